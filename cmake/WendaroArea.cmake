@@ -1,0 +1,36 @@
+# Each subsystem of the App library is a static library of its own, so that a test of one
+# area links only what that area needs. Sources are found by globbing the area's folder.
+function(wendaro_area name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
+  add_library(app_${name} STATIC ${sources})
+  target_include_directories(app_${name} PUBLIC ${WENDARO_APP_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  target_compile_definitions(app_${name} PUBLIC QT_NO_KEYWORDS)
+  target_link_libraries(app_${name} PUBLIC ${ARG_LIBS})
+  foreach(dep IN LISTS ARG_DEPS)
+    target_link_libraries(app_${name} PUBLIC app_${dep})
+  endforeach()
+endfunction()
+
+# A test executable per area: tests/<area>/*_test.cpp, linked with the named areas.
+function(wendaro_test name)
+  cmake_parse_arguments(ARG "" "" "AREAS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}/support/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(area IN LISTS ARG_AREAS)
+    target_link_libraries(test_${name} PRIVATE app_${area})
+  endforeach()
+  target_link_libraries(test_${name} PRIVATE wendaro_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs a command in a network namespace of its own: only a loopback interface, up, with
+# multicast routed to it. Wendaro announces itself on every interface, so neither the
+# tests nor a trial run may see the machine's real network.
+set -euo pipefail
+[ $# -gt 0 ] || { echo "usage: $0 command [args...]" >&2; exit 64; }
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" = 1 ]; then
+  exec "$@"
+fi
+flags=(-n)
+[ "$(id -u)" -eq 0 ] || flags=(-r -n)
+exec unshare "${flags[@]}" env WENDARO_IN_PRIVATE_NETWORK=1 bash -c '
+  ip link set lo up
+  ip link set lo multicast on
+  ip route add 224.0.0.0/4 dev lo 2>/dev/null || true
+  exec "$@"' bash "$@"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what Wendaro needs to build, test and run on Debian 12.
+# Only missing packages are installed; daemons are kept from starting meanwhile.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkgconf git
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev
+  qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick
+  qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-templates
+  qml6-module-qtquick-controls qml6-module-qtquick-dialogs qml6-module-qttest
+  qt6-qpa-plugins libqt6svg6 qt6-l10n-tools
+  libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
+  avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev
+  xvfb xauth iproute2 curl python3 util-linux procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && { echo "install-deps: everything is installed"; exit 0; }
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# Installing avahi-daemon or dbus would start them in the machine's own network; forbid
+# service starts for the duration unless the administrator already has a policy in place.
+policy=/usr/sbin/policy-rc.d
+made_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  made_policy=1
+fi
+cleanup() { [ $made_policy -eq 1 ] && $SUDO rm -f "$policy"; }
+trap cleanup EXIT
+
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

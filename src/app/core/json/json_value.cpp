@@ -1,0 +1,345 @@
+#include "core/json/json_value.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace wendaro {
+
+namespace {
+
+const JsonValue::Array kEmptyArray;
+const JsonValue::Object kEmptyObject;
+
+void writeString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20) {
+                out += "\\u";
+                out += QByteArray::number(u, 16).rightJustified(4, '0');
+            } else {
+                out += QString(c).toUtf8();
+            }
+        }
+    }
+    out += '"';
+}
+
+QByteArray doubleText(double value)
+{
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        return QByteArray::number(qint64(value)) + ".0";
+    }
+    return QByteArray::number(value, 'g', std::numeric_limits<double>::max_digits10);
+}
+
+void write(QByteArray& out, const JsonValue& value)
+{
+    switch (value.type()) {
+    case JsonValue::Type::Null:
+        out += "null";
+        break;
+    case JsonValue::Type::Bool:
+        out += value.toBool() ? "true" : "false";
+        break;
+    case JsonValue::Type::Integer:
+        out += QByteArray::number(value.toInteger());
+        break;
+    case JsonValue::Type::Double:
+        out += doubleText(value.toDouble());
+        break;
+    case JsonValue::Type::String:
+        writeString(out, value.toString());
+        break;
+    case JsonValue::Type::Array: {
+        out += '[';
+        bool first = true;
+        for (const JsonValue& element : value.toArray()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            write(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case JsonValue::Type::Object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.toObject()) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            writeString(out, key);
+            out += ':';
+            write(out, member);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+qint64 JsonValue::toInteger() const
+{
+    if (type() == Type::Integer) {
+        return std::get<qint64>(m_value);
+    }
+    if (type() == Type::Double) {
+        const double d = std::get<double>(m_value);
+        if (!std::isfinite(d)) {
+            return 0;
+        }
+        if (d >= 9.2e18) {
+            return std::numeric_limits<qint64>::max();
+        }
+        if (d <= -9.2e18) {
+            return std::numeric_limits<qint64>::min();
+        }
+        return qint64(d);  // truncation towards zero
+    }
+    return 0;
+}
+
+double JsonValue::toDouble() const
+{
+    if (type() == Type::Double) {
+        return std::get<double>(m_value);
+    }
+    if (type() == Type::Integer) {
+        return double(std::get<qint64>(m_value));
+    }
+    return 0.0;
+}
+
+const JsonValue::Array& JsonValue::toArray() const
+{
+    return isArray() ? *std::get<std::shared_ptr<Array>>(m_value) : kEmptyArray;
+}
+
+const JsonValue::Object& JsonValue::toObject() const
+{
+    return isObject() ? *std::get<std::shared_ptr<Object>>(m_value) : kEmptyObject;
+}
+
+const JsonValue* JsonValue::member(QStringView key) const
+{
+    if (!isObject()) {
+        return nullptr;
+    }
+    for (const auto& [name, value] : toObject()) {
+        if (name == key) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+JsonValue& JsonValue::insert(const QString& key, JsonValue value)
+{
+    Q_ASSERT(isObject());
+    auto& shared = std::get<std::shared_ptr<Object>>(m_value);
+    if (shared.use_count() > 1) {
+        shared = std::make_shared<Object>(*shared);
+    }
+    for (auto& [name, existing] : *shared) {
+        if (name == key) {
+            existing = std::move(value);
+            return *this;
+        }
+    }
+    shared->append({key, std::move(value)});
+    return *this;
+}
+
+JsonValue& JsonValue::append(JsonValue value)
+{
+    Q_ASSERT(isArray());
+    auto& shared = std::get<std::shared_ptr<Array>>(m_value);
+    if (shared.use_count() > 1) {
+        shared = std::make_shared<Array>(*shared);
+    }
+    shared->append(std::move(value));
+    return *this;
+}
+
+QByteArray JsonValue::toJsonText() const
+{
+    QByteArray out;
+    write(out, *this);
+    return out;
+}
+
+QString JsonValue::textForm() const
+{
+    if (isString()) {
+        return toString();
+    }
+    return QString::fromUtf8(toJsonText());
+}
+
+QString JsonValue::kindName() const
+{
+    switch (type()) {
+    case Type::Null:
+        return QStringLiteral("null");
+    case Type::Bool:
+        return QStringLiteral("a boolean");
+    case Type::Integer:
+    case Type::Double:
+        return QStringLiteral("a number");
+    case Type::String:
+        return QStringLiteral("a string");
+    case Type::Array:
+        return QStringLiteral("a list");
+    case Type::Object:
+        return QStringLiteral("an object");
+    }
+    return {};
+}
+
+QJsonValue JsonValue::toQJson() const
+{
+    switch (type()) {
+    case Type::Null:
+        return QJsonValue(QJsonValue::Null);
+    case Type::Bool:
+        return toBool();
+    case Type::Integer:
+        return toInteger();
+    case Type::Double:
+        return toDouble();
+    case Type::String:
+        return toString();
+    case Type::Array: {
+        QJsonArray array;
+        for (const JsonValue& element : toArray()) {
+            array.append(element.toQJson());
+        }
+        return array;
+    }
+    case Type::Object: {
+        QJsonObject object;
+        for (const auto& [key, value] : toObject()) {
+            object.insert(key, value.toQJson());
+        }
+        return object;
+    }
+    }
+    return {};
+}
+
+JsonValue JsonValue::fromQJson(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        const QVariant variant = value.toVariant();
+        if (variant.typeId() == QMetaType::LongLong || variant.typeId() == QMetaType::Int) {
+            return variant.toLongLong();
+        }
+        return value.toDouble();
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Array: {
+        Array array;
+        for (const QJsonValue& element : value.toArray()) {
+            array.append(fromQJson(element));
+        }
+        return array;
+    }
+    case QJsonValue::Object: {
+        Object object;
+        const QJsonObject source = value.toObject();
+        for (auto it = source.begin(); it != source.end(); ++it) {
+            object.append({it.key(), fromQJson(it.value())});
+        }
+        return object;
+    }
+    }
+    return {};
+}
+
+std::optional<JsonValue> JsonValue::parse(const QByteArray& text, QString* error)
+{
+    // QJsonDocument only takes an object or an array at the top; wrap to accept any value.
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
+        if (error) {
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                  : QStringLiteral("not a single JSON value");
+        }
+        return std::nullopt;
+    }
+    return fromQJson(document.array().first());
+}
+
+bool JsonValue::operator==(const JsonValue& other) const
+{
+    if (isNumber() && other.isNumber()) {
+        if (isInteger() && other.isInteger()) {
+            return toInteger() == other.toInteger();
+        }
+        return toDouble() == other.toDouble();
+    }
+    if (type() != other.type()) {
+        return false;
+    }
+    switch (type()) {
+    case Type::Null:
+        return true;
+    case Type::Bool:
+        return toBool() == other.toBool();
+    case Type::String:
+        return toString() == other.toString();
+    case Type::Array:
+        return toArray() == other.toArray();
+    case Type::Object:
+        return toObject() == other.toObject();
+    default:
+        return false;
+    }
+}
+
+}  // namespace wendaro

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace wendaro {
+
+// A JSON value whose objects keep their members in insertion order, so that records are
+// written with their fields in declaration order (QJsonObject sorts its keys).
+class JsonValue {
+public:
+    enum class Type { Null, Bool, Integer, Double, String, Array, Object };
+    using Array = QList<JsonValue>;
+    using Member = std::pair<QString, JsonValue>;
+    using Object = QList<Member>;
+
+    JsonValue() = default;
+    JsonValue(std::nullptr_t) {}
+    JsonValue(bool value) : m_value(value) {}
+    JsonValue(int value) : m_value(qint64(value)) {}
+    JsonValue(qint64 value) : m_value(value) {}
+    JsonValue(double value) : m_value(value) {}
+    JsonValue(const char* value) : m_value(QString::fromUtf8(value)) {}
+    JsonValue(QString value) : m_value(std::move(value)) {}
+    JsonValue(Array value) : m_value(std::make_shared<Array>(std::move(value))) {}
+    JsonValue(Object value) : m_value(std::make_shared<Object>(std::move(value))) {}
+
+    static JsonValue object() { return JsonValue(Object {}); }
+    static JsonValue array() { return JsonValue(Array {}); }
+
+    Type type() const { return Type(m_value.index()); }
+    bool isNull() const { return type() == Type::Null; }
+    bool isBool() const { return type() == Type::Bool; }
+    bool isNumber() const { return type() == Type::Integer || type() == Type::Double; }
+    bool isInteger() const { return type() == Type::Integer; }
+    bool isString() const { return type() == Type::String; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isObject() const { return type() == Type::Object; }
+
+    bool toBool() const { return isBool() ? std::get<bool>(m_value) : false; }
+    qint64 toInteger() const;
+    double toDouble() const;
+    QString toString() const { return isString() ? std::get<QString>(m_value) : QString(); }
+    const Array& toArray() const;
+    const Object& toObject() const;
+
+    // Object access: the member's value, or nullptr when absent (or this is no object).
+    const JsonValue* member(QStringView key) const;
+    // Appends (or replaces) a member; only valid on objects.
+    JsonValue& insert(const QString& key, JsonValue value);
+    // Appends an element; only valid on arrays.
+    JsonValue& append(JsonValue value);
+
+    // The standard compact JSON text.
+    QByteArray toJsonText() const;
+    // The text a value becomes where a text is expected: a string as is, anything else as
+    // its JSON text (5, true, [1,2]).
+    QString textForm() const;
+    // A word for error messages: "a string", "a number", "null", ...
+    QString kindName() const;
+
+    QJsonValue toQJson() const;
+    static JsonValue fromQJson(const QJsonValue& value);
+    // Parses standard JSON text; nullopt with *error filled when it is not valid JSON.
+    static std::optional<JsonValue> parse(const QByteArray& text, QString* error = nullptr);
+
+    bool operator==(const JsonValue& other) const;
+
+private:
+    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<Array>, std::shared_ptr<Object>>
+        m_value;
+};
+
+}  // namespace wendaro

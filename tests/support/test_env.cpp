@@ -1,0 +1,53 @@
+#include "support/test_env.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace wendaro::testing {
+
+namespace {
+QTemporaryDir* g_root = nullptr;
+}
+
+void isolateEnvironment()
+{
+    g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/wendaro-test-XXXXXX"));
+    const QString root = g_root->path();
+    for (const char* sub : {"home", "config", "data", "tmp"}) {
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    }
+    setenv("HOME", qPrintable(root + QStringLiteral("/home")), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(root + QStringLiteral("/config")), 1);
+    setenv("XDG_DATA_HOME", qPrintable(root + QStringLiteral("/data")), 1);
+    setenv("TMPDIR", qPrintable(root + QStringLiteral("/tmp")), 1);
+    setenv("AVAHI_COMPAT_NOWARN", "1", 1);
+    if (!getenv("QT_QPA_PLATFORM")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+}
+
+QString testRoot()
+{
+    return g_root ? g_root->path() : QDir::tempPath();
+}
+
+bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return condition();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace wendaro::testing

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+
+namespace wendaro::testing {
+
+// Points HOME, XDG_CONFIG_HOME, XDG_DATA_HOME and TMPDIR at a fresh temporary folder so
+// that no test reads or writes the user's own files. Called once before the application
+// object exists.
+void isolateEnvironment();
+
+// The folder isolateEnvironment() made; each test may create sub-folders in it.
+QString testRoot();
+
+// Runs the event loop until the condition holds or the time is up; answers the condition.
+bool spinUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace wendaro::testing
