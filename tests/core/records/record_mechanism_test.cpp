@@ -1,4 +1,5 @@
 #include "core/records/record.h"
+#include "mapping_failure.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,7 @@ TEST(RecordMechanism, WritesFieldsInDeclarationOrderWithNulls)
 
 TEST(RecordMechanism, DecodeFailuresNameThePath)
 {
-    auto failure = [](const char* json) {
-        try {
-            fromJsonText<Sample>(json);
-        } catch (const MappingError& error) {
-            return error.message();
-        }
-        return QStringLiteral("no failure");
-    };
+    auto failure = [](const char* json) { return testing::mappingFailure([&] { fromJsonText<Sample>(json); }); };
     EXPECT_EQ(failure(R"({"count":1,"colour":"red"})"), QStringLiteral("Failed to decode (Sample).text: Parameter text is missing."));
     EXPECT_EQ(failure(R"({"text":"t","count":"abc","colour":"red"})"),
         QStringLiteral("Failed to decode (Sample).count(int): Invalid number: abc"));

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -17,8 +18,24 @@ const JsonValue::Object kEmptyObject;
 void writeString(QByteArray& out, const QString& text)
 {
     out += '"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    qsizetype plainStart = 0;
+    // Runs of characters that need no escape are converted to UTF-8 whole, so that a
+    // surrogate pair (an emoji in a file name) stays one character; a lone surrogate has no
+    // UTF-8 form and is written as an escape.
+    auto flushPlain = [&](qsizetype end) {
+        out += QStringView(text).mid(plainStart, end - plainStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (u >= 0x20 && u != '"' && u != '\\' && !QChar::isSurrogate(u)) {
+            continue;
+        }
+        flushPlain(i);
+        plainStart = i + 1;
         switch (u) {
         case '"':
             out += "\\\"";
@@ -42,14 +59,11 @@ void writeString(QByteArray& out, const QString& text)
             out += "\\t";
             break;
         default:
-            if (u < 0x20) {
-                out += "\\u";
-                out += QByteArray::number(u, 16).rightJustified(4, '0');
-            } else {
-                out += QString(c).toUtf8();
-            }
+            out += "\\u";
+            out += QByteArray::number(u, 16).rightJustified(4, '0');
         }
     }
+    flushPlain(text.size());
     out += '"';
 }
 
@@ -61,7 +75,7 @@ QByteArray doubleText(double value)
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
         return QByteArray::number(qint64(value)) + ".0";
     }
-    return QByteArray::number(value, 'g', std::numeric_limits<double>::max_digits10);
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 void write(QByteArray& out, const JsonValue& value)
@@ -298,21 +312,6 @@ JsonValue JsonValue::fromQJson(const QJsonValue& value)
     }
     }
     return {};
-}
-
-std::optional<JsonValue> JsonValue::parse(const QByteArray& text, QString* error)
-{
-    // QJsonDocument only takes an object or an array at the top; wrap to accept any value.
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]", &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
-        if (error) {
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("not a single JSON value");
-        }
-        return std::nullopt;
-    }
-    return fromQJson(document.array().first());
 }
 
 bool JsonValue::operator==(const JsonValue& other) const

@@ -68,7 +68,9 @@ public:
 
     QJsonValue toQJson() const;
     static JsonValue fromQJson(const QJsonValue& value);
-    // Parses standard JSON text; nullopt with *error filled when it is not valid JSON.
+    // Parses standard JSON text (one value, any kind) keeping object members in their
+    // order; nullopt with *error filled when it is not valid JSON. Numbers without fraction
+    // or exponent that fit 64 bits become integers. A repeated key keeps its last value.
     static std::optional<JsonValue> parse(const QByteArray& text, QString* error = nullptr);
 
     bool operator==(const JsonValue& other) const;

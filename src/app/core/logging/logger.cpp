@@ -24,9 +24,8 @@ LogSink& sink()
 
 QString localTimeText(const QDateTime& time)
 {
-    QString text = time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    // QDateTime keeps milliseconds only; microseconds never show.
-    return text;
+    // QDateTime keeps milliseconds only, so the microseconds digits never show.
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 }  // namespace
@@ -65,6 +64,12 @@ QString formatLogRecord(const LogRecord& record)
 void setRootLevel(LogLevel level)
 {
     g_rootLevel = level;
+}
+
+LogLevel rootLevelForArguments(const QStringList& arguments)
+{
+    const bool verbose = arguments.contains(QStringLiteral("-v")) || arguments.contains(QStringLiteral("--verbose"));
+    return verbose ? LogLevel::All : LogLevel::Info;
 }
 
 LogLevel rootLevel()

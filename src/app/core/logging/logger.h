@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -34,6 +35,8 @@ QString formatLogRecord(const LogRecord& record);
 
 // The root level; set once at start-up before anything else is logged.
 void setRootLevel(LogLevel level);
+// ALL when one of the program's arguments is exactly "-v" or "--verbose", otherwise INFO.
+LogLevel rootLevelForArguments(const QStringList& arguments);
 LogLevel rootLevel();
 
 // Where formatted lines go (standard error by default). Tests capture lines through this.

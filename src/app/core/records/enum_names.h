@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,9 @@ QStringList splitEnumNames(const char* declaration);
 // Declares an enum class whose value names are known at run time, for the record mappings:
 //   WENDARO_ENUM(DeviceType, android, ios, mac)
 // An unknown name fails to decode. WENDARO_ENUM_WITH_FALLBACK(Name, fallback, values...)
-// declares one whose unknown names read as the fallback value.
+// declares one whose unknown names read as the fallback value. Values are positional: the
+// declaration index is int(value). enumText gives the printed form "DeviceType.mac". A value
+// whose name is a C++ keyword takes a trailing underscore that its name leaves out (delete_).
 #define WENDARO_ENUM_COMMON(Name, ...)                                                          \
     enum class Name { __VA_ARGS__ };                                                             \
     inline const QStringList& enumValueNames(Name)                                               \
@@ -22,6 +25,10 @@ QStringList splitEnumNames(const char* declaration);
     }                                                                                            \
     inline QString enumTypeName(Name) { return QStringLiteral(#Name); }                          \
     inline QString enumName(Name value) { return enumValueNames(Name {}).value(int(value)); }    \
+    inline QString enumText(Name value)                                                          \
+    {                                                                                            \
+        return enumTypeName(value) + QLatin1Char('.') + enumName(value);                         \
+    }                                                                                            \
     inline std::optional<Name> enumFromName(Name, const QString& text)                           \
     {                                                                                            \
         const int index = enumValueNames(Name {}).indexOf(text);                                 \
@@ -35,3 +42,18 @@ QStringList splitEnumNames(const char* declaration);
 #define WENDARO_ENUM_WITH_FALLBACK(Name, Fallback, ...) \
     WENDARO_ENUM_COMMON(Name, __VA_ARGS__)              \
     inline std::optional<Name> enumFallback(Name) { return Name::Fallback; }
+
+namespace wendaro {
+
+// Every value of a declared enum, in declaration order.
+template <class E>
+QList<E> enumValues()
+{
+    QList<E> values;
+    for (int index = 0; index < enumValueNames(E {}).size(); ++index) {
+        values.append(E(index));
+    }
+    return values;
+}
+
+}  // namespace wendaro

@@ -3,12 +3,19 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <QLocale>
+
 #include <cmath>
-#include <limits>
 
 namespace wendaro {
 
 namespace {
+
+// QDate counts years without a year 0 (1 BC is -1); ISO 8601 has one (1 BC is 0000).
+int isoYear(const QDate& date)
+{
+    return date.year() < 0 ? date.year() + 1 : date.year();
+}
 
 QString yearText(int year)
 {
@@ -22,7 +29,7 @@ QString yearText(int year)
 QString utcText(const QDateTime& time, QChar separator)
 {
     const QDateTime utc = time.toUTC();
-    return yearText(utc.date().year()) + utc.toString(QStringLiteral("-MM-dd")) + separator
+    return yearText(isoYear(utc.date())) + utc.toString(QStringLiteral("-MM-dd")) + separator
         + utc.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
@@ -38,33 +45,51 @@ QString dateTimeToText(const QDateTime& time)
     if (time.timeSpec() == Qt::UTC) {
         return utcText(time, QLatin1Char(' '));
     }
-    return yearText(time.date().year()) + time.toString(QStringLiteral("-MM-dd HH:mm:ss.zzz"));
+    return yearText(isoYear(time.date())) + time.toString(QStringLiteral("-MM-dd HH:mm:ss.zzz"));
 }
 
 std::optional<QDateTime> dateTimeFromJsonText(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
-    if (!time.isValid()) {
-        // Accept a blank instead of the letter T, and more than three fraction digits.
-        QString normalised = trimmed;
-        if (normalised.size() > 10 && normalised.at(10) == QLatin1Char(' ')) {
-            normalised[10] = QLatin1Char('T');
-        }
-        static const QRegularExpression longFraction(QStringLiteral("(\\.\\d{3})\\d+"));
-        normalised.replace(longFraction, QStringLiteral("\\1"));
-        time = QDateTime::fromString(normalised, Qt::ISODateWithMs);
-    }
-    if (!time.isValid()) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([+-]\\d{6}|\\d{4})-?(\\d\\d)-?(\\d\\d)"
+        "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+        " ?(?:([Zz])|([+-])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    const QRegularExpressionMatch match = pattern.match(text.trimmed());
+    if (!match.hasMatch()) {
         return std::nullopt;
     }
-    if (time.timeSpec() == Qt::OffsetFromUTC || time.timeSpec() == Qt::TimeZone) {
-        time = time.toUTC();
+    auto number = [&](int group) { return match.captured(group).toInt(); };
+    const int year = number(1);
+    const QDate date(year <= 0 ? year - 1 : year, number(2), number(3));
+    const QString fraction = match.captured(7);
+    const int millis = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime clock(number(4), number(5), number(6), millis);
+    if (!date.isValid() || !clock.isValid()) {
+        return std::nullopt;
+    }
+    const bool utc = match.hasCaptured(8);
+    const bool offset = match.hasCaptured(9);
+    if (!utc && !offset) {
+        return QDateTime(date, clock, Qt::LocalTime);
+    }
+    QDateTime time(date, clock, Qt::UTC);
+    if (offset) {
+        const int minutes = number(10) * 60 + number(11);
+        if (number(10) > 23 || number(11) > 59) {
+            return std::nullopt;
+        }
+        time = time.addSecs((match.captured(9) == QLatin1String("-") ? 60 : -60) * qint64(minutes));
     }
     return time;
 }
 
 namespace detail {
+
+QString enumMismatchCause(const QString& text)
+{
+    return QStringLiteral("No enum value matches '") + text
+        + QStringLiteral("', did you use the correct mode or case-style or forgot to specify a default value?");
+}
 
 QString doubleText(double value)
 {
@@ -77,7 +102,7 @@ QString doubleText(double value)
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
         return QString::number(qint64(value)) + QStringLiteral(".0");
     }
-    return QString::number(value, 'g', std::numeric_limits<double>::max_digits10);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 void failDecode(const QString& path, const QString& cause)

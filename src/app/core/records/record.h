@@ -15,7 +15,14 @@
 //
 // A field marked optionalField() may be absent and then keeps its member initializer (its
 // default); a required field of non-nullable type that is absent or null fails with
-// "Parameter <key> is missing."; an unmappedField() holds a value without a JSON form.
+// "Parameter <key> is missing."; an unmappedField() holds a value without a JSON form: it is
+// written as null while it holds nothing, encoding fails while it holds a value, and
+// decoding leaves it empty.
+//
+// A record may have a member normalize() that fixes up its fields; it runs after every
+// decode and every with(). with(&R::field, value) is the copy-with operation: a nullable
+// field given std::nullopt is cleared, a non-nullable field given std::nullopt (or an empty
+// std::optional) keeps its value.
 
 #include "core/json/json_value.h"
 #include "core/records/enum_names.h"
@@ -30,6 +37,7 @@
 
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -71,7 +79,8 @@ constexpr FieldSpec<R, T> unmappedField(const char* name, T R::*member)
     Name with(FieldType Name::*member, Value&& value) const            \
     {                                                                  \
         Name copy = *this;                                             \
-        copy.*member = std::forward<Value>(value);                     \
+        ::wendaro::detail::assignGiven(copy.*member, std::forward<Value>(value)); \
+        ::wendaro::detail::normalizeRecord(copy);                      \
         return copy;                                                   \
     }
 
@@ -113,11 +122,66 @@ struct IsMap<QMap<QString, T>> : std::true_type {
 
 // The date-time forms of the record conventions.
 QString dateTimeToJsonText(const QDateTime& time);  // 2025-03-01T09:30:00.000Z (UTC)
-QString dateTimeToText(const QDateTime& time);  // 2025-03-01 09:30:00.000Z
+QString dateTimeToText(const QDateTime& time);  // 2025-03-01 09:30:00.000Z, no Z for local time
+// ISO 8601: a date, optionally a time ("T" or a blank before it, fraction digits beyond
+// milliseconds dropped) and "Z" or an offset, which give a UTC value; without them the value
+// is local time. Years beyond four digits carry a sign and six digits.
 std::optional<QDateTime> dateTimeFromJsonText(const QString& text);
 
 namespace detail {
 
+template <class R>
+void normalizeRecord(R& record)
+{
+    if constexpr (requires { record.normalize(); }) {
+        record.normalize();
+    }
+}
+
+// The assignment of with(): "no value" keeps a non-nullable field and clears a nullable one.
+template <class Field, class Value>
+void assignGiven(Field& field, Value&& value)
+{
+    using Given = std::remove_cvref_t<Value>;
+    if constexpr (!IsOptional<Field>::value && std::is_same_v<Given, std::nullopt_t>) {
+        return;
+    } else if constexpr (!IsOptional<Field>::value && IsOptional<Given>::value) {
+        if (value) {
+            field = *std::forward<Value>(value);
+        }
+    } else {
+        field = std::forward<Value>(value);
+    }
+}
+
+// Whether a value without a JSON form holds nothing (an empty optional, pointer or function).
+template <class T>
+bool holdsNoValue(const T& value)
+{
+    if constexpr (IsOptional<T>::value) {
+        return !value.has_value();
+    } else if constexpr (std::is_constructible_v<bool, const T&>) {
+        return !bool(value);
+    } else {
+        return false;
+    }
+}
+
+// A decoded integer narrowed to the field's type, saturating instead of wrapping around, so
+// that an out-of-range number stays out of range (a port of 2^32 + 80 must not become 80).
+template <class T>
+T narrowInteger(qint64 value)
+{
+    if constexpr (sizeof(T) >= sizeof(qint64)) {
+        return T(value);
+    } else {
+        const qint64 low = qint64(std::numeric_limits<T>::min());
+        const qint64 high = qint64(std::numeric_limits<T>::max());
+        return T(value < low ? low : value > high ? high : value);
+    }
+}
+
+QString enumMismatchCause(const QString& text);
 QString doubleText(double value);
 [[noreturn]] void failDecode(const QString& path, const QString& cause);
 [[noreturn]] void failEncode(const QString& path, const QString& cause);
@@ -150,9 +214,13 @@ JsonValue encodeRecord(const R& record, QString& path)
                     const int fieldMark = int(path.size());
                     path += QLatin1Char('.') + QLatin1String(spec.name);
                     if (!spec.mapped) {
-                        failEncode(path, QStringLiteral("The value has no JSON form."));
+                        if (!holdsNoValue(record.*(spec.member))) {
+                            failEncode(path, QStringLiteral("The value has no JSON form."));
+                        }
+                        object.insert(QString::fromLatin1(spec.name), JsonValue());
+                    } else {
+                        object.insert(QString::fromLatin1(spec.name), encodeValue(record.*(spec.member), path));
                     }
-                    object.insert(QString::fromLatin1(spec.name), encodeValue(record.*(spec.member), path));
                     path.truncate(fieldMark);
                 }(),
                 ...);
@@ -200,9 +268,7 @@ R decodeRecord(const JsonValue& value, QString& path)
                 ...);
         },
         R::fields());
-    if constexpr (requires { record.normalize(); }) {
-        record.normalize();
-    }
+    normalizeRecord(record);
     path.truncate(mark);
     return record;
 }
@@ -221,7 +287,7 @@ JsonValue encodeValue(const T& value, QString& path)
     } else if constexpr (std::is_floating_point_v<T>) {
         return double(value);
     } else if constexpr (std::is_same_v<T, QDateTime>) {
-        return dateTimeToJsonText(value);
+        return value.isValid() ? JsonValue(dateTimeToJsonText(value)) : JsonValue();
     } else if constexpr (MappedEnum<T>) {
         return enumName(value);
     } else if constexpr (RecordType<T>) {
@@ -262,14 +328,14 @@ T decodeValue(const JsonValue& value, QString& path)
         return value.textForm() == QLatin1String("true");
     } else if constexpr (std::is_integral_v<T>) {
         if (value.isNumber()) {
-            return T(value.toInteger());
+            return narrowInteger<T>(value.toInteger());
         }
         const std::optional<double> number = parseNumber(value.textForm());
         if (!number) {
             path += QStringLiteral("(int)");
             failDecode(path, QStringLiteral("Invalid number: ") + value.textForm());
         }
-        return T(JsonValue(*number).toInteger());
+        return narrowInteger<T>(JsonValue(*number).toInteger());
     } else if constexpr (std::is_floating_point_v<T>) {
         if (value.isNumber()) {
             return T(value.toDouble());
@@ -306,9 +372,7 @@ T decodeValue(const JsonValue& value, QString& path)
             return *fallback;
         }
         path += QLatin1Char('[') + text + QLatin1Char(']');
-        failDecode(path,
-            QStringLiteral("\"") + text + QStringLiteral("\" is not one of the supported values: ")
-                + enumValueNames(T {}).join(QStringLiteral(", ")));
+        failDecode(path, enumMismatchCause(text));
     } else if constexpr (RecordType<T>) {
         return decodeRecord<T>(value, path);
     } else if constexpr (std::is_same_v<T, JsonValue>) {
@@ -379,9 +443,9 @@ QString valueText(const T& value)
     } else if constexpr (std::is_floating_point_v<T>) {
         return doubleText(double(value));
     } else if constexpr (std::is_same_v<T, QDateTime>) {
-        return dateTimeToText(value);
+        return value.isValid() ? dateTimeToText(value) : QStringLiteral("null");
     } else if constexpr (MappedEnum<T>) {
-        return enumTypeName(T {}) + QLatin1Char('.') + enumName(value);
+        return enumText(value);
     } else if constexpr (RecordType<T>) {
         return recordText(value);
     } else if constexpr (std::is_same_v<T, JsonValue>) {

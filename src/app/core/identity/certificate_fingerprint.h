@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace wendaro {
+
+// A certificate text whose body is not valid standard Base64.
+class CertificateFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fingerprint of a certificate given as PEM text or as a bare Base64 body: the SHA-1
+// of its DER bytes as 40 lower-case hex digits.
+QString certificateFingerprint(const QString& certificateText);
+
+} // namespace wendaro

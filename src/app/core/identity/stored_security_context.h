@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/records/record.h"
+
+#include <QString>
+
+namespace wendaro {
+
+// The device identity: a 2048-bit RSA key pair and the self-signed certificate peers pin.
+// The private key is a PKCS#1 RSAPrivateKey and the certificate an X.509 v3 certificate,
+// each DER-encoded as one line of Base64; certificateHash is the SHA-1 of the certificate's
+// DER as 40 lower-case hex digits, the device's fingerprint.
+struct StoredSecurityContext {
+    WENDARO_RECORD(StoredSecurityContext)
+    QString privateKey;
+    QString certificate;
+    QString certificateHash;
+    static auto fields()
+    {
+        return std::tuple { field("privateKey", &StoredSecurityContext::privateKey),
+            field("certificate", &StoredSecurityContext::certificate),
+            field("certificateHash", &StoredSecurityContext::certificateHash) };
+    }
+
+    // Printed records end up in logs, so the private key never appears in the text form.
+    QString textForm() const
+    {
+        return QStringLiteral("StoredSecurityContext(privateKey: <redacted>, certificate: ") + certificate
+            + QStringLiteral(", certificateHash: ") + certificateHash + QLatin1Char(')');
+    }
+};
+
+} // namespace wendaro

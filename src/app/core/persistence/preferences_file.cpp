@@ -1,0 +1,215 @@
+#include "core/persistence/preferences_file.h"
+
+#include "core/json/json_value.h"
+#include "core/logging/logger.h"
+#include "core/persistence/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wendaro {
+
+namespace {
+
+const Logger kLog(QStringLiteral("Preferences"));
+
+JsonValue encodeValue(const PreferenceValue& value)
+{
+    return std::visit(
+        [](const auto& held) -> JsonValue {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, QStringList>) {
+                JsonValue array = JsonValue::array();
+                for (const QString& text : held) {
+                    array.append(text);
+                }
+                return array;
+            } else {
+                return held;
+            }
+        },
+        value);
+}
+
+std::optional<PreferenceValue> decodeValue(const QString& kind, const JsonValue& value)
+{
+    if (kind == QLatin1String("bool") && value.isBool()) {
+        return value.toBool();
+    }
+    if (kind == QLatin1String("int") && value.isInteger()) {
+        return value.toInteger();
+    }
+    if (kind == QLatin1String("double") && value.isNumber()) {
+        return value.toDouble();
+    }
+    if (kind == QLatin1String("string") && value.isString()) {
+        return value.toString();
+    }
+    if (kind == QLatin1String("stringList") && value.isArray()) {
+        QStringList texts;
+        for (const JsonValue& element : value.toArray()) {
+            if (!element.isString()) {
+                return std::nullopt;
+            }
+            texts.append(element.toString());
+        }
+        return texts;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void failWith(const QString& what, const QString& path, int error)
+{
+    throw PreferencesStoreError(
+        (what + QLatin1Char(' ') + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)))
+            .toStdString());
+}
+
+// Creates the folder (and its missing parents); the folder itself is private to the user.
+void ensureFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir()) {
+        return;
+    }
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        failWith(QStringLiteral("Could not create the folder"), parent, errno ? errno : EACCES);
+    }
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        failWith(QStringLiteral("Could not create the folder"), folder, errno);
+    }
+}
+
+void writeAll(int fd, const QByteArray& bytes, const QString& path)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failWith(QStringLiteral("Could not write"), path, errno);
+        }
+        written += count;
+    }
+}
+
+// So that the rename itself survives a power loss.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+QByteArray encodePreferences(const PreferenceValues& values)
+{
+    JsonValue root = JsonValue::object();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        JsonValue entry = JsonValue::object();
+        entry.insert(QStringLiteral("kind"), preferenceKindName(it.value()));
+        entry.insert(QStringLiteral("value"), encodeValue(it.value()));
+        root.insert(it.key(), std::move(entry));
+    }
+    return root.toJsonText() + '\n';
+}
+
+PreferenceValues decodePreferences(const QByteArray& text, bool* isObject)
+{
+    const std::optional<JsonValue> root = JsonValue::parse(text);
+    *isObject = root && root->isObject();
+    PreferenceValues values;
+    if (!*isObject) {
+        return values;
+    }
+    for (const auto& [key, entry] : root->toObject()) {
+        const JsonValue* kind = entry.member(u"kind");
+        const JsonValue* value = entry.member(u"value");
+        std::optional<PreferenceValue> decoded;
+        if (kind && value) {
+            decoded = decodeValue(kind->toString(), *value);
+        }
+        if (!decoded) {
+            kLog.warning(QStringLiteral("Preference ") + key + QStringLiteral(" is unreadable and was left out"));
+            continue;
+        }
+        values.insert(key, *decoded);
+    }
+    return values;
+}
+
+PreferenceValues loadPreferencesFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw PreferencesStoreError(
+            (QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString()).toStdString());
+    }
+    const QByteArray text = file.readAll();
+    file.close();
+    bool isObject = false;
+    PreferenceValues values = decodePreferences(text, &isObject);
+    if (isObject) {
+        return values;
+    }
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        throw PreferencesStoreError(
+            (QStringLiteral("Could not set aside the unreadable file ") + path).toStdString());
+    }
+    kLog.warning(QStringLiteral("The preferences file was unreadable; it was kept as ") + aside
+        + QStringLiteral(" and the preferences start empty"));
+    return {};
+}
+
+void savePreferencesFile(const QString& path, const PreferenceValues& values)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    ensureFolder(folder);
+    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.preferences-XXXXXX"));
+    const int fd = ::mkstemp(temporary.data());  // created with mode 0600
+    if (fd < 0) {
+        failWith(QStringLiteral("Could not create a temporary file in"), folder, errno);
+    }
+    bool closed = false;
+    try {
+        writeAll(fd, encodePreferences(values), path);
+        if (::fsync(fd) != 0) {
+            failWith(QStringLiteral("Could not flush"), path, errno);
+        }
+        closed = true;
+        if (::close(fd) != 0) {
+            failWith(QStringLiteral("Could not write"), path, errno);
+        }
+    } catch (...) {
+        if (!closed) {
+            ::close(fd);
+        }
+        ::unlink(temporary.constData());
+        throw;
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        failWith(QStringLiteral("Could not replace"), path, error);
+    }
+    syncFolder(folder);
+}
+
+}  // namespace wendaro

@@ -1,0 +1,143 @@
+#include "core/persistence/preferences_store.h"
+
+#include "core/persistence/preferences_file.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace wendaro {
+
+struct PreferencesStore::Data {
+    QString filePath;
+    PreferenceValues values;
+};
+
+PreferencesStore::PreferencesStore(std::shared_ptr<Data> data) : m_data(std::move(data)) {}
+
+PreferencesStore PreferencesStore::open(const QString& filePath)
+{
+    const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
+    return PreferencesStore(std::make_shared<Data>(Data {path, loadPreferencesFile(path)}));
+}
+
+QString PreferencesStore::defaultFilePath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // XDG base directory rules ignore a relative XDG_CONFIG_HOME.
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.config");
+    }
+    return base + QStringLiteral("/Wendaro/preferences.json");
+}
+
+const QString& PreferencesStore::filePath() const
+{
+    return m_data->filePath;
+}
+
+bool PreferencesStore::contains(const QString& key) const
+{
+    return m_data->values.contains(key);
+}
+
+template <class T>
+std::optional<T> PreferencesStore::read(const QString& key) const
+{
+    const auto found = m_data->values.constFind(key);
+    if (found == m_data->values.constEnd()) {
+        return std::nullopt;
+    }
+    if (const T* value = std::get_if<T>(&found.value())) {
+        return *value;
+    }
+    // Only the kinds are named: the value may be a secret.
+    throw PreferenceTypeError((QStringLiteral("Preference ") + key + QStringLiteral(" holds a ")
+        + preferenceKindName(found.value()) + QStringLiteral(" value, not a ") + preferenceKindName<T>())
+                                  .toStdString());
+}
+
+std::optional<QString> PreferencesStore::readString(const QString& key) const
+{
+    return read<QString>(key);
+}
+
+std::optional<bool> PreferencesStore::readBool(const QString& key) const
+{
+    return read<bool>(key);
+}
+
+std::optional<qint64> PreferencesStore::readInt(const QString& key) const
+{
+    return read<qint64>(key);
+}
+
+std::optional<double> PreferencesStore::readDouble(const QString& key) const
+{
+    return read<double>(key);
+}
+
+std::optional<QStringList> PreferencesStore::readStringList(const QString& key) const
+{
+    return read<QStringList>(key);
+}
+
+QCoro::Task<void> PreferencesStore::save(std::shared_ptr<Data> data)
+{
+    savePreferencesFile(data->filePath, data->values);
+    co_return;
+}
+
+// Not a coroutine itself, so that memory holds the change before the caller gets the task.
+QCoro::Task<void> PreferencesStore::write(const QString& key, PreferenceValue value)
+{
+    m_data->values.insert(key, std::move(value));
+    return save(m_data);
+}
+
+QCoro::Task<void> PreferencesStore::writeString(const QString& key, const QString& value)
+{
+    return write(key, value);
+}
+
+QCoro::Task<void> PreferencesStore::writeBool(const QString& key, bool value)
+{
+    return write(key, value);
+}
+
+QCoro::Task<void> PreferencesStore::writeInt(const QString& key, qint64 value)
+{
+    return write(key, value);
+}
+
+QCoro::Task<void> PreferencesStore::writeDouble(const QString& key, double value)
+{
+    if (!std::isfinite(value)) {
+        return []() -> QCoro::Task<void> {
+            throw PreferencesStoreError("A preference cannot hold a number that is not finite");
+            co_return;
+        }();
+    }
+    return write(key, value);
+}
+
+QCoro::Task<void> PreferencesStore::writeStringList(const QString& key, const QStringList& value)
+{
+    return write(key, value);
+}
+
+QCoro::Task<void> PreferencesStore::remove(const QString& key)
+{
+    if (m_data->values.remove(key) == 0) {
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return save(m_data);
+}
+
+QCoro::Task<void> PreferencesStore::clear()
+{
+    m_data->values.clear();
+    return save(m_data);
+}
+
+}  // namespace wendaro

@@ -1,0 +1,345 @@
+#include "core/platform/linux_platform_services.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <sys/stat.h>
+
+namespace wendaro {
+namespace {
+
+// A ".hidden" list larger than this is read only this far.
+constexpr qint64 kHiddenListReadLimit = 1024 * 1024;
+
+std::optional<QString> textArgument(const QVariantMap& arguments, const char* key)
+{
+    const QVariant value = arguments.value(QString::fromLatin1(key));
+    if (!holdsType(value, QMetaType::QString)) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+std::optional<QString> nonEmptyPath(const QVariantMap& arguments)
+{
+    std::optional<QString> path = textArgument(arguments, "path");
+    if (path && path->isEmpty()) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Relative paths are taken relative to the current folder; "." and ".." parts go.
+QString absolutePath(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+// The system's description of why the item cannot be reached, or nothing when it exists.
+std::optional<QString> statFailure(const QString& path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Standard Base64 with its padding and nothing else: no line breaks, no missing "=".
+std::optional<QByteArray> strictBase64(const QString& text)
+{
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    return std::move(decoded.decoded);
+}
+
+bool itemExists(const QFileInfo& info)
+{
+    return info.exists() || info.isSymLink();
+}
+
+// The names a folder's ".hidden" file lists, one per line. Only a regular file is read, so
+// that a pipe or a device placed under that name cannot stall the caller.
+QSet<QString> hiddenListNames(const QString& folderPath)
+{
+    const QFileInfo info(folderPath + QStringLiteral("/.hidden"));
+    QSet<QString> names;
+    if (!info.isFile()) {
+        return names;
+    }
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return names;
+    }
+    for (QByteArray line : file.read(kHiddenListReadLimit).split('\n')) {
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (!line.isEmpty()) {
+            names.insert(QFile::decodeName(line));
+        }
+    }
+    return names;
+}
+
+bool isHiddenName(const QString& name, const QSet<QString>& listedHidden)
+{
+    return name.startsWith(QLatin1Char('.')) || listedHidden.contains(name);
+}
+
+ChannelReply badArguments(const char* message)
+{
+    return ChannelReply::failure(QStringLiteral("badArguments"), QString::fromLatin1(message));
+}
+
+ChannelReply trashUnavailable()
+{
+    return ChannelReply::failure(QStringLiteral("trash-unavailable"));
+}
+
+} // namespace
+
+LinuxPlatformServices::LinuxPlatformServices(std::shared_ptr<DesktopIntegration> desktop)
+    : m_desktop(std::move(desktop))
+{
+}
+
+void LinuxPlatformServices::setWindowOnTopHook(std::function<bool()> isAppWindowOnTop)
+{
+    m_isAppWindowOnTop = std::move(isAppWindowOnTop);
+}
+
+void LinuxPlatformServices::setLaunchAtLoginHooks(
+    std::function<bool()> isEnabled, std::function<void(bool)> enable)
+{
+    m_launchAtLoginIsEnabled = std::move(isEnabled);
+    m_launchAtLoginEnable = std::move(enable);
+}
+
+qint64 LinuxPlatformServices::securityScopedAccessCount(const QString& path) const
+{
+    return m_securityScopedUrls.value(path, 0);
+}
+
+QCoro::Task<ChannelReply> LinuxPlatformServices::handleMethodCall(QString method, QVariant arguments)
+{
+    // Arguments that are not a map count as a map without the expected keys.
+    const QVariantMap map = holdsType(arguments, QMetaType::QVariantMap) ? arguments.toMap() : QVariantMap {};
+    if (method == QLatin1String("revealFile")) {
+        co_return co_await revealFile(map);
+    }
+    co_return answerAtOnce(method, map);
+}
+
+ChannelReply LinuxPlatformServices::answerAtOnce(const QString& method, const QVariantMap& arguments)
+{
+    using Answer = ChannelReply (LinuxPlatformServices::*)(const QVariantMap&);
+    static const QHash<QString, Answer> answers {
+        { QStringLiteral("isAppWindowOnTop"), &LinuxPlatformServices::isAppWindowOnTop },
+        { QStringLiteral("launchAtLoginIsEnabled"), &LinuxPlatformServices::launchAtLoginIsEnabled },
+        { QStringLiteral("launchAtLoginEnable"), &LinuxPlatformServices::launchAtLoginEnable },
+        { QStringLiteral("getHiddenFileNames"), &LinuxPlatformServices::getHiddenFileNames },
+        { QStringLiteral("isFileHidden"), &LinuxPlatformServices::isFileHidden },
+        { QStringLiteral("openFile"), &LinuxPlatformServices::openFile },
+        { QStringLiteral("moveToTrash"), &LinuxPlatformServices::moveToTrash },
+        { QStringLiteral("createSecurityScopedBookmark"),
+            &LinuxPlatformServices::createSecurityScopedBookmark },
+        { QStringLiteral("resolveSecurityScopedBookmark"),
+            &LinuxPlatformServices::resolveSecurityScopedBookmark },
+        { QStringLiteral("stopSecurityScopedBookmarkAccess"),
+            &LinuxPlatformServices::stopSecurityScopedBookmarkAccess },
+    };
+    const Answer answer = answers.value(method);
+    return answer ? (this->*answer)(arguments) : ChannelReply::notImplemented();
+}
+
+ChannelReply LinuxPlatformServices::isAppWindowOnTop(const QVariantMap&)
+{
+    return ChannelReply::success(m_isAppWindowOnTop ? m_isAppWindowOnTop() : false);
+}
+
+ChannelReply LinuxPlatformServices::launchAtLoginIsEnabled(const QVariantMap&)
+{
+    return ChannelReply::success(m_launchAtLoginIsEnabled ? m_launchAtLoginIsEnabled() : false);
+}
+
+ChannelReply LinuxPlatformServices::launchAtLoginEnable(const QVariantMap& arguments)
+{
+    const QVariant enable = arguments.value(QStringLiteral("enable"));
+    // Failures of the switch are the hook's to log; the caller asks again to learn the outcome.
+    if (holdsType(enable, QMetaType::Bool) && m_launchAtLoginEnable) {
+        m_launchAtLoginEnable(enable.toBool());
+    }
+    return ChannelReply::success();
+}
+
+ChannelReply LinuxPlatformServices::getHiddenFileNames(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = nonEmptyPath(arguments);
+    if (!path) {
+        return badArguments("getHiddenFileNames requires a non-empty path");
+    }
+    const auto directoryReadFailed = [](const std::error_code& error) {
+        return ChannelReply::failure(
+            QStringLiteral("directory-read-failed"), QString::fromLocal8Bit(error.message()));
+    };
+    std::error_code error;
+    std::filesystem::directory_iterator entry(QFile::encodeName(*path).toStdString(), error);
+    if (error) {
+        return directoryReadFailed(error);
+    }
+    const QSet<QString> listedHidden = hiddenListNames(*path);
+    QStringList hidden;
+    for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        if (error) {
+            return directoryReadFailed(error);
+        }
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
+        if (isHiddenName(name, listedHidden)) {
+            hidden.append(name);
+        }
+    }
+    if (error) {
+        return directoryReadFailed(error);
+    }
+    return ChannelReply::success(hidden);
+}
+
+ChannelReply LinuxPlatformServices::isFileHidden(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = nonEmptyPath(arguments);
+    if (!path) {
+        return badArguments("isFileHidden requires a non-empty path");
+    }
+    const QFileInfo info(absolutePath(*path));
+    const QString name = info.fileName();
+    if (!itemExists(info) || name.isEmpty()) {
+        return ChannelReply::success(false);
+    }
+    return ChannelReply::success(
+        name.startsWith(QLatin1Char('.')) || hiddenListNames(info.path()).contains(name));
+}
+
+ChannelReply LinuxPlatformServices::openFile(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = nonEmptyPath(arguments);
+    if (!path) {
+        return badArguments("openFile requires a non-empty path");
+    }
+    // The desktop's opener reports success for any path it could hand on, so a missing
+    // item is answered here.
+    const QString absolute = absolutePath(*path);
+    if (!itemExists(QFileInfo(absolute))) {
+        return ChannelReply::success(false);
+    }
+    return ChannelReply::success(m_desktop->openUrl(QUrl::fromLocalFile(absolute)));
+}
+
+QCoro::Task<ChannelReply> LinuxPlatformServices::revealFile(QVariantMap arguments)
+{
+    const std::optional<QString> path = nonEmptyPath(arguments);
+    const QFileInfo info(path ? absolutePath(*path) : QString());
+    if (!path || !info.exists()) {
+        co_return badArguments("revealFile requires an existing path");
+    }
+    const std::shared_ptr<DesktopIntegration> desktop = m_desktop;
+    if (co_await desktop->showItemInFileManager(QUrl::fromLocalFile(info.filePath()))) {
+        co_return ChannelReply::success(true);
+    }
+    // Without a file manager that selects items, the folder holding the item is the
+    // closest view; false tells the caller that nothing could show it.
+    co_return ChannelReply::success(desktop->openUrl(QUrl::fromLocalFile(info.path())));
+}
+
+ChannelReply LinuxPlatformServices::moveToTrash(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = nonEmptyPath(arguments);
+    if (!path) {
+        return ChannelReply::failure(QStringLiteral("bad-arguments"));
+    }
+    // Without the data folder Qt's trash ends up relative to the current folder.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataFolder.isEmpty() || !QDir().mkpath(dataFolder)) {
+        return trashUnavailable();
+    }
+    const QString absolute = absolutePath(*path);
+    QString pathInTrash;
+    if (!QFile::moveToTrash(absolute, &pathInTrash)) {
+        return trashUnavailable();
+    }
+    if (QDir::isRelativePath(pathInTrash)) {
+        // Not a trash the desktop knows: put the item back where it was.
+        QFile::rename(pathInTrash, absolute);
+        return trashUnavailable();
+    }
+    return ChannelReply::success(true);
+}
+
+ChannelReply LinuxPlatformServices::createSecurityScopedBookmark(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = textArgument(arguments, "path");
+    if (!path) {
+        return ChannelReply::failure(
+            QStringLiteral("invalid-arguments"), QStringLiteral("A file path is required."));
+    }
+    const QString absolute = absolutePath(*path);
+    if (const std::optional<QString> failure = statFailure(absolute)) {
+        return ChannelReply::failure(QStringLiteral("bookmark-create-failed"), *failure);
+    }
+    return ChannelReply::success(QString::fromLatin1(QFile::encodeName(absolute).toBase64()));
+}
+
+ChannelReply LinuxPlatformServices::resolveSecurityScopedBookmark(const QVariantMap& arguments)
+{
+    const std::optional<QString> data = textArgument(arguments, "bookmarkData");
+    const std::optional<QByteArray> decoded = data ? strictBase64(*data) : std::nullopt;
+    if (!decoded) {
+        return ChannelReply::failure(
+            QStringLiteral("invalid-arguments"), QStringLiteral("Bookmark data is required."));
+    }
+    const QString storedPath = QFile::decodeName(*decoded);
+    if (!QDir::isAbsolutePath(storedPath)) {
+        return ChannelReply::failure(QStringLiteral("bookmark-resolve-failed"),
+            QStringLiteral("The bookmark does not hold an absolute path."));
+    }
+    const QString path = QDir::cleanPath(storedPath);
+    if (const std::optional<QString> failure = statFailure(path)) {
+        return ChannelReply::failure(QStringLiteral("bookmark-resolve-failed"), *failure);
+    }
+    ++m_securityScopedUrls[path];
+    QVariantMap resolved;
+    resolved.insert(QStringLiteral("path"), path);
+    resolved.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(decoded->toBase64()));
+    resolved.insert(QStringLiteral("accessStarted"), true);
+    resolved.insert(QStringLiteral("stale"), false);
+    return ChannelReply::success(resolved);
+}
+
+ChannelReply LinuxPlatformServices::stopSecurityScopedBookmarkAccess(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = textArgument(arguments, "path");
+    if (path) {
+        const auto entry = m_securityScopedUrls.find(*path);
+        if (entry != m_securityScopedUrls.end() && --entry.value() <= 0) {
+            m_securityScopedUrls.erase(entry);
+        }
+    }
+    return ChannelReply::success();
+}
+
+} // namespace wendaro

@@ -1,0 +1,30 @@
+#include "core/records/register_dto.h"
+
+namespace wendaro {
+
+Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int fallbackPort)
+{
+    const bool portUsable = dto.port && *dto.port >= 1 && *dto.port <= 65535;
+    Device device;
+    device.ip = ip;
+    device.port = portUsable ? *dto.port : fallbackPort;
+    device.fingerprint = dto.fingerprint;
+    device.alias = dto.alias;
+    device.deviceModel = dto.deviceModel;
+    device.deviceType = dto.deviceType.value_or(DeviceType::unknown);
+    return device;
+}
+
+RegisterDto registerDtoFromDevice(const Device& device)
+{
+    RegisterDto dto;
+    dto.alias = device.alias;
+    dto.deviceModel = device.deviceModel;
+    dto.deviceType = device.deviceType;
+    dto.fingerprint = device.fingerprint;
+    dto.port = device.port;
+    dto.version = kProtocolVersion;
+    return dto;
+}
+
+} // namespace wendaro

@@ -1,0 +1,79 @@
+#include "core/json/json_value.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace wendaro {
+namespace {
+
+TEST(JsonValueText, KeepsEveryCharacterAndEscapesControls)
+{
+    const QString text = QStringLiteral("Ferien 🌴 \"quoted\" back\\slash\n\t\x01 é");
+    const QByteArray json = JsonValue(text).toJsonText();
+    EXPECT_EQ(
+        json, QByteArray("\"Ferien \xF0\x9F\x8C\xB4 \\\"quoted\\\" back\\\\slash\\n\\t\\u0001 \xC3\xA9\""));
+    EXPECT_EQ(JsonValue::parse(json)->toString(), text);
+}
+
+TEST(JsonValueText, WritesNumbersInTheirShortestForm)
+{
+    struct Case {
+        JsonValue value;
+        const char* expected;
+    };
+    for (const Case& c : { Case { 0.1, "0.1" }, { 2.0, "2.0" }, { -1.5, "-1.5" }, { 1e300, "1e+300" },
+             { JsonValue(qint64(9007199254740993)), "9007199254740993" }, { std::nan(""), "null" } }) {
+        EXPECT_EQ(c.value.toJsonText(), QByteArray(c.expected));
+    }
+}
+
+TEST(JsonValueParse, KeepsMemberOrderAndLargeIntegers)
+{
+    const std::optional<JsonValue> value
+        = JsonValue::parse(R"({"b":1,"a":[true,null,"x"],"big":9007199254740993})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toJsonText(), R"({"b":1,"a":[true,null,"x"],"big":9007199254740993})");
+    EXPECT_EQ(value->member(u"big")->toInteger(), 9007199254740993);
+    EXPECT_EQ(value->member(u"missing"), nullptr);
+    EXPECT_EQ(JsonValue::parse("17")->toInteger(), 17);
+}
+
+TEST(JsonValueParse, ReadsEscapesNumbersAndRepeatedKeys)
+{
+    struct Case {
+        QByteArray input;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        // A surrogate pair becomes one character; a lone surrogate stays an escape.
+        { R"( [ "\u00e9\ud83c\udf34\/\"" , "\ud800" ] )", "[\"\xC3\xA9\xF0\x9F\x8C\xB4/\\\"\",\"\\ud800\"]" },
+        { R"([1.0, -0, 1e3, -12, 1E-2, 1e999, -1e999, 1e-999])", "[1.0,0,1000.0,-12,0.01,null,null,0.0]" },
+        { R"([12345678901234567890])", "[12345678901234567000]" },
+        { R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})" },
+        { "\"caf\xC3\xA9\"", "\"caf\xC3\xA9\"" },
+    };
+    for (const Case& c : cases) {
+        const std::optional<JsonValue> value = JsonValue::parse(c.input);
+        ASSERT_TRUE(value) << c.input.toStdString();
+        EXPECT_EQ(value->toJsonText(), c.written) << c.input.toStdString();
+    }
+    EXPECT_EQ(JsonValue::parse("[1.0]")->toArray().first().type(), JsonValue::Type::Double);
+}
+
+TEST(JsonValueParse, RejectsAnythingButOneValue)
+{
+    EXPECT_TRUE(JsonValue::parse(QByteArray(500, '[') + QByteArray(500, ']')));
+    const QByteArray tooDeep = QByteArray(600, '[') + QByteArray(600, ']');
+    for (const QByteArray& bad :
+        { QByteArray(""), QByteArray("{"), QByteArray("1,2"), QByteArray("[1]]"), QByteArray(R"({"a":1} x)"),
+            QByteArray("nope"), QByteArray("[01]"), QByteArray("[1.]"), QByteArray("[\"a\nb\"]"),
+            QByteArray(R"(["\x"])"), QByteArray(R"(["\u12g4"])"), QByteArray(R"({"a" 1})"),
+            QByteArray("{a:1}"), QByteArray("[1,]"), QByteArray("'a'"), tooDeep }) {
+        QString error;
+        EXPECT_EQ(JsonValue::parse(bad, &error), std::nullopt) << bad.left(20).toStdString();
+        EXPECT_FALSE(error.isEmpty()) << bad.left(20).toStdString();
+    }
+}
+
+} // namespace
+} // namespace wendaro

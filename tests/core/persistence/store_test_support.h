@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/logging/logger.h"
+#include "core/persistence/preferences_store.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <memory>
+
+namespace wendaro::testing {
+
+// Runs a task to its end on the event loop and answers its failure (null when it succeeded).
+// Unlike QCoro::waitFor, a failure cannot leave the loop waiting forever.
+inline std::exception_ptr failureOf(QCoro::Task<void> task)
+{
+    struct Outcome {
+        bool done = false;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto run = [](QCoro::Task<void> inner, std::shared_ptr<Outcome> result) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+            result->error = std::current_exception();
+        }
+        result->done = true;
+    };
+    auto running = run(std::move(task), outcome);
+    if (!spinUntil([&] { return outcome->done; })) {
+        return std::make_exception_ptr(std::runtime_error("the task did not finish"));
+    }
+    return outcome->error;
+}
+
+inline QString failureText(const std::exception_ptr& error)
+{
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const std::exception& failure) {
+        return QString::fromStdString(failure.what());
+    }
+    return {};
+}
+
+// A fresh folder for one test, inside the isolated test root.
+inline QString freshFolder()
+{
+    const QString path = testRoot() + QStringLiteral("/t-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(path);
+    return path;
+}
+
+inline PreferencesStore freshStore()
+{
+    return PreferencesStore::open(freshFolder() + QStringLiteral("/Wendaro/preferences.json"));
+}
+
+// Collects the console lines while it lives.
+class CapturedLog {
+public:
+    CapturedLog()
+    {
+        setLogSink([this](const QString& text) { m_lines.append(text); });
+    }
+    ~CapturedLog() { setLogSink({}); }
+    const QStringList& lines() const { return m_lines; }
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    QStringList m_lines;
+};
+
+}  // namespace wendaro::testing

@@ -1,0 +1,97 @@
+#include "core/platform/desktop_integration.h"
+#include "core/platform/support/await_task.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QStringList>
+
+namespace wendaro {
+namespace {
+
+// Stands in for a file manager on a private bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<std::pair<QStringList, QString>> requests;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        requests.append({ uris, startupId });
+    }
+};
+
+// A session bus of the test's own, so that no desktop of the machine is touched.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000)) {
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        }
+    }
+    ~PrivateBus()
+    {
+        for (const QString& name : m_connections) {
+            QDBusConnection::disconnectFromBus(name);
+        }
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+
+    bool isRunning() const { return !m_address.isEmpty(); }
+    QDBusConnection connect(const QString& name)
+    {
+        m_connections.append(name);
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+    QStringList m_connections;
+};
+
+TEST(DesktopIntegration, AsksTheFileManagerToShowTheItem)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    QDBusConnection managerSide = bus.connect(QStringLiteral("file-manager"));
+    FakeFileManager manager;
+    ASSERT_TRUE(managerSide.registerObject(
+        QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(managerSide.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    const std::shared_ptr<DesktopIntegration> desktop
+        = systemDesktopIntegration(bus.connect(QStringLiteral("app")));
+    const QUrl item = QUrl::fromLocalFile(QStringLiteral("/srv/share/a b#1.txt"));
+    EXPECT_TRUE(testing::awaitTask(desktop->showItemInFileManager(item)));
+    ASSERT_EQ(manager.requests.size(), 1);
+    EXPECT_EQ(manager.requests[0].first, QStringList { QStringLiteral("file:///srv/share/a%20b%231.txt") });
+    EXPECT_EQ(manager.requests[0].second, QString());
+}
+
+TEST(DesktopIntegration, ShowingFailsWithoutAFileManager)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const QUrl item = QUrl::fromLocalFile(QStringLiteral("/srv/share/a.txt"));
+    EXPECT_FALSE(testing::awaitTask(
+        systemDesktopIntegration(bus.connect(QStringLiteral("app")))->showItemInFileManager(item)));
+
+    const QDBusConnection unconnected
+        = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+    EXPECT_FALSE(testing::awaitTask(systemDesktopIntegration(unconnected)->showItemInFileManager(item)));
+    QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+}
+
+} // namespace
+} // namespace wendaro
+
+#include "desktop_integration_test.moc"
