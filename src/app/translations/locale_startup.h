@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/persistence/preferences_store.h"
+#include "translations/locale_settings.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+
+namespace wendaro {
+
+// Start-up, right after the preferences store opens: the stored "locale" tag becomes the
+// interface language, or, without one, the device's languages are followed. A failure fails
+// the start-up step.
+QCoro::Task<AppLocale> applyStoredLocale(const PreferencesStore& store, LocaleSettings& settings);
+
+// The languages that get simplePluralRule at start-up, in AppLocale order; the others keep
+// the runtime's rule for their language.
+QList<AppLocale> localesWithSimplePluralRule();
+
+// Start-up: registers simplePluralRule for those languages, one after the other (which
+// loads each of them).
+QCoro::Task<void> registerPluralRules(LocaleSettings& settings);
+
+} // namespace wendaro

@@ -1,0 +1,79 @@
+#include "fake_unit_loader.h"
+#include "qstring_printer.h"
+#include "translations/translation_provider.h"
+
+#include <gtest/gtest.h>
+#include <QMetaProperty>
+#include <QSignalSpy>
+
+namespace wendaro {
+namespace {
+
+using testing::FakeUnitLoader;
+using testing::runToEnd;
+
+TEST(TranslationProvider, RebindsItsTextsWhenTheLanguageChanges)
+{
+    FakeUnitLoader loader;
+    LocaleSettings settings(loader.loader());
+    TranslationProvider provider(settings);
+    const QMetaProperty scope
+        = provider.metaObject()->property(provider.metaObject()->indexOfProperty("scope"));
+    ASSERT_TRUE(scope.hasNotifySignal());
+    QSignalSpy notified(&provider, scope.notifySignal());
+    // What a view's binding does: read through the property, again after each notification.
+    const auto read = [&] {
+        return scope.read(&provider).value<TranslationScope*>()->text(QStringLiteral("common.cancel"));
+    };
+    EXPECT_EQ(read(), QStringLiteral("Cancel"));
+
+    runToEnd(settings.switchLocale(AppLocale::de));
+    ASSERT_TRUE(testing::spinUntil([&] { return notified.count() == 1; }));
+    EXPECT_EQ(read(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(provider.localeTag(), QStringLiteral("de"));
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+
+    runToEnd(settings.switchLocale(AppLocale::ar));
+    ASSERT_TRUE(testing::spinUntil([&] { return notified.count() == 2; }));
+    EXPECT_EQ(provider.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(provider.scope()->languageName(), QStringLiteral("العربية"));
+}
+
+TEST(TranslationProvider, ShowsALanguageThatWasStillLoadingOnceItArrives)
+{
+    FakeUnitLoader loader;
+    LocaleSettings settings(loader.loader());
+    TranslationProvider provider(settings);
+    loader.hold(AppLocale::es);
+    bool firstDone = false;
+    bool secondDone = false;
+    auto first = settings.switchLocale(AppLocale::es).then([&] { firstDone = true; });
+    auto second = settings.switchLocale(AppLocale::es).then([&] { secondDone = true; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(provider.localeTag(), QStringLiteral("en"));
+
+    loader.release(AppLocale::es);
+    ASSERT_TRUE(testing::spinUntil([&] { return firstDone && secondDone; }));
+    EXPECT_EQ(provider.localeTag(), QStringLiteral("es"));
+    EXPECT_EQ(provider.scope()->text(QStringLiteral("languageName")), QStringLiteral("Español"));
+}
+
+TEST(TranslationProvider, IsFoundAboveAPlaceOrReportsItsAbsence)
+{
+    LocaleSettings settings;
+    TranslationProvider provider(settings);
+    QObject page(&provider);
+    QObject button(&page);
+    EXPECT_EQ(&localeScopeOf(&button), provider.scope());
+
+    QObject orphan;
+    try {
+        localeScopeOf(&orphan);
+        ADD_FAILURE() << "no provider above the place";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "Please wrap your app with \"TranslationProvider\".");
+    }
+}
+
+} // namespace
+} // namespace wendaro
