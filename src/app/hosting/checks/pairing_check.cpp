@@ -1,0 +1,58 @@
+#include "hosting/checks/pairing_check.h"
+
+#include "core/logging/network_log_notifier.h"
+#include "discovery/paired/favorite_devices_notifier.h"
+#include "hosting/http/api_responses.h"
+#include "hosting/http/peer_certificate_check.h"
+
+namespace wendaro {
+
+namespace {
+
+// A refusal that counts against the address's limit.
+HttpResponse refuseUnpaired(const HttpRequest& request, RateLimiter& limiter, HttpResponse answer)
+{
+    if (!limiter.tryAcquire(request.remoteAddress())) {
+        return rateLimitResponse();
+    }
+    return answer;
+}
+
+}  // namespace
+
+std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container, const QString& pairId)
+{
+    return container.read(favoriteDevicesProvider).findById(pairId);
+}
+
+PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest& request,
+    const std::optional<QString>& pairId, bool read, bool write, RateLimiter& limiter)
+{
+    if (!pairId || pairId->isEmpty() || pairId->size() > kMaxPairIdLength) {
+        return refuseUnpaired(request, limiter,
+            errorResponse(400, QStringLiteral("unpaired"), QStringLiteral("Missing pairId")));
+    }
+    const std::optional<FavoriteDevice> device = findFavoriteByPairId(container, *pairId);
+    if (!device || !presentsCertificate(request, device->fingerprint)) {
+        const QString reason = device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired");
+        container.read(networkLogProvider)
+            .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress() + QStringLiteral(": ")
+                + reason);
+        return refuseUnpaired(request, limiter,
+            errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")));
+    }
+    if ((read || write) && !device->allowRead) {
+        return errorResponse(403, QStringLiteral("read-not-allowed"), QStringLiteral("Read is disabled"));
+    }
+    if (write && !device->allowWrite) {
+        return errorResponse(403, QStringLiteral("write-not-allowed"), QStringLiteral("Write is disabled"));
+    }
+    return *device;
+}
+
+PairingCheckResult checkPairingForRead(ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter)
+{
+    return checkPairing(container, request, request.queryParameter(QStringLiteral("pairId")), true, false, limiter);
+}
+
+}  // namespace wendaro

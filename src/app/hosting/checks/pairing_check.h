@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/records/favorite_device.h"
+#include "hosting/http/http_request.h"
+#include "hosting/http/http_response.h"
+#include "hosting/http/rate_limiter.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace wendaro {
+
+inline constexpr qsizetype kMaxPairIdLength = 128;
+
+// Either the paired device the request acts as, or the ready error answer.
+using PairingCheckResult = std::variant<FavoriteDevice, HttpResponse>;
+
+// The first paired device, in stored order, whose id equals the pairId.
+std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container, const QString& pairId);
+
+// The files API's pairing check, in this order: pairId missing, empty or over 128
+// characters (400 "unpaired" "Missing pairId"); no paired device with that id, or a
+// connection that does not present that device's certificate (401 "unpaired" "Unpaired
+// devices", logged); read or write required and read off (403 "read-not-allowed"); write
+// required and write off (403 "write-not-allowed").
+//
+// The first two failures take a token of the route's limiter for the remote address, so
+// that ids cannot be tried at speed; once that address has none left they answer 429.
+PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest& request,
+    const std::optional<QString>& pairId, bool read, bool write, RateLimiter& limiter);
+
+// checkPairing with the query parameter pairId and read required (the GET routes).
+PairingCheckResult checkPairingForRead(ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);
+
+}  // namespace wendaro

@@ -1,0 +1,64 @@
+#include "hosting/files/file_content.h"
+
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/file_system_error.h"
+#include "hosting/files/host_entry_dto.h"
+#include "hosting/files/root_access_scope.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace wendaro {
+
+namespace {
+
+FileDescriptor openForReading(const HostEntry& file, EntryStatus& status)
+{
+    // Non-blocking, so that an entry swapped for a pipe since the check cannot hang the open.
+    FileDescriptor fd(::openat(file.parent.fd(), HostFolder::encodeName(file.name).constData(),
+        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid()) {
+        if (errno == ELOOP || errno == ENOENT) {
+            throw FileHostError(QStringLiteral("entry-unavailable"));
+        }
+        throw FileSystemError::fromErrno(QStringLiteral("Cannot open file"), file.path);
+    }
+    struct stat opened { };
+    if (::fstat(fd.get(), &opened) != 0) {
+        throw FileSystemError::fromErrno(QStringLiteral("Cannot read file status"), file.path);
+    }
+    status = EntryStatus::fromStat(opened);
+    if (status.type != EntryType::file) {
+        throw FileHostError(QStringLiteral("entry-unavailable"));
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+QCoro::Task<FileContent> openFileForRead(FileHostService service, QString rootId, QString relativePath)
+{
+    const SharedRoot root = findRoot(service, rootId);
+    RootAccess access = co_await detail::openRootAccessOf(service, root);
+    std::exception_ptr failure;
+    try {
+        const QString path = normalizeRelativePath(relativePath, false);
+        const HostEntry file = co_await resolveEntry(service, ExpectedKind::file, path, access.realPath);
+        EntryStatus status;
+        FileDescriptor fd = openForReading(file, status);
+        FileContent content;
+        content.size = status.sizeBytes;
+        content.mimeType = mimeTypeForName(file.name).value_or(QStringLiteral("application/octet-stream"));
+        content.content
+            = std::make_unique<FileContentReader>(std::move(fd), status.sizeBytes, access, file.path);
+        co_return std::move(content);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await detail::releaseRootAccess(access);
+    std::rethrow_exception(failure);
+}
+
+} // namespace wendaro

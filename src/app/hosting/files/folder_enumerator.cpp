@@ -1,0 +1,52 @@
+#include "hosting/files/folder_enumerator.h"
+
+#include "hosting/files/file_system_error.h"
+#include "hosting/files/host_folder.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <QFile>
+#include <unistd.h>
+
+namespace wendaro {
+
+FolderEnumerator::FolderEnumerator(const HostFolder& folder)
+    : m_path(folder.path())
+{
+    // A descriptor of its own, so that reading does not move the folder's shared offset.
+    const int copy = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_dir = copy < 0 ? nullptr : ::fdopendir(copy);
+    if (!m_dir) {
+        const int error = errno;
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        throw FileSystemError(QStringLiteral("Directory listing failed"), m_path, error);
+    }
+}
+
+FolderEnumerator::~FolderEnumerator()
+{
+    ::closedir(m_dir);
+}
+
+std::optional<QString> FolderEnumerator::next()
+{
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(m_dir);
+        if (!entry) {
+            if (errno != 0) {
+                throw FileSystemError(QStringLiteral("Directory listing failed"), m_path, errno);
+            }
+            return std::nullopt;
+        }
+        const char* name = entry->d_name;
+        if (qstrcmp(name, ".") != 0 && qstrcmp(name, "..") != 0) {
+            return QFile::decodeName(name);
+        }
+    }
+}
+
+} // namespace wendaro

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <QString>
+
+struct __dirstream;
+
+namespace wendaro {
+
+class HostFolder;
+
+// Reads a folder's direct entries one at a time, so that a listing that stops early does
+// not read the rest of a huge folder. "." and ".." are not reported.
+class FolderEnumerator {
+public:
+    explicit FolderEnumerator(const HostFolder& folder); // throws FileSystemError
+    FolderEnumerator(const FolderEnumerator&) = delete;
+    FolderEnumerator& operator=(const FolderEnumerator&) = delete;
+    ~FolderEnumerator();
+
+    // The next name, or nothing at the end; throws FileSystemError when reading fails.
+    std::optional<QString> next();
+
+private:
+    __dirstream* m_dir = nullptr;
+    QString m_path;
+};
+
+} // namespace wendaro

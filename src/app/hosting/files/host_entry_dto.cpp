@@ -1,0 +1,63 @@
+#include "hosting/files/host_entry_dto.h"
+
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/file_system_error.h"
+#include "hosting/files/host_paths.h"
+
+#include <QMimeDatabase>
+
+namespace wendaro {
+
+std::optional<QString> mimeTypeForName(const QString& name)
+{
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) {
+        return std::nullopt;
+    }
+    return type.name();
+}
+
+FileEntryDto fileEntryDtoFromStatus(
+    const QString& rootId, const QString& parentPath, const QString& name, const EntryStatus& status)
+{
+    const QString relativePath = joinRelativePath(normalizeRelativePath(parentPath), name);
+    if (status.type == EntryType::directory) {
+        return FileEntryDto(rootId, relativePath, name, FileEntryKind::directory, QString(), std::nullopt,
+            status.modifiedMs(), std::nullopt);
+    }
+    return FileEntryDto(rootId, relativePath, name, FileEntryKind::file, nameExtensionWithDot(name).mid(1),
+        status.sizeBytes, status.modifiedMs(), mimeTypeForName(name));
+}
+
+FileEntryDto entryDtoFor(
+    const SharedRoot& root, const QString& parentPath, const HostFolder& folder, const QString& name)
+{
+    const std::optional<EntryStatus> status = folder.statusOf(name);
+    if (!status || (status->type != EntryType::file && status->type != EntryType::directory)) {
+        throw FileHostError(QStringLiteral("entry-unavailable"));
+    }
+    return fileEntryDtoFromStatus(root.id, parentPath, name, *status);
+}
+
+std::optional<EntryStatus> listedEntryStatus(
+    const HostFolder& folder, const QString& name, const QSet<QString>& hiddenNames, bool showHiddenFiles)
+{
+    if (isTempUploadName(name)) {
+        return std::nullopt;
+    }
+    if (!showHiddenFiles && (name.startsWith(QLatin1Char('.')) || hiddenNames.contains(name))) {
+        return std::nullopt;
+    }
+    try {
+        std::optional<EntryStatus> status = folder.statusOf(name);
+        if (status && (status->type == EntryType::file || status->type == EntryType::directory)) {
+            return status;
+        }
+    } catch (const FileSystemError&) {
+        // An entry that cannot be read is left out, not a failure of the whole listing.
+    }
+    return std::nullopt;
+}
+
+} // namespace wendaro

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/records/files_api/file_entry_dto.h"
+#include "core/settings/shared_root.h"
+#include "hosting/files/entry_status.h"
+#include "hosting/files/host_folder.h"
+
+#include <optional>
+#include <QSet>
+#include <QString>
+
+namespace wendaro {
+
+// The MIME type the platform's table gives the name's extension, or nothing.
+std::optional<QString> mimeTypeForName(const QString& name);
+
+// The record of an entry named `name` in the folder at parentPath (normalised) of a root.
+FileEntryDto fileEntryDtoFromStatus(
+    const QString& rootId, const QString& parentPath, const QString& name, const EntryStatus& status);
+
+// The record of the file or folder `name` inside `folder` (a link or anything else throws
+// "entry-unavailable"). Used after an entry was created, renamed or uploaded.
+FileEntryDto entryDtoFor(
+    const SharedRoot& root, const QString& parentPath, const HostFolder& folder, const QString& name);
+
+// The skip rules of listings and walks: the status of an entry to report, or nothing for
+// one of the receiver's own files, a hidden entry (hidden files not shown), a link, an
+// entity that is neither file nor folder, or one that vanished or cannot be read.
+std::optional<EntryStatus> listedEntryStatus(
+    const HostFolder& folder, const QString& name, const QSet<QString>& hiddenNames, bool showHiddenFiles);
+
+} // namespace wendaro

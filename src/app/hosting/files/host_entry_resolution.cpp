@@ -1,0 +1,105 @@
+#include "hosting/files/host_entry_resolution.h"
+
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/host_paths.h"
+
+namespace wendaro {
+
+namespace {
+
+[[noreturn]] void entryUnavailable()
+{
+    throw FileHostError(QStringLiteral("entry-unavailable"));
+}
+
+bool kindMatches(EntryType type, ExpectedKind kind)
+{
+    switch (kind) {
+    case ExpectedKind::file:
+        return type == EntryType::file;
+    case ExpectedKind::directory:
+        return type == EntryType::directory;
+    case ExpectedKind::fileOrDirectory:
+        return type == EntryType::file || type == EntryType::directory;
+    }
+    return false;
+}
+
+} // namespace
+
+void rejectSymlinksAlongPath(const QString& rootRealPath, const QString& normalizedPath)
+{
+    const QStringList segments = relativePathSegments(normalizedPath);
+    HostFolder folder = HostFolder::openRoot(rootRealPath);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const std::optional<EntryStatus> status = folder.statusOf(segments[i]);
+        if (!status || (status->type != EntryType::directory && status->type != EntryType::link)) {
+            return;
+        }
+        if (status->type == EntryType::link) {
+            entryUnavailable();
+        }
+        if (i + 1 < segments.size()) {
+            folder = folder.openChild(segments[i]);
+        }
+    }
+}
+
+QCoro::Task<void> rejectHiddenAlongPath(FileHostService service, QString rootRealPath, QString normalizedPath)
+{
+    if (service.showHiddenFiles) {
+        co_return;
+    }
+    QString path = rootRealPath;
+    for (const QString& segment : relativePathSegments(normalizedPath)) {
+        path += (path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + segment;
+        if (segment.startsWith(QLatin1Char('.'))) {
+            entryUnavailable();
+        }
+        const bool hidden = co_await service.isHiddenFile(path);
+        if (hidden) {
+            entryUnavailable();
+        }
+    }
+}
+
+HostEntry checkEntryTypeAndContainment(
+    const QString& rootRealPath, const QString& normalizedPath, ExpectedKind kind)
+{
+    HostFolder folder = HostFolder::openRoot(rootRealPath);
+    const QStringList segments = relativePathSegments(normalizedPath);
+    if (segments.isEmpty()) {
+        const EntryStatus status = folder.ownStatus();
+        if (!kindMatches(status.type, kind)) {
+            entryUnavailable();
+        }
+        return HostEntry { folder, QString(), folder.path(), status };
+    }
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        folder = folder.openChild(segments[i]);
+    }
+    const QString& name = segments.last();
+    const std::optional<EntryStatus> status = folder.statusOf(name);
+    if (!status || !kindMatches(status->type, kind)) {
+        entryUnavailable();
+    }
+    const QString path = folder.childPath(name);
+    return HostEntry { std::move(folder), name, path, *status };
+}
+
+QCoro::Task<HostEntry> resolveEntry(
+    FileHostService service, ExpectedKind kind, QString normalizedPath, QString rootRealPath)
+{
+    rejectSymlinksAlongPath(rootRealPath, normalizedPath);
+    co_await rejectHiddenAlongPath(service, rootRealPath, normalizedPath);
+    co_return checkEntryTypeAndContainment(rootRealPath, normalizedPath, kind);
+}
+
+QCoro::Task<HostFolder> resolveFolder(FileHostService service, QString rootRealPath, QString relativePath)
+{
+    const QString path = normalizeRelativePath(relativePath);
+    const HostEntry entry = co_await resolveEntry(service, ExpectedKind::directory, path, rootRealPath);
+    co_return entry.openAsFolder();
+}
+
+} // namespace wendaro

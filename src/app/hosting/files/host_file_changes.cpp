@@ -1,0 +1,144 @@
+#include "hosting/files/host_file_changes.h"
+
+#include "core/logging/logger.h"
+#include "core/platform/trash_unavailable_error.h"
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/file_system_calls.h"
+#include "hosting/files/host_entry_dto.h"
+#include "hosting/files/os_error_map.h"
+#include "hosting/files/root_access_scope.h"
+
+namespace wendaro {
+
+namespace {
+
+const QString kNameConflict = QStringLiteral("name-conflict");
+
+// Renames within one folder without replacing anything; an entry in the way is a conflict.
+void renameWithoutReplacing(
+    HostFileSystem& fileSystem, const HostFolder& folder, const QString& from, const QString& to)
+{
+    const int error = fileSystem.rename(
+        folder.fd(), HostFolder::encodeName(from), folder.fd(), HostFolder::encodeName(to), true);
+    if (error == EEXIST || error == ENOTEMPTY) {
+        throw FileHostError(kNameConflict);
+    }
+    throwIfFailed(error, QStringLiteral("Rename failed"), folder.childPath(from));
+}
+
+// On a volume that ignores letter case the new name finds the entry itself, and a direct
+// rename would change nothing; the entry then takes a detour under a hidden name. The detour
+// name is one the stale-upload purge never deletes, so a failed undo cannot cost the file.
+void renameChangingCase(
+    HostFileSystem& fileSystem, const HostFolder& folder, const HostEntry& source, const QString& newName)
+{
+    const std::optional<EntryStatus> existing = folder.statusOf(newName);
+    if (!existing) {
+        renameWithoutReplacing(fileSystem, folder, source.name, newName);
+        return;
+    }
+    const bool sameEntry = existing->device == source.status.device && existing->inode == source.status.inode
+        && !folder.entryNames().contains(newName);
+    if (!sameEntry) {
+        throw FileHostError(kNameConflict);
+    }
+    const QString detour = newReplaceBackupName();
+    renameWithoutReplacing(fileSystem, folder, source.name, detour);
+    const int error = fileSystem.rename(
+        folder.fd(), HostFolder::encodeName(detour), folder.fd(), HostFolder::encodeName(newName), true);
+    if (error == 0) {
+        return;
+    }
+    if (fileSystem.rename(folder.fd(), HostFolder::encodeName(detour), folder.fd(),
+            HostFolder::encodeName(source.name), true)
+        != 0) {
+        Logger(QStringLiteral("Server"))
+            .warning(QStringLiteral("Could not undo a rename; the entry is at ") + folder.childPath(detour));
+    }
+    throwIfFailed(error, QStringLiteral("Rename failed"), source.path);
+}
+
+} // namespace
+
+QCoro::Task<FileEntryDto> createFolderOnHost(
+    FileHostService service, QString rootId, QString parentPath, QString name)
+{
+    validateEntryName(name, service.showHiddenFiles);
+    co_return co_await withFolderChange(service, rootId, parentPath,
+        [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
+            const HostFolder folder = co_await resolveFolder(service, realPath, parentPath);
+            if (folder.statusOf(name)) {
+                throw FileHostError(kNameConflict);
+            }
+            const int error = service.fileSystem->makeFolder(folder.fd(), HostFolder::encodeName(name));
+            if (error == EEXIST) {
+                throw FileHostError(kNameConflict);
+            }
+            try {
+                throwIfFailed(error, QStringLiteral("Creation failed"), folder.childPath(name));
+            } catch (const FileSystemError& failure) {
+                throw mapOsError(failure);
+            }
+            co_return entryDtoFor(root, parentPath, folder, name);
+        });
+}
+
+QCoro::Task<FileEntryDto> renameEntryOnHost(
+    FileHostService service, QString rootId, QString relativePath, QString newName)
+{
+    const QString path = normalizeRelativePath(relativePath, false);
+    const QString parent = parentRelativePath(path);
+    validateEntryName(newName, service.showHiddenFiles);
+    co_return co_await withFolderChange(service, rootId, parent,
+        [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
+            const HostEntry source
+                = co_await resolveEntry(service, ExpectedKind::fileOrDirectory, path, realPath);
+            const HostFolder& folder = source.parent;
+            if (newName == source.name) {
+                co_return entryDtoFor(root, parent, folder, source.name);
+            }
+            try {
+                if (newName.toLower() == source.name.toLower()) {
+                    renameChangingCase(*service.fileSystem, folder, source, newName);
+                } else {
+                    if (folder.statusOf(newName)) {
+                        throw FileHostError(kNameConflict);
+                    }
+                    renameWithoutReplacing(*service.fileSystem, folder, source.name, newName);
+                }
+            } catch (const FileSystemError& failure) {
+                throw mapOsError(failure);
+            }
+            co_return entryDtoFor(root, parent, folder, newName);
+        });
+}
+
+QCoro::Task<DeleteResult> deleteEntryOnHost(
+    FileHostService service, QString rootId, QString relativePath, DeleteMode mode)
+{
+    // The root folder itself can never be deleted.
+    const QString path = normalizeRelativePath(relativePath, false);
+    co_return co_await withFolderChange(service, rootId, parentRelativePath(path),
+        [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<DeleteResult> {
+            const HostEntry entry
+                = co_await resolveEntry(service, ExpectedKind::fileOrDirectory, path, realPath);
+            try {
+                if (mode == DeleteMode::trash) {
+                    co_await service.moveEntryToTrash(entry.path);
+                } else if (entry.isFolder()) {
+                    removeFolderTree(*service.fileSystem, entry.parent, entry.name);
+                } else {
+                    throwIfFailed(service.fileSystem->remove(
+                                      entry.parent.fd(), HostFolder::encodeName(entry.name), false),
+                        QStringLiteral("Deletion failed"), entry.path);
+                }
+            } catch (const TrashUnavailableError&) {
+                throw FileHostError(QStringLiteral("trash-unavailable"));
+            } catch (const FileSystemError& failure) {
+                throw mapOsError(failure);
+            }
+            co_return DeleteResult { path, mode };
+        });
+}
+
+} // namespace wendaro

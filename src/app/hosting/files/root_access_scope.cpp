@@ -1,0 +1,55 @@
+#include "hosting/files/root_access_scope.h"
+
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/file_system_error.h"
+
+namespace wendaro {
+
+SharedRoot findRoot(const FileHostService& service, const QString& rootId)
+{
+    if (service.roots) {
+        for (const SharedRoot& root : service.roots()) {
+            if (root.id == rootId) {
+                return root;
+            }
+        }
+    }
+    throw FileHostError(QStringLiteral("root-unavailable"));
+}
+
+namespace detail {
+
+QCoro::Task<RootAccess> openRootAccessOf(FileHostService service, SharedRoot root)
+{
+    if (!service.openRootAccess) {
+        throw FileHostError(QStringLiteral("root-unavailable"));
+    }
+    co_return co_await service.openRootAccess(root);
+}
+
+QCoro::Task<void> releaseRootAccess(RootAccess access)
+{
+    if (!access.release) {
+        co_return;
+    }
+    try {
+        co_await access.release();
+    } catch (...) {
+        // Ending an access never fails the operation that held it.
+    }
+}
+
+std::exception_ptr translateRootActionFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileSystemError&) {
+        return std::make_exception_ptr(FileHostError(QStringLiteral("entry-unavailable")));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace detail
+
+} // namespace wendaro

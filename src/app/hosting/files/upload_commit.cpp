@@ -1,0 +1,189 @@
+#include "hosting/files/upload_commit.h"
+
+#include "core/logging/logger.h"
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/file_system_calls.h"
+#include "hosting/files/host_entry_dto.h"
+#include "hosting/files/os_error_map.h"
+#include "hosting/files/root_access_scope.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <QFileInfo>
+
+namespace wendaro {
+
+namespace {
+
+const Logger kLog(QStringLiteral("Server"));
+
+// The temporary file of the target inside the folder, or nothing when the target names
+// anything but one of the receiver's own files directly in that folder.
+std::optional<QString> tempNameIn(const HostFolder& folder, const UploadTarget& target)
+{
+    const QString name = lastPathSegment(target.tempPath);
+    if (!name.startsWith(QLatin1String(kTempUploadPrefix), Qt::CaseInsensitive)
+        || QFileInfo(target.tempPath).path() != folder.path()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+void removeTempFile(HostFileSystem& fileSystem, const HostFolder& folder, const QString& tempName)
+{
+    fileSystem.remove(folder.fd(), HostFolder::encodeName(tempName), false);
+}
+
+void syncFile(HostFileSystem& fileSystem, const HostFolder& folder, const QString& name)
+{
+    const FileDescriptor fd(
+        ::openat(folder.fd(), HostFolder::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        throw FileSystemError::fromErrno(QStringLiteral("Cannot open file"), folder.childPath(name));
+    }
+    throwIfFailed(fileSystem.sync(fd.get()), QStringLiteral("Cannot flush file"), folder.childPath(name));
+}
+
+bool isSameFile(const std::optional<EntryStatus>& a, const std::optional<EntryStatus>& b)
+{
+    return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+// After a failed move: the previous file goes back under its name when the name is empty;
+// a backup that is only a second name of the file still in place is dropped.
+void restoreBackup(HostFileSystem& fileSystem, const HostFolder& folder, const QString& backupName,
+    const QString& targetName)
+{
+    const std::optional<EntryStatus> backup = folder.statusOf(backupName);
+    if (!backup) {
+        return;
+    }
+    const std::optional<EntryStatus> target = folder.statusOf(targetName);
+    if (!target) {
+        fileSystem.rename(folder.fd(), HostFolder::encodeName(backupName), folder.fd(),
+            HostFolder::encodeName(targetName), true);
+    } else if (isSameFile(backup, target)) {
+        fileSystem.remove(folder.fd(), HostFolder::encodeName(backupName), false);
+    }
+}
+
+// Links cannot be made on this volume; the atomic rename alone then keeps the previous file
+// in place until the new one replaces it.
+bool hardLinksUnsupported(int error)
+{
+    return error == EPERM || error == EXDEV || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+
+// The steps that change the folder. The backup is a second name of the previous file, made
+// before the atomic replacing rename, so no moment exists at which the target name is empty.
+void moveIntoPlace(HostFileSystem& fileSystem, const HostFolder& folder, const QString& tempName,
+    const UploadTarget& target, bool replacing)
+{
+    syncFile(fileSystem, folder, tempName);
+    const QByteArray temp = HostFolder::encodeName(tempName);
+    const QByteArray destination = HostFolder::encodeName(target.targetName);
+    std::optional<QString> backupName;
+    if (replacing) {
+        const QString name = newReplaceBackupName();
+        const int error = fileSystem.link(folder.fd(), destination, HostFolder::encodeName(name));
+        if (error == 0) {
+            backupName = name;
+        } else if (!hardLinksUnsupported(error)) {
+            throwIfFailed(error, QStringLiteral("Cannot keep a backup"), folder.childPath(name));
+        }
+    }
+    const int error = fileSystem.rename(folder.fd(), temp, folder.fd(), destination, !replacing);
+    if (error != 0) {
+        if (backupName) {
+            restoreBackup(fileSystem, folder, *backupName, target.targetName);
+        }
+        if (error == EEXIST) {
+            // Someone took the name after the checks.
+            throw FileHostError(QStringLiteral("name-conflict"));
+        }
+        throwIfFailed(
+            error, QStringLiteral("Cannot move file into place"), folder.childPath(target.targetName));
+    }
+    // The file is stored; what follows only tidies up and must not report the upload as failed.
+    if (const int syncError = fileSystem.sync(folder.fd()); syncError != 0) {
+        kLog.warning(QStringLiteral("Could not flush folder ") + folder.path(),
+            QString::fromLocal8Bit(
+                FileSystemError(QStringLiteral("Flush failed"), folder.path(), syncError).what()));
+    }
+    if (backupName) {
+        if (const int removeError
+            = fileSystem.remove(folder.fd(), HostFolder::encodeName(*backupName), false);
+            removeError != 0) {
+            kLog.warning(QStringLiteral("Could not remove replace backup ") + folder.childPath(*backupName),
+                QString::fromLocal8Bit(FileSystemError(
+                    QStringLiteral("Deletion failed"), folder.childPath(*backupName), removeError)
+                                           .what()));
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget target)
+{
+    co_return co_await withFolderChange(service, target.rootId, target.parentPath,
+        [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
+            const HostFolder folder = co_await resolveFolder(service, realPath, target.parentPath);
+            const std::optional<QString> tempName = tempNameIn(folder, target);
+            const std::optional<EntryStatus> temp = tempName ? folder.statusOf(*tempName) : std::nullopt;
+            if (!temp || temp->type != EntryType::file) {
+                throw FileHostError(QStringLiteral("session-invalid"));
+            }
+            if (temp->sizeBytes != target.expectedSize) {
+                removeTempFile(*service.fileSystem, folder, *tempName);
+                throw FileHostError(QStringLiteral("size-mismatch"));
+            }
+            if (folder.statusOf(target.targetName) && !service.showHiddenFiles) {
+                const bool hidden = co_await service.isHiddenFile(folder.childPath(target.targetName));
+                if (hidden) {
+                    removeTempFile(*service.fileSystem, folder, *tempName);
+                    throw FileHostError(QStringLiteral("entry-unavailable"));
+                }
+            }
+            const std::optional<EntryStatus> destination = folder.statusOf(target.targetName);
+            if (destination && (destination->type != EntryType::file || !target.replaceExisting)) {
+                removeTempFile(*service.fileSystem, folder, *tempName);
+                throw FileHostError(QStringLiteral("name-conflict"));
+            }
+            try {
+                moveIntoPlace(*service.fileSystem, folder, *tempName, target, destination.has_value());
+            } catch (const FileHostError& failure) {
+                if (failure.code() == QLatin1String("name-conflict")) {
+                    removeTempFile(*service.fileSystem, folder, *tempName);
+                }
+                throw;
+            } catch (const FileSystemError& failure) {
+                throw mapOsError(failure);
+            }
+            co_return entryDtoFor(root, target.parentPath, folder, target.targetName);
+        });
+}
+
+QCoro::Task<void> removeTempUploadFile(FileHostService service, UploadTarget target)
+{
+    try {
+        co_await withRootAccess(
+            service, target.rootId, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<void> {
+                const QString parent = normalizeRelativePath(target.parentPath);
+                const HostFolder folder
+                    = checkEntryTypeAndContainment(realPath, parent, ExpectedKind::directory).openAsFolder();
+                const std::optional<QString> tempName = tempNameIn(folder, target);
+                if (!tempName) {
+                    co_return;
+                }
+                const std::optional<EntryStatus> status = folder.statusOf(*tempName);
+                if (status && status->type == EntryType::file) {
+                    removeTempFile(*service.fileSystem, folder, *tempName);
+                }
+            });
+    } catch (...) {
+        // Clean-up never fails its caller.
+    }
+}
+
+} // namespace wendaro

@@ -1,0 +1,64 @@
+#include "hosting/files/upload_target.h"
+
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/os_error_map.h"
+#include "hosting/files/root_access_scope.h"
+
+#include <unistd.h>
+
+namespace wendaro {
+
+QString keepBothName(const HostFolder& folder, const QString& name)
+{
+    const QString extension = nameExtensionWithDot(name);
+    const QString stem = name.left(name.size() - extension.size());
+    for (int n = 2; n <= 9999; ++n) {
+        const QString candidate
+            = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
+        if (!folder.statusOf(candidate)) {
+            return candidate;
+        }
+    }
+    throw FileHostError(QStringLiteral("name-conflict"));
+}
+
+QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString rootId, QString parentPath,
+    QString name, std::optional<UploadConflictPolicy> policy, qint64 declaredSize)
+{
+    validateEntryName(name, service.showHiddenFiles);
+    if (declaredSize < 0) {
+        throw FileHostError(QStringLiteral("invalid-name"));
+    }
+    co_return co_await withRootAccess(
+        service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<UploadTarget> {
+            const HostFolder folder = co_await resolveFolder(service, realPath, parentPath);
+            if (folder.statusOf(name) && !service.showHiddenFiles) {
+                const bool hidden = co_await service.isHiddenFile(folder.childPath(name));
+                if (hidden) {
+                    throw FileHostError(QStringLiteral("entry-unavailable"));
+                }
+            }
+            UploadTarget target { root.id, normalizeRelativePath(parentPath), name, QString(), declaredSize,
+                false };
+            if (const std::optional<EntryStatus> existing = folder.statusOf(name)) {
+                if (existing->type != EntryType::file || !policy) {
+                    throw FileHostError(QStringLiteral("name-conflict"));
+                }
+                if (*policy == UploadConflictPolicy::keepBoth) {
+                    target.targetName = keepBothName(folder, name);
+                } else {
+                    target.replaceExisting = true;
+                }
+            }
+            const QString tempName = newTempUploadName();
+            target.tempPath = folder.childPath(tempName);
+            const int fd = service.fileSystem->createExclusive(folder.fd(), HostFolder::encodeName(tempName));
+            if (fd < 0) {
+                throw mapOsError(FileSystemError(QStringLiteral("Cannot create file"), target.tempPath, -fd));
+            }
+            ::close(fd);
+            co_return target;
+        });
+}
+
+} // namespace wendaro

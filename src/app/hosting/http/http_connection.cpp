@@ -1,0 +1,618 @@
+#include "hosting/http/http_connection.h"
+
+#include <QCoreApplication>
+
+#include "core/logging/logger.h"
+#include "hosting/http/request_parser.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QSslCertificate>
+
+#include <stdexcept>
+
+namespace wendaro {
+
+namespace {
+
+const Logger& serverLogger()
+{
+    static const Logger logger(QStringLiteral("Server"));
+    return logger;
+}
+
+// Fields the connection writes itself, from the body it actually sends.
+bool isFramingField(QByteArrayView name)
+{
+    return name.compare("content-length", Qt::CaseInsensitive) == 0
+        || name.compare("transfer-encoding", Qt::CaseInsensitive) == 0
+        || name.compare("connection", Qt::CaseInsensitive) == 0;
+}
+
+bool isTokenCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+bool isFieldName(QByteArrayView name)
+{
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), isTokenCharacter);
+}
+
+// A value with a line break would let a handler's text start a field or a body of its own.
+QByteArray safeFieldValue(QByteArray value)
+{
+    for (char& c : value) {
+        if (c == '\r' || c == '\n' || c == '\0') {
+            c = ' ';
+        }
+    }
+    return value;
+}
+
+bool statusHasBody(int status)
+{
+    return status >= 200 && status != 204 && status != 304;
+}
+
+QString printableAddress(const QHostAddress& address)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+class ConnectionRequestBody : public HttpRequestBody {
+public:
+    ConnectionRequestBody(std::shared_ptr<HttpConnection> connection, quint64 request)
+        : m_connection(std::move(connection)), m_request(request)
+    {
+    }
+
+    QCoro::Task<std::optional<QByteArray>> readChunk() override
+    {
+        co_return co_await m_connection->readBodyChunk(m_request);
+    }
+    void close() override { m_connection->closeBody(m_request); }
+    bool isComplete() const override { return m_connection->isBodyComplete(m_request); }
+
+private:
+    std::shared_ptr<HttpConnection> m_connection;
+    quint64 m_request;
+};
+
+}  // namespace
+
+class HttpConnection::Wake {
+public:
+    explicit Wake(HttpConnection& connection) : m_connection(connection) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { m_connection.m_waiter = waiter; }
+    void await_resume() const noexcept {}
+
+private:
+    HttpConnection& m_connection;
+};
+
+HttpConnection::HttpConnection(QSslSocket* socket, RequestHandler handler, HttpServerLimits limits)
+    : m_socket(socket), m_handler(std::move(handler)), m_limits(limits)
+{
+    m_remoteAddress = printableAddress(socket->peerAddress());
+    const QSslCertificate peer = socket->peerCertificate();
+    if (!peer.isNull()) {
+        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
+    }
+    m_serverAuthority = printableAddress(socket->localAddress()) + QLatin1Char(':') + QString::number(socket->localPort());
+    m_timer.setSingleShot(true);
+}
+
+HttpConnection::~HttpConnection()
+{
+    // While the application object is being torn down its pending events are destroyed
+    // under the event-list lock; posting (deleteLater) from here would deadlock.
+    if (!m_socket || QCoreApplication::closingDown()) {
+        return;
+    }
+    m_socket->disconnect(&m_timer);
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
+        m_socket->deleteLater();
+    } else {
+        // Let the TLS close and the last bytes go out before the socket goes.
+        QObject::connect(m_socket, &QAbstractSocket::disconnected, m_socket, &QObject::deleteLater);
+        QTimer::singleShot(m_limits.lingerTimeout, m_socket, &QObject::deleteLater);
+        m_socket->disconnectFromHost();
+    }
+}
+
+void HttpConnection::start(std::function<void()> onEnded)
+{
+    m_onEnded = std::move(onEnded);
+    m_self = shared_from_this();
+    m_socket->setReadBufferSize(kSocketReadBufferBytes);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const auto onActivity = [this] { wake(); };
+    QObject::connect(m_socket, &QIODevice::readyRead, &m_timer, onActivity);
+    QObject::connect(m_socket, &QIODevice::bytesWritten, &m_timer, onActivity);
+    QObject::connect(m_socket, &QSslSocket::encryptedBytesWritten, &m_timer, onActivity);
+    QObject::connect(m_socket, &QAbstractSocket::disconnected, &m_timer, onActivity);
+    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &m_timer, onActivity);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        m_timedOut = true;
+        wake();
+    });
+    run();  // runs on by itself; it releases m_self when it ends
+}
+
+void HttpConnection::abort()
+{
+    if (m_aborted) {
+        return;
+    }
+    m_aborted = true;
+    if (m_socket) {
+        m_socket->abort();
+    }
+    // Resumed from the event loop, not from inside the caller (a server closing all).
+    QTimer::singleShot(0, &m_timer, [this] { wake(); });
+}
+
+bool HttpConnection::isOpen() const
+{
+    return m_socket && !m_aborted && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void HttpConnection::wake()
+{
+    if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) {
+        waiter.resume();
+    }
+}
+
+QCoro::Task<HttpConnection::WaitResult> HttpConnection::waitForPeer(std::chrono::milliseconds timeout)
+{
+    if (!isOpen()) {
+        co_return WaitResult::Closed;
+    }
+    if (m_waiter) {
+        throw std::logic_error("HttpConnection: two waits at once (a request body read concurrently?)");
+    }
+    m_timedOut = false;
+    m_timer.start(std::max(timeout, std::chrono::milliseconds(1)));
+    co_await Wake(*this);
+    m_timer.stop();
+    if (m_timedOut) {
+        co_return WaitResult::TimedOut;
+    }
+    co_return isOpen() ? WaitResult::Activity : WaitResult::Closed;
+}
+
+qint64 HttpConnection::pendingOutput() const
+{
+    return m_socket ? m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() : 0;
+}
+
+QByteArrayView HttpConnection::input() const
+{
+    return QByteArrayView(m_input).sliced(m_inputStart);
+}
+
+void HttpConnection::pullInput()
+{
+    if (!m_socket) {
+        return;
+    }
+    if (m_inputStart > 0) {
+        m_input.remove(0, m_inputStart);
+        m_inputStart = 0;
+    }
+    const qint64 room = kSocketReadBufferBytes - m_input.size();
+    if (room > 0 && m_socket->bytesAvailable() > 0) {
+        m_input.append(m_socket->read(room));
+    }
+}
+
+void HttpConnection::dropInput(qsizetype count)
+{
+    m_inputStart += count;
+    if (m_inputStart >= m_input.size()) {
+        m_input.clear();
+        m_inputStart = 0;
+    }
+}
+
+void HttpConnection::finishSocket()
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->disconnectFromHost();
+    }
+}
+
+QCoro::Task<> HttpConnection::run()
+{
+    try {
+        bool more = true;
+        while (more) {
+            more = co_await serveOne();
+        }
+    } catch (const std::exception& error) {
+        serverLogger().warning(QStringLiteral("Connection failed"), QString::fromUtf8(error.what()));
+        abort();
+    }
+    finishSocket();
+    if (std::function<void()> onEnded = std::exchange(m_onEnded, {})) {
+        onEnded();
+    }
+    // The last reference may be this one; let it go from the event loop, not from inside a
+    // signal of the socket that resumed this coroutine.
+    QTimer::singleShot(0, [self = std::move(m_self)] {});
+}
+
+QCoro::Task<bool> HttpConnection::readHead()
+{
+    bool started = !input().isEmpty();
+    QDeadlineTimer headDeadline(m_limits.headerTimeout);
+    for (;;) {
+        pullInput();
+        if (!input().isEmpty()) {
+            if (!started) {
+                started = true;
+                headDeadline = QDeadlineTimer(m_limits.headerTimeout);
+            }
+            const RequestParser::Step step = m_parser->parseHead(input());
+            dropInput(step.consumed);
+            switch (step.status) {
+            case RequestParser::Status::HeadComplete:
+            case RequestParser::Status::Done:
+            case RequestParser::Status::Body:
+                m_head = std::make_unique<RequestHead>(m_parser->head());
+                co_return true;
+            case RequestParser::Status::HeadTooLarge:
+                co_await answerAndClose(431, QStringLiteral("Request Header Fields Too Large"));
+                co_return false;
+            case RequestParser::Status::Malformed:
+                co_await answerAndClose(400, QStringLiteral("Bad Request"));
+                co_return false;
+            case RequestParser::Status::NeedMore:
+                break;
+            }
+        }
+        const std::chrono::milliseconds timeout
+            = started ? std::chrono::milliseconds(headDeadline.remainingTime()) : m_limits.idleTimeout;
+        WaitResult result = WaitResult::TimedOut;
+        if (timeout.count() > 0) {
+            result = co_await waitForPeer(timeout);
+        }
+        if (result != WaitResult::Activity) {
+            // A peer that sent nothing, or not a whole head in time, gets no answer.
+            if (m_socket && m_socket->bytesAvailable() > 0 && isOpen()) {
+                continue;
+            }
+            co_return false;
+        }
+    }
+}
+
+QCoro::Task<bool> HttpConnection::serveOne()
+{
+    ++m_request;
+    m_parser = std::make_unique<RequestParser>(m_limits.maxHeaderBytes);
+    m_head.reset();
+    m_bodyClosed = false;
+    m_bodyMalformed = false;
+    m_continueSent = false;
+    const bool headRead = co_await readHead();
+    if (!headRead) {
+        co_return false;
+    }
+    std::optional<HttpRequest> request;
+    try {
+        request.emplace(m_head->method, m_head->target, m_head->headers,
+            std::make_shared<ConnectionRequestBody>(shared_from_this(), m_request));
+    } catch (const BadRequestTarget&) {
+    }
+    if (!request) {
+        co_await answerAndClose(400, QStringLiteral("Bad Request"));
+        co_return false;
+    }
+    request->setConnectionInfo(m_remoteAddress, m_peerFingerprint, m_serverAuthority);
+    const bool headRequest = request->method().compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
+
+    const HttpResponse response = co_await dispatch(*request);
+    const quint64 answered = m_request;
+    if (!isOpen()) {
+        if (response.bodySource()) {
+            response.bodySource()->finish(false);
+        }
+        co_return false;
+    }
+    // Body bytes that are here already are read out, so that an unread small body does not
+    // cost the connection.
+    while (!m_bodyMalformed && !m_parser->isDone() && !input().isEmpty()) {
+        char scratch[4096];
+        const RequestParser::Step step = m_parser->parseBody(input(), scratch, sizeof scratch);
+        dropInput(step.consumed);
+        if (step.status == RequestParser::Status::Malformed || (step.consumed == 0 && step.bodyBytes == 0)) {
+            break;
+        }
+    }
+    const bool bodyComplete = m_parser->isDone();
+    bool keepAlive = bodyComplete && m_parser->keepAlive();
+    ++m_answered;
+    m_request = answered + 1;  // the old request's body reader reads nothing from now on
+    const bool written = co_await writeResponse(response, headRequest, keepAlive);
+    if (!written) {
+        co_return false;
+    }
+    keepAlive = keepAlive && !m_closeAfterResponse;
+    if (!keepAlive) {
+        co_await lingerAndClose();
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<HttpResponse> HttpConnection::dispatch(HttpRequest& request)
+{
+    QString failure;
+    try {
+        co_return co_await m_handler(request);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown exception");
+    }
+    serverLogger().warning(QStringLiteral("Error thrown by handler of ") + request.method() + QLatin1Char(' ')
+            + request.path(),
+        failure);
+    co_return HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
+}
+
+QCoro::Task<bool> HttpConnection::writeResponse(HttpResponse response, bool headRequest, bool keepAlive)
+{
+    const int status = response.status();
+    const int version = m_head ? m_head->version : 11;
+    const bool bodyAllowed = statusHasBody(status);
+    const bool sendsBody = bodyAllowed && !headRequest;
+    const std::shared_ptr<ResponseBodySource>& source = response.bodySource();
+    const std::optional<qint64> length = response.bodyLength();
+    bool chunked = false;
+    m_closeAfterResponse = !keepAlive;
+    if (sendsBody && source && !length) {
+        if (version >= 11) {
+            chunked = true;
+        } else {
+            m_closeAfterResponse = true;  // the end of the body is the end of the connection
+        }
+    }
+
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
+    for (const HttpHeaders::Field& field : response.headers().fields()) {
+        if (isFramingField(field.first) || !isFieldName(field.first)) {
+            continue;
+        }
+        head += field.first + ": " + safeFieldValue(field.second) + "\r\n";
+    }
+    if (bodyAllowed && length) {
+        head += "content-length: " + QByteArray::number(*length) + "\r\n";
+    }
+    if (chunked) {
+        head += "transfer-encoding: chunked\r\n";
+    }
+    if (m_closeAfterResponse) {
+        head += "connection: close\r\n";
+    } else if (version < 11) {
+        head += "connection: keep-alive\r\n";
+    }
+    head += "\r\n";
+
+    if (!sendsBody || !source) {
+        if (source) {
+            source->finish(false);
+        }
+        QByteArray whole = head;
+        if (sendsBody) {
+            whole += response.body();
+        }
+        co_return co_await writeAndDrain(std::move(whole));
+    }
+    const bool headWritten = co_await writeAndDrain(head);
+    if (!headWritten) {
+        source->finish(false);
+        co_return false;
+    }
+    co_return co_await writeStream(response, length, chunked);
+}
+
+QCoro::Task<bool> HttpConnection::writeStream(HttpResponse response, std::optional<qint64> length, bool chunked)
+{
+    const std::shared_ptr<ResponseBodySource> source = response.bodySource();
+    qint64 sent = 0;
+    bool ok = true;
+    try {
+        for (;;) {
+            std::optional<QByteArray> chunk = co_await source->next();
+            if (!isOpen()) {
+                ok = false;
+                break;
+            }
+            if (!chunk) {
+                break;
+            }
+            if (chunk->isEmpty()) {
+                continue;
+            }
+            if (length && sent + chunk->size() > *length) {
+                serverLogger().warning(QStringLiteral("Response body longer than its announced length; connection cut"));
+                ok = false;
+                break;
+            }
+            sent += chunk->size();
+            const QByteArray out = chunked
+                ? QByteArray::number(chunk->size(), 16) + "\r\n" + *chunk + "\r\n"
+                : *chunk;
+            const bool written = co_await writeAndDrain(out);
+            if (!written) {
+                ok = false;
+                break;
+            }
+        }
+    } catch (const std::exception& error) {
+        serverLogger().warning(QStringLiteral("Response body failed; connection cut"), QString::fromUtf8(error.what()));
+        ok = false;
+    }
+    if (ok && length && sent != *length) {
+        serverLogger().warning(QStringLiteral("Response body shorter than its announced length; connection cut"));
+        ok = false;
+    }
+    if (ok && chunked) {
+        QByteArray lastChunk = QByteArrayLiteral("0\r\n\r\n");
+        ok = co_await writeAndDrain(std::move(lastChunk));
+    }
+    if (ok) {
+        ok = co_await waitUntilFlushed();
+    }
+    source->finish(ok);
+    if (!ok && isOpen()) {
+        // The peer gets the bytes sent so far and then the end of the connection: a body
+        // that is short of its announced length, never one padded or run past it.
+        co_await waitUntilFlushed();
+        finishSocket();
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes)
+{
+    if (!isOpen()) {
+        co_return false;
+    }
+    m_socket->write(bytes);
+    while (pendingOutput() > kResponseWriteHighWaterBytes) {
+        const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
+        if (result != WaitResult::Activity) {
+            abort();
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> HttpConnection::waitUntilFlushed()
+{
+    while (pendingOutput() > 0) {
+        const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
+        if (result != WaitResult::Activity) {
+            if (result == WaitResult::TimedOut) {
+                abort();
+            }
+            co_return false;
+        }
+    }
+    co_return isOpen();
+}
+
+QCoro::Task<> HttpConnection::answerAndClose(int status, QString text)
+{
+    const HttpResponse response = HttpResponse::plainText(status, text);
+    const bool written = co_await writeResponse(response, false, false);
+    if (written) {
+        co_await lingerAndClose();
+    }
+}
+
+QCoro::Task<> HttpConnection::lingerAndClose()
+{
+    const bool flushed = co_await waitUntilFlushed();
+    if (!flushed) {
+        co_return;
+    }
+    const bool unreadInput = !input().isEmpty() || (m_parser && m_parser->isHeadComplete() && !m_parser->isDone())
+        || (m_socket && m_socket->bytesAvailable() > 0);
+    if (unreadInput) {
+        // Closing with unread input makes the peer's system answer with a reset, which can
+        // destroy our answer before the peer has read it.
+        const QDeadlineTimer deadline(m_limits.lingerTimeout);
+        while (isOpen() && !deadline.hasExpired()) {
+            m_socket->readAll();
+            dropInput(input().size());
+            const std::chrono::milliseconds remaining(deadline.remainingTime());
+            const WaitResult result = co_await waitForPeer(remaining);
+            if (result != WaitResult::Activity) {
+                break;
+            }
+        }
+    }
+    finishSocket();
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 request)
+{
+    if (request != m_request || m_bodyClosed || !m_parser || m_parser->isDone()) {
+        co_return std::nullopt;
+    }
+    if (m_bodyMalformed) {
+        throw RequestBodyError("Malformed request body");
+    }
+    if (m_head->expectsContinue && !m_continueSent && m_head->version >= 11 && isOpen()) {
+        m_continueSent = true;
+        m_socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
+    }
+    for (;;) {
+        if (input().size() < kRequestBodyChunkBytes) {
+            pullInput();
+        }
+        if (!input().isEmpty()) {
+            QByteArray chunk(kRequestBodyChunkBytes, Qt::Uninitialized);
+            const RequestParser::Step step = m_parser->parseBody(input(), chunk.data(), chunk.size());
+            dropInput(step.consumed);
+            if (step.status == RequestParser::Status::Malformed) {
+                // The handler answers (or fails with 500); the connection closes after that.
+                m_bodyMalformed = true;
+                throw RequestBodyError(("Malformed request body: " + m_parser->errorText()).toStdString());
+            }
+            if (step.bodyBytes > 0) {
+                chunk.truncate(step.bodyBytes);
+                co_return chunk;
+            }
+            if (m_parser->isDone()) {
+                co_return std::nullopt;
+            }
+            if (step.consumed > 0) {
+                continue;
+            }
+        }
+        if (!isOpen()) {
+            throw RequestBodyError("The connection closed before the request body ended");
+        }
+        const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
+        if (request != m_request || m_bodyClosed) {
+            co_return std::nullopt;
+        }
+        if (result == WaitResult::TimedOut) {
+            abort();
+            throw RequestBodyError("Timed out waiting for the request body");
+        }
+        if (result == WaitResult::Closed && (!m_socket || m_socket->bytesAvailable() == 0)) {
+            throw RequestBodyError("The connection closed before the request body ended");
+        }
+    }
+}
+
+void HttpConnection::closeBody(quint64 request)
+{
+    if (request != m_request || m_bodyClosed) {
+        return;
+    }
+    m_bodyClosed = true;
+    // A pending read ends as the end of the body, resumed from the event loop.
+    QTimer::singleShot(0, &m_timer, [this] { wake(); });
+}
+
+bool HttpConnection::isBodyComplete(quint64 request) const
+{
+    return request != m_request || !m_parser || m_parser->isDone();
+}
+
+}  // namespace wendaro

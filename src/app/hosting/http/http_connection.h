@@ -1,0 +1,93 @@
+#pragma once
+
+#include "hosting/http/http_server_limits.h"
+#include "hosting/http/request_handler.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+namespace wendaro {
+
+class RequestParser;
+struct RequestHead;
+
+// One TLS connection: reads requests one after another (HTTP/1.1 keep-alive), hands each to
+// the handler and writes its answer. It keeps itself alive while it runs, also after its
+// server closed, until a running handler has returned.
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    // Takes ownership of the encrypted socket.
+    HttpConnection(QSslSocket* socket, RequestHandler handler, HttpServerLimits limits);
+    ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
+
+    // Starts serving; onEnded runs once when the connection has closed.
+    void start(std::function<void()> onEnded);
+    // Drops the connection at once; a running handler finishes, but its answer is not sent.
+    void abort();
+
+    const QString& remoteAddress() const { return m_remoteAddress; }
+    bool isOpen() const;
+    // How many requests this connection has answered.
+    int answeredRequests() const { return m_answered; }
+
+    // The body of the current request (used by its HttpRequestBody).
+    QCoro::Task<std::optional<QByteArray>> readBodyChunk(quint64 request);
+    void closeBody(quint64 request);
+    bool isBodyComplete(quint64 request) const;
+
+private:
+    class Wake;
+    enum class WaitResult { Activity, TimedOut, Closed };
+
+    QCoro::Task<> run();
+    QCoro::Task<bool> serveOne();
+    QCoro::Task<bool> readHead();
+    QCoro::Task<HttpResponse> dispatch(HttpRequest& request);
+    QCoro::Task<bool> writeResponse(HttpResponse response, bool headRequest, bool keepAlive);
+    QCoro::Task<bool> writeStream(HttpResponse response, std::optional<qint64> length, bool chunked);
+    QCoro::Task<bool> writeAndDrain(QByteArray bytes);
+    QCoro::Task<bool> waitUntilFlushed();
+    QCoro::Task<> answerAndClose(int status, QString text);
+    QCoro::Task<> lingerAndClose();
+    QCoro::Task<WaitResult> waitForPeer(std::chrono::milliseconds timeout);
+    void wake();
+    qint64 pendingOutput() const;
+    void pullInput();
+    void dropInput(qsizetype count);
+    QByteArrayView input() const;
+    void finishSocket();
+
+    QPointer<QSslSocket> m_socket;
+    RequestHandler m_handler;
+    HttpServerLimits m_limits;
+    QString m_remoteAddress;
+    QString m_peerFingerprint;
+    QString m_serverAuthority;
+    std::function<void()> m_onEnded;
+    std::unique_ptr<RequestParser> m_parser;
+    std::unique_ptr<RequestHead> m_head;
+    QByteArray m_input;
+    qsizetype m_inputStart = 0;
+    quint64 m_request = 0;  // serial of the request being served
+    bool m_bodyClosed = false;
+    bool m_bodyMalformed = false;
+    bool m_continueSent = false;
+    bool m_aborted = false;
+    bool m_closeAfterResponse = false;
+    int m_answered = 0;
+    QTimer m_timer;
+    bool m_timedOut = false;
+    std::coroutine_handle<> m_waiter;
+    std::shared_ptr<HttpConnection> m_self;  // held while run() is active
+};
+
+}  // namespace wendaro

@@ -1,0 +1,46 @@
+#include "hosting/http/rate_limiter.h"
+
+#include <algorithm>
+
+namespace wendaro {
+
+namespace {
+constexpr std::chrono::microseconds kIdleBucketLifetime = std::chrono::seconds(120);
+
+std::chrono::microseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+}  // namespace
+
+RateLimiter::RateLimiter(int capacity, std::chrono::microseconds period, Clock clock)
+    : m_capacity(capacity), m_period(period), m_clock(clock ? std::move(clock) : Clock(steadyNow))
+{
+}
+
+bool RateLimiter::tryAcquire(const QString& key)
+{
+    const std::chrono::microseconds now = m_clock();
+    m_buckets.removeIf([now](const QHash<QString, Bucket>::iterator& bucket) {
+        return now - bucket->lastRefill > kIdleBucketLifetime;
+    });
+    auto found = m_buckets.find(key);
+    if (found == m_buckets.end()) {
+        found = m_buckets.insert(key, Bucket {m_capacity, now});
+    } else {
+        // Whole tokens only; while less than one has been earned the bucket keeps its
+        // refill time, so the elapsed time adds up across requests.
+        const qint64 added = qint64(m_capacity) * (now - found->lastRefill).count() / m_period.count();
+        if (added >= 1) {
+            found->tokens = std::clamp<qint64>(found->tokens + added, 0, m_capacity);
+            found->lastRefill = now;
+        }
+    }
+    if (found->tokens < 1) {
+        return false;
+    }
+    --found->tokens;
+    return true;
+}
+
+}  // namespace wendaro

@@ -1,0 +1,134 @@
+// The only translation unit that includes Boost.Beast; its headers are heavy.
+#include "hosting/http/request_parser.h"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <QString>
+
+#include <limits>
+
+namespace wendaro {
+
+namespace http = boost::beast::http;
+
+struct RequestParser::State {
+    http::request_parser<http::buffer_body> parser;
+    boost::system::error_code lastError;
+};
+
+RequestParser::RequestParser(quint32 headerLimit) : m_state(std::make_unique<State>())
+{
+    m_state->parser.header_limit(headerLimit);
+    // Bodies stream to their consumer, which enforces its own limits; boost::none would
+    // refuse every body in this Boost version.
+    m_state->parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+    m_state->parser.eager(false);
+}
+
+RequestParser::~RequestParser() = default;
+
+RequestParser::Step RequestParser::parseHead(QByteArrayView input)
+{
+    Step step;
+    auto& parser = m_state->parser;
+    boost::system::error_code error;
+    step.consumed = qsizetype(parser.put(boost::asio::buffer(input.data(), size_t(input.size())), error));
+    m_state->lastError = error;
+    if (error == http::error::need_more) {
+        step.status = Status::NeedMore;
+    } else if (error == http::error::header_limit) {
+        step.status = Status::HeadTooLarge;
+    } else if (error) {
+        step.status = Status::Malformed;
+    } else if (parser.is_header_done()) {
+        step.status = parser.is_done() ? Status::Done : Status::HeadComplete;
+        parser.eager(true);
+    } else {
+        step.status = Status::NeedMore;
+    }
+    return step;
+}
+
+RequestParser::Step RequestParser::parseBody(QByteArrayView input, char* out, qsizetype capacity)
+{
+    Step step;
+    auto& parser = m_state->parser;
+    if (parser.is_done()) {
+        step.status = Status::Done;
+        return step;
+    }
+    auto& body = parser.get().body();
+    body.data = out;
+    body.size = size_t(capacity);
+    boost::system::error_code error;
+    step.consumed = qsizetype(parser.put(boost::asio::buffer(input.data(), size_t(input.size())), error));
+    m_state->lastError = error;
+    step.bodyBytes = capacity - qsizetype(body.size);
+    body.data = nullptr;
+    body.size = 0;
+    if (error && error != http::error::need_buffer && error != http::error::need_more) {
+        step.status = Status::Malformed;
+    } else if (parser.is_done()) {
+        step.status = step.bodyBytes > 0 ? Status::Body : Status::Done;
+    } else {
+        step.status = step.bodyBytes > 0 ? Status::Body : Status::NeedMore;
+    }
+    return step;
+}
+
+bool RequestParser::isHeadComplete() const
+{
+    return m_state->parser.is_header_done();
+}
+
+bool RequestParser::isDone() const
+{
+    return m_state->parser.is_done();
+}
+
+RequestHead RequestParser::head() const
+{
+    const auto& parser = m_state->parser;
+    const auto& message = parser.get();
+    RequestHead head;
+    const auto method = message.method_string();
+    head.method = QByteArray(method.data(), qsizetype(method.size()));
+    const auto target = message.target();
+    head.target = QByteArray(target.data(), qsizetype(target.size()));
+    head.version = int(message.version());
+    for (const auto& field : message) {
+        const auto name = field.name_string();
+        const auto value = field.value();
+        head.headers.add(QByteArray(name.data(), qsizetype(name.size())), QByteArray(value.data(), qsizetype(value.size())));
+    }
+    if (const auto length = parser.content_length()) {
+        head.contentLength = quint64(*length);
+    }
+    head.chunked = parser.chunked();
+    if (const std::optional<QByteArray> expect = head.headers.value("expect")) {
+        head.expectsContinue = expect->trimmed().compare("100-continue", Qt::CaseInsensitive) == 0;
+    }
+    return head;
+}
+
+bool RequestParser::keepAlive() const
+{
+    return m_state->parser.keep_alive();
+}
+
+QString RequestParser::errorText() const
+{
+    return QString::fromStdString(m_state->lastError.message());
+}
+
+QByteArray httpReasonPhrase(int status)
+{
+    const auto reason = http::obsolete_reason(static_cast<http::status>(status));
+    return QByteArray(reason.data(), qsizetype(reason.size()));
+}
+
+}  // namespace wendaro

@@ -1,0 +1,47 @@
+#include "hosting/routes/show_request_handler.h"
+
+#include "core/persistence/persistence_service.h"
+#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/http/api_responses.h"
+
+#include <QHostAddress>
+
+#include <exception>
+
+namespace wendaro {
+
+namespace {
+constexpr bool kIsDesktop =
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+    false;
+#else
+    true;
+#endif
+}  // namespace
+
+QString readShowToken(const PreferencesStore& store)
+{
+    try {
+        return store.readString(QString::fromLatin1(kShowTokenKey)).value_or(QString::fromLatin1(kDefaultShowToken));
+    } catch (const PreferenceTypeError&) {
+        return QString::fromLatin1(kDefaultShowToken);
+    }
+}
+
+QCoro::Task<HttpResponse> handleShow(HttpRequest& request, ProviderContainer& container)
+{
+    const bool fromThisComputer = QHostAddress(request.remoteAddress()).isLoopback();
+    const std::optional<QString> token = request.queryParameter(QStringLiteral("token"));
+    const QString expected = readShowToken(container.read(persistenceProvider).store());
+    if (!kIsDesktop || !fromThisComputer || !token || *token != expected) {
+        co_return jsonResponse(403);
+    }
+    try {
+        container.read(hostDiscoveryHooksProvider).showAppWindow();
+    } catch (const std::exception&) {
+        // The sender only needs to know that this instance runs.
+    }
+    co_return jsonResponse(200);
+}
+
+}  // namespace wendaro

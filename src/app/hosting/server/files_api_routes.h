@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "hosting/http/request_router.h"
+#include "hosting/server/server_context.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace wendaro {
+
+// The files API as the server lifecycle drives it. One object is made per server notifier
+// and kept across stops and starts, so its rate-limit buckets survive a restart.
+class FilesApiRoutes {
+public:
+    virtual ~FilesApiRoutes() = default;
+    // Registers the files API routes (after the device routes) on a fresh router.
+    virtual void registerFilesRoutes(RequestRouter& router) = 0;
+    // Cancels every upload session and forgets the canceled marks (run at every stop).
+    virtual QCoro::Task<void> cancelAllUploadSessions() = 0;
+};
+
+// Makes the files API controller for a notifier. The default makes one that registers no
+// route, for builds and tests without the files API.
+using FilesApiFactory = std::function<std::shared_ptr<FilesApiRoutes>(ServerContext context)>;
+
+std::shared_ptr<FilesApiRoutes> noFilesApi(ServerContext context);
+
+inline const Provider<FilesApiFactory> filesApiFactoryProvider {"filesApiFactoryProvider",
+    [](ProviderContainer&) { return std::make_shared<FilesApiFactory>(noFilesApi); }};
+
+}  // namespace wendaro

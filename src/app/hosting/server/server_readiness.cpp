@@ -1,0 +1,102 @@
+#include "hosting/server/server_readiness.h"
+
+#include <QCryptographicHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrlQuery>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
+
+#include <memory>
+
+namespace wendaro {
+
+namespace {
+
+bool presentsFingerprint(const QNetworkReply& reply, const QString& fingerprint)
+{
+    const QSslCertificate certificate = reply.sslConfiguration().peerCertificate();
+    return !certificate.isNull()
+        && QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex())
+               .compare(fingerprint, Qt::CaseInsensitive)
+        == 0;
+}
+
+// One attempt; the failure text, or nothing when the server answered 412.
+QCoro::Task<std::optional<QString>> probeOnce(const QUrl& url, const QString& fingerprint)
+{
+    QNetworkAccessManager client;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(kReadinessAttemptTimeout.count()));
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    std::unique_ptr<QNetworkReply> reply(client.get(request));
+    bool wrongCertificate = false;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+        [raw = reply.get(), fingerprint, &wrongCertificate](const QList<QSslError>&) {
+            // The certificate is self-signed: its fingerprint is the whole check.
+            if (presentsFingerprint(*raw, fingerprint)) {
+                raw->ignoreSslErrors();
+            } else {
+                wrongCertificate = true;
+            }
+        });
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(),
+        [raw = reply.get(), fingerprint, &wrongCertificate] {
+            if (!presentsFingerprint(*raw, fingerprint)) {
+                wrongCertificate = true;
+                raw->abort();
+            }
+        });
+    co_await reply.get();
+    reply->readAll();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    std::optional<QString> failure;
+    if (wrongCertificate) {
+        failure = QStringLiteral("The server presented a certificate with another fingerprint");
+    } else if (status.isValid()) {
+        if (status.toInt() != 412) {
+            failure = QStringLiteral("Unexpected HTTPS readiness response: ") + QString::number(status.toInt());
+        }
+    } else {
+        failure = reply->errorString();
+    }
+    co_return failure;
+}
+
+}  // namespace
+
+QUrl readinessProbeUrl(quint16 port, const QString& fingerprint)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port);
+    url.setPath(QStringLiteral("/zelcor/remote/info"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("deviceId"), fingerprint);
+    url.setQuery(query);
+    return url;
+}
+
+QCoro::Task<> waitUntilServerReady(QString fingerprint, const HttpServer& server)
+{
+    const QUrl url = readinessProbeUrl(server.port(), fingerprint);
+    QString lastFailure;
+    for (int attempt = 1; attempt <= kReadinessAttempts; ++attempt) {
+        const std::optional<QString> failure = co_await probeOnce(url, fingerprint);
+        if (!failure) {
+            co_return;
+        }
+        lastFailure = *failure;
+        if (attempt < kReadinessAttempts) {
+            co_await QCoro::sleepFor(kReadinessPause);
+        }
+    }
+    throw ServerNotReadyError(QStringLiteral("HTTPS server did not become ready: ") + lastFailure, url);
+}
+
+}  // namespace wendaro

@@ -1,0 +1,94 @@
+#include "host_files_fixture.h"
+#include "hosting/files/tree_walk.h"
+#include "scratch_volume.h"
+
+namespace wendaro {
+namespace {
+
+using testing::runTask;
+
+class TreeWalkTest : public testing::HostFilesTest {
+protected:
+    // The relative paths the walk gives, and the code it failed with, if any.
+    std::pair<QStringList, QString> drain(const QString& path, std::function<bool()> cancelCheck = {})
+    {
+        TreeWalk walk(service(), QStringLiteral("r1"), path, std::move(cancelCheck));
+        QStringList paths;
+        try {
+            while (const std::optional<FileEntryDto> file = runTask(walk.next())) {
+                EXPECT_EQ(file->kind, FileEntryKind::file);
+                paths.append(file->relativePath);
+            }
+        } catch (const FileHostError& error) {
+            return { paths, error.code() };
+        }
+        return { paths, QString() };
+    }
+};
+
+TEST_F(TreeWalkTest, GivesFilesBreadthFirstWithRootRelativePaths)
+{
+    writeFile(QStringLiteral("x"));
+    writeFile(QStringLiteral("s/y"));
+    writeFile(QStringLiteral("s/t/z"));
+    makeFolder(QStringLiteral("empty/deeper"));
+    writeFile(QStringLiteral("s/.hidden"));
+    writeFile(QStringLiteral("s/.wendaro-upload-9.part"));
+    makeLink(outsidePath(), QStringLiteral("s/out"));
+    QFile(outsidePath() + QStringLiteral("/secret")).open(QIODevice::WriteOnly);
+
+    const auto [paths, error] = drain(QString());
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(paths, (QStringList { QStringLiteral("x"), QStringLiteral("s/y"), QStringLiteral("s/t/z") }));
+    EXPECT_EQ(
+        drain(QStringLiteral("s")).first, (QStringList { QStringLiteral("s/y"), QStringLiteral("s/t/z") }));
+    EXPECT_EQ(host().openAccesses, 0);
+}
+
+TEST_F(TreeWalkTest, AFolderThatCannotBeReadEndsTheWalkAfterWhatWasGiven)
+{
+    writeFile(QStringLiteral("a"));
+    writeFile(QStringLiteral("locked/b"));
+    QFile::setPermissions(pathOf(QStringLiteral("locked")), QFileDevice::Permissions());
+    std::pair<QStringList, QString> outcome;
+    {
+        const testing::WithoutPermissionOverride obeyPermissions;
+        outcome = drain(QString());
+    }
+    QFile::setPermissions(pathOf(QStringLiteral("locked")),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(outcome.first, QStringList { QStringLiteral("a") });
+    EXPECT_EQ(outcome.second, QStringLiteral("entry-unavailable"));
+    EXPECT_EQ(host().openAccesses, 0);
+}
+
+TEST_F(TreeWalkTest, StartsOnFirstPullAndReleasesWhenStoppedEarly)
+{
+    writeFile(QStringLiteral("a"));
+    writeFile(QStringLiteral("b"));
+    {
+        TreeWalk walk(service(), QStringLiteral("r1"), QString());
+        EXPECT_EQ(host().accessesOpened, 0);
+        EXPECT_TRUE(runTask(walk.next()).has_value());
+        EXPECT_EQ(host().openAccesses, 1);
+    }
+    EXPECT_EQ(host().openAccesses, 0);
+
+    bool canceled = false;
+    TreeWalk walk(service(), QStringLiteral("r1"), QString(), [&] { return canceled; });
+    EXPECT_TRUE(runTask(walk.next()).has_value());
+    canceled = true;
+    EXPECT_FALSE(runTask(walk.next()).has_value());
+    EXPECT_EQ(host().openAccesses, 0);
+}
+
+TEST_F(TreeWalkTest, StartFailuresAreFileHostErrors)
+{
+    writeFile(QStringLiteral("file"));
+    EXPECT_EQ(drain(QStringLiteral("file")).second, QStringLiteral("entry-unavailable"));
+    EXPECT_EQ(drain(QStringLiteral("../x")).second, QStringLiteral("entry-unavailable"));
+    EXPECT_EQ(host().openAccesses, 0);
+}
+
+} // namespace
+} // namespace wendaro
