@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace wendaro {
+
+// Reports that the local network may have changed; the events carry nothing, the receiver
+// looks at the interfaces again.
+class ConnectivityMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Subscribes to the platform's events; called once.
+    virtual void start() = 0;
+
+Q_SIGNALS:
+    void changed();
+};
+
+// The platform's connectivity information and, on Linux, the kernel's address and link
+// notifications: the former alone misses a new address on an interface that was already up,
+// and needs a network manager that a test host or a minimal system lacks.
+class SystemConnectivityMonitor : public ConnectivityMonitor {
+    Q_OBJECT
+public:
+    explicit SystemConnectivityMonitor(QObject* parent = nullptr);
+    ~SystemConnectivityMonitor() override;
+
+    void start() override;
+
+private:
+    void watchNetworkInformation();
+    void watchKernelNotifications();
+    void drainKernelNotifications();
+
+    int m_netlinkSocket = -1;
+    QSocketNotifier* m_netlinkNotifier = nullptr;
+};
+
+}  // namespace wendaro

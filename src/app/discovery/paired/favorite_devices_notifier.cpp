@@ -1,0 +1,93 @@
+#include "discovery/paired/favorite_devices_notifier.h"
+
+#include "discovery/paired/favorite_devices_storage.h"
+
+#include <algorithm>
+
+namespace wendaro {
+
+namespace {
+
+bool sameFingerprint(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+qsizetype indexOfFingerprint(const QList<FavoriteDevice>& devices, const QString& fingerprint)
+{
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (sameFingerprint(devices[i].fingerprint, fingerprint)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+FavoriteDevicesNotifier::FavoriteDevicesNotifier(PersistenceService& persistence)
+    : Notifier<QList<FavoriteDevice>>(readFavoriteDevices(persistence)), m_persistence(persistence)
+{
+}
+
+std::optional<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(
+    const QList<FavoriteDevice>& current, const FavoriteDeviceAction& action)
+{
+    QList<FavoriteDevice> next = current;
+    if (const auto* save = std::get_if<SaveFavoriteDeviceAction>(&action)) {
+        const qsizetype index = indexOfFingerprint(next, save->device.fingerprint);
+        if (index < 0) {
+            next.append(save->device);
+        } else {
+            next[index] = save->device;
+        }
+    } else if (const auto* update = std::get_if<UpdateFavoriteAddressAction>(&action)) {
+        const qsizetype index = indexOfFingerprint(next, update->fingerprint);
+        if (index < 0) {
+            return std::nullopt;
+        }
+        const FavoriteDevice& entry = next[index];
+        if (entry.alias == update->alias && entry.ip == update->ip && entry.port == update->port) {
+            return std::nullopt;
+        }
+        next[index] = entry.with(&FavoriteDevice::alias, update->alias)
+                          .with(&FavoriteDevice::ip, update->ip)
+                          .with(&FavoriteDevice::port, update->port);
+    } else if (const auto* remove = std::get_if<RemoveFavoriteDeviceAction>(&action)) {
+        next.removeIf([&](const FavoriteDevice& device) { return sameFingerprint(device.fingerprint, remove->fingerprint); });
+    } else if (const auto* move = std::get_if<MoveFavoriteDeviceAction>(&action)) {
+        const qsizetype size = next.size();
+        if (move->fromIndex >= 0 && move->fromIndex < size && move->toIndex >= 0 && move->toIndex < size) {
+            next.move(move->fromIndex, move->toIndex);
+        }
+    }
+    return next;
+}
+
+QCoro::Task<void> FavoriteDevicesNotifier::dispatch(FavoriteDeviceAction action)
+{
+    std::optional<QList<FavoriteDevice>> next = apply(state(), action);
+    if (!next) {
+        co_return;
+    }
+    co_await persistFavoriteDevices(m_persistence, *next);
+    setState(std::move(*next));
+}
+
+std::optional<FavoriteDevice> FavoriteDevicesNotifier::findByFingerprint(const QString& fingerprint) const
+{
+    const qsizetype index = indexOfFingerprint(state(), fingerprint);
+    return index < 0 ? std::nullopt : std::optional(state()[index]);
+}
+
+std::optional<FavoriteDevice> FavoriteDevicesNotifier::findById(const QString& id) const
+{
+    for (const FavoriteDevice& device : state()) {
+        if (device.id == id) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace wendaro

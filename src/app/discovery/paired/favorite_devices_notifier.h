@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/persistence/persistence_service.h"
+#include "core/providers/notifier.h"
+#include "core/providers/provider_container.h"
+#include "core/records/favorite_device.h"
+#include "discovery/paired/favorite_device_actions.h"
+
+#include <QList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace wendaro {
+
+// The paired devices in the user's order, at most one per fingerprint. Every action stores
+// the whole new list first and installs it only when the write succeeded, so a failed write
+// leaves the list as it was and reaches the dispatcher.
+class FavoriteDevicesNotifier : public Notifier<QList<FavoriteDevice>> {
+public:
+    explicit FavoriteDevicesNotifier(PersistenceService& persistence);
+
+    QCoro::Task<void> dispatch(FavoriteDeviceAction action);
+
+    // Lookups compare fingerprints without regard to case.
+    std::optional<FavoriteDevice> findByFingerprint(const QString& fingerprint) const;
+    std::optional<FavoriteDevice> findById(const QString& id) const;
+
+private:
+    // The list the action makes of `current`, or nothing when it changes nothing and must
+    // not write.
+    static std::optional<QList<FavoriteDevice>> apply(const QList<FavoriteDevice>& current, const FavoriteDeviceAction& action);
+
+    PersistenceService& m_persistence;
+};
+
+inline const Provider<FavoriteDevicesNotifier> favoriteDevicesProvider {"favoriteDevicesProvider",
+    [](ProviderContainer& container) {
+        return std::make_shared<FavoriteDevicesNotifier>(container.read(persistenceProvider));
+    }};
+
+}  // namespace wendaro

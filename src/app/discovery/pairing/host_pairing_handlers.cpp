@@ -1,0 +1,298 @@
+#include "discovery/pairing/host_pairing_handlers.h"
+
+#include "core/identity/device_info.h"
+#include "core/logging/network_log_notifier.h"
+#include "core/settings/settings_notifier.h"
+#include "discovery/paired/favorite_devices_notifier.h"
+#include "discovery/paired/new_favorite_rights.h"
+#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/checks/file_hosting_support.h"
+#include "hosting/checks/json_body.h"
+#include "hosting/http/api_responses.h"
+#include "hosting/http/peer_certificate_check.h"
+#include "hosting/http/request_limits.h"
+#include "hosting/server/server_notifier.h"
+
+#include <QTimer>
+#include <QUuid>
+
+#include <qcoro/qcorotimer.h>
+
+#include <exception>
+#include <memory>
+
+namespace wendaro {
+
+namespace {
+
+bool sameFingerprint(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool isValidPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+bool isAcceptedVersion(const QString& version)
+{
+    return version.startsWith(QLatin1Char('L'));
+}
+
+HttpResponse answerWith(ProviderContainer& container, const RegisterDto& dto)
+{
+    Q_UNUSED(container);
+    return jsonResponse(200, toMap(dto));
+}
+
+void addLog(ProviderContainer& container, const QString& text)
+{
+    container.read(networkLogProvider).addLog(text);
+}
+
+// The body of a device route decoded as R, or the refusal: 413 above the limit, 400 when
+// it is not the record.
+template <class R>
+QCoro::Task<std::variant<R, HttpResponse>> readDeviceBody(HttpRequest& request)
+{
+    const std::optional<QString> text = co_await readLimitedBody(request);
+    if (!text) {
+        co_return jsonResponse(413, QStringLiteral("Request body too large"));
+    }
+    std::optional<R> record = decodeJsonObjectBody<R>(*text);
+    if (!record) {
+        co_return jsonResponse(400, QStringLiteral("Request body malformed"));
+    }
+    co_return std::move(*record);
+}
+
+// A sender that claims a fingerprint must present that certificate, or anyone could pair
+// or announce in another device's name.
+std::optional<HttpResponse> certificateRefusal(ProviderContainer& container, const HttpRequest& request,
+    const QString& route, const QString& claimedFingerprint)
+{
+    if (presentsCertificate(request, claimedFingerprint)) {
+        return std::nullopt;
+    }
+    addLog(container, QStringLiteral("[TCP] Rejected ") + route + QStringLiteral(" from ") + request.remoteAddress()
+            + QStringLiteral(": certificate does not match"));
+    return jsonResponse(403, QStringLiteral("Certificate does not match"));
+}
+
+QCoro::Task<void> reverseProbe(ProviderContainer& container, QString ip, int port, std::optional<QString> deviceId)
+{
+    const HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
+    if (!hooks.isDiscoverable()) {
+        co_return;
+    }
+    if (const std::optional<Device> nearby = hooks.nearbyDeviceAt(ip);
+        nearby && nearby->port == port && (!deviceId || sameFingerprint(*deviceId, nearby->fingerprint))) {
+        co_return;
+    }
+    try {
+        const std::optional<Device> device = co_await hooks.requestDevice(ip, port, deviceId);
+        if (device && hooks.isDiscoverable()) {
+            hooks.recordDevice(*device);
+        }
+    } catch (const std::exception&) {
+        // A failed probe only means the caller is not recorded.
+    }
+}
+
+}  // namespace
+
+RegisterDto hostRegisterDto(ProviderContainer& container, const DeviceRouteValues& values)
+{
+    RegisterDto dto;
+    dto.alias = values.alias;
+    dto.deviceModel = container.read(deviceInfoProvider).deviceModel;
+    dto.deviceType = platformDeviceType();
+    dto.fingerprint = values.fingerprint;
+    dto.port = values.port;
+    dto.version = kProtocolVersion;
+    return dto;
+}
+
+QCoro::Task<HttpResponse> handleInfo(HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
+{
+    ProviderContainer& container = controller.container();
+    const QString remote = request.remoteAddress();
+    if (!controller.infoLimiter().tryAcquire(remote)) {
+        co_return jsonResponse(429, QStringLiteral("Too many requests"));
+    }
+    const std::optional<QString> deviceId = request.queryParameter(QStringLiteral("deviceId"));
+    if (deviceId && sameFingerprint(*deviceId, values.fingerprint)) {
+        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+    }
+    if (!isDiscoverable(controller)) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    if (request.queryParameter(QStringLiteral("announce"))) {
+        std::optional<int> port;
+        if (const std::optional<QString> portText = request.queryParameter(QStringLiteral("port"))) {
+            bool ok = false;
+            const int number = portText->toInt(&ok);
+            if (ok) {
+                port = number;
+            }
+        } else {
+            port = values.port;
+        }
+        addLog(container, QStringLiteral("[TCP] Received /INFO from ") + remote + QLatin1Char(':')
+                + (port ? QString::number(*port) : QStringLiteral("invalid")));
+        if (port && isValidPort(*port)) {
+            // Not awaited: the caller has its answer before the probe goes back to it.
+            reverseProbe(container, remote, *port, deviceId);
+        }
+    }
+    co_return answerWith(container, hostRegisterDto(container, values));
+}
+
+QCoro::Task<HttpResponse> handleHello(HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
+{
+    ProviderContainer& container = controller.container();
+    if (!isDiscoverable(controller)) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    std::variant<RegisterDto, HttpResponse> body = co_await readDeviceBody<RegisterDto>(request);
+    if (auto* refusal = std::get_if<HttpResponse>(&body)) {
+        co_return *refusal;
+    }
+    const RegisterDto dto = std::get<RegisterDto>(body);
+    if (sameFingerprint(dto.fingerprint, values.fingerprint)) {
+        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+    }
+    if (auto refusal = certificateRefusal(container, request, QStringLiteral("/HELLO"), dto.fingerprint)) {
+        co_return *refusal;
+    }
+    if (!isAcceptedVersion(dto.version)) {
+        co_return jsonResponse(405, QStringLiteral("Not allowed"));
+    }
+    if (!dto.port || !isValidPort(*dto.port)) {
+        co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
+    }
+    const Device device = deviceFromRegisterDto(dto, request.remoteAddress(), *dto.port);
+    addLog(container, QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ") + device.ip
+            + QLatin1Char(':') + QString::number(device.port));
+    container.read(hostDiscoveryHooksProvider).recordDevice(device);
+    co_await container.read(favoriteDevicesProvider)
+        .dispatch(UpdateFavoriteAddressAction {device.fingerprint, device.alias, device.ip, device.port});
+    co_return answerWith(container, hostRegisterDto(container, values));
+}
+
+FavoriteDevice buildPairCandidate(ProviderContainer& container, const PairDto& request, const QString& remoteAddress,
+    int serverPort)
+{
+    const RegisterDto& info = request.info;
+    FavoriteDevice candidate;
+    candidate.id = QUuid::createUuid().toString(QUuid::Id128);
+    candidate.fingerprint = info.fingerprint.toLower();
+    candidate.ip = remoteAddress;
+    candidate.port = info.port.value_or(serverPort);
+    candidate.alias = info.alias;
+    candidate.deviceType = info.deviceType.value_or(DeviceType::unknown);
+    candidate.deviceModel = info.deviceModel;
+    candidate.pairId = request.pairId;
+    const std::optional<FavoriteDevice> existing = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
+    return withNewEntryRights(candidate, existing, isFileHostingSupported(),
+        container.read(settingsProvider).state().defaultAllowWrite);
+}
+
+QCoro::Task<HttpResponse> handlePair(HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
+{
+    ProviderContainer& container = controller.container();
+    const QString remote = request.remoteAddress();
+    if (!controller.pairLimiter().tryAcquire(remote)) {
+        co_return jsonResponse(429, QStringLiteral("Too many requests"));
+    }
+    if (!isDiscoverable(controller)) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    std::variant<PairDto, HttpResponse> body = co_await readDeviceBody<PairDto>(request);
+    if (auto* refusal = std::get_if<HttpResponse>(&body)) {
+        co_return *refusal;
+    }
+    const PairDto pair = std::get<PairDto>(body);
+    const RegisterDto& info = pair.info;
+    if (auto refusal = certificateRefusal(container, request, QStringLiteral("/PAIR"), info.fingerprint)) {
+        co_return *refusal;
+    }
+
+    // From the pending test to making this request pending there is no suspension point, so
+    // two requests cannot both become pending.
+    const ServerState state = controller.context().currentState();
+    if (state.pairResponseHandler) {
+        const bool sameSender = state.pairFingerprint && sameFingerprint(*state.pairFingerprint, info.fingerprint);
+        co_return jsonResponse(sameSender ? 429 : 409, QStringLiteral("Blocked by another session"));
+    }
+    if (!isAcceptedVersion(info.version)) {
+        co_return jsonResponse(405, QStringLiteral("Not allowed"));
+    }
+    const std::optional<FavoriteDevice> known = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
+    if (container.read(settingsProvider).state().blockUnpaired && (!known || !known->pairId)) {
+        co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    addLog(container, QStringLiteral("[TCP] Received /PAIR from ") + info.alias + QStringLiteral(", ") + remote);
+
+    auto answer = std::make_shared<std::optional<bool>>();
+    auto wake = std::make_shared<QTimer>();
+    wake->setSingleShot(true);
+    const PairResponseChannel channel([answer, weakWake = std::weak_ptr<QTimer>(wake)](bool accepted) {
+        *answer = accepted;
+        if (const std::shared_ptr<QTimer> timer = weakWake.lock(); timer && timer->isActive()) {
+            timer->start(0);
+        }
+    });
+    const QString fingerprint = info.fingerprint.toLower();
+    controller.context().updateState(setPendingPair(fingerprint, channel));
+    // Cleared only while it is still this request that waits: a restart may have begun a
+    // new server state in the meantime.
+    const auto clearOwnPending = [&controller, channel] {
+        controller.context().updateState([channel](const OptionalServerState& current) -> OptionalServerState {
+            if (current && current->pairResponseHandler == channel) {
+                return clearPendingPair()(current);
+            }
+            return current;
+        });
+    };
+
+    try {
+        HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
+        hooks.bringWindowForward();
+        const FavoriteDevice candidate = buildPairCandidate(container, pair, remote, values.port);
+        if (hooks.canShowPairRequestPage()) {
+            co_await buildPairRequestDialog(container, candidate);
+        }
+        if (!*answer) {
+            wake->start(controller.pairAnswerTimeout());
+            co_await qCoro(wake.get()).waitForTimeout();
+        }
+        const bool accepted = answer->value_or(false);
+        channel.answer(false);  // closes the channel; a later answer has no effect
+        clearOwnPending();
+
+        if (!accepted) {
+            addLog(container, QStringLiteral("[TCP] Declined pairing with ") + info.alias + QStringLiteral(", ") + remote);
+            co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
+        }
+        addLog(container, QStringLiteral("[TCP] Approved pairing with ") + info.alias + QStringLiteral(", ") + remote);
+        const std::optional<FavoriteDevice> stored = container.read(favoriteDevicesProvider).findByFingerprint(fingerprint);
+        co_return jsonResponse(
+            200, toMap(PairDto {hostRegisterDto(container, values), stored ? stored->id : candidate.id}));
+    } catch (...) {
+        channel.answer(false);
+        clearOwnPending();
+        throw;
+    }
+}
+
+void answerPairRequest(ProviderContainer& container, bool accepted)
+{
+    const OptionalServerState& state = container.read(serverProvider).state();
+    if (state && state->pairResponseHandler) {
+        state->pairResponseHandler->answer(accepted);
+    }
+}
+
+}  // namespace wendaro

@@ -1,0 +1,176 @@
+#include "discovery/paired/favorite_devices_notifier.h"
+#include "discovery/paired/favorite_devices_storage.h"
+#include "discovery/paired/new_favorite_rights.h"
+#include "hosting/http/test_task.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace wendaro;
+using namespace wendaro::testing;
+
+namespace {
+
+FavoriteDevice device(const QString& name)
+{
+    FavoriteDevice entry;
+    entry.id = QStringLiteral("id-") + name;
+    entry.fingerprint = QStringLiteral("fp-") + name;
+    entry.ip = QStringLiteral("10.0.0.1");
+    entry.port = 41288;
+    entry.alias = name;
+    entry.deviceType = DeviceType::windows;
+    return entry;
+}
+
+QStringList aliases(const QList<FavoriteDevice>& devices)
+{
+    QStringList names;
+    for (const FavoriteDevice& entry : devices) {
+        names.append(entry.alias);
+    }
+    return names;
+}
+
+class FavoriteDevices : public ::testing::Test {
+protected:
+    FavoriteDevices()
+        : m_path(testRoot() + QStringLiteral("/favorites-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))
+    {
+        reopen();
+    }
+
+    void reopen()
+    {
+        m_notifier.reset();
+        m_persistence = std::make_unique<PersistenceService>(PreferencesStore::open(m_path));
+        m_notifier = std::make_unique<FavoriteDevicesNotifier>(*m_persistence);
+    }
+
+    void dispatch(FavoriteDeviceAction action) { runVoidTask(m_notifier->dispatch(std::move(action))); }
+    QStringList stored() const { return m_persistence->store().readStringList(QStringLiteral("devices")).value_or(QStringList {QStringLiteral("<absent>")}); }
+
+    QString m_path;
+    std::unique_ptr<PersistenceService> m_persistence;
+    std::unique_ptr<FavoriteDevicesNotifier> m_notifier;
+};
+
+}  // namespace
+
+TEST_F(FavoriteDevices, SaveReplacesInPlaceOrAppendsAndSurvivesAReopen)
+{
+    EXPECT_TRUE(m_notifier->state().isEmpty());
+    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("A"))});
+    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("B"))});
+    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("C"))});
+    const FavoriteDevice newB = device(QStringLiteral("B")).with(&FavoriteDevice::id, QStringLiteral("new-id")).with(&FavoriteDevice::alias, QStringLiteral("B2"));
+    dispatch(SaveFavoriteDeviceAction {newB});
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B2", "C"}));
+    EXPECT_EQ(m_notifier->findByFingerprint(QStringLiteral("FP-B"))->id, QStringLiteral("new-id"));
+    EXPECT_EQ(m_notifier->findById(QStringLiteral("new-id"))->alias, QStringLiteral("B2"));
+    EXPECT_FALSE(m_notifier->findById(QStringLiteral("id-B")).has_value());
+
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B2", "C"}));
+    EXPECT_EQ(m_notifier->state()[1], newB);
+}
+
+TEST_F(FavoriteDevices, AddressUpdateWritesOnlyAChangeAndKeepsTheRest)
+{
+    const FavoriteDevice a = device(QStringLiteral("A"))
+                                 .with(&FavoriteDevice::editedAlias, QStringLiteral("Mine"))
+                                 .with(&FavoriteDevice::pairId, QStringLiteral("theirs"))
+                                 .with(&FavoriteDevice::allowWrite, false);
+    dispatch(SaveFavoriteDeviceAction {a});
+    int changes = 0;
+    QObject context;
+    m_notifier->watch(&context, [&](const QList<FavoriteDevice>&) { ++changes; });
+
+    dispatch(UpdateFavoriteAddressAction {QStringLiteral("fp-unknown"), QStringLiteral("X"), QStringLiteral("1.2.3.4"), 1});
+    dispatch(UpdateFavoriteAddressAction {a.fingerprint, a.alias, a.ip, a.port});
+    EXPECT_EQ(changes, 0);
+
+    dispatch(UpdateFavoriteAddressAction {a.fingerprint, QStringLiteral("A2"), QStringLiteral("10.0.0.7"), 5000});
+    EXPECT_EQ(changes, 1);
+    const FavoriteDevice updated = m_notifier->state()[0];
+    EXPECT_EQ(updated, a.with(&FavoriteDevice::alias, QStringLiteral("A2")).with(&FavoriteDevice::ip, QStringLiteral("10.0.0.7")).with(&FavoriteDevice::port, 5000));
+    reopen();
+    EXPECT_EQ(m_notifier->state()[0], updated);
+}
+
+TEST_F(FavoriteDevices, RemoveAndMove)
+{
+    for (const char* name : {"A", "B", "C"}) {
+        dispatch(SaveFavoriteDeviceAction {device(QString::fromLatin1(name))});
+    }
+    dispatch(MoveFavoriteDeviceAction {0, 2});
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"B", "C", "A"}));
+    dispatch(MoveFavoriteDeviceAction {2, 0});
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B", "C"}));
+    dispatch(MoveFavoriteDeviceAction {1, 1});
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B", "C"}));
+
+    dispatch(RemoveFavoriteDeviceAction {QStringLiteral("fp-B")});
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "C"}));
+    EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_F(FavoriteDevices, ReadsDefaultsAndSkipsTextsThatDoNotDecode)
+{
+    runVoidTask(m_persistence->store().writeStringList(QStringLiteral("devices"),
+        {QStringLiteral(R"({"id":"1","fingerprint":"AB","ip":"10.0.0.2","port":41288,"alias":"Old","deviceType":"toaster"})"),
+            QStringLiteral("not json"), QStringLiteral(R"({"id":"2"})")}));
+    reopen();
+    ASSERT_EQ(m_notifier->state().size(), 1);
+    const FavoriteDevice old = m_notifier->state()[0];
+    EXPECT_TRUE(old.allowRead);
+    EXPECT_TRUE(old.allowWrite);
+    EXPECT_FALSE(old.hideDevice);
+    EXPECT_EQ(old.deviceType, DeviceType::unknown);
+    EXPECT_EQ(old.fingerprint, QStringLiteral("ab"));
+}
+
+TEST_F(FavoriteDevices, AFailedWriteKeepsTheListAndReachesTheCaller)
+{
+    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("A"))});
+    // The store writes next to its file; a folder in the file's place makes the write fail.
+    QFile::remove(m_path);
+    ASSERT_TRUE(QDir().mkpath(m_path));
+    EXPECT_ANY_THROW(dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("B"))}));
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A"}));
+    QDir(m_path).removeRecursively();
+}
+
+TEST(NewFavoriteRights, TakesOverTheExistingEntryOrTheDefaults)
+{
+    const FavoriteDevice candidate = device(QStringLiteral("N"));
+    const FavoriteDevice existing = device(QStringLiteral("N"))
+                                        .with(&FavoriteDevice::allowRead, false)
+                                        .with(&FavoriteDevice::hideDevice, true)
+                                        .with(&FavoriteDevice::editedAlias, QStringLiteral("Kept"));
+    const struct {
+        std::optional<FavoriteDevice> existing;
+        bool canHost;
+        bool defaultAllowWrite;
+        bool read, write, hide;
+        std::optional<QString> edited;
+    } cases[] = {
+        {std::nullopt, true, true, true, true, false, std::nullopt},
+        {std::nullopt, true, false, true, false, false, std::nullopt},
+        {existing, true, false, false, true, true, QStringLiteral("Kept")},
+        {existing, false, true, false, false, true, QStringLiteral("Kept")},
+        {std::nullopt, false, true, false, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const FavoriteDevice entry = withNewEntryRights(candidate, c.existing, c.canHost, c.defaultAllowWrite);
+        EXPECT_EQ(entry.allowRead, c.read);
+        EXPECT_EQ(entry.allowWrite, c.write);
+        EXPECT_EQ(entry.hideDevice, c.hide);
+        EXPECT_EQ(entry.editedAlias, c.edited);
+        EXPECT_EQ(entry.id, candidate.id);
+    }
+}
