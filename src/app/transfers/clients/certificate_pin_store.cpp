@@ -1,0 +1,84 @@
+#include "transfers/clients/certificate_pin_store.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace wendaro {
+
+namespace {
+
+void dropExpired(QHash<QString, qint64>& expiries, qint64 now)
+{
+    for (auto it = expiries.begin(); it != expiries.end();)
+        it = it.value() < now ? expiries.erase(it) : std::next(it);
+}
+
+} // namespace
+
+QString pinCacheKey(const QString& host, int port)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+CertificatePinStore::CertificatePinStore(Clock clock)
+    : m_clock(std::move(clock))
+{
+}
+
+qint64 CertificatePinStore::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch() * 1000;
+}
+
+void CertificatePinStore::purgeExpiredExpectations()
+{
+    const qint64 current = now();
+    for (auto it = m_expected.begin(); it != m_expected.end();) {
+        dropExpired(*it, current);
+        it = it->isEmpty() ? m_expected.erase(it) : std::next(it);
+    }
+}
+
+void CertificatePinStore::expectFingerprint(const QString& fingerprint, const QString& host, int port)
+{
+    purgeExpiredExpectations();
+    m_expected[pinCacheKey(host, port)].insert(fingerprint.toLower(), now() + kExpectationLifetimeUs);
+}
+
+std::optional<QString> CertificatePinStore::observedFingerprint(const QString& host, int port) const
+{
+    const auto it = m_observed.constFind(pinCacheKey(host, port));
+    if (it == m_observed.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void CertificatePinStore::recordObservedFingerprint(const QString& fingerprint, const QString& host, int port)
+{
+    if (m_observed.size() >= kMaxObserved)
+        m_observed.clear();
+    m_observed.insert(pinCacheKey(host, port), fingerprint.toLower());
+}
+
+QStringList CertificatePinStore::expectedFingerprints(const QString& host, int port)
+{
+    const QString key = pinCacheKey(host, port);
+    const auto it = m_expected.find(key);
+    if (it == m_expected.end())
+        return {};
+    dropExpired(*it, now());
+    QStringList result = it->keys();
+    if (result.isEmpty())
+        m_expected.erase(it);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+bool CertificatePinStore::acceptsPinnedFingerprint(const QString& fingerprint, const QString& host, int port)
+{
+    const QStringList expected = expectedFingerprints(host, port);
+    return expected.isEmpty() || expected.contains(fingerprint.toLower());
+}
+
+} // namespace wendaro

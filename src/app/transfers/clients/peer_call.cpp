@@ -1,0 +1,174 @@
+#include "transfers/clients/peer_call.h"
+
+#include "transfers/clients/certificate_pin_store.h"
+#include "transfers/clients/certificate_pinning.h"
+
+#include <QSslConfiguration>
+
+namespace wendaro {
+
+PeerCall::PeerCall(QNetworkReply* reply, QStringList expected, PeerTimeouts timeouts, CertificatePinStore& pins)
+    : m_reply(reply)
+    , m_expected(std::move(expected))
+    , m_timeouts(timeouts)
+    , m_pins(pins)
+{
+    for (QTimer* timer : { &m_connectTimer, &m_sendTimer, &m_receiveTimer })
+        timer->setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this,
+        [this] { fail(PeerFailure::connectTimeout, QStringLiteral("Connection timed out")); });
+    connect(&m_sendTimer, &QTimer::timeout, this,
+        [this] { fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out")); });
+    connect(&m_receiveTimer, &QTimer::timeout, this,
+        [this] { fail(PeerFailure::receiveTimeout, QStringLiteral("Receiving the answer timed out")); });
+
+    connect(reply, &QNetworkReply::encrypted, this, &PeerCall::onEncrypted);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64, qint64) {
+        if (m_connectTimer.isActive()) {
+            m_connectTimer.stop();
+            checkCarrierCertificate();
+        }
+        if (!m_sendTimer.isActive() && m_failure == PeerFailure::none && m_timeouts.sendMs > 0)
+            m_sendTimer.start(std::chrono::milliseconds(m_timeouts.sendMs));
+    });
+    connect(reply, &QNetworkReply::requestSent, this, [this] {
+        m_connectTimer.stop();
+        m_sendTimer.stop();
+        restartReceiveTimer();
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        checkCarrierCertificate();
+        restartReceiveTimer();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64, qint64) { restartReceiveTimer(); });
+    connect(reply, &QNetworkReply::finished, this, &PeerCall::onFinished);
+    // A request on a kept-alive connection never connects; until a new connection starts,
+    // the wait for a free connection and for the answer is a receive wait.
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+        m_receiveTimer.stop();
+        m_connectTimer.start(m_timeouts.connectMs);
+    });
+    if (m_timeouts.receiveMs > 0)
+        m_receiveTimer.start(m_timeouts.receiveMs);
+}
+
+PeerCall::~PeerCall()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (!m_reply->isFinished())
+            m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+int PeerCall::statusCode() const
+{
+    if (!m_reply)
+        return -1;
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : -1;
+}
+
+PeerHttpError PeerCall::error() const
+{
+    return PeerHttpError(m_failure, m_message, m_failure == PeerFailure::status ? statusCode() : -1, m_errorBody);
+}
+
+void PeerCall::cancel()
+{
+    fail(PeerFailure::canceled, QStringLiteral("Canceled"));
+}
+
+bool PeerCall::certificateAccepted(const QSslCertificate& certificate)
+{
+    if (!m_reply)
+        return false;
+    const QUrl url = m_reply->url();
+    return verifyPeerCertificate(m_pins, certificate, url.host(), url.port(), m_expected);
+}
+
+// Runs before any byte of the request is written: the reply's encrypted() handler is
+// called while the HTTP layer waits, so an abort here keeps the request off the wire.
+void PeerCall::onEncrypted()
+{
+    m_connectTimer.stop();
+    m_carrierChecked = true;
+    if (!certificateAccepted(m_reply->sslConfiguration().peerCertificate())) {
+        fail(PeerFailure::pinRejected, QStringLiteral("Certificate of the peer does not match the paired one"));
+        return;
+    }
+    if (!m_reply->request().attribute(QNetworkRequest::User).toBool())
+        restartReceiveTimer(); // a request without a body goes out at once
+    else if (m_timeouts.sendMs > 0)
+        m_sendTimer.start(std::chrono::milliseconds(m_timeouts.sendMs));
+}
+
+// A reused connection skips the handshake and encrypted(). Its certificate was checked when
+// it was set up for a request with the same expectations (they are part of the connection's
+// pool key), so this second look only guards against a pool that mixed them up.
+void PeerCall::checkCarrierCertificate()
+{
+    if (m_carrierChecked || !m_reply || m_failure != PeerFailure::none)
+        return;
+    const QSslCertificate certificate = m_reply->sslConfiguration().peerCertificate();
+    if (certificate.isNull())
+        return;
+    m_carrierChecked = true;
+    if (!certificateAccepted(certificate))
+        fail(PeerFailure::pinRejected, QStringLiteral("Certificate of the peer does not match the paired one"));
+}
+
+void PeerCall::restartReceiveTimer()
+{
+    if (m_failure == PeerFailure::none && !m_finished && m_timeouts.receiveMs > 0 && !m_connectTimer.isActive()
+        && !m_sendTimer.isActive())
+        m_receiveTimer.start(m_timeouts.receiveMs);
+}
+
+void PeerCall::fail(PeerFailure failure, const QString& message)
+{
+    if (m_finished || m_failure != PeerFailure::none)
+        return;
+    m_failure = failure;
+    m_message = message;
+    m_connectTimer.stop();
+    m_sendTimer.stop();
+    m_receiveTimer.stop();
+    if (m_reply && !m_reply->isFinished())
+        m_reply->abort(); // emits finished(), which ends the call
+    else
+        onFinished();
+}
+
+void PeerCall::onFinished()
+{
+    if (m_finished)
+        return;
+    m_connectTimer.stop();
+    m_sendTimer.stop();
+    m_receiveTimer.stop();
+    if (m_failure == PeerFailure::none && m_reply) {
+        checkCarrierCertificate();
+        if (m_failure != PeerFailure::none)
+            return; // the abort above finished the call
+        const int status = statusCode();
+        if (status >= 200 && status <= 299) {
+            // success; the body stays in the reply for the reader
+        } else if (status > 0) {
+            m_failure = PeerFailure::status;
+            m_message = QStringLiteral("HTTP status %1").arg(status);
+            m_errorBody = m_reply->readAll();
+        } else if (m_reply->error() == QNetworkReply::OperationCanceledError) {
+            m_failure = PeerFailure::canceled;
+            m_message = QStringLiteral("Canceled");
+        } else {
+            m_failure = PeerFailure::connection;
+            m_message = m_reply->errorString();
+        }
+    }
+    m_finished = true;
+    Q_EMIT finished();
+}
+
+} // namespace wendaro

@@ -1,0 +1,62 @@
+#include "transfers/clients/peer_http_client.h"
+
+#include "transfers/clients/certificate_pin_store.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace wendaro {
+
+PeerHttpClient::PeerHttpClient(PeerTimeouts timeouts, QSslConfiguration ssl, CertificatePinStore& pins)
+    : m_timeouts(timeouts)
+    , m_ssl(std::move(ssl))
+    , m_pins(pins)
+{
+    // The pool key carries the expectations (see start()); no server name goes out for them.
+    m_ssl.setSslOption(QSsl::SslOptionDisableServerNameIndication, true);
+    m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager.setAutoDeleteReplies(false);
+}
+
+std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
+{
+    const QString host = request.url.host();
+    const int port = request.url.port(443);
+    QStringList expected = request.expectedFingerprint ? QStringList { request.expectedFingerprint->toLower() }
+                                                       : m_pins.expectedFingerprints(host, port);
+    if (request.requirePin && expected.isEmpty())
+        throw PeerHttpError(PeerFailure::pinMissing,
+            QStringLiteral("No certificate fingerprint is known for ") + pinCacheKey(host, port));
+
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setSslConfiguration(m_ssl);
+    // Qt pools connections by scheme, host, port and peer verify name; verification itself
+    // is off, so the name only separates the pools of different expectations.
+    networkRequest.setPeerVerifyName(expected.isEmpty() ? QStringLiteral("any") : expected.join(QLatin1Char('.')));
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    networkRequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionSeconds);
+    networkRequest.setTransferTimeout(0);
+    const bool hasBody = request.bodyDevice || !request.body.isEmpty();
+    networkRequest.setAttribute(QNetworkRequest::User, hasBody);
+    if (hasBody && !request.contentType.isEmpty())
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+    if (request.bodyDevice && request.bodySize >= 0)
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodySize);
+
+    QNetworkReply* reply = request.bodyDevice
+        ? m_manager.sendCustomRequest(networkRequest, request.method, request.bodyDevice)
+        : m_manager.sendCustomRequest(networkRequest, request.method, request.body);
+    return std::make_unique<PeerCall>(reply, std::move(expected), m_timeouts, m_pins);
+}
+
+QCoro::Task<QByteArray> PeerHttpClient::send(PeerRequest request)
+{
+    std::unique_ptr<PeerCall> call = start(request);
+    if (!call->isFinished())
+        co_await qCoro(call.get(), &PeerCall::finished);
+    if (call->failure() != PeerFailure::none)
+        throw call->error();
+    co_return call->reply()->readAll();
+}
+
+} // namespace wendaro

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "transfers/clients/peer_call.h"
+#include "transfers/clients/peer_request.h"
+
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace wendaro {
+
+class CertificatePinStore;
+
+// One long-lived HTTPS client for peers: its own connection pool (6 per host, idle
+// connections closed after 15 s), no redirects, and the certificate check of PeerCall on
+// every request. Connections are pooled per address, port and expected fingerprints, so a
+// request never rides on a connection that was accepted for another expectation.
+class PeerHttpClient {
+public:
+    static constexpr int kIdleConnectionSeconds = 15;
+
+    PeerHttpClient(PeerTimeouts timeouts, QSslConfiguration ssl, CertificatePinStore& pins);
+
+    const PeerTimeouts& timeouts() const { return m_timeouts; }
+
+    // Starts the request; the answer streams into call->reply(). Throws PeerHttpError
+    // (pinMissing) when the request requires a pin and none is expected.
+    std::unique_ptr<PeerCall> start(const PeerRequest& request);
+
+    // Sends the request and answers the whole body of a 2xx answer; anything else throws
+    // PeerHttpError.
+    QCoro::Task<QByteArray> send(PeerRequest request);
+
+private:
+    PeerTimeouts m_timeouts;
+    QSslConfiguration m_ssl;
+    CertificatePinStore& m_pins;
+    QNetworkAccessManager m_manager;
+};
+
+} // namespace wendaro

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace wendaro {
+
+// One request to a peer. The expected fingerprint travels with the request: the connection
+// that carries it must present that certificate, whatever the pin store holds meanwhile.
+struct PeerRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    // When unset, the pin store's unexpired expectations for the address apply.
+    std::optional<QString> expectedFingerprint;
+    // Refuse to send at all when no fingerprint is expected (files API requests).
+    bool requirePin = false;
+    QByteArray body;
+    // Streams the body instead of `body` (uploads); must stay open until the call ends.
+    QIODevice* bodyDevice = nullptr;
+    qint64 bodySize = -1;
+    QByteArray contentType = "application/json";
+};
+
+} // namespace wendaro

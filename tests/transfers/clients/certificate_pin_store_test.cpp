@@ -1,0 +1,95 @@
+#include "core/identity/pem_text.h"
+#include "core/identity/security_context_generator.h"
+#include "core/logging/network_log_notifier.h"
+#include "transfers/clients/certificate_pin_store.h"
+#include "transfers/clients/certificate_pinning.h"
+
+#include <gtest/gtest.h>
+
+namespace wendaro {
+namespace {
+
+constexpr qint64 kSecond = 1000 * 1000;
+const QString kA = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+const QString kB = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+
+struct PinStoreFixture : ::testing::Test {
+    qint64 now = 1'700'000'000 * kSecond;
+    CertificatePinStore store { [this] { return now; } };
+};
+
+TEST_F(PinStoreFixture, AcceptsAnythingWithoutExpectationAndRecordsIt)
+{
+    EXPECT_TRUE(store.acceptsPinnedFingerprint(kB, "10.0.0.5", 41288));
+    store.recordObservedFingerprint(kB.toUpper(), "10.0.0.5", 41288);
+    EXPECT_EQ(store.observedFingerprint("10.0.0.5", 41288), kB);
+    EXPECT_EQ(store.observedFingerprint("10.0.0.5", 41289), std::nullopt);
+}
+
+TEST_F(PinStoreFixture, ExpectationHoldsFor120Seconds)
+{
+    struct Case {
+        qint64 ageSeconds;
+        bool acceptsOther;
+    };
+    for (const Case c : { Case { 119, false }, Case { 120, false }, Case { 121, true } }) {
+        CertificatePinStore pins { [this] { return now; } };
+        const qint64 registeredAt = now;
+        pins.expectFingerprint(kA.toUpper(), "HOST.local", 1);
+        now = registeredAt + c.ageSeconds * kSecond;
+        EXPECT_EQ(pins.acceptsPinnedFingerprint(kB, "host.local", 1), c.acceptsOther) << c.ageSeconds;
+        EXPECT_TRUE(pins.acceptsPinnedFingerprint(kA, "host.local", 1)) << c.ageSeconds;
+        EXPECT_EQ(pins.expectedFingerprints("host.local", 1).isEmpty(), c.acceptsOther) << c.ageSeconds;
+        now = registeredAt;
+    }
+}
+
+TEST_F(PinStoreFixture, SeveralExpectationsAndRenewal)
+{
+    store.expectFingerprint(kA, "h", 1);
+    now += 100 * kSecond;
+    store.expectFingerprint(kB, "h", 1);
+    EXPECT_EQ(store.expectedFingerprints("h", 1), (QStringList { kA, kB }));
+    store.expectFingerprint(kA, "h", 1); // moves A's expiry
+    now += 100 * kSecond;
+    EXPECT_EQ(store.expectedFingerprints("h", 1), (QStringList { kA, kB }));
+    EXPECT_FALSE(store.acceptsPinnedFingerprint(QString(40, QLatin1Char('c')), "h", 1));
+}
+
+TEST_F(PinStoreFixture, ObservedTableIsEmptiedBeyond256Keys)
+{
+    for (int port = 1; port <= 256; ++port)
+        store.recordObservedFingerprint(kA, "h", port);
+    EXPECT_EQ(store.observedFingerprint("h", 256), kA);
+    EXPECT_EQ(store.observedFingerprint("h", 1), kA);
+    store.recordObservedFingerprint(kB, "h", 257);
+    EXPECT_EQ(store.observedFingerprint("h", 1), std::nullopt);
+    EXPECT_EQ(store.observedFingerprint("h", 257), kB);
+}
+
+TEST_F(PinStoreFixture, RejectedCertificateIsStillObserved)
+{
+    const QSslCertificate certificate(certificatePem(generateSecurityContext().certificate).toLatin1());
+    const QString fingerprint = certificateSha1Hex(certificate);
+    store.expectFingerprint(kA, "h", 1);
+    EXPECT_FALSE(verifyPeerCertificate(store, certificate, "h", 1));
+    EXPECT_EQ(store.observedFingerprint("h", 1), fingerprint);
+    store.expectFingerprint(fingerprint.toUpper(), "h", 1);
+    EXPECT_TRUE(verifyPeerCertificate(store, certificate, "h", 1));
+}
+
+TEST_F(PinStoreFixture, DtoFingerprintCheck)
+{
+    NetworkLogNotifier log;
+    EXPECT_TRUE(checkDtoFingerprint(store, log, "10.0.0.5", 41288, kA));
+    EXPECT_TRUE(log.state().isEmpty());
+    store.recordObservedFingerprint(kA, "10.0.0.5", 41288);
+    EXPECT_TRUE(checkDtoFingerprint(store, log, "10.0.0.5", 41288, kA.toUpper()));
+    EXPECT_FALSE(checkDtoFingerprint(store, log, "10.0.0.5", 41288, "BBBB"));
+    ASSERT_EQ(log.state().size(), 1);
+    EXPECT_EQ(log.state().first().log,
+        "[TCP] Certificate fingerprint mismatch from 10.0.0.5: expected DTO BBBB, observed TLS " + kA);
+}
+
+} // namespace
+} // namespace wendaro
