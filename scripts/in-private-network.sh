@@ -9,7 +9,11 @@ if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" = 1 ]; then
 fi
 flags=(-n)
 [ "$(id -u)" -eq 0 ] || flags=(-r -n)
-exec unshare "${flags[@]}" env WENDARO_IN_PRIVATE_NETWORK=1 bash -c '
+# D-Bus crosses network namespaces: a DNS-SD registration sent to the machine's own
+# avahi-daemon would be published on the real network. Point the system bus nowhere;
+# the multi-host harness gives each test host a bus of its own.
+exec unshare "${flags[@]}" env WENDARO_IN_PRIVATE_NETWORK=1 \
+  DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/wendaro-private-network bash -c '
   ip link set lo up
   ip link set lo multicast on
   ip route add 224.0.0.0/4 dev lo 2>/dev/null || true

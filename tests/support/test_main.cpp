@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +10,12 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     wendaro::testing::isolateEnvironment();
     QGuiApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Objects released by queued calls must go while the loop still works: destroying a
+    // QObject from inside the application's own teardown deadlocks on its event lock.
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }
