@@ -92,7 +92,9 @@ TEST(ServerNotifier, DISABLED_StartsOnTheSettingsAndAnswersItsOwnProbe)
     EXPECT_TRUE(portIsFree(41300));
 }
 
-TEST(ServerNotifier, BlankNameAndOutOfRangePortFallBack)
+// Binds the default port, which other tests running side by side may hold; kept off until
+// each test gets a network namespace of its own.
+TEST(ServerNotifier, DISABLED_BlankNameAndOutOfRangePortFallBack)
 {
     ServerFixture fixture;
     const OptionalServerState state = runTask(fixture.server().startServerWith(QStringLiteral("   "), 70000));
