@@ -30,6 +30,9 @@ function(wendaro_test name)
     target_link_libraries(test_${name} PRIVATE app_${area})
   endforeach()
   target_link_libraries(test_${name} PRIVATE wendaro_test_support GTest::gtest GTest::gmock ${ARG_LIBS})
+  # Every test process gets a network namespace of its own (see scripts/in-private-network.sh).
+  set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "bash;${CMAKE_SOURCE_DIR}/scripts/in-private-network.sh;--new")
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1"
     DISCOVERY_TIMEOUT 60)

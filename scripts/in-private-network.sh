@@ -3,8 +3,15 @@
 # multicast routed to it. Wendaro announces itself on every interface, so neither the
 # tests nor a trial run may see the machine's real network.
 set -euo pipefail
-[ $# -gt 0 ] || { echo "usage: $0 command [args...]" >&2; exit 64; }
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" = 1 ]; then
+# --new makes a namespace even inside one of these: ctest runs each test in its own, so
+# that tests side by side never share a port.
+fresh=0
+if [ "${1:-}" = --new ]; then
+  fresh=1
+  shift
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--new] command [args...]" >&2; exit 64; }
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" = 1 ] && [ "$fresh" = 0 ]; then
   exec "$@"
 fi
 flags=(-n)

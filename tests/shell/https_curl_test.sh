@@ -7,47 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
   exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
 fi
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-binary=$build/tests/test_hosting
-[ -x "$binary" ] || { echo "missing $binary"; exit 1; }
-
-work=$(mktemp -d)
-host_pid=
-cleanup() {
-  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then
-    kill "$host_pid" 2>/dev/null || true
-    wait "$host_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
-
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/client.key" -out "$work/client.crt" \
-  -subj /CN=curl-client -days 2 2>/dev/null
-fingerprint=$(openssl x509 -in "$work/client.crt" -outform DER | sha1sum | cut -d' ' -f1)
-
-WENDARO_CURL_HOST_DIR=$work QT_QPA_PLATFORM=offscreen timeout 150 "$binary" \
-  --gtest_filter='CurlHost.*' >"$work/host.log" 2>&1 &
-host_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/port" ] && break
-  sleep 0.1
-done
-[ -s "$work/port" ] || { cat "$work/host.log"; echo "the host did not start"; exit 1; }
-base=https://127.0.0.1:$(cat "$work/port")
+. "$here/curl_peer_setup.sh"
+start_host test_hosting 'CurlHost.*' WENDARO_CURL_HOST_DIR
+base=https://127.0.0.1:$port
 curl_peer=(curl -sS -k --max-time 30 --cert "$work/client.crt" --key "$work/client.key")
 
 echo_body=$("${curl_peer[@]}" "$base/echo?name=curl%20peer")
@@ -80,10 +42,7 @@ check "download arrives whole" cmp -s "$work/download.bin" "$work/expected.bin"
 "${curl_peer[@]}" -v -o /dev/null -o /dev/null "$base/echo" "$base/echo" 2>"$work/reuse.log"
 check "second request reuses the connection" grep -q 'Re-using existing connection' "$work/reuse.log"
 
-touch "$work/stop"
-host_status=0
-wait "$host_pid" || host_status=$?
-host_pid=
+stop_host stop
 check "host ended cleanly" test "$host_status" = 0
 check "download reported complete" grep -qx complete "$work/download-outcomes"
 

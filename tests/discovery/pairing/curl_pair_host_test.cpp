@@ -21,7 +21,8 @@ TEST(CurlPairHost, ServesUntilTheScriptIsDone)
     ServerFixture fixture;
     fixture.hooks().canShowPairRequestPage = [] { return true; };
     fixture.hooks().showPairRequestPage = [&fixture](FavoriteDevice candidate) -> QCoro::Task<void> {
-        co_await fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {candidate});
+        const SaveFavoriteDeviceAction save {candidate};  // named: GCC 12 destroys co_await temporaries twice
+        co_await fixture.container().read(favoriteDevicesProvider).dispatch(save);
         answerPairRequest(fixture.container(), true);
     };
     const quint16 port = fixture.start();

@@ -47,7 +47,7 @@ FavoriteDevice pairedPeer(const QString& id = QStringLiteral("host-side-id"))
 
 }  // namespace
 
-TEST(HostInfoRoute, DISABLED_AnswersTheHostDescriptionAndItsRefusals)
+TEST(HostInfoRoute, AnswersTheHostDescriptionAndItsRefusals)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start(QStringLiteral("  Host Computer  "));
@@ -79,7 +79,7 @@ TEST(HostInfoRoute, DISABLED_AnswersTheHostDescriptionAndItsRefusals)
     EXPECT_TRUE(head.body.isEmpty());
 }
 
-TEST(HostInfoRoute, DISABLED_AnnounceLogsAndProbesTheCallerBack)
+TEST(HostInfoRoute, AnnounceLogsAndProbesTheCallerBack)
 {
     ServerFixture fixture;
     QList<std::pair<QString, int>> probed;
@@ -121,7 +121,7 @@ TEST(HostInfoRoute, DISABLED_AnnounceLogsAndProbesTheCallerBack)
     }
 }
 
-TEST(HostInfoRoute, DISABLED_InfoLimiterAllowsSixtyAMinutePerAddress)
+TEST(HostInfoRoute, InfoLimiterAllowsSixtyAMinutePerAddress)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start();
@@ -136,7 +136,7 @@ TEST(HostInfoRoute, DISABLED_InfoLimiterAllowsSixtyAMinutePerAddress)
     EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).status, 200);
 }
 
-TEST(HostHelloRoute, DISABLED_RecordsTheCallerAndUpdatesItsPairedAddress)
+TEST(HostHelloRoute, RecordsTheCallerAndUpdatesItsPairedAddress)
 {
     ServerFixture fixture;
     runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {pairedPeer()}));
@@ -159,7 +159,7 @@ TEST(HostHelloRoute, DISABLED_RecordsTheCallerAndUpdatesItsPairedAddress)
     EXPECT_FALSE(updated.allowWrite);
 }
 
-TEST(HostHelloRoute, DISABLED_RefusesWhatItMustNotRecord)
+TEST(HostHelloRoute, RefusesWhatItMustNotRecord)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start();
@@ -199,7 +199,7 @@ TEST(HostHelloRoute, DISABLED_RefusesWhatItMustNotRecord)
         404);
 }
 
-TEST(HostDeviceRoutes, DISABLED_MalformedBodiesAreCleanRefusals)
+TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start();
@@ -235,7 +235,7 @@ TEST(HostDeviceRoutes, DISABLED_MalformedBodiesAreCleanRefusals)
     EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).status, 200);
 }
 
-TEST(HostPairRoute, DISABLED_ApprovalStoresTheDeviceAndAnswersItsId)
+TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
 {
     const QString preferences = testRoot() + QStringLiteral("/pair-approval.json");
     QString answeredId;
@@ -297,7 +297,7 @@ TEST(HostPairRoute, DISABLED_ApprovalStoresTheDeviceAndAnswersItsId)
     EXPECT_EQ(devices[0].editedAlias, QStringLiteral("Edited"));
 }
 
-TEST(HostPairRoute, DISABLED_DeclineAndTimeLimitAnswer403)
+TEST(HostPairRoute, DeclineAndTimeLimitAnswer403)
 {
     ServerFixture fixture;
     fixture.pairAnswerTimeout = std::chrono::milliseconds(300);
@@ -322,7 +322,7 @@ TEST(HostPairRoute, DISABLED_DeclineAndTimeLimitAnswer403)
     EXPECT_EQ(PairingApiOptions {}.pairAnswerTimeout, std::chrono::seconds(300));
 }
 
-TEST(HostPairRoute, DISABLED_RefusesBeforeAskingTheUser)
+TEST(HostPairRoute, RefusesBeforeAskingTheUser)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start();
@@ -354,7 +354,7 @@ TEST(HostPairRoute, DISABLED_RefusesBeforeAskingTheUser)
     EXPECT_FALSE(pairIsPending(fixture));
 }
 
-TEST(HostPairRoute, DISABLED_PairLimiterAllowsTenAMinute)
+TEST(HostPairRoute, PairLimiterAllowsTenAMinute)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start();

@@ -70,7 +70,7 @@ FilesApiFactory checkedRoutes(std::shared_ptr<CheckedRoutes>* made)
 
 }  // namespace
 
-TEST(ServerNotifier, DISABLED_StartsOnTheSettingsAndAnswersItsOwnProbe)
+TEST(ServerNotifier, StartsOnTheSettingsAndAnswersItsOwnProbe)
 {
     ServerFixture fixture;
     QStringList logged;
@@ -94,7 +94,7 @@ TEST(ServerNotifier, DISABLED_StartsOnTheSettingsAndAnswersItsOwnProbe)
 
 // Binds the default port, which other tests running side by side may hold; kept off until
 // each test gets a network namespace of its own.
-TEST(ServerNotifier, DISABLED_BlankNameAndOutOfRangePortFallBack)
+TEST(ServerNotifier, BlankNameAndOutOfRangePortFallBack)
 {
     ServerFixture fixture;
     const OptionalServerState state = runTask(fixture.server().startServerWith(QStringLiteral("   "), 70000));
@@ -104,7 +104,7 @@ TEST(ServerNotifier, DISABLED_BlankNameAndOutOfRangePortFallBack)
     EXPECT_FALSE(state->alias.isEmpty());
 }
 
-TEST(ServerNotifier, DISABLED_RestartsOnAPortChangeAndStopsCleanly)
+TEST(ServerNotifier, RestartsOnAPortChangeAndStopsCleanly)
 {
     std::shared_ptr<CheckedRoutes> files;
     ServerFixture fixture({}, checkedRoutes(&files));
@@ -138,7 +138,7 @@ TEST(ServerNotifier, StartFailsWhenThePortIsTaken)
     EXPECT_FALSE(fixture.server().state().has_value());
 }
 
-TEST(ServerNotifier, DISABLED_RateLimitBucketsSurviveARestart)
+TEST(ServerNotifier, RateLimitBucketsSurviveARestart)
 {
     ServerFixture fixture;
     const quint16 port = fixture.start();
@@ -152,7 +152,7 @@ TEST(ServerNotifier, DISABLED_RateLimitBucketsSurviveARestart)
     EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), refused).status, 429);
 }
 
-TEST(ServerRoutes, DISABLED_RouterAnswersOfARunningServer)
+TEST(ServerRoutes, RouterAnswersOfARunningServer)
 {
     std::shared_ptr<CheckedRoutes> files;
     ServerFixture fixture({}, checkedRoutes(&files));
@@ -178,7 +178,7 @@ TEST(ServerRoutes, DISABLED_RouterAnswersOfARunningServer)
     EXPECT_EQ(tooLong.field(QStringLiteral("message")).toString(), QStringLiteral("Request URI too long"));
 }
 
-TEST(ServerRoutes, DISABLED_APairIdCountsOnlyWithItsDevicesCertificate)
+TEST(ServerRoutes, APairIdCountsOnlyWithItsDevicesCertificate)
 {
     std::shared_ptr<CheckedRoutes> files;
     ServerFixture fixture({}, checkedRoutes(&files));

@@ -3,6 +3,8 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace wendaro {
@@ -37,6 +39,23 @@ public:
     {
         return QObject::connect(this, &NotifierSignals::changed, context,
             [this, watcher = std::move(watcher)] { watcher(m_state); });
+    }
+
+    // Calls `onChange` with the selected part of the state after each replacement that
+    // changed that part (the theme watches the settings' {themeMode, primaryColor}).
+    template <class Select, class OnChange>
+    QMetaObject::Connection watchPart(QObject* context, Select select, OnChange onChange)
+    {
+        using Part = std::decay_t<std::invoke_result_t<Select, const State&>>;
+        auto last = std::make_shared<Part>(select(state()));
+        return watch(context, [last, select = std::move(select), onChange = std::move(onChange)](const State& next) {
+            Part part = select(next);
+            if (part == *last) {
+                return;
+            }
+            *last = part;
+            onChange(*last);
+        });
     }
 
 private:

@@ -64,24 +64,6 @@ public:
     // Puts the root in place of the one with its id (keeping its position); nothing when none has it.
     QCoro::Task<void> replaceSharedRoot(const SharedRoot& root);
 
-    // Calls `onChange` with the selected part of the state after each replacement that
-    // changed that part (the theme watches {themeMode, primaryColor}, the browser gridView).
-    template <class Select, class OnChange>
-    QMetaObject::Connection watchPart(QObject* context, Select select, OnChange onChange)
-    {
-        using Part = std::decay_t<std::invoke_result_t<Select, const SettingsState&>>;
-        auto last = std::make_shared<Part>(select(state()));
-        return watch(context, [last, select = std::move(select), onChange = std::move(onChange)](
-                                  const SettingsState& next) {
-            Part part = select(next);
-            if (part == *last) {
-                return;
-            }
-            *last = part;
-            onChange(*last);
-        });
-    }
-
 private:
     template <class T>
     QCoro::Task<void> replaceAfter(QCoro::Task<void> storeWrite, T SettingsState::*field, T value);

@@ -176,8 +176,9 @@ QCoro::Task<HttpResponse> handleHello(HttpRequest& request, PairingApiController
     addLog(container, QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ") + device.ip
             + QLatin1Char(':') + QString::number(device.port));
     container.read(hostDiscoveryHooksProvider).recordDevice(device);
-    co_await container.read(favoriteDevicesProvider)
-        .dispatch(UpdateFavoriteAddressAction {device.fingerprint, device.alias, device.ip, device.port});
+    // Named: GCC 12 destroys a temporary of a co_await expression twice.
+    const UpdateFavoriteAddressAction update {device.fingerprint, device.alias, device.ip, device.port};
+    co_await container.read(favoriteDevicesProvider).dispatch(update);
     co_return answerWith(container, hostRegisterDto(container, values));
 }
 

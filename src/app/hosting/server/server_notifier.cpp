@@ -9,7 +9,6 @@
 #include "hosting/server/mdns_hooks.h"
 #include "hosting/server/server_launch.h"
 
-#include <QSysInfo>
 
 #include <stdexcept>
 
@@ -18,12 +17,6 @@ namespace wendaro {
 namespace {
 const Logger kLog("Server");
 }  // namespace
-
-QString defaultDeviceName()
-{
-    const QString host = QSysInfo::machineHostName().trimmed();
-    return host.isEmpty() ? QStringLiteral("My Device") : host;
-}
 
 ServerNotifier::ServerNotifier(ProviderContainer& container, PairingApiOptions pairingOptions, HttpServerLimits limits)
     : Notifier<OptionalServerState>(std::nullopt)

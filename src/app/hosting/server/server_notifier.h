@@ -2,6 +2,7 @@
 
 #include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
+#include "core/settings/default_device_name.h"
 #include "hosting/http/http_server_limits.h"
 #include "hosting/routes/pairing_api_controller.h"
 #include "hosting/server/files_api_routes.h"
@@ -46,9 +47,6 @@ private:
     std::shared_ptr<PairingApiController> m_pairingApi;
     std::shared_ptr<FilesApiRoutes> m_filesApi;
 };
-
-// The name a blank device name stands for: the computer's name, else "My Device".
-QString defaultDeviceName();
 
 inline const Provider<ServerNotifier> serverProvider {
     "serverProvider", [](ProviderContainer& container) { return std::make_shared<ServerNotifier>(container); }};

@@ -29,33 +29,38 @@ bool presentsFingerprint(const QNetworkReply& reply, const QString& fingerprint)
 // One attempt; the failure text, or nothing when the server answered 412.
 QCoro::Task<std::optional<QString>> probeOnce(const QUrl& url, const QString& fingerprint)
 {
-    QNetworkAccessManager client;
+    // The coroutine resumes inside the reply's finished signal, so neither the manager nor
+    // the reply may be destroyed synchronously when it ends: both go through deleteLater.
+    auto* client = new QNetworkAccessManager;
+    const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> clientGuard(
+        client, [](QNetworkAccessManager* manager) { manager->deleteLater(); });
     QNetworkRequest request(url);
     request.setTransferTimeout(int(kReadinessAttemptTimeout.count()));
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    std::unique_ptr<QNetworkReply> reply(client.get(request));
-    bool wrongCertificate = false;
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
-        [raw = reply.get(), fingerprint, &wrongCertificate](const QList<QSslError>&) {
+    QNetworkReply* const reply = client->get(request);
+    // Shared with the handlers, which may outlive this frame until the reply is deleted.
+    const auto wrongCertificate = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+        [raw = reply, fingerprint, wrongCertificate](const QList<QSslError>&) {
             // The certificate is self-signed: its fingerprint is the whole check.
             if (presentsFingerprint(*raw, fingerprint)) {
                 raw->ignoreSslErrors();
             } else {
-                wrongCertificate = true;
+                *wrongCertificate = true;
             }
         });
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(),
-        [raw = reply.get(), fingerprint, &wrongCertificate] {
+    QObject::connect(reply, &QNetworkReply::encrypted, reply,
+        [raw = reply, fingerprint, wrongCertificate] {
             if (!presentsFingerprint(*raw, fingerprint)) {
-                wrongCertificate = true;
+                *wrongCertificate = true;
                 raw->abort();
             }
         });
-    co_await reply.get();
+    co_await reply;
     reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::optional<QString> failure;
-    if (wrongCertificate) {
+    if (*wrongCertificate) {
         failure = QStringLiteral("The server presented a certificate with another fingerprint");
     } else if (status.isValid()) {
         if (status.toInt() != 412) {

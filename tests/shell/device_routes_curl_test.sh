@@ -7,47 +7,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
   exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
 fi
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-binary=$build/tests/test_discovery
-[ -x "$binary" ] || { echo "missing $binary"; exit 1; }
-
-work=$(mktemp -d)
-host_pid=
-cleanup() {
-  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then
-    kill "$host_pid" 2>/dev/null || true
-    wait "$host_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0
-failed=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"
-  fi
-}
-
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/client.key" -out "$work/client.crt" \
-  -subj /CN=curl-peer -days 2 2>/dev/null
-fingerprint=$(openssl x509 -in "$work/client.crt" -outform DER | sha1sum | cut -d' ' -f1)
-
-WENDARO_CURL_PAIR_DIR=$work QT_QPA_PLATFORM=offscreen timeout 150 "$binary" \
-  --gtest_filter='CurlPairHost.*' >"$work/host.log" 2>&1 &
-host_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/port" ] && break
-  sleep 0.1
-done
-[ -s "$work/port" ] || { cat "$work/host.log"; echo "the host did not start"; exit 1; }
-base=https://127.0.0.1:$(cat "$work/port")/zelcor/remote
+. "$here/curl_peer_setup.sh"
+start_host test_discovery 'CurlPairHost.*' WENDARO_CURL_PAIR_DIR
+base=https://127.0.0.1:$port/zelcor/remote
 peer=(curl -sS -k --max-time 30 --cert "$work/client.crt" --key "$work/client.key")
 me() {  # me FINGERPRINT: this peer's description
   printf '{"alias":"curl peer","deviceModel":null,"deviceType":"linux","fingerprint":"%s","port":5000,"version":"L10"}' "$1"
@@ -71,9 +33,7 @@ pair=$("${peer[@]}" -X POST --data-binary "{\"info\":$(me "$fingerprint"),\"pair
 pair_id=$(sed -n 's/.*"pairId":"\([0-9a-f]*\)".*/\1/p' <<<"$pair")
 check "pair answers a 32-digit id" test "${#pair_id}" = 32
 
-touch "$work/done"
-wait "$host_pid" && host_status=0 || host_status=$?
-host_pid=
+stop_host done
 check "host finished cleanly" test "$host_status" = 0
 check "host stored the paired device" grep -qx "$pair_id $fingerprint" "$work/paired"
 
