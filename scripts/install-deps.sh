@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6 qt6-l10n-tools
   libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
   avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev
-  xvfb xauth iproute2 curl python3 util-linux procps
+  xvfb xauth x11-utils imagemagick iproute2 curl python3 util-linux procps
 )
 
 missing=()

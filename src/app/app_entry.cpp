@@ -1,14 +1,46 @@
 #include "app_entry.h"
 
+#include "core/logging/logger.h"
+#include "screens/app/app_startup.h"
+
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <memory>
 
 namespace wendaro {
 
-int runApplication(int argc, char** argv)
+namespace {
+
+const Logger kLog("Init");
+
+QCoro::Task<void> startApplication(QStringList arguments, ShellHost host, std::unique_ptr<AppSession>& session)
 {
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return QCoreApplication::exec();
+    try {
+        session = co_await startup(std::move(arguments), host);
+        if (!session) {
+            QCoreApplication::exit(0);
+        }
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Start-up failed"), QString::fromUtf8(error.what()));
+        QCoreApplication::exit(1);
+    }
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, ShellHost host)
+{
+    QStringList arguments;
+    for (int index = 1; index < argc; ++index) {
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    }
+    std::unique_ptr<AppSession> session;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { startApplication(arguments, host, session); }, Qt::QueuedConnection);
+    const int code = QCoreApplication::exec();
+    session.reset();
+    return code;
 }
 
 }  // namespace wendaro

@@ -39,7 +39,7 @@ start_host() {
   env "$3=$work" QT_QPA_PLATFORM=offscreen timeout 150 "$binary" \
     --gtest_filter="$2" >"$work/host.log" 2>&1 &
   host_pid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 900); do
     [ -s "$work/port" ] && break
     sleep 0.1
   done

@@ -2,7 +2,7 @@
 #include "core/identity/security_context_store.h"
 #include "core/identity/security_notifier.h"
 #include "core/persistence/preferences_store.h"
-#include "core/platform/support/await_task.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

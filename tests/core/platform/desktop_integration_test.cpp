@@ -1,5 +1,6 @@
 #include "core/platform/desktop_integration.h"
-#include "core/platform/support/await_task.h"
+#include "support/await_task.h"
+#include "support/private_bus.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 namespace wendaro {
 namespace {
+
+using testing::PrivateBus;
 
 // Stands in for a file manager on a private bus.
 class FakeFileManager : public QObject {
@@ -23,39 +26,6 @@ public Q_SLOTS:
     {
         requests.append({ uris, startupId });
     }
-};
-
-// A session bus of the test's own, so that no desktop of the machine is touched.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000)) {
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        }
-    }
-    ~PrivateBus()
-    {
-        for (const QString& name : m_connections) {
-            QDBusConnection::disconnectFromBus(name);
-        }
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-
-    bool isRunning() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        m_connections.append(name);
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
 };
 
 TEST(DesktopIntegration, AsksTheFileManagerToShowTheItem)

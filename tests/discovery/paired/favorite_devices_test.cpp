@@ -1,7 +1,7 @@
 #include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/paired/favorite_devices_storage.h"
 #include "discovery/paired/new_favorite_rights.h"
-#include "hosting/http/test_task.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "hosting/checks/json_body.h"
 #include "hosting/checks/location_check.h"
 #include "hosting/checks/pairing_check.h"
-#include "hosting/http/test_task.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QUuid>

@@ -44,7 +44,9 @@ TEST_F(HostFileChanges, CreatesAFolderAndAnswersItsEntry)
 
 QCoro::Task<void> holdFolder(QString rootId, QString path, CompletionSignal gate)
 {
-    co_await runPathLocked(rootId, path, [gate]() -> QCoro::Task<void> { co_await gate; });
+    // Named: GCC 12 destroys a closure created inside a co_await expression twice.
+    auto waitForGate = [gate]() -> QCoro::Task<void> { co_await gate; };
+    co_await runPathLocked(rootId, path, waitForGate);
 }
 
 TEST_F(HostFileChanges, WaitsForEarlierChangesInTheSameFolderOnly)

@@ -5,7 +5,7 @@
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_host_service.h"
 #include "hosting/files/file_system_error.h"
-#include "hosting/http/test_task.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "hosting/files/completion_signal.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/path_lock.h"
-#include "hosting/http/test_task.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

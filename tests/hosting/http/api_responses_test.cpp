@@ -1,6 +1,6 @@
 #include "hosting/http/api_responses.h"
 #include "hosting/http/request_limits.h"
-#include "test_task.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"
 #include "test_routes.h"
-#include "test_task.h"
+#include "support/await_task.h"
 #include "test_tls_client.h"
 
 #include <gtest/gtest.h>

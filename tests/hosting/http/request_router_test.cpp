@@ -1,6 +1,6 @@
 #include "hosting/http/invalid_argument_error.h"
 #include "hosting/http/request_router.h"
-#include "test_task.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "hosting/http/api_responses.h"
-#include "hosting/http/test_task.h"
+#include "support/await_task.h"
 #include "hosting/http/test_tls_client.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/bind_and_serve.h"

@@ -11,7 +11,7 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "discovery/pairing/host_discovery_hooks.h"
-#include "hosting/http/test_task.h"
+#include "support/await_task.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/files_api_routes.h"
 #include "hosting/server/server_notifier.h"

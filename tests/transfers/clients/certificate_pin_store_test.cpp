@@ -56,14 +56,17 @@ TEST_F(PinStoreFixture, SeveralExpectationsAndRenewal)
     EXPECT_FALSE(store.acceptsPinnedFingerprint(QString(40, QLatin1Char('c')), "h", 1));
 }
 
-TEST_F(PinStoreFixture, ObservedTableIsEmptiedBeyond256Keys)
+TEST_F(PinStoreFixture, ObservedTableForgetsOnlyItsOldestKeyBeyond256)
 {
     for (int port = 1; port <= 256; ++port)
         store.recordObservedFingerprint(kA, "h", port);
+    store.recordObservedFingerprint(kB, "h", 1);  // a new observation of a known key evicts nothing
+    EXPECT_EQ(store.observedFingerprint("h", 1), kB);
     EXPECT_EQ(store.observedFingerprint("h", 256), kA);
-    EXPECT_EQ(store.observedFingerprint("h", 1), kA);
     store.recordObservedFingerprint(kB, "h", 257);
     EXPECT_EQ(store.observedFingerprint("h", 1), std::nullopt);
+    EXPECT_EQ(store.observedFingerprint("h", 2), kA);
+    EXPECT_EQ(store.observedFingerprint("h", 256), kA);
     EXPECT_EQ(store.observedFingerprint("h", 257), kB);
 }
 

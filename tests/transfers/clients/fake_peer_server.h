@@ -7,10 +7,13 @@
 #include <QSslServer>
 #include <QSslSocket>
 
+#include <functional>
+
 namespace wendaro::testing {
 
 // A tiny HTTPS peer on loopback: answers every complete request with one canned answer
-// (or never, when hanging), keeps connections alive and counts what it decrypted.
+// (or never, when hanging), or with what the handler makes of the request; keeps
+// connections alive and counts what it decrypted.
 class FakePeerServer {
 public:
     struct Answer {
@@ -18,6 +21,20 @@ public:
         QByteArray body = "{}";
         QByteArray extraHeaders;
         bool hang = false;
+        QByteArray contentType = "application/json";
+        // Sends no Content-Length and ends the body by closing the connection.
+        bool closeInsteadOfLength = false;
+    };
+    struct Request {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QByteArray head; // request line and headers, lower-cased
+        QByteArray body;
+        QByteArray path() const
+        {
+            const qsizetype query = target.indexOf('?');
+            return query < 0 ? target : target.left(query);
+        }
     };
 
     explicit FakePeerServer(const StoredSecurityContext& identity, quint16 port = 0)
@@ -36,6 +53,8 @@ public:
 
     quint16 port() const { return m_server.serverPort(); }
     Answer answer;
+    std::function<Answer(const Request&)> handler;
+    QList<Request> requests;
     qint64 bytesReceived = 0;
     int connections = 0;
     QList<QByteArray> requestLines;
@@ -68,13 +87,23 @@ private:
             length = head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
         if (buffer.size() < headerEnd + 4 + length)
             return;
-        requestLines.append(buffer.left(buffer.indexOf("\r\n")));
+        const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+        requestLines.append(requestLine);
+        const QList<QByteArray> words = requestLine.split(' ');
+        Request request { words.value(0), words.value(1), head, buffer.mid(headerEnd + 4, length) };
+        requests.append(request);
         buffer.remove(0, headerEnd + 4 + length);
-        if (answer.hang)
+        const Answer reply = handler ? handler(request) : answer;
+        if (reply.hang)
             return;
-        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\nContent-Type: application/json\r\n"
-            + answer.extraHeaders + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n"
-            + answer.body);
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n"
+            + (reply.contentType.isEmpty() ? QByteArray() : "Content-Type: " + reply.contentType + "\r\n")
+            + reply.extraHeaders
+            + (reply.closeInsteadOfLength ? QByteArray("Connection: close\r\n")
+                                          : "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n")
+            + "\r\n" + reply.body);
+        if (reply.closeInsteadOfLength)
+            socket->disconnectFromHost();
     }
 
     QSslServer m_server;

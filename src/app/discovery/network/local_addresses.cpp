@@ -1,5 +1,6 @@
 #include "discovery/network/local_addresses.h"
 
+#include "core/logging/failure_text.h"
 #include "core/logging/logger.h"
 
 #include <algorithm>
@@ -10,17 +11,6 @@ namespace wendaro {
 namespace {
 
 const Logger kLog(QStringLiteral("NetworkInfo"));
-
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 int rank(const QString& address, const std::optional<QString>& preferred)
 {

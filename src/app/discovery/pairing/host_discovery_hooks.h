@@ -45,7 +45,9 @@ struct HostDiscoveryHooks {
         = [](FavoriteDevice) -> QCoro::Task<void> { co_return; };
 };
 
-inline const Provider<HostDiscoveryHooks> hostDiscoveryHooksProvider {
-    "hostDiscoveryHooksProvider", [](ProviderContainer&) { return std::make_shared<HostDiscoveryHooks>(); }};
+// The hooks over the nearby-devices list (the window hooks keep their defaults).
+std::shared_ptr<HostDiscoveryHooks> makeNearbyHostDiscoveryHooks(ProviderContainer& container);
+
+inline const Provider<HostDiscoveryHooks> hostDiscoveryHooksProvider {"hostDiscoveryHooksProvider", makeNearbyHostDiscoveryHooks};
 
 }  // namespace wendaro

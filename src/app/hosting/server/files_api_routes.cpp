@@ -1,5 +1,8 @@
 #include "hosting/server/files_api_routes.h"
 
+#include "hosting/routes/files_api_controller.h"
+#include "hosting/routes/files_api_host_services.h"
+
 namespace wendaro {
 
 namespace {
@@ -13,6 +16,12 @@ public:
 std::shared_ptr<FilesApiRoutes> noFilesApi(ServerContext)
 {
     return std::make_shared<NoFilesApi>();
+}
+
+std::shared_ptr<FilesApiRoutes> hostFilesApi(ServerContext context)
+{
+    ProviderContainer& container = context.container();
+    return std::make_shared<FilesApiController>(std::move(context), filesApiHostServices(container));
 }
 
 }  // namespace wendaro

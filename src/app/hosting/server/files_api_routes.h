@@ -22,13 +22,15 @@ public:
     virtual QCoro::Task<void> cancelAllUploadSessions() = 0;
 };
 
-// Makes the files API controller for a notifier. The default makes one that registers no
-// route, for builds and tests without the files API.
+// Makes the files API controller for a notifier.
 using FilesApiFactory = std::function<std::shared_ptr<FilesApiRoutes>(ServerContext context)>;
 
+// One that registers no route, for tests without the files API.
 std::shared_ptr<FilesApiRoutes> noFilesApi(ServerContext context);
+// The files API over this application's shared roots and history.
+std::shared_ptr<FilesApiRoutes> hostFilesApi(ServerContext context);
 
 inline const Provider<FilesApiFactory> filesApiFactoryProvider {"filesApiFactoryProvider",
-    [](ProviderContainer&) { return std::make_shared<FilesApiFactory>(noFilesApi); }};
+    [](ProviderContainer&) { return std::make_shared<FilesApiFactory>(hostFilesApi); }};
 
 }  // namespace wendaro

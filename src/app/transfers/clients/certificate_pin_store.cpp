@@ -56,9 +56,15 @@ std::optional<QString> CertificatePinStore::observedFingerprint(const QString& h
 
 void CertificatePinStore::recordObservedFingerprint(const QString& fingerprint, const QString& host, int port)
 {
-    if (m_observed.size() >= kMaxObserved)
-        m_observed.clear();
-    m_observed.insert(pinCacheKey(host, port), fingerprint.toLower());
+    // The oldest observation goes first, so a check that just recorded its own never
+    // loses it to a burst of other connections.
+    const QString key = pinCacheKey(host, port);
+    if (!m_observed.contains(key)) {
+        if (m_observedOrder.size() >= kMaxObserved)
+            m_observed.remove(m_observedOrder.takeFirst());
+        m_observedOrder.append(key);
+    }
+    m_observed.insert(key, fingerprint.toLower());
 }
 
 QStringList CertificatePinStore::expectedFingerprints(const QString& host, int port)

@@ -40,6 +40,7 @@ private:
 
     Clock m_clock;
     QHash<QString, QString> m_observed;
+    QStringList m_observedOrder;  // keys of m_observed, oldest first
     QHash<QString, QHash<QString, qint64>> m_expected;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QSslConfiguration>
 
+#include <limits>
+
 namespace wendaro {
 
 PeerCall::PeerCall(QNetworkReply* reply, QStringList expected, PeerTimeouts timeouts, CertificatePinStore& pins)
@@ -17,8 +19,13 @@ PeerCall::PeerCall(QNetworkReply* reply, QStringList expected, PeerTimeouts time
         timer->setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this,
         [this] { fail(PeerFailure::connectTimeout, QStringLiteral("Connection timed out")); });
-    connect(&m_sendTimer, &QTimer::timeout, this,
-        [this] { fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out")); });
+    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
+        if (!m_sendDeadline.hasExpired()) {
+            armSendTimer();
+            return;
+        }
+        fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out"));
+    });
     connect(&m_receiveTimer, &QTimer::timeout, this,
         [this] { fail(PeerFailure::receiveTimeout, QStringLiteral("Receiving the answer timed out")); });
 
@@ -29,7 +36,7 @@ PeerCall::PeerCall(QNetworkReply* reply, QStringList expected, PeerTimeouts time
             checkCarrierCertificate();
         }
         if (!m_sendTimer.isActive() && m_failure == PeerFailure::none && m_timeouts.sendMs > 0)
-            m_sendTimer.start(std::chrono::milliseconds(m_timeouts.sendMs));
+            startSendTimer();
     });
     connect(reply, &QNetworkReply::requestSent, this, [this] {
         m_connectTimer.stop();
@@ -101,7 +108,7 @@ void PeerCall::onEncrypted()
     if (!m_reply->request().attribute(QNetworkRequest::User).toBool())
         restartReceiveTimer(); // a request without a body goes out at once
     else if (m_timeouts.sendMs > 0)
-        m_sendTimer.start(std::chrono::milliseconds(m_timeouts.sendMs));
+        startSendTimer();
 }
 
 // A reused connection skips the handshake and encrypted(). Its certificate was checked when
@@ -117,6 +124,21 @@ void PeerCall::checkCarrierCertificate()
     m_carrierChecked = true;
     if (!certificateAccepted(certificate))
         fail(PeerFailure::pinRejected, QStringLiteral("Certificate of the peer does not match the paired one"));
+}
+
+void PeerCall::startSendTimer()
+{
+    m_sendDeadline = QDeadlineTimer(m_timeouts.sendMs);
+    armSendTimer();
+}
+
+// A timer runs at most about 24 days, less than the transfer client's 30-day send limit, so
+// a long limit is waited for in steps.
+void PeerCall::armSendTimer()
+{
+    constexpr qint64 kLongestTimerMs = std::numeric_limits<int>::max();
+    const qint64 remaining = std::max<qint64>(0, m_sendDeadline.remainingTime());
+    m_sendTimer.start(int(std::min(remaining, kLongestTimerMs)));
 }
 
 void PeerCall::restartReceiveTimer()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace wendaro {
@@ -45,6 +46,8 @@ private:
     void fail(PeerFailure failure, const QString& message);
     void onFinished();
     void restartReceiveTimer();
+    void startSendTimer();
+    void armSendTimer();
 
     QPointer<QNetworkReply> m_reply;
     QStringList m_expected;
@@ -52,6 +55,7 @@ private:
     CertificatePinStore& m_pins;
     QTimer m_connectTimer;
     QTimer m_sendTimer;
+    QDeadlineTimer m_sendDeadline;
     QTimer m_receiveTimer;
     bool m_carrierChecked = false;
     bool m_finished = false;

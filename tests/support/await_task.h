@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace wendaro::testing {
 
@@ -55,6 +57,17 @@ inline QCoro::Task<bool> voidAsBool(QCoro::Task<> task)
 inline void runVoidTask(QCoro::Task<> task, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
     runTask(voidAsBool(std::move(task)), timeout);
+}
+
+// runTask and runVoidTask in one, with a generous limit for tasks that take their time.
+template <class T>
+T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(120))
+{
+    if constexpr (std::is_void_v<T>) {
+        runVoidTask(std::move(task), timeout);
+    } else {
+        return runTask(std::move(task), timeout);
+    }
 }
 
 }  // namespace wendaro::testing

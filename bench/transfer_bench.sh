@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Transfer benchmark on loopback, inside a private network namespace: a 1 GiB download and
+# upload through the files API beside the same bytes from and to nginx over TLS with the
+# same kind of certificate (RSA 2048, self-signed), the host's peak memory during each,
+# and a listing of 2000 entries beside a bare lstat loop plus one small request. Each
+# transfer runs three times; the best of each server counts.
+#
+# Usage: bench/transfer_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
+# Targets: download >= 0.9 of nginx, upload >= 0.8, peak <= 64 MiB above idle, listing <= 3x.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
+bench_bin=$build/bench/wendaro_transfer_bench
+[ -x "$bench_bin" ] || { echo "missing $bench_bin (build the wendaro_transfer_bench target)" >&2; exit 1; }
+
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
+  # nginx comes from the distribution; installed before entering the namespace, which has
+  # no way out.
+  if ! command -v nginx >/dev/null; then
+    apt-get install -y nginx >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y nginx >/dev/null; }
+  fi
+  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-bench-XXXXXX")
+host_pid=
+nginx_pid=
+cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir -p share/list dav nginx-temp
+
+for who in server client; do
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.pem -days 2 -subj /CN=bench-$who \
+    >/dev/null 2>&1
+done
+client_fp=$(openssl x509 -in client.pem -outform DER | sha1sum | cut -d' ' -f1)
+head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin
+for i in $(seq -w 0 1999); do : > share/list/f$i.txt; done
+size=$(stat -c %s share/big.bin)
+
+"$bench_bin" serve --root "$work/share" --key server.key --cert server.pem --client-fingerprint "$client_fp" \
+  --prefs "$work/prefs.json" --port 0 > host.out 2> host.err &
+host_pid=$!
+for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
+port=$(awk '/^ready/ {print $2}' host.out)
+[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
+
+nginx_port=$((port == 48443 ? 48444 : 48443))
+cat > nginx.conf <<EOF
+user root;
+worker_processes 1;
+daemon off;
+pid $work/nginx.pid;
+error_log $work/nginx.err;
+events { worker_connections 64; }
+http {
+  access_log off;
+  sendfile on;
+  client_body_temp_path $work/nginx-temp;
+  server {
+    listen 127.0.0.1:$nginx_port ssl;
+    ssl_certificate $work/server.pem;
+    ssl_certificate_key $work/server.key;
+    root $work/share;
+    location /dav/ { root $work; dav_methods PUT; client_max_body_size 0; }
+  }
+}
+EOF
+nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$nginx_port/list/f0000.txt" && break; sleep 0.1; done
+
+api="https://127.0.0.1:$port/zelcor/remote/wendaro"
+auth=(--cert client.pem --key client.key)
+kib() { awk -v k="$1" '$1 == k":" {print $2}' /proc/$host_pid/status; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+
+idle_kib=$(kib VmRSS)
+
+best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
+ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 peak_down_kib=0 peak_up_kib=0
+# Three rounds, each server's best: the machine is shared and single runs vary widely.
+for _ in 1 2 3; do
+  # Download.
+  echo 5 > /proc/$host_pid/clear_refs
+  speed=$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
+  ours_down=$(best "$ours_down" "$speed")
+  peak_down_kib=$(best "$peak_down_kib" "$(kib VmHWM)")
+  speed=$(curl -sk -o /dev/null -w '%{speed_download}' "https://127.0.0.1:$nginx_port/big.bin")
+  nginx_down=$(best "$nginx_down" "$speed")
+
+  # Upload through prepare + content; the same bytes PUT to nginx's WebDAV location.
+  prepared=$(curl -sk "${auth[@]}" -H 'content-type: application/json' --data-binary \
+    "{\"pairId\":\"bench-pair\",\"rootId\":\"r1\",\"parentPath\":\"\",\"files\":[{\"id\":\"f\",\"name\":\"upload.bin\",\"size\":$size}]}" \
+    "$api/upload/prepare")
+  session=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["sessionId"])')
+  token=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["files"]["f"]["token"])')
+  echo 5 > /proc/$host_pid/clear_refs
+  speed=$(curl -sk "${auth[@]}" -X POST -H 'Expect:' -T share/big.bin -o upload.answer -w '%{speed_upload}' \
+    "$api/upload/content?pairId=bench-pair&sessionId=$session&fileId=f&token=$token")
+  ours_up=$(best "$ours_up" "$speed")
+  peak_up_kib=$(best "$peak_up_kib" "$(kib VmHWM)")
+  cmp -s share/big.bin share/upload.bin || { echo "upload stored other bytes: $(cat upload.answer)"; exit 1; }
+  rm -f share/upload.bin
+  speed=$(curl -sk -H 'Expect:' -T share/big.bin -o /dev/null -w '%{speed_upload}' "https://127.0.0.1:$nginx_port/dav/up.bin")
+  nginx_up=$(best "$nginx_up" "$speed")
+  rm -f dav/up.bin
+done
+
+# Listing of 2000 entries and one small request, each the median of 10 on one connection.
+median_ms() { sort -n | awk '{v[NR] = $1 * 1000} END {printf "%.3f", v[int((NR + 1) / 2)]}'; }
+times_of() { local url=$1; local args=(); for _ in $(seq 11); do args+=(-o /dev/null "$url"); done
+  curl -sk "${auth[@]}" -w '%{time_total}\n' "${args[@]}" | tail -n 10; }
+list_ms=$(times_of "$api/list?pairId=bench-pair&rootId=r1&path=list" | median_ms)
+small_ms=$(times_of "$api/roots?pairId=bench-pair" | median_ms)
+lstat_ms=$("$bench_bin" lstat share/list)
+floor_ms=$(awk -v a="$lstat_ms" -v b="$small_ms" 'BEGIN {printf "%.3f", a + b}')
+read -r _ read_ms _ json_ms < <("$bench_bin" listing share/list)
+
+printf 'download 1 GiB: wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
+  "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" "$(ratio "$ours_down" "$nginx_down")"
+printf 'upload 1 GiB:   wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.8)\n' \
+  "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" "$(ratio "$ours_up" "$nginx_up")"
+printf 'host memory: idle %s MiB, peak above idle: download %s MiB, upload %s MiB (target <= 64)\n' \
+  "$(mib "$idle_kib")" "$(mib $((peak_down_kib - idle_kib)))" "$(mib $((peak_up_kib - idle_kib)))"
+printf 'listing 2000 entries: %s ms; lstat loop %s ms + small request %s ms = %s ms; ratio %s (target <= 3)\n' \
+  "$list_ms" "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
+printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"

@@ -1,0 +1,191 @@
+// The benchmark's host: "serve" answers the files API for one folder over TLS on loopback
+// until it is killed; "lstat" times a bare lstat loop over a folder, the floor a listing is
+// compared with.
+
+#include "core/persistence/persistence_service.h"
+#include "core/platform/linux_platform_services.h"
+#include "core/platform/platform_channel.h"
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "discovery/paired/favorite_devices_notifier.h"
+#include "hosting/files/directory_listing.h"
+#include "hosting/http/http_server.h"
+#include "hosting/http/request_router.h"
+#include "hosting/routes/files_api_controller.h"
+#include "hosting/routes/files_api_host_services.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace wendaro;
+
+namespace {
+
+QString argumentOf(const QStringList& arguments, const QString& name, const QString& fallback = {})
+{
+    const qsizetype index = arguments.indexOf(name);
+    return index >= 0 && index + 1 < arguments.size() ? arguments[index + 1] : fallback;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("cannot read %s", qPrintable(path));
+    }
+    return file.readAll();
+}
+
+// Median milliseconds of 21 passes of readdir + lstat over the folder.
+int timeLstatLoop(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    std::vector<double> passes;
+    for (int pass = 0; pass < 21; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        DIR* directory = ::opendir(path.constData());
+        if (!directory) {
+            std::fprintf(stderr, "cannot open %s\n", path.constData());
+            return 1;
+        }
+        int count = 0;
+        while (const dirent* entry = ::readdir(directory)) {
+            struct stat status { };
+            if (::fstatat(::dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                ++count;
+            }
+        }
+        ::closedir(directory);
+        passes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (count == 0) {
+            return 1;
+        }
+    }
+    std::sort(passes.begin(), passes.end());
+    std::printf("%.3f\n", passes[passes.size() / 2]);
+    return 0;
+}
+
+// Where a listing's time goes: the folder read (listDirectory) and the JSON of its answer,
+// each the median of 11 passes, in ms.
+QCoro::Task<void> timeListing(QString folder)
+{
+    const QString root = QDir(folder).canonicalPath();
+    macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
+    FileHostService service;
+    const SharedRoot shared { QStringLiteral("r1"), QDir(root).dirName(), root, QDateTime::currentDateTimeUtc(), {} };
+    service.roots = [shared] { return QList<SharedRoot> { shared }; };
+    service.openRootAccess = [](SharedRoot root) -> QCoro::Task<RootAccess> {
+        co_return RootAccess { root.localPath, []() -> QCoro::Task<void> { co_return; } };
+    };
+    std::vector<double> reads;
+    std::vector<double> encodings;
+    for (int pass = 0; pass < 11; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        const FileListDto listing = co_await listDirectory(service, QStringLiteral("r1"), QString());
+        reads.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        const QByteArray json = toMap(listing).toJsonText();
+        encodings.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(reads.begin(), reads.end());
+    std::sort(encodings.begin(), encodings.end());
+    std::printf("read %.3f json %.3f\n", reads[reads.size() / 2], encodings[encodings.size() / 2]);
+    QCoreApplication::quit();
+}
+
+struct Host {
+    std::shared_ptr<PersistenceService> persistence;
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<FilesApiController> controller;
+    std::shared_ptr<RequestRouter> router;
+    std::shared_ptr<HttpServer> server;
+};
+
+QCoro::Task<void> startServing(Host& host, QStringList arguments)
+{
+    const QString root = QDir(argumentOf(arguments, QStringLiteral("--root"))).canonicalPath();
+    host.persistence = std::make_shared<PersistenceService>(
+        PreferencesStore::open(argumentOf(arguments, QStringLiteral("--prefs"))));
+    host.container = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(host.persistence) });
+    // The Linux services resolve a bookmark that holds the folder's path, as the shell's do.
+    macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
+    const SharedRoot shared { QStringLiteral("r1"), QDir(root).dirName(), root, QDateTime::currentDateTimeUtc(),
+        QString::fromLatin1(QFile::encodeName(root).toBase64()) };
+    const QList<SharedRoot> roots { shared };
+    co_await host.container->read(settingsProvider).setSharedRoots(roots);
+
+    FavoriteDevice peer;
+    peer.id = QStringLiteral("bench-pair");
+    peer.fingerprint = argumentOf(arguments, QStringLiteral("--client-fingerprint")).toLower();
+    peer.alias = QStringLiteral("Bench client");
+    peer.ip = QStringLiteral("127.0.0.1");
+    host.container->read(favoriteDevicesProvider).setState({ peer });
+
+    ServerContext context;
+    ProviderContainer* container = host.container.get();
+    context.container = [container]() -> ProviderContainer& { return *container; };
+    context.currentState = []() -> ServerState { throw std::logic_error("no server state in the benchmark"); };
+    context.updateState = [](const ServerStateTransform&) -> OptionalServerState { return std::nullopt; };
+    host.controller = std::make_shared<FilesApiController>(context, filesApiHostServices(*container));
+    host.router = std::make_shared<RequestRouter>();
+    host.controller->registerFilesRoutes(*host.router);
+    host.server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost),
+        quint16(argumentOf(arguments, QStringLiteral("--port"), QStringLiteral("0")).toUInt()),
+        RequestRouter::handlerOf(host.router),
+        ServerTlsContext::fromPem(fileBytes(argumentOf(arguments, QStringLiteral("--key"))),
+            fileBytes(argumentOf(arguments, QStringLiteral("--cert")))),
+        {});
+    std::printf("ready %d\n", int(host.server->port()));
+    std::fflush(stdout);
+}
+
+QCoro::Task<void> serve(Host& host, QStringList arguments)
+{
+    try {
+        co_await startServing(host, std::move(arguments));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "serving failed: %s\n", error.what());
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const QString mode = arguments.value(1);
+    if (mode == QLatin1String("lstat")) {
+        return timeLstatLoop(arguments.value(2));
+    }
+    if (mode == QLatin1String("listing")) {
+        QTimer::singleShot(0, &app, [&] { timeListing(arguments.value(2)); });
+        return app.exec();
+    }
+    if (mode != QLatin1String("serve")) {
+        std::fprintf(stderr,
+            "usage: %s serve --root DIR --key KEY.pem --cert CERT.pem --client-fingerprint SHA1 --prefs FILE "
+            "[--port N]\n       %s lstat DIR\n       %s listing DIR\n",
+            argv[0], argv[0], argv[0]);
+        return 64;
+    }
+    Host host;
+    QTimer::singleShot(0, &app, [&] { serve(host, arguments); });
+    return app.exec();
+}

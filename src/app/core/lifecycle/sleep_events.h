@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/lifecycle/discovery_lifecycle_hooks.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace wendaro {
+
+inline constexpr char kSleepEvent[] = "sleep";
+inline constexpr char kWokeUpEvent[] = "woke_up";
+inline constexpr char kTerminateAppEvent[] = "terminate_app";
+
+// The desktop's sleep, wake and quit reports, by event name.
+class DesktopSleepService : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The application has finished its clean-up after "terminate_app".
+    void allowAppTermination() { Q_EMIT terminationAllowed(); }
+
+Q_SIGNALS:
+    void event(const QString& name);
+    void terminationAllowed();
+};
+
+// "sleep": peers drop this device; "woke_up": discovery resumes; "terminate_app": the exit
+// announcement, then the quit may go on. Other names do nothing.
+QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycleHooks hooks, std::function<void()> allowAppTermination);
+
+// Runs the handler with each event the service reports, for as long as the service lives.
+void registerSleepHandler(DesktopSleepService& service, std::function<void(const QString&)> handler);
+
+}  // namespace wendaro

@@ -1,0 +1,41 @@
+#include "core/startup/persistence_init.h"
+
+#include "core/identity/security_context_store.h"
+#include "core/persistence/preference_keys.h"
+#include "translations/locale_startup.h"
+
+namespace wendaro {
+
+QCoro::Task<void> writeFirstRunValues(PreferencesStore& store)
+{
+    const QString version = QString::fromLatin1(kVersionKey);
+    const QString welcome = QString::fromLatin1(kWelcomeCompletedKey);
+    if (!store.contains(version)) {
+        co_await store.writeInt(version, kPreferencesVersion);
+        co_await store.writeInt(QString::fromLatin1(kPrimaryColorKey), qint64(kDefaultPrimaryColor));
+        co_await store.writeBool(welcome, false);
+    } else if (!store.contains(welcome)) {
+        co_await store.writeBool(welcome, true);
+    }
+}
+
+QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
+    QString filePath, LocaleSettings& locales, std::function<QString()> defaultDeviceName)
+{
+    std::optional<PreferencesStore> opened;
+    try {
+        opened = PreferencesStore::open(filePath);
+    } catch (const std::exception& error) {
+        throw PreferencesInitError(std::string("The preferences store cannot be initialised: ") + error.what());
+    }
+    PreferencesStore store = *opened;
+    co_await applyStoredLocale(store, locales);
+    co_await writeFirstRunValues(store);
+    co_await ensureSecurityContext(store);
+    if (!store.contains(QString::fromLatin1(kAliasKey))) {
+        co_await store.writeString(QString::fromLatin1(kAliasKey), defaultDeviceName());
+    }
+    co_return std::make_shared<PersistenceService>(store);
+}
+
+}  // namespace wendaro

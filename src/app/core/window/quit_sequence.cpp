@@ -1,0 +1,58 @@
+#include "core/window/quit_sequence.h"
+
+#include "core/logging/logger.h"
+#include "core/platform/answer_within.h"
+
+#include <QCoreApplication>
+
+namespace wendaro {
+
+namespace {
+
+const Logger kLog("TrayHelper");
+
+// Both were started by the caller; this only waits for them.
+QCoro::Task<bool> bothEnded(QCoro::Task<void> first, QCoro::Task<void> second)
+{
+    co_await std::move(first);
+    co_await std::move(second);
+    co_return true;
+}
+
+}  // namespace
+
+QuitSequence::QuitSequence(QPointer<QWindow> window, Hooks hooks)
+    : m_window(std::move(window))
+    , m_hooks(std::move(hooks))
+{
+    if (!m_hooks.endProcess) {
+        m_hooks.endProcess = [](int code) { QCoreApplication::exit(code); };
+    }
+}
+
+QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
+{
+    if (m_exiting) {
+        co_return;
+    }
+    m_exiting = true;
+    if (!windowAlreadyHidden && m_window) {
+        m_window->hide();
+    }
+    bool completed = false;
+    try {
+        QCoro::Task<void> removeTray = m_hooks.removeTray();
+        QCoro::Task<void> exitAnnouncement = m_hooks.sendExitAnnouncement();
+        completed = (co_await answerWithin(bothEnded(std::move(removeTray), std::move(exitAnnouncement)), kCleanupLimit))
+                        .has_value();
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Exit cleanup did not complete"), QString::fromUtf8(error.what()));
+        completed = true;
+    }
+    if (!completed) {
+        kLog.warning(QStringLiteral("Exit cleanup did not complete"));
+    }
+    m_hooks.endProcess(0);
+}
+
+}  // namespace wendaro

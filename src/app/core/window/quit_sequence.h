@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+
+namespace wendaro {
+
+// The one way the application ends on purpose (tray, Ctrl+Q, closing without close-to-tray,
+// the session ending, SIGTERM): hide, tell the peers, end. Runs once per process: later
+// requests return at once.
+class QuitSequence {
+public:
+    static constexpr std::chrono::milliseconds kCleanupLimit {400};
+
+    struct Hooks {
+        std::function<QCoro::Task<void>()> removeTray = []() -> QCoro::Task<void> { co_return; };
+        std::function<QCoro::Task<void>()> sendExitAnnouncement = []() -> QCoro::Task<void> { co_return; };
+        // Ends the event loop with the exit code (QCoreApplication::exit by default).
+        std::function<void(int)> endProcess;
+    };
+
+    QuitSequence(QPointer<QWindow> window, Hooks hooks);
+
+    QCoro::Task<void> exitApplication(bool windowAlreadyHidden = false);
+    bool isExiting() const { return m_exiting; }
+
+private:
+    QPointer<QWindow> m_window;
+    Hooks m_hooks;
+    bool m_exiting = false;
+};
+
+}  // namespace wendaro

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wendaro {
+
+// How likely a candidate address of a resolved service is to answer: 1000 for the address at
+// which the device is listed already, 900 - j when it shares three octets with local address
+// j (the smallest such j), 700 - j for two octets, 300 for a private address, 100 for a
+// link-local one, 0 otherwise.
+int candidateScore(const QString& candidate, const QStringList& localIps, const std::optional<QString>& knownIp);
+
+// The IPv4 candidates of a service, each once: the pieces of its TXT "ip4" (trimmed), then
+// its host addresses, ordered by score, highest first; equal scores keep that order.
+QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses, const QStringList& hostAddresses,
+    const QStringList& localIps, const std::optional<QString>& knownIp);
+
+}  // namespace wendaro

@@ -1,0 +1,31 @@
+#include "hosting/server/mdns_hooks.h"
+
+#include "discovery/dnssd/mdns_service.h"
+
+namespace wendaro {
+
+std::shared_ptr<MdnsServerHooks> makeMdnsServerHooks(ProviderContainer& container)
+{
+    auto hooks = std::make_shared<MdnsServerHooks>();
+    // The service is read when used: the server is made before discovery is.
+    hooks->startAdvertisingAndBrowsing = [&container](quint16 port) {
+        const auto start = [](ProviderContainer& c, quint16 p) -> QCoro::Task<void> {
+            MdnsService& mdns = c.read(mdnsServiceProvider);
+            co_await mdns.startAdvertising(p);
+            co_await mdns.startBrowsing();
+        };
+        // Not awaited: the service logs its own failures.
+        start(container, port);
+    };
+    hooks->stopAdvertisingAndBrowsing = [&container]() -> QCoro::Task<void> {
+        if (!container.exists(mdnsServiceProvider)) {
+            co_return;
+        }
+        MdnsService& mdns = container.read(mdnsServiceProvider);
+        co_await mdns.stopAdvertising();
+        co_await mdns.stopBrowsing();
+    };
+    return hooks;
+}
+
+}  // namespace wendaro

@@ -1,0 +1,390 @@
+#include "discovery/nearby/nearby_devices_notifier.h"
+
+#include "core/logging/logger.h"
+#include "core/logging/network_log_notifier.h"
+#include "discovery/network_change/discovery_channels.h"
+#include "discovery/paired/favorite_devices_notifier.h"
+#include "discovery/probes/peer_probe_client.h"
+
+#include <QDateTime>
+
+namespace wendaro {
+
+namespace {
+
+const Logger kLog(QStringLiteral("NearbyDevices"));
+constexpr DiscoveryTime kHelloReuseUs = 5 * kSecondUs;
+
+QString endpointKey(const QString& ip, int port)
+{
+    return ip + QLatin1Char(':') + QString::number(port);
+}
+
+bool sameFingerprint(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+NearbyDevicesNotifier::NearbyDevicesNotifier(ProviderContainer& container, std::shared_ptr<PeerProbeClient> probes,
+    std::shared_ptr<DiscoveryChannels> channels, NearbyDevicesOptions options)
+    : Notifier<NearbyDevicesState>([] {
+          NearbyDevicesState initial;
+          initial.discoverable = true;
+          return initial;
+      }()),
+      m_container(container),
+      m_probes(std::move(probes)),
+      m_channels(std::move(channels)),
+      m_options(std::move(options))
+{
+    startHeartbeat();
+}
+
+NearbyDevicesNotifier::~NearbyDevicesNotifier()
+{
+    *m_alive = false;
+    disposeNearbyDevices();
+}
+
+DiscoveryTime NearbyDevicesNotifier::now() const
+{
+    return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch() * 1000;
+}
+
+void NearbyDevicesNotifier::addLog(const QString& text) const
+{
+    m_container.read(networkLogProvider).addLog(text);
+}
+
+PresenceRecord& NearbyDevicesNotifier::presenceRecord(const QString& fingerprint)
+{
+    return m_presence[fingerprint];
+}
+
+const PresenceRecord* NearbyDevicesNotifier::presenceOf(const QString& fingerprint) const
+{
+    const auto found = m_presence.constFind(fingerprint);
+    return found == m_presence.cend() ? nullptr : &*found;
+}
+
+QList<Device> NearbyDevicesNotifier::orderedDevices() const
+{
+    QList<Device> devices;
+    for (const QString& ip : m_order) {
+        devices.append(state().devices.value(ip));
+    }
+    return devices;
+}
+
+std::optional<Device> NearbyDevicesNotifier::deviceAt(const QString& ip) const
+{
+    const auto found = state().devices.constFind(ip);
+    if (found == state().devices.cend()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+bool NearbyDevicesNotifier::isKnownIp(const QString& ip) const
+{
+    return state().devices.contains(ip);
+}
+
+std::optional<Device> NearbyDevicesNotifier::deviceByFingerprint(const std::optional<QString>& fingerprint) const
+{
+    if (!fingerprint || fingerprint->isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QString& ip : m_order) {
+        const Device& device = state().devices[ip];
+        if (sameFingerprint(device.fingerprint, *fingerprint)) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
+
+void NearbyDevicesNotifier::putDevice(const Device& device, const std::optional<QString>& movedFrom)
+{
+    NearbyDevicesState next = state();
+    if (movedFrom) {
+        next.devices.remove(*movedFrom);
+        m_order.removeAll(*movedFrom);
+    }
+    if (!next.devices.contains(device.ip)) {
+        m_order.append(device.ip);
+    }
+    next.devices.insert(device.ip, device);
+    setState(std::move(next));
+}
+
+void NearbyDevicesNotifier::dropAddresses(const QStringList& ips)
+{
+    NearbyDevicesState next = state();
+    for (const QString& ip : ips) {
+        next.devices.remove(ip);
+        m_order.removeAll(ip);
+    }
+    setState(std::move(next));
+}
+
+QCoro::Task<> NearbyDevicesNotifier::waitForFavoriteUpdate(Device device)
+{
+    FavoriteDevicesNotifier& favorites = m_container.read(favoriteDevicesProvider);
+    try {
+        // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
+        UpdateFavoriteAddressAction update {device.fingerprint, device.alias, device.ip, device.port};
+        co_await favorites.dispatch(std::move(update));
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Failed to update the address of a paired device"), QString::fromStdString(error.what()));
+    }
+}
+
+void NearbyDevicesNotifier::recordDevice(const Device& heard)
+{
+    Device device = heard;
+    device.normalize();
+    const DiscoveryTime current = now();
+    m_lastSeenAt.insert(device.ip, current);
+    PresenceRecord& record = presenceRecord(device.fingerprint);
+    record.lastContact = current;
+    record.lastCheck = current;
+    record.failedChecks = 0;
+    clearDueMark(device.fingerprint);
+
+    const std::optional<Device> existing = deviceByFingerprint(device.fingerprint);
+    if (existing && *existing == device) {
+        return;
+    }
+    if (existing && existing->ip != device.ip) {
+        m_lastSeenAt.remove(existing->ip);
+        putDevice(device, existing->ip);
+        // Not awaited: a failed write only leaves the paired entry's old address until the next contact.
+        waitForFavoriteUpdate(device);
+        addLog(QStringLiteral("[TCP] Updated ") + device.alias + QStringLiteral(", ") + existing->ip
+            + QStringLiteral(" => ") + device.ip);
+        return;
+    }
+    putDevice(device, std::nullopt);
+    waitForFavoriteUpdate(device);
+    addLog((existing ? QStringLiteral("[TCP] Updated ") : QStringLiteral("[TCP] Discovered ")) + device.alias
+        + QStringLiteral(", ") + device.ip);
+}
+
+bool NearbyDevicesNotifier::removeDeviceByIp(const QString& ip, const std::optional<QString>& expectedFingerprint)
+{
+    const std::optional<Device> device = deviceAt(ip);
+    if (!device) {
+        return false;
+    }
+    if (expectedFingerprint && !sameFingerprint(device->fingerprint, *expectedFingerprint)) {
+        addLog(QStringLiteral("[UDP] Ignored exit announcement from ") + ip + QStringLiteral(" with mismatched fingerprint"));
+        return false;
+    }
+    m_lastSeenAt.remove(ip);
+    dropAddresses({ip});
+    clearDueMark(device->fingerprint);
+    m_presence.remove(device->fingerprint);
+    return true;
+}
+
+void NearbyDevicesNotifier::markPresence(const QString& fingerprint, PresenceSource source)
+{
+    if (fingerprint.isEmpty()) {
+        return;
+    }
+    const DiscoveryTime current = now();
+    maybePrunePresence(current);
+    PresenceRecord& record = presenceRecord(fingerprint.toLower());
+    (source == PresenceSource::mdns ? record.lastMdns : record.lastUdp) = current;
+}
+
+void NearbyDevicesNotifier::clearDueMark(const QString& fingerprint)
+{
+    m_dueFingerprints.remove(fingerprint);
+    if (m_dueFingerprints.isEmpty()) {
+        m_followUpTimer.reset();
+    }
+}
+
+void NearbyDevicesNotifier::prunePresenceRecords(DiscoveryTime current)
+{
+    QSet<QString> listed;
+    for (const Device& device : state().devices) {
+        listed.insert(device.fingerprint);
+    }
+    for (auto it = m_presence.begin(); it != m_presence.end();) {
+        const std::optional<DiscoveryTime> announced = latestAnnouncement(*it);
+        const bool drop = !listed.contains(it.key()) && (!announced || current - *announced > kRecentAnnouncementUs);
+        it = drop ? m_presence.erase(it) : std::next(it);
+    }
+}
+
+void NearbyDevicesNotifier::maybePrunePresence(DiscoveryTime current)
+{
+    if (m_lastPresencePrune && current - *m_lastPresencePrune < kPresencePruneSpacingUs) {
+        return;
+    }
+    m_lastPresencePrune = current;
+    prunePresenceRecords(current);
+}
+
+void NearbyDevicesNotifier::setScanning(bool scanning)
+{
+    setState(state().with(&NearbyDevicesState::scanningNow, scanning));
+}
+
+void NearbyDevicesNotifier::clearNearbyDevices()
+{
+    m_lastSeenAt.clear();
+    m_presence.clear();
+    m_dueFingerprints.clear();
+    m_followUpTimer.reset();
+    m_order.clear();
+    setState(state().with(&NearbyDevicesState::devices, QMap<QString, Device> {}));
+}
+
+void NearbyDevicesNotifier::disposeNearbyDevices()
+{
+    m_heartbeatTimer.stop();
+    m_followUpTimer.reset();
+    for (const auto& pool : std::as_const(m_subnetPools)) {
+        pool->cancel();
+    }
+    m_subnetPools.clear();
+}
+
+// --- probes ---
+
+std::optional<Device> NearbyDevicesNotifier::reuseKnownDevice(const std::optional<Device>& device,
+    const std::optional<QString>& expectedFingerprint)
+{
+    if (!device || !expectedFingerprint || sameFingerprint(device->fingerprint, *expectedFingerprint)) {
+        return device;
+    }
+    addLog(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from ") + device->ip
+        + QStringLiteral(": expected ") + *expectedFingerprint + QStringLiteral(", got ") + device->fingerprint);
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(QString ip, int port,
+    std::optional<QString> expectedFingerprint)
+{
+    if (!discoverable()) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString key = endpointKey(ip, port);
+    if (const std::shared_ptr<SharedOperation> inFlight = m_inFlightHellos.value(key)) {
+        try {
+            co_await inFlight->wait();
+        } catch (...) {
+        }
+        if (!*alive) {
+            co_return std::nullopt;
+        }
+        co_return reuseKnownDevice(deviceAt(ip), expectedFingerprint);
+    }
+    const std::optional<Device> listed = deviceAt(ip);
+    const auto lastHello = m_lastHelloAt.constFind(key);
+    if (listed && listed->port == port && lastHello != m_lastHelloAt.cend() && now() - *lastHello < kHelloReuseUs) {
+        co_return reuseKnownDevice(listed, expectedFingerprint);
+    }
+    auto result = std::make_shared<std::optional<Device>>();
+    std::shared_ptr<SharedOperation> operation = SharedOperation::start(
+        [](NearbyDevicesNotifier* self, std::shared_ptr<bool> alive, QString ip, int port,
+            std::optional<QString> expected, std::shared_ptr<std::optional<Device>> result) -> QCoro::Task<> {
+            kLog.fine(QStringLiteral("Sending /HELLO to ") + ip);
+            std::optional<Device> device = co_await self->m_probes->postHello(ip, port, expected);
+            if (!*alive || !device || !self->discoverable()) {
+                co_return;
+            }
+            self->recordDevice(*device);
+            device->normalize();
+            co_await self->waitForFavoriteUpdate(*device);
+            *result = std::move(device);
+        }(this, alive, ip, port, expectedFingerprint, result));
+    if (!operation->isDone()) {
+        m_inFlightHellos.insert(key, operation);
+        m_lastHelloAt.insert(key, now());
+        try {
+            co_await operation->wait();
+        } catch (...) {
+        }
+        if (!*alive) {
+            co_return std::nullopt;
+        }
+        if (m_inFlightHellos.value(key) == operation) {
+            m_inFlightHellos.remove(key);
+        }
+    } else {
+        m_lastHelloAt.insert(key, now());
+    }
+    std::optional<Device> device = *result;
+    co_return device;
+}
+
+QCoro::Task<NearbyDevicesNotifier::CheckResult> NearbyDevicesNotifier::checkDevice(QString ip, int port,
+    QString expectedFingerprint)
+{
+    if (!discoverable()) {
+        co_return CheckResult {ip, std::nullopt};
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    kLog.fine(QStringLiteral("Checking ") + ip);
+    std::optional<Device> device = co_await m_probes->probeInfo(ip, port, false, expectedFingerprint);
+    if (!*alive || !discoverable()) {
+        co_return CheckResult {ip, std::nullopt};
+    }
+    co_return CheckResult {ip, std::move(device)};
+}
+
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::requestDevice(QString ip, int port,
+    std::optional<QString> expectedFingerprint)
+{
+    if (!discoverable()) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    kLog.fine(QStringLiteral("Requesting ") + ip);
+    std::optional<Device> device = co_await m_probes->probeInfo(ip, port, false, expectedFingerprint);
+    if (!*alive || !device || !discoverable()) {
+        co_return std::nullopt;
+    }
+    device->normalize();
+    co_await waitForFavoriteUpdate(*device);
+    co_return device;
+}
+
+// --- multicast entry points ---
+
+void NearbyDevicesNotifier::announce(bool force, bool burst)
+{
+    if (!discoverable()) {
+        return;
+    }
+    m_channels->sendAnnouncement({false, burst, force});
+}
+
+QCoro::Task<> NearbyDevicesNotifier::sendExitAnnouncement()
+{
+    std::shared_ptr<DiscoveryChannels> channels = m_channels;
+    co_await channels->sendAnnouncement({true, false, false});
+}
+
+QCoro::Task<> NearbyDevicesNotifier::announceExitAndDrain()
+{
+    std::shared_ptr<DiscoveryChannels> channels = m_channels;
+    co_await sendExitAnnouncement();
+    co_await channels->waitForMulticastQueue();
+}
+
+std::shared_ptr<NearbyDevicesNotifier> makeNearbyDevicesNotifier(ProviderContainer& container)
+{
+    return std::make_shared<NearbyDevicesNotifier>(
+        container, container.share(peerProbeClientProvider), container.share(discoveryChannelsProvider));
+}
+
+}  // namespace wendaro

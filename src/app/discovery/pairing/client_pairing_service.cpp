@@ -1,0 +1,162 @@
+#include "discovery/pairing/client_pairing_service.h"
+
+#include "core/logging/network_log_notifier.h"
+#include "core/records/mapping_error.h"
+#include "core/settings/settings_notifier.h"
+#include "discovery/paired/favorite_devices_notifier.h"
+#include "discovery/paired/new_favorite_rights.h"
+#include "discovery/pairing/client_pairing_hooks.h"
+#include "discovery/pairing/client_this_device.h"
+#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/checks/file_hosting_support.h"
+#include "transfers/clients/certificate_pin_store.h"
+#include "transfers/clients/http_client_set.h"
+#include "transfers/clients/peer_urls.h"
+#include "translations/generated/translation_tree.h"
+#include "translations/locale_settings.h"
+
+#include <QUuid>
+
+namespace wendaro {
+
+QString shownName(const FavoriteDevice& device)
+{
+    return device.editedAlias && !device.editedAlias->isEmpty() ? *device.editedAlias : device.alias;
+}
+
+PairingService::PairingService(ProviderContainer& container)
+    : m_container(container)
+{
+}
+
+FavoriteDevice PairingService::buildCandidate(const Device& device) const
+{
+    const std::optional<FavoriteDevice> existing
+        = m_container.read(favoriteDevicesProvider).findByFingerprint(device.fingerprint);
+    FavoriteDevice candidate;
+    candidate.id = existing ? existing->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    candidate.fingerprint = device.fingerprint.toLower();
+    candidate.ip = device.ip;
+    candidate.port = device.port;
+    candidate.alias = existing ? existing->alias : device.alias;
+    candidate.deviceType = device.deviceType;
+    candidate.deviceModel = device.deviceModel;
+    return withNewEntryRights(candidate, existing, isFileHostingSupported(),
+        m_container.read(settingsProvider).state().defaultAllowWrite);
+}
+
+PairDto PairingService::pairRequest(const FavoriteDevice& candidate) const
+{
+    return PairDto { registerDtoFromDevice(m_container.read(thisDeviceProvider).state()), candidate.id };
+}
+
+QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Device device, bool confirm)
+{
+    ClientPairingHooks& hooks = m_container.read(clientPairingHooksProvider);
+    if (confirm && hooks.isNavigatorMounted()) {
+        const bool confirmed = co_await hooks.confirmPairRequest(device);
+        if (!confirmed)
+            co_return std::nullopt;
+    }
+    const FavoriteDevice candidate = buildCandidate(device);
+    const QString name = shownName(candidate);
+    const PairDto request = pairRequest(candidate);
+
+    m_container.read(certificatePinStoreProvider).expectFingerprint(device.fingerprint, device.ip, device.port);
+    m_container.read(networkLogProvider)
+        .addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") + device.ip);
+    const auto translations = currentTranslations();
+    if (hooks.isNavigatorMounted())
+        hooks.showSuccess(translations->pairing().requestSent(name));
+
+    PeerRequest post;
+    post.method = QByteArrayLiteral("POST");
+    post.url = apiUrl(ApiRoute::pair, device);
+    post.expectedFingerprint = device.fingerprint.toLower();
+    post.body = toJsonText(request);
+
+    int failedStatus = -1;
+    bool unreachable = false;
+    bool httpFailure = false;
+    try {
+        PeerHttpClient& client = m_container.read(httpClientsProvider).pairingClient();
+        const QByteArray body = co_await client.send(post);
+        const PairDto answer = fromJsonText<PairDto>(body);
+        if (answer.info.fingerprint.toLower() == device.fingerprint.toLower() && !answer.pairId.isEmpty()) {
+            FavoriteDevice paired = candidate;
+            paired.pairId = answer.pairId;
+            const FavoriteDeviceAction save = SaveFavoriteDeviceAction { paired };
+            co_await m_container.read(favoriteDevicesProvider).dispatch(save);
+            if (hooks.isNavigatorMounted())
+                hooks.showSuccess(currentTranslations()->devices().pairedWith(name));
+            co_return paired;
+        }
+    } catch (const PeerHttpError& error) {
+        httpFailure = true;
+        failedStatus = error.failure() == PeerFailure::status ? error.statusCode() : -1;
+        unreachable = error.failure() == PeerFailure::connection || error.failure() == PeerFailure::connectTimeout
+            || error.failure() == PeerFailure::pinRejected;
+    } catch (const MappingError&) {
+    }
+    if (!httpFailure) {
+        if (hooks.isNavigatorMounted())
+            hooks.showError(currentTranslations()->errors().pairingInvalidResponse(name));
+        co_return std::nullopt;
+    }
+    co_await reportFailure(device, name, failedStatus, unreachable);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PairingService::reportFailure(const Device& device, const QString& name, int status, bool unreachable)
+{
+    ClientPairingHooks& hooks = m_container.read(clientPairingHooksProvider);
+    if (unreachable) {
+        const bool answers = co_await recheckDeviceAfterPairFailure(device);
+        if (!hooks.isNavigatorMounted())
+            co_return;
+        if (answers)
+            hooks.showError(currentTranslations()->errors().couldNotPairWith(name));
+        else
+            hooks.showError(currentTranslations()->devices().isOffline(name));
+        co_return;
+    }
+    if (!hooks.isNavigatorMounted())
+        co_return;
+    const auto translations = currentTranslations();
+    switch (status) {
+    case 403:
+        hooks.showError(translations->errors().pairingDeclined(name));
+        break;
+    case 409:
+        hooks.showError(translations->errors().pairingBusy(name));
+        break;
+    case 429:
+        hooks.showSuccess(translations->pairing().waitingForApproval(name));
+        break;
+    default:
+        hooks.showError(translations->errors().pairingFailedWithCode(name, QString::number(status)));
+    }
+}
+
+QCoro::Task<bool> PairingService::recheckDeviceAfterPairFailure(Device device)
+{
+    HostDiscoveryHooks& discovery = m_container.read(hostDiscoveryHooksProvider);
+    const std::optional<Device> found = co_await discovery.requestDevice(device.ip, device.port, device.fingerprint);
+    if (!found) {
+        m_container.read(clientPairingHooksProvider).removeNearbyDevice(device.ip);
+        co_return false;
+    }
+    discovery.recordDevice(*found);
+    co_return true;
+}
+
+QCoro::Task<std::optional<FavoriteDevice>> PairingService::ensurePairedFavorite(Device device)
+{
+    const std::optional<FavoriteDevice> existing
+        = m_container.read(favoriteDevicesProvider).findByFingerprint(device.fingerprint);
+    if (existing && existing->pairId && !existing->pairId->isEmpty())
+        co_return existing;
+    co_return co_await sendPairRequest(device, true);
+}
+
+} // namespace wendaro

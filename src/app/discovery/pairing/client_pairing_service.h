@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
+#include "core/records/pair_dto.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace wendaro {
+
+// The requesting side of the pairing handshake. Every outcome is told to the user here,
+// through the root navigator while it is mounted; callers only get the stored device or
+// nothing.
+class PairingService {
+public:
+    explicit PairingService(ProviderContainer& container);
+
+    // Asks the device's host user for access and stores the device with the host's pairId
+    // once approved. With `confirm`, the user is asked first (when a navigator is mounted).
+    QCoro::Task<std::optional<FavoriteDevice>> sendPairRequest(Device device, bool confirm = true);
+    // The paired entry of the device when it has a pairId, else the result of a confirmed
+    // pair request.
+    QCoro::Task<std::optional<FavoriteDevice>> ensurePairedFavorite(Device device);
+
+    // The entry a pair request proposes for the device, keeping what an existing pairing
+    // with its fingerprint holds (id, alias, edited name, rights) and no pairId.
+    FavoriteDevice buildCandidate(const Device& device) const;
+    // This device's part of a pair request.
+    PairDto pairRequest(const FavoriteDevice& candidate) const;
+
+private:
+    QCoro::Task<void> reportFailure(const Device& device, const QString& name, int status, bool unreachable);
+    // Probes the device again after a failed connection; false, and dropped from the
+    // nearby list, when it no longer answers.
+    QCoro::Task<bool> recheckDeviceAfterPairFailure(Device device);
+
+    ProviderContainer& m_container;
+};
+
+// The name a paired device is shown by: its edited alias, else its alias.
+QString shownName(const FavoriteDevice& device);
+
+inline const Provider<PairingService> pairingServiceProvider { "pairingServiceProvider",
+    [](ProviderContainer& container) { return std::make_shared<PairingService>(container); } };
+
+} // namespace wendaro

@@ -1,0 +1,150 @@
+#include "discovery/probes/peer_probe_client.h"
+
+#include "core/identity/device_info.h"
+#include "core/identity/security_notifier.h"
+#include "core/json/json_value.h"
+#include "core/logging/network_log_notifier.h"
+#include "core/records/mapping_error.h"
+#include "core/settings/settings_notifier.h"
+#include "hosting/server/server_notifier.h"
+#include "transfers/clients/certificate_pin_store.h"
+#include "transfers/clients/certificate_pinning.h"
+#include "transfers/clients/http_client_set.h"
+#include "transfers/clients/peer_request.h"
+#include "transfers/clients/peer_urls.h"
+
+#include <QSslConfiguration>
+
+#include <qcoro/qcorosignal.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace wendaro {
+
+namespace {
+
+QString endpoint(const QString& ip, int port)
+{
+    return ip + QLatin1Char(':') + QString::number(port);
+}
+
+RegisterDto decodeAnswer(const QByteArray& body)
+{
+    const std::optional<JsonValue> value = JsonValue::parse(body);
+    if (!value || !value->isObject()) {
+        throw std::runtime_error("The answer is not a JSON object");
+    }
+    return fromMap<RegisterDto>(*value);
+}
+
+}  // namespace
+
+PeerProbeClient::PeerProbeClient(ProviderContainer& container) : m_container(container) {}
+
+RegisterDto PeerProbeClient::ownRegisterDto() const
+{
+    const SettingsState& settings = m_container.read(settingsProvider).state();
+    const OptionalServerState& server = m_container.read(serverProvider).state();
+    RegisterDto dto;
+    dto.alias = server ? server->alias : settings.deviceName;
+    dto.deviceModel = m_container.read(deviceInfoProvider).deviceModel;
+    dto.deviceType = m_container.read(deviceInfoProvider).deviceType;
+    dto.fingerprint = m_container.read(securityProvider).state().certificateHash.toLower();
+    dto.port = server ? server->port : settings.port;
+    dto.version = kProtocolVersion;
+    return dto;
+}
+
+void PeerProbeClient::addLog(const QString& text) const
+{
+    m_container.read(networkLogProvider).addLog(text);
+}
+
+QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int port, PeerRequest request,
+    std::optional<QString> expectedFingerprint)
+{
+    if (expectedFingerprint) {
+        *expectedFingerprint = expectedFingerprint->toLower();
+        m_container.read(certificatePinStoreProvider).expectFingerprint(*expectedFingerprint, ip, port);
+        // The request carries its own expectation, so an entry of the pin store that expires
+        // or is replaced meanwhile cannot loosen it.
+        request.expectedFingerprint = expectedFingerprint;
+    }
+    std::unique_ptr<PeerCall> call = m_container.read(httpClientsProvider).shortClient().start(request);
+    if (!call->isFinished()) {
+        co_await qCoro(call.get(), &PeerCall::finished);
+    }
+    if (call->failure() != PeerFailure::none) {
+        throw call->error();
+    }
+    const QByteArray body = call->reply()->readAll();
+    // The certificate of the connection that carried this very answer: a table of seen
+    // certificates could have been overwritten by a concurrent handshake with the same
+    // address, or have forgotten it.
+    const QSslCertificate presented = call->reply()->sslConfiguration().peerCertificate();
+    call.reset();
+
+    RegisterDto answer = decodeAnswer(body);
+    if (!answer.version.startsWith(QLatin1Char('L'))) {
+        throw std::runtime_error("Unsupported protocol version " + answer.version.toStdString());
+    }
+    const QString fingerprint = answer.fingerprint.toLower();
+    if (expectedFingerprint && fingerprint != *expectedFingerprint) {
+        addLog(QStringLiteral("[TCP] Device fingerprint mismatch from ") + ip + QStringLiteral(": expected ")
+            + *expectedFingerprint + QStringLiteral(", got ") + answer.fingerprint);
+        co_return std::nullopt;
+    }
+    const QString observed = presented.isNull() ? QStringLiteral("none") : certificateSha1Hex(presented);
+    if (observed != fingerprint) {
+        addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip + QStringLiteral(": expected DTO ")
+            + answer.fingerprint + QStringLiteral(", observed TLS ") + observed);
+        co_return std::nullopt;
+    }
+    answer.fingerprint = fingerprint;
+    co_return deviceFromRegisterDto(answer, ip, port);
+}
+
+QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(QString ip, int port,
+    std::optional<QString> expectedFingerprint)
+{
+    PeerRequest request;
+    request.method = "POST";
+    request.url = apiUrl(ApiRoute::hello, ip, port);
+    request.body = toJsonText(ownRegisterDto());
+    addLog(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint(ip, port));
+    QString failure;
+    try {
+        std::optional<Device> device = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
+        co_return device;
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    addLog(QStringLiteral("[TCP] Failed /HELLO to ") + endpoint(ip, port) + QStringLiteral(": ") + failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Device>> PeerProbeClient::probeInfo(QString ip, int port, bool announce,
+    std::optional<QString> expectedFingerprint)
+{
+    QueryParameters query {{QStringLiteral("deviceId"), m_container.read(securityProvider).state().certificateHash}};
+    if (announce) {
+        query.append({QStringLiteral("announce"), QStringLiteral("true")});
+        if (const OptionalServerState& server = m_container.read(serverProvider).state()) {
+            query.append({QStringLiteral("port"), QString::number(server->port)});
+        }
+    }
+    PeerRequest request;
+    request.url = apiUrl(ApiRoute::info, ip, port, query);
+    try {
+        std::optional<Device> device = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
+        co_return device;
+    } catch (...) {
+        // The callers log what they need.
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace wendaro

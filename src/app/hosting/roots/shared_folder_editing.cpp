@@ -1,0 +1,150 @@
+#include "hosting/roots/shared_folder_editing.h"
+
+#include "core/logging/logger.h"
+#include "core/platform/platform_channel_client.h"
+#include "hosting/files/file_system_error.h"
+#include "hosting/files/root_access_scope.h"
+#include "hosting/roots/folder_path_rules.h"
+#include "hosting/roots/shared_roots_access.h"
+
+#include <QUuid>
+
+namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("Server"));
+
+QCoro::Task<QString> bookmarkFor(QString path)
+{
+    const std::optional<QString> bookmark = co_await createBookmark(path);
+    if (!bookmark) {
+        throw FileSystemError(QString::fromLatin1(kRetainAccessFailed), path);
+    }
+    co_return *bookmark;
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileSystemError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+bool stillShown(const SharedFolderPrompts& prompts)
+{
+    return !prompts.isShown || prompts.isShown();
+}
+
+QCoro::Task<void> recover(SettingsNotifier& settings, SharedRoot root, SharedFolderPrompts prompts)
+{
+    if (!prompts.unavailableFolderDialog) {
+        co_return;
+    }
+    const std::optional<QString> answer = co_await prompts.unavailableFolderDialog(root);
+    if (answer == QStringLiteral("remove")) {
+        co_await settings.removeSharedRoot(root.id);
+    } else if (answer == QStringLiteral("reselect") && prompts.chooseDirectory) {
+        const std::optional<QString> path = co_await prompts.chooseDirectory();
+        if (path) {
+            co_await reselectSharedRoot(settings, root.id, *path);
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> addSharedFolderPath(SettingsNotifier& settings, QString path)
+{
+    const QString folder = normalizeFolderPath(path.trimmed());
+    if (folder.isEmpty()) {
+        co_return;
+    }
+    for (const SharedRoot& root : settings.state().sharedRoots) {
+        if (rootHasPath(root, folder)) {
+            co_return;
+        }
+    }
+    const QString bookmark = co_await bookmarkFor(folder);
+    SharedRoot root;
+    root.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    root.displayName = folderDisplayName(folder);
+    root.localPath = folder;
+    root.createdAt = QDateTime::currentDateTimeUtc();
+    root.macBookmark = bookmark;
+    QList<SharedRoot> roots = settings.state().sharedRoots;
+    roots.append(root);
+    co_await settings.setSharedRoots(roots);
+}
+
+QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId, QString path)
+{
+    std::optional<SharedRoot> found;
+    for (const SharedRoot& root : settings.state().sharedRoots) {
+        if (root.id == rootId) {
+            found = root;
+            break;
+        }
+    }
+    if (!found) {
+        co_return;
+    }
+    const QString folder = normalizeFolderPath(path.trimmed());
+    const QString bookmark = co_await bookmarkFor(folder);
+    const SharedRoot replaced = found->with(&SharedRoot::displayName, folderDisplayName(folder))
+                                    .with(&SharedRoot::localPath, folder)
+                                    .with(&SharedRoot::macBookmark, std::optional<QString>(bookmark));
+    co_await settings.replaceSharedRoot(replaced);
+}
+
+QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompts prompts)
+{
+    if (!prompts.chooseDirectory) {
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> path = co_await prompts.chooseDirectory();
+        if (!path) {
+            co_return;
+        }
+        co_await addSharedFolderPath(settings, *path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && stillShown(prompts) && prompts.showError) {
+        prompts.showError(failureText(failure));
+    }
+}
+
+QCoro::Task<void> openSharedFolderOrRecover(ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts)
+{
+    FileHostService service = createSharedRootsAccess(container);
+    service.showHiddenFiles = false;
+    bool failed = false;
+    try {
+        co_await withRootFolder(service, root.id, [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<void> {
+            if (!co_await openLocalFile(folder.path())) {
+                throw FileSystemError(QStringLiteral("Open shared folder failed"), folder.path());
+            }
+        });
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed || !stillShown(prompts)) {
+        co_return;
+    }
+    try {
+        co_await recover(container.read(settingsProvider), root, std::move(prompts));
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Could not recover shared folder ") + root.displayName,
+            QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace wendaro

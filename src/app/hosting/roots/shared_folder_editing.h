@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_notifier.h"
+#include "core/settings/shared_root.h"
+
+#include <functional>
+#include <optional>
+#include <QCoro/QCoroTask>
+
+namespace wendaro {
+
+// The message of the failure raised when the shell makes no bookmark for a chosen folder.
+inline constexpr char kRetainAccessFailed[] = "Could not retain access to the selected folder";
+
+// Adds a root for the folder: nothing for an empty path or one already shared (compared by
+// the platform path rules); otherwise the shell's bookmark is made first (none fails with
+// FileSystemError kRetainAccessFailed and changes nothing) and the root is appended to the
+// list current after that, stored, then set in the settings.
+QCoro::Task<void> addSharedFolderPath(SettingsNotifier& settings, QString path);
+
+// Points the root with the id at another folder, keeping its id and creation time; nothing
+// when no root has the id. No test for a folder shared twice is made here.
+QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId, QString path);
+
+// What the shared-folders page supplies to the flows below.
+struct SharedFolderPrompts {
+    // The folder picker: a path, or nothing when the user cancels.
+    std::function<QCoro::Task<std::optional<QString>>()> chooseDirectory;
+    // Whether the page that started the flow is still shown.
+    std::function<bool()> isShown;
+    // Shows a failure's text in the error snack bar.
+    std::function<void(QString)> showError;
+    // The dialog for a folder that cannot be opened: "remove", "reselect" or nothing.
+    std::function<QCoro::Task<std::optional<QString>>(SharedRoot)> unavailableFolderDialog;
+};
+
+// "Add folder": picks a folder and adds it; a failure is shown while the page is.
+QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompts prompts);
+
+// Opens the root's folder in the file manager; when that fails in any way (the root cannot
+// be reached included) and the page is still shown, offers to remove the root or to choose
+// its folder again. Failures of that removal or re-choice are not reported.
+QCoro::Task<void> openSharedFolderOrRecover(ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts);
+
+} // namespace wendaro

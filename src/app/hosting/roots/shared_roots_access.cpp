@@ -1,0 +1,57 @@
+#include "hosting/roots/shared_roots_access.h"
+
+#include "core/settings/settings_notifier.h"
+#include "hosting/files/file_host_error.h"
+#include "hosting/files/file_system_error.h"
+#include "hosting/roots/shared_root_access.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+namespace wendaro {
+
+FileHostService createSharedRootsAccess(ProviderContainer& container)
+{
+    const std::shared_ptr<SettingsNotifier> settings = container.share(settingsProvider);
+    FileHostService service;
+    service.roots = [settings] { return settings->state().sharedRoots; };
+    service.showHiddenFiles = settings->state().showHiddenFiles;
+    service.storeRoot = [settings](SharedRoot root) { return settings->replaceSharedRoot(root); };
+    service.openRootAccess = [store = service.storeRoot](SharedRoot root) {
+        return openSharedRootAccess(std::move(root), store);
+    };
+    return service;
+}
+
+QList<SharedRoot> listRoots(const FileHostService& service)
+{
+    return service.roots ? service.roots() : QList<SharedRoot> {};
+}
+
+QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId)
+{
+    try {
+        co_return co_await withRootFolder(std::move(service), std::move(rootId),
+            [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<std::optional<qint64>> {
+                struct stat status { };
+                if (::stat(QFile::encodeName(folder.path()).constData(), &status) != 0) {
+                    throw FileSystemError::fromErrno(QStringLiteral("Cannot read folder status"), folder.path());
+                }
+                co_return EntryStatus::fromStat(status).modifiedMs();
+            });
+    } catch (const FileHostError&) {
+        co_return std::nullopt;
+    }
+}
+
+QString rootDisplayName(const QList<SharedRoot>& roots, const QString& rootId)
+{
+    for (const SharedRoot& root : roots) {
+        if (root.id == rootId) {
+            return root.displayName;
+        }
+    }
+    return QStringLiteral("Shared folder");
+}
+
+} // namespace wendaro

@@ -1,0 +1,74 @@
+#include "screens/app/app_root_model.h"
+
+#include "core/logging/logger.h"
+
+#include <QTimer>
+
+namespace wendaro {
+
+namespace {
+const Logger kLog("Init");
+constexpr int kErrorSnackBarMs = 10000;
+}  // namespace
+
+AppRootModel::AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent)
+    : QObject(parent)
+    , m_persistence(std::move(persistence))
+    , m_showWelcome(!m_persistence->readWelcomeCompleted())
+{
+}
+
+void AppRootModel::finishWelcome()
+{
+    storeWelcomeCompleted();
+}
+
+QCoro::Task<void> AppRootModel::storeWelcomeCompleted()
+{
+    try {
+        co_await m_persistence->setWelcomeCompleted();
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Failed to store welcome_completed"), QString::fromUtf8(error.what()));
+    }
+    if (m_showWelcome) {
+        m_showWelcome = false;
+        Q_EMIT showWelcomeChanged();
+    }
+}
+
+void AppRootModel::homeFirstFrame()
+{
+    if (m_homeFrameSeen) {
+        return;
+    }
+    m_homeFrameSeen = true;
+    kLog.fine(QStringLiteral("Home shell drew its first frame"));
+    startHome();
+}
+
+QCoro::Task<void> AppRootModel::startHome()
+{
+    if (m_afterHomeFirstFrame) {
+        try {
+            co_await m_afterHomeFirstFrame();
+        } catch (const std::exception& error) {
+            kLog.warning(QStringLiteral("Starting the home services failed"), QString::fromUtf8(error.what()));
+        }
+    }
+    m_homeStarted = true;
+    Q_EMIT homeStartedChanged();
+}
+
+void AppRootModel::showErrorSnackBar(const QString& message)
+{
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+    QTimer::singleShot(kErrorSnackBarMs, this, [this, message] {
+        if (m_errorMessage == message) {
+            m_errorMessage.clear();
+            Q_EMIT errorMessageChanged();
+        }
+    });
+}
+
+}  // namespace wendaro

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/persistence/persistence_service.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace wendaro {
+
+// The application root: the home shell always, with the welcome pages over it until the
+// welcome flow was completed once ("welcome_completed", read once per process).
+class AppRootModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
+    Q_PROPERTY(bool homeStarted READ homeStarted NOTIFY homeStartedChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+public:
+    explicit AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent = nullptr);
+
+    bool showWelcome() const { return m_showWelcome; }
+    bool homeStarted() const { return m_homeStarted; }
+    const QString& errorMessage() const { return m_errorMessage; }
+
+    // Stores "welcome_completed", then uncovers the home shell.
+    Q_INVOKABLE void finishWelcome();
+    // The home shell has drawn its first frame.
+    Q_INVOKABLE void homeFirstFrame();
+
+    // Runs once, on the home shell's first frame; the root marks the home started when it ends.
+    void setAfterHomeFirstFrame(std::function<QCoro::Task<void>()> run) { m_afterHomeFirstFrame = std::move(run); }
+    // Shown in the error colours for 10 s.
+    void showErrorSnackBar(const QString& message);
+
+Q_SIGNALS:
+    void showWelcomeChanged();
+    void homeStartedChanged();
+    void errorMessageChanged();
+
+private:
+    QCoro::Task<void> storeWelcomeCompleted();
+    QCoro::Task<void> startHome();
+
+    std::shared_ptr<PersistenceService> m_persistence;
+    std::function<QCoro::Task<void>()> m_afterHomeFirstFrame;
+    bool m_showWelcome = false;
+    bool m_homeFrameSeen = false;
+    bool m_homeStarted = false;
+    QString m_errorMessage;
+};
+
+}  // namespace wendaro

@@ -1,0 +1,234 @@
+#include "screens/app/app_session.h"
+
+#include "core/lifecycle/logind_sleep_watcher.h"
+#include "core/logging/logger.h"
+#include "core/platform/platform_channel_client.h"
+#include "core/settings/settings_notifier.h"
+#include "core/startup/auto_start.h"
+#include "core/theme/platform_brightness.h"
+#include "core/window/window_actions.h"
+#include "core/window/window_placement.h"
+#include "discovery/discovery_service.h"
+#include "discovery/network/network_state_notifier.h"
+#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/server/server_notifier.h"
+#include "screens/app/app_root_model.h"
+#include "screens/common/home_tab_notifier.h"
+#include "screens/app/theme_model.h"
+#include "screens/app/tray_icon_controller.h"
+#include "translations/locale_settings.h"
+#include "translations/translation_provider.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTimer>
+
+// The views' resources live in a static library: naming them keeps them linked.
+static void initScreensResources()
+{
+    Q_INIT_RESOURCE(screens_qml);
+}
+
+namespace wendaro {
+
+namespace {
+
+const Logger kInitLog("Init");
+constexpr std::chrono::milliseconds kAutoStartDelay {2000};
+const QUrl kAppViewUrl(QStringLiteral("qrc:/wendaro/screens/qml/AppView.qml"));
+
+QColor windowColorFor(Brightness brightness)
+{
+    return brightness == Brightness::dark ? QColor(0xFF121212) : QColor(0xFFFAFAFA);
+}
+
+}  // namespace
+
+AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persistence, QStringList arguments)
+    : m_engine(host.engine())
+    , m_window(host.window())
+    , m_persistence(std::move(persistence))
+    , m_arguments(std::move(arguments))
+{
+    QuitSequence::Hooks quitHooks;
+    quitHooks.removeTray = [this]() { return m_tray->removeTray(); };
+    quitHooks.sendExitAnnouncement = [this]() -> QCoro::Task<void> {
+        if (m_container) {
+            co_await discoveryHooks().stopForQuit();
+        }
+    };
+    m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), std::move(quitHooks));
+    TrayIconController::Actions trayActions;
+    trayActions.toggleWindow = [this] { toggleWindowFromTray(); };
+    trayActions.showWindow = [this] { showWindow(); };
+    trayActions.quit = [this] { quitApplication(); };
+    m_tray = std::make_unique<TrayIconController>(std::move(trayActions));
+    connect(&m_terminationSignals, &TerminationSignalWatcher::terminationRequested, this,
+        [this] { quitApplication(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { quitApplication(); });
+}
+
+AppSession::~AppSession()
+{
+    delete m_view;
+}
+
+void AppSession::prepareWindow(bool startHidden)
+{
+    m_tray->initTray();
+    if (!TrayIconController::isSystemTrayAvailable()) {
+        kInitLog.warning(QStringLiteral("Initializing tray failed: the desktop shows no system tray"));
+    }
+    m_window->setTitle(currentTranslations()->appName());
+    m_window->setIcon(wendaroIcon());
+    m_window->setColor(windowColorFor(brightnessFor(m_persistence->readThemeMode(), platformBrightness())));
+    restoreWindow(*m_window, WindowDimensionsService(m_persistence));
+    if (!startHidden) {
+        showAppWindow(*m_window);
+    }
+}
+
+void AppSession::buildContainer(std::vector<ProviderOverride> startValues)
+{
+    m_container = std::make_unique<ProviderContainer>(std::move(startValues));
+}
+
+DiscoveryLifecycleHooks AppSession::discoveryHooks()
+{
+    return m_container->read(discoveryLifecycleHooksProvider);
+}
+
+void AppSession::assignWindowHooks()
+{
+    HostDiscoveryHooks& hooks = m_container->read(hostDiscoveryHooksProvider);
+    const QPointer<QQuickWindow> window = m_window;
+    hooks.showAppWindow = [window] {
+        if (window) {
+            showAppWindow(*window);
+        }
+    };
+    hooks.bringWindowForward = hooks.showAppWindow;
+    DiscoveryLifecycleHooks& lifecycle = m_container->read(discoveryLifecycleHooksProvider);
+    ProviderContainer* container = m_container.get();
+    lifecycle.startDiscovery = [container] { return wendaro::startDiscovery(*container); };
+    lifecycle.stopForSleep = [container] { return stopDiscoveryForSleep(*container); };
+    lifecycle.stopForQuit = [container] { return stopDiscoveryForQuit(*container); };
+    lifecycle.resumeAfterWake = [container] { return resumeDiscoveryAfterWake(*container); };
+}
+
+bool AppSession::runAppView()
+{
+    initScreensResources();
+    assignWindowHooks();
+    SettingsNotifier& settings = m_container->read(settingsProvider);
+    m_translator = new TranslationProvider(localeSettings(), this);
+    m_theme = new ThemeModel(settings, m_container->read(dynamicColorsProvider), this);
+    m_root = new AppRootModel(m_persistence, this);
+    m_root->setAfterHomeFirstFrame([this] { return afterHomeFirstFrame(); });
+    connect(m_theme, &ThemeModel::changed, this, [this] { m_window->setColor(m_theme->surface()); });
+    // The tray menu and the title follow the interface language.
+    connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, [this] {
+        if (!m_quit->isExiting()) {
+            m_tray->initTray();
+            m_window->setTitle(currentTranslations()->appName());
+        }
+    });
+    m_window->setColor(m_theme->surface());
+
+    WindowEventsHandler::Options options;
+    options.closeToTray = [&settings] { return settings.state().closeToTray; };
+    options.trayAvailable = [this] { return m_tray->hasIcon() && TrayIconController::isSystemTrayAvailable(); };
+    m_windowEvents = std::make_unique<WindowEventsHandler>(
+        *m_window, m_container->share(windowDimensionsProvider), *m_quit, std::move(options));
+
+    auto* context = new QQmlContext(m_engine->rootContext(), this);
+    context->setContextProperty(QStringLiteral("appSession"), this);
+    context->setContextProperty(QStringLiteral("rootModel"), m_root);
+    context->setContextProperty(QStringLiteral("theme"), m_theme);
+    context->setContextProperty(QStringLiteral("translator"), m_translator);
+    QQmlComponent component(m_engine, kAppViewUrl);
+    QObject* created = component.create(context);
+    m_view = qobject_cast<QQuickItem*>(created);
+    if (!m_view) {
+        kInitLog.warning(QStringLiteral("The application view cannot be loaded"), component.errorString());
+        delete created;
+        return false;
+    }
+    QQuickItem* content = m_window->contentItem();
+    m_view->setParentItem(content);
+    const auto fitView = [this, content] { m_view->setSize(content->size()); };
+    connect(content, &QQuickItem::widthChanged, m_view, fitView);
+    connect(content, &QQuickItem::heightChanged, m_view, fitView);
+    fitView();
+    m_windowEvents->setPreventClose(true);
+    // A window started hidden draws no frame: its services start without waiting for one.
+    if (m_window->isVisible()) {
+        connect(m_window, &QQuickWindow::frameSwapped, m_root, &AppRootModel::homeFirstFrame, Qt::SingleShotConnection);
+    } else {
+        QTimer::singleShot(0, m_root, &AppRootModel::homeFirstFrame);
+    }
+    return true;
+}
+
+QCoro::Task<void> AppSession::afterHomeFirstFrame()
+{
+    m_container->read(homeTabProvider).dispatch(HomeTabAction {HomeTab::browse});
+    co_await startHomeServices();
+    registerSleepHandler(m_sleepService, [this](const QString& name) {
+        handleSleepEvent(name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); });
+    });
+    m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
+}
+
+QCoro::Task<void> AppSession::startHomeServices()
+{
+    m_theme->applyThemeBrightness();
+    co_await m_container->read(networkStateProvider).dispatch(StartNetworkMonitorAction {});
+    try {
+        co_await m_container->read(serverProvider).startServer();
+    } catch (const std::exception& error) {
+        if (m_root) {
+            m_root->showErrorSnackBar(QString::fromUtf8(error.what()));
+        }
+    }
+    // Follows the network state from now on (each change restarts discovery) and runs the
+    // light smart scan.
+    co_await discoveryHooks().startDiscovery();
+    QTimer::singleShot(kAutoStartDelay, this, [this] {
+        applyAutoStart(m_container->read(settingsProvider).state().autostart);
+    });
+}
+
+void AppSession::quitApplication()
+{
+    m_quit->exitApplication();
+}
+
+void AppSession::showWindow()
+{
+    if (m_window) {
+        showAppWindow(*m_window);
+    }
+}
+
+void AppSession::toggleWindowFromTray()
+{
+    toggleWindow();
+}
+
+QCoro::Task<void> AppSession::toggleWindow()
+{
+    const bool onTop = co_await isWindowOnTop(QPointer<QWindow>(m_window.data()));
+    if (!m_window) {
+        co_return;
+    }
+    if (onTop) {
+        hideToTray(*m_window);
+    } else {
+        showAppWindow(*m_window);
+    }
+}
+
+}  // namespace wendaro

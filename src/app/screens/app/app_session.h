@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/lifecycle/sleep_events.h"
+#include "core/lifecycle/termination_signal_watcher.h"
+#include "core/persistence/persistence_service.h"
+#include "core/providers/provider_container.h"
+#include "core/window/quit_sequence.h"
+#include "core/window/window_events_handler.h"
+#include "screens/app/shell_host.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+#include <memory>
+
+namespace wendaro {
+
+class AppRootModel;
+class ThemeModel;
+class TranslationProvider;
+class TrayIconController;
+class LogindSleepWatcher;
+
+// Everything the running application holds between the start-up and the end of the
+// process: the provider container, the window's and the tray's handlers, the desktop's
+// sleep and quit reports, and the application view in the shell's window.
+class AppSession : public QObject {
+    Q_OBJECT
+public:
+    AppSession(ShellHost host, std::shared_ptr<PersistenceService> persistence, QStringList arguments);
+    ~AppSession() override;
+
+    // The desktop steps of the start-up: tray, window brightness and frame, and showing the
+    // window unless the start was at login.
+    void prepareWindow(bool startHidden);
+    // The container with its four start values, in their order.
+    void buildContainer(std::vector<ProviderOverride> startValues);
+    // The application view inside the window; false when its QML cannot be loaded.
+    bool runAppView();
+
+    ProviderContainer& container() { return *m_container; }
+    QuitSequence& quitSequence() { return *m_quit; }
+    TrayIconController& tray() { return *m_tray; }
+    WindowEventsHandler* windowEvents() const { return m_windowEvents.get(); }
+    DesktopSleepService& sleepService() { return m_sleepService; }
+    AppRootModel* root() const { return m_root; }
+    QQuickItem* view() const { return m_view; }
+
+    // Ctrl+Q, the tray's "Quit", the session ending and SIGTERM.
+    Q_INVOKABLE void quitApplication();
+    Q_INVOKABLE void toggleWindowFromTray();
+    Q_INVOKABLE void showWindow();
+
+private:
+    QCoro::Task<void> afterHomeFirstFrame();
+    QCoro::Task<void> startHomeServices();
+    QCoro::Task<void> toggleWindow();
+    DiscoveryLifecycleHooks discoveryHooks();
+    void assignWindowHooks();
+
+    QPointer<QQmlEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+    std::shared_ptr<PersistenceService> m_persistence;
+    QStringList m_arguments;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QuitSequence> m_quit;
+    std::unique_ptr<TrayIconController> m_tray;
+    std::unique_ptr<WindowEventsHandler> m_windowEvents;
+    DesktopSleepService m_sleepService;
+    LogindSleepWatcher* m_sleepWatcher = nullptr;
+    TerminationSignalWatcher m_terminationSignals;
+    TranslationProvider* m_translator = nullptr;
+    ThemeModel* m_theme = nullptr;
+    AppRootModel* m_root = nullptr;
+    QPointer<QQuickItem> m_view;
+};
+
+}  // namespace wendaro

@@ -1,0 +1,290 @@
+#include "transfers/api/remote_api_client.h"
+
+#include "core/logging/network_log_notifier.h"
+#include "core/records/files_api/cancel_upload_request_dto.h"
+#include "core/records/files_api/create_folder_request_dto.h"
+#include "core/records/files_api/prepare_upload_request_dto.h"
+#include "core/records/files_api/rename_entry_request_dto.h"
+#include "core/records/mapping_error.h"
+#include "transfers/api/api_error_mapping.h"
+#include "transfers/api/byte_stream_device.h"
+#include "transfers/api/peer_call_events.h"
+#include "transfers/api/reply_byte_stream.h"
+#include "transfers/api/tree_event_stream.h"
+#include "transfers/clients/certificate_pin_store.h"
+#include "transfers/clients/http_client_set.h"
+
+#include <QNetworkReply>
+
+#include <qcoro/qcorosignal.h>
+
+namespace wendaro {
+namespace {
+
+JsonValue decodeObject(const QByteArray& body, const QString& recordName)
+{
+    QString error;
+    std::optional<JsonValue> value = JsonValue::parse(body, &error);
+    if (!value || !value->isObject())
+        throw MappingError(QStringLiteral("decode"), QLatin1Char('(') + recordName + QLatin1Char(')'),
+            value ? QStringLiteral("The answer is not a JSON object.") : error);
+    return *value;
+}
+
+template <class R>
+R decodeAnswer(const JsonValue& value)
+{
+    return fromMap<R>(value);
+}
+
+// Ties the caller's token to a call in flight.
+class CancelLink {
+public:
+    CancelLink(const CancelTokenPtr& token, PeerCall& call)
+    {
+        if (!token)
+            return;
+        m_connection = QObject::connect(token.get(), &CancelToken::canceled, &call, [&call] { call.cancel(); });
+        if (token->isCanceled())
+            call.cancel();
+    }
+    ~CancelLink() { QObject::disconnect(m_connection); }
+    CancelLink(const CancelLink&) = delete;
+    CancelLink& operator=(const CancelLink&) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+QCoro::Task<void> waitUntilFinished(PeerCall& call)
+{
+    while (!call.isFinished())
+        co_await nextCallEvent(call);
+}
+
+} // namespace
+
+RemoteApiClient::RemoteApiClient(ProviderContainer& container)
+    : m_container(container)
+{
+}
+
+QString RemoteApiClient::prepareFilesRequest(const Device& device, const FavoriteDevice& favorite)
+{
+    if (!favorite.pairId || favorite.pairId->isEmpty())
+        throw RemoteApiException(QStringLiteral("unpaired"),
+            QStringLiteral("No pairing with ") + device.alias + QStringLiteral(" to send a files request with"));
+    m_container.read(certificatePinStoreProvider).expectFingerprint(device.fingerprint, device.ip, device.port);
+    m_container.read(networkLogProvider)
+        .addLog(QStringLiteral("[TCP] Files request to ") + device.alias + QStringLiteral(", ") + device.ip);
+    return *favorite.pairId;
+}
+
+PeerRequest RemoteApiClient::request(
+    QByteArray method, ApiRoute route, const Device& device, const QueryParameters& query)
+{
+    PeerRequest request;
+    request.method = std::move(method);
+    request.url = apiUrl(route, device, query);
+    // The paired certificate and nothing else, whatever else the pin store may accept.
+    request.expectedFingerprint = device.fingerprint.toLower();
+    request.requirePin = true;
+    return request;
+}
+
+std::unique_ptr<PeerCall> RemoteApiClient::startCall(const PeerRequest& request)
+{
+    try {
+        return m_container.read(httpClientsProvider).transferClient().start(request);
+    } catch (const PeerHttpError& error) {
+        throw mapApiError(error);
+    }
+}
+
+QCoro::Task<JsonValue> RemoteApiClient::sendJson(PeerRequest request, CancelTokenPtr cancel)
+{
+    std::unique_ptr<PeerCall> call = startCall(request);
+    {
+        CancelLink link(cancel, *call);
+        co_await waitUntilFinished(*call);
+    }
+    if (call->failure() != PeerFailure::none)
+        throw mapApiError(call->error());
+    const JsonValue answer = decodeObject(call->reply()->readAll(), QStringLiteral("answer"));
+    co_return answer;
+}
+
+QCoro::Task<PairedConnection> RemoteApiClient::fetchRoots(Device device, FavoriteDevice favorite)
+{
+    const QString pairId = prepareFilesRequest(device, favorite);
+    PeerHttpClient& client = m_container.read(httpClientsProvider).transferClient();
+    const QueryParameters query { { QStringLiteral("pairId"), pairId } };
+    PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileRoots, device, query);
+    const QByteArray body = co_await client.send(get);
+    PairedConnection connection { favorite,
+        decodeAnswer<FileRootsResponseDto>(decodeObject(body, FileRootsResponseDto::recordName())) };
+    co_return connection;
+}
+
+QCoro::Task<FileListDto> RemoteApiClient::listFolder(
+    Device device, FavoriteDevice favorite, QString rootId, QString path, CancelTokenPtr cancel)
+{
+    const QString pairId = prepareFilesRequest(device, favorite);
+    const QueryParameters query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("rootId"), rootId },
+        { QStringLiteral("path"), path } };
+    PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileList, device, query);
+    const JsonValue answer = co_await sendJson(get, cancel);
+    co_return decodeAnswer<FileListDto>(answer);
+}
+
+QCoro::Task<std::unique_ptr<PeerCall>> RemoteApiClient::startStreamed(PeerRequest request, CancelTokenPtr cancel)
+{
+    std::unique_ptr<PeerCall> call = startCall(request);
+    {
+        CancelLink link(cancel, *call);
+        co_await waitForAnswerHeaders(*call);
+        const int status = call->statusCode();
+        if (!call->isFinished() && (status < 200 || status > 299))
+            co_await waitUntilFinished(*call); // the error body is read when the call ends
+    }
+    if (call->failure() != PeerFailure::none)
+        throw mapApiError(call->error());
+    co_return call;
+}
+
+QCoro::Task<std::unique_ptr<FileEntryStream>> RemoteApiClient::streamTree(
+    Device device, FavoriteDevice favorite, QString rootId, QString path, CancelTokenPtr cancel)
+{
+    const QString pairId = prepareFilesRequest(device, favorite);
+    const QueryParameters query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("rootId"), rootId },
+        { QStringLiteral("path"), path } };
+    PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileTree, device, query);
+    std::unique_ptr<PeerCall> call = co_await startStreamed(get, cancel);
+    co_return std::make_unique<TreeEventStream>(std::make_unique<ReplyByteStream>(std::move(call), cancel), cancel);
+}
+
+QCoro::Task<RemoteContentResponse> RemoteApiClient::openContent(Device device, FavoriteDevice favorite,
+    QString rootId, QString path, FileContentPurpose purpose, CancelTokenPtr cancel)
+{
+    const QString pairId = prepareFilesRequest(device, favorite);
+    const QueryParameters query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("rootId"), rootId },
+        { QStringLiteral("path"), path }, { QStringLiteral("purpose"), enumName(purpose) } };
+    PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileContent, device, query);
+    std::unique_ptr<PeerCall> call = co_await startStreamed(get, cancel);
+    RemoteContentResponse response;
+    QNetworkReply* reply = call->reply();
+    bool isNumber = false;
+    const qint64 length = reply->rawHeader("content-length").trimmed().toLongLong(&isNumber);
+    if (reply->hasRawHeader("content-length") && isNumber)
+        response.contentLength = length;
+    if (reply->hasRawHeader("content-type")) {
+        const QByteArray type = reply->rawHeader("content-type");
+        const qsizetype semicolon = type.indexOf(';');
+        response.mediaType = QString::fromLatin1(semicolon < 0 ? type : type.left(semicolon));
+    }
+    response.body = std::make_unique<ReplyByteStream>(std::move(call), cancel);
+    co_return response;
+}
+
+QCoro::Task<FileEntryDto> RemoteApiClient::renameRemoteEntry(
+    Device device, FavoriteDevice favorite, QString rootId, QString path, QString newName)
+{
+    PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileEntryRename, device);
+    post.body = toJsonText(RenameEntryRequestDto { prepareFilesRequest(device, favorite), rootId, path, newName });
+    const JsonValue answer = co_await sendJson(post);
+    co_return decodeAnswer<FileEntryDto>(answer);
+}
+
+QCoro::Task<DeleteEntryResponseDto> RemoteApiClient::deleteRemoteEntry(Device device, FavoriteDevice favorite,
+    QString rootId, QString path, std::optional<QString> permanentRetryToken)
+{
+    PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileEntryDelete, device);
+    post.body = toJsonText(
+        DeleteEntryRequestDto { prepareFilesRequest(device, favorite), rootId, path, permanentRetryToken });
+    const JsonValue answer = co_await sendJson(post);
+    co_return decodeAnswer<DeleteEntryResponseDto>(answer);
+}
+
+QCoro::Task<FileEntryDto> RemoteApiClient::createRemoteFolder(
+    Device device, FavoriteDevice favorite, QString rootId, QString parentPath, QString name)
+{
+    PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileFolderCreate, device);
+    post.body
+        = toJsonText(CreateFolderRequestDto { prepareFilesRequest(device, favorite), rootId, parentPath, name });
+    const JsonValue answer = co_await sendJson(post);
+    co_return decodeAnswer<FileEntryDto>(answer);
+}
+
+QCoro::Task<PrepareUploadResponseDto> RemoteApiClient::prepareRemoteUpload(Device device,
+    FavoriteDevice favorite, QString rootId, QString parentPath, QList<UploadFileMetadataDto> files,
+    QMap<QString, UploadConflictPolicy> conflictPolicies, std::optional<QString> sessionId)
+{
+    PrepareUploadRequestDto body;
+    body.pairId = prepareFilesRequest(device, favorite);
+    body.sessionId = sessionId;
+    body.rootId = rootId;
+    body.parentPath = parentPath;
+    body.files = files;
+    for (auto it = conflictPolicies.cbegin(); it != conflictPolicies.cend(); ++it)
+        body.conflictPolicies.insert(it.key(), enumName(it.value()));
+    PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileUploadPrepare, device);
+    post.body = toJsonText(body);
+    const JsonValue answer = co_await sendJson(post);
+    co_return decodeAnswer<PrepareUploadResponseDto>(answer);
+}
+
+QCoro::Task<FileEntryDto> RemoteApiClient::uploadFileContent(Device device, FavoriteDevice favorite,
+    QString sessionId, QString fileId, QString token, QString contentType, qint64 size,
+    std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress, CancelTokenPtr cancel)
+{
+    const QString pairId = prepareFilesRequest(device, favorite);
+    // Owned by the reply once it runs: the network layer may touch it until the reply is gone.
+    auto bodyDevice = std::make_unique<ByteStreamDevice>(std::move(content), size);
+    const QueryParameters query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("sessionId"), sessionId },
+        { QStringLiteral("fileId"), fileId }, { QStringLiteral("token"), token } };
+    PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileUploadContent, device, query);
+    post.bodyDevice = bodyDevice.get();
+    post.bodySize = size;
+    post.contentType = contentType.toUtf8();
+
+    std::unique_ptr<PeerCall> call = startCall(post);
+    ByteStreamDevice* body = bodyDevice.release();
+    body->setParent(call->reply());
+    PeerCall* running = call.get();
+    QObject::connect(body, &ByteStreamDevice::streamFailed, running, [running] { running->cancel(); });
+    if (onProgress) {
+        // The network layer ends with a report of (0, 0); only progress counts.
+        auto reported = std::make_shared<qint64>(0);
+        QObject::connect(call->reply(), &QNetworkReply::uploadProgress, running,
+            [onProgress, size, reported](qint64 sent, qint64) {
+                if (sent <= *reported)
+                    return;
+                *reported = sent;
+                onProgress(sent, size);
+            });
+    }
+    {
+        CancelLink link(cancel, *call);
+        co_await waitUntilFinished(*call);
+    }
+    if (std::exception_ptr failure = body->failure())
+        std::rethrow_exception(failure);
+    if (call->failure() != PeerFailure::none)
+        throw mapApiError(call->error());
+    const QByteArray answer = call->reply()->readAll();
+    co_return decodeAnswer<FileEntryDto>(decodeObject(answer, FileEntryDto::recordName()));
+}
+
+QCoro::Task<void> RemoteApiClient::cancelRemoteUpload(Device device, FavoriteDevice favorite, QString sessionId)
+{
+    PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileUploadCancel, device);
+    post.body = toJsonText(CancelUploadRequestDto { prepareFilesRequest(device, favorite), sessionId });
+    PeerHttpClient& client = m_container.read(httpClientsProvider).transferClient();
+    try {
+        co_await client.send(post);
+    } catch (const PeerHttpError& error) {
+        throw mapApiError(error);
+    }
+}
+
+} // namespace wendaro

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/files/cancel_token.h"
+#include "core/files/pull_stream.h"
+#include "transfers/clients/peer_call.h"
+
+#include <QMetaObject>
+
+#include <memory>
+
+namespace wendaro {
+
+// The body of a successful answer as it streams in. A failure while reading (a receive
+// time-out, a cancel, a cut connection) is thrown as the client's PeerHttpError. The
+// reply's buffer is bounded, so a fast host waits for a slow reader instead of filling
+// memory.
+class ReplyByteStream : public ByteStream {
+public:
+    static constexpr qint64 kReadBufferBytes = 1 << 20;
+    static constexpr qint64 kChunkBytes = 256 * 1024;
+
+    // Takes a call whose 2xx headers are in; the token, when given, aborts it.
+    ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr cancel);
+    ~ReplyByteStream() override;
+
+    QCoro::Task<std::optional<QByteArray>> next() override;
+    QCoro::Task<void> close() override;
+
+    PeerCall& call() const { return *m_call; }
+
+private:
+    std::unique_ptr<PeerCall> m_call;
+    CancelTokenPtr m_cancel;
+    QMetaObject::Connection m_cancelConnection;
+    bool m_closed = false;
+};
+
+} // namespace wendaro

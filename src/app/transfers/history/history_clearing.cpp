@@ -1,0 +1,41 @@
+#include "transfers/history/history_clearing.h"
+
+#include "translations/generated/translation_tree.h"
+#include "translations/locale_settings.h"
+#include "transfers/history/recent_files_notifier.h"
+
+namespace wendaro {
+
+QCoro::Task<void> confirmAndClearHistory(
+    ProviderContainer& container, HistoryClearRequest request, HistoryClearPrompts prompts)
+{
+    RecentFilesNotifier& history = container.read(recentFilesProvider);
+    if (history.state().isEmpty() || !prompts.confirm) {
+        co_return;
+    }
+    const std::shared_ptr<const Translations> texts = currentTranslations();
+    const QString name = request.deviceName.value_or(request.fingerprint.value_or(QString()));
+    const QString title = request.all ? texts->history().confirmClear() : texts->history().confirmClearFor(name);
+    const QString message = texts->common().cannotBeUndone();
+    if (!co_await prompts.confirm(title, message)) {
+        co_return;
+    }
+    QString done;
+    if (request.all) {
+        co_await history.clearHistoryAll();
+        done = currentTranslations()->history().cleared();
+    } else {
+        const bool isLocal = request.isLocal;
+        const std::optional<QString> fingerprint = request.fingerprint;
+        std::function<bool(const RecentFileEntry&)> matches = [isLocal, fingerprint](const RecentFileEntry& entry) {
+            return historyEntryMatchesDevice(entry, isLocal, fingerprint);
+        };
+        co_await history.removeHistoryWhere(std::move(matches));
+        done = currentTranslations()->history().clearedFor(name);
+    }
+    if ((!prompts.isMounted || prompts.isMounted()) && prompts.showSuccess) {
+        prompts.showSuccess(done);
+    }
+}
+
+} // namespace wendaro

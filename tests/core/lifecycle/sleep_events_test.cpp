@@ -1,0 +1,60 @@
+#include "core/lifecycle/sleep_events.h"
+#include "core/persistence/store_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace wendaro {
+namespace {
+
+using testing::failureOf;
+
+// The discovery hooks, recording each call by name.
+DiscoveryLifecycleHooks recordingHooks(QStringList& calls)
+{
+    const auto recorder = [&calls](const char* name) {
+        return [&calls, name]() -> QCoro::Task<void> {
+            calls.append(QString::fromLatin1(name));
+            co_return;
+        };
+    };
+    DiscoveryLifecycleHooks hooks;
+    hooks.startDiscovery = recorder("start");
+    hooks.stopForSleep = recorder("sleep");
+    hooks.stopForQuit = recorder("quit");
+    hooks.resumeAfterWake = recorder("wake");
+    return hooks;
+}
+
+TEST(SleepEvents, EachEventSendsItsDiscoveryHooksInOrder)
+{
+    struct Case {
+        const char* event;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"sleep", {QStringLiteral("sleep")}},
+        {"woke_up", {QStringLiteral("wake")}},
+        {"terminate_app", {QStringLiteral("quit"), QStringLiteral("allow")}},
+        {"Sleep", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList calls;
+        ASSERT_FALSE(failureOf(handleSleepEvent(QString::fromLatin1(c.event), recordingHooks(calls),
+            [&calls] { calls.append(QStringLiteral("allow")); })));
+        EXPECT_EQ(calls, c.calls) << c.event;
+    }
+}
+
+TEST(SleepEvents, TheRegisteredHandlerGetsWhatTheServiceReports)
+{
+    DesktopSleepService service;
+    QStringList seen;
+    registerSleepHandler(service, [&seen](const QString& name) { seen.append(name); });
+    Q_EMIT service.event(QStringLiteral("sleep"));
+    Q_EMIT service.event(QStringLiteral("woke_up"));
+    EXPECT_EQ(seen, (QStringList {QStringLiteral("sleep"), QStringLiteral("woke_up")}));
+}
+
+}  // namespace
+}  // namespace wendaro

@@ -1,0 +1,100 @@
+#include "core/identity/security_context_store.h"
+#include "core/persistence/store_test_support.h"
+#include "core/startup/persistence_init.h"
+#include "translations/locale_settings.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace wendaro {
+namespace {
+
+using testing::failureOf;
+using testing::freshFolder;
+
+QCoro::Task<void> runInit(QString path, std::shared_ptr<PersistenceService>& result)
+{
+    result = co_await initPersistence(path, localeSettings(), [] { return QStringLiteral("test-host"); });
+}
+
+std::shared_ptr<PersistenceService> initAt(const QString& path)
+{
+    std::shared_ptr<PersistenceService> result;
+    const std::exception_ptr failure = failureOf(runInit(path, result));
+    EXPECT_FALSE(failure) << testing::failureText(failure).toStdString();
+    return result;
+}
+
+TEST(PersistenceInit, ANewStoreGetsTheFirstRunValuesAnIdentityAndAName)
+{
+    const QString path = freshFolder() + QStringLiteral("/preferences.json");
+    const auto persistence = initAt(path);
+    ASSERT_TRUE(persistence);
+    // Read back from the file, as the next start would.
+    const PreferencesStore reopened = PreferencesStore::open(path);
+    EXPECT_EQ(reopened.readInt(QStringLiteral("version")), 1);
+    EXPECT_EQ(reopened.readInt(QStringLiteral("primary_color")), qint64(0xFF4E62C4));
+    EXPECT_EQ(reopened.readBool(QStringLiteral("welcome_completed")), false);
+    EXPECT_EQ(reopened.readString(QStringLiteral("alias")), QStringLiteral("test-host"));
+    const StoredSecurityContext identity = readSecurityContext(reopened);
+    EXPECT_EQ(identity.certificateHash.size(), 40);
+}
+
+TEST(PersistenceInit, FirstRunRulesLeaveAnExistingStoreAlone)
+{
+    struct Case {
+        const char* name;
+        bool hasVersion;
+        std::optional<bool> welcome;
+        std::optional<bool> welcomeAfter;
+    };
+    const Case cases[] = {
+        {"written before the welcome flow", true, std::nullopt, true},
+        {"welcome not yet finished", true, false, false},
+        {"welcome finished", true, true, true},
+    };
+    for (const Case& c : cases) {
+        PreferencesStore store = testing::freshStore();
+        if (c.hasVersion) {
+            ASSERT_FALSE(failureOf(store.writeInt(QStringLiteral("version"), 1)));
+        }
+        if (c.welcome) {
+            ASSERT_FALSE(failureOf(store.writeBool(QStringLiteral("welcome_completed"), *c.welcome)));
+        }
+        ASSERT_FALSE(failureOf(writeFirstRunValues(store)));
+        EXPECT_EQ(store.readBool(QStringLiteral("welcome_completed")), c.welcomeAfter) << c.name;
+        EXPECT_FALSE(store.contains(QStringLiteral("primary_color"))) << c.name;
+    }
+}
+
+TEST(PersistenceInit, AStoreMissingOnlyTheCertificateGetsAWholeNewIdentityAndKeepsItsName)
+{
+    const QString path = freshFolder() + QStringLiteral("/preferences.json");
+    const auto first = initAt(path);
+    ASSERT_TRUE(first);
+    const StoredSecurityContext before = readSecurityContext(first->store());
+    ASSERT_FALSE(failureOf(first->store().remove(QStringLiteral("cert"))));
+    ASSERT_FALSE(failureOf(first->store().writeString(QStringLiteral("alias"), QString())));
+
+    const auto second = initAt(path);
+    ASSERT_TRUE(second);
+    const StoredSecurityContext after = readSecurityContext(second->store());
+    EXPECT_NE(after.privateKey, before.privateKey);
+    EXPECT_NE(after.certificateHash, before.certificateHash);
+    EXPECT_EQ(second->store().readString(QStringLiteral("alias")), QString());
+}
+
+TEST(PersistenceInit, AnUnreadableStoreEndsTheStartUp)
+{
+    // A folder where the file should be cannot be read.
+    const QString path = freshFolder() + QStringLiteral("/preferences.json");
+    ASSERT_TRUE(QDir().mkpath(path));
+    std::shared_ptr<PersistenceService> result;
+    const std::exception_ptr failure = failureOf(runInit(path, result));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(testing::failureText(failure).contains(QStringLiteral("cannot be initialised")));
+}
+
+}  // namespace
+}  // namespace wendaro

@@ -1,0 +1,145 @@
+#include "core/persistence/store_test_support.h"
+#include "core/window/window_events_handler.h"
+
+#include <QCloseEvent>
+#include <QCoro/QCoroTimer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace wendaro {
+namespace {
+
+using testing::CapturedLog;
+using testing::freshStore;
+using testing::spinUntil;
+
+class WindowEventsHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.setGeometry(QRect(40, 40, 820, 680));
+        window.show();
+        ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+        QuitSequence::Hooks hooks;
+        hooks.sendExitAnnouncement = [this]() -> QCoro::Task<void> {
+            ++exitAnnouncements;
+            co_return;
+        };
+        hooks.endProcess = [this](int code) { exitCodes.append(code); };
+        quit = std::make_unique<QuitSequence>(QPointer<QWindow>(&window), std::move(hooks));
+        WindowEventsHandler::Options options;
+        options.closeToTray = [this] { return closeToTray; };
+        options.trayAvailable = [this] { return trayAvailable; };
+        handler = std::make_unique<WindowEventsHandler>(
+            window, std::make_shared<WindowDimensionsService>(persistence), *quit, std::move(options));
+        handler->setPreventClose(true);
+        // The set-up's own geometry events are not what the tests look at.
+        spinUntil([&] { return !handler->isSavePending(); });
+        ASSERT_FALSE(testing::failureOf(persistence->store().remove(QStringLiteral("window_dimensions"))));
+    }
+
+    std::optional<QString> storedFrame() const
+    {
+        return persistence->store().readString(QStringLiteral("window_dimensions"));
+    }
+
+    void requestClose()
+    {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&window, &close);
+    }
+
+    std::shared_ptr<PersistenceService> persistence = std::make_shared<PersistenceService>(freshStore());
+    QWindow window;
+    std::unique_ptr<QuitSequence> quit;
+    std::unique_ptr<WindowEventsHandler> handler;
+    bool closeToTray = true;
+    bool trayAvailable = true;
+    int exitAnnouncements = 0;
+    QList<int> exitCodes;
+};
+
+TEST_F(WindowEventsHandlerTest, SavesTheFrameOnce300msAfterTheLastResize)
+{
+    // Only lower bounds on time: a loaded machine may delay the save, never advance it.
+    QElapsedTimer sinceLast;
+    for (int step = 0; step < 10; ++step) {
+        window.resize(600 + step * 10, 600);
+        sinceLast.start();
+        QCoreApplication::processEvents();
+        if (sinceLast.elapsed() < 250) {
+            EXPECT_EQ(storedFrame(), std::nullopt) << "saved early, at step " << step;
+        }
+    }
+    ASSERT_TRUE(spinUntil([&] { return storedFrame().has_value(); }, std::chrono::seconds(5)));
+    EXPECT_GE(sinceLast.elapsed(), 290);
+    const StoredWindowDimensions saved = readWindowDimensions(*persistence);
+    EXPECT_EQ(saved.size, QSizeF(690, 600));
+}
+
+TEST_F(WindowEventsHandlerTest, CloseWithCloseToTrayHidesAndSavesTheFrame)
+{
+    requestClose();
+    ASSERT_TRUE(spinUntil([&] { return storedFrame().has_value(); }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(exitCodes.isEmpty());
+    EXPECT_EQ(exitAnnouncements, 0);
+    EXPECT_FALSE(quit->isExiting());
+}
+
+TEST_F(WindowEventsHandlerTest, CloseWithoutATrayMinimisesInsteadOfHiding)
+{
+    trayAvailable = false;
+    CapturedLog log;
+    requestClose();
+    ASSERT_TRUE(spinUntil([&] { return storedFrame().has_value(); }));
+    spinUntil([&] { return window.windowStates().testFlag(Qt::WindowMinimized); }, std::chrono::seconds(1));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowStates().testFlag(Qt::WindowMinimized));
+    EXPECT_TRUE(log.text().contains(QStringLiteral("No system tray"))) << log.text().toStdString();
+    EXPECT_TRUE(exitCodes.isEmpty());
+}
+
+TEST_F(WindowEventsHandlerTest, CloseWithoutCloseToTrayQuitsThroughTheCleanupOnce)
+{
+    closeToTray = false;
+    requestClose();
+    requestClose();
+    ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(exitAnnouncements, 1);
+    EXPECT_EQ(exitCodes, QList<int> {0});
+    EXPECT_TRUE(storedFrame().has_value());
+}
+
+TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
+{
+    QList<int> exitCodes;
+    QuitSequence::Hooks hooks;
+    hooks.sendExitAnnouncement = []() -> QCoro::Task<void> {
+        QTimer stall;
+        stall.setSingleShot(true);
+        stall.start(5000);
+        co_await stall;
+    };
+    hooks.endProcess = [&](int code) { exitCodes.append(code); };
+    QuitSequence quit(nullptr, std::move(hooks));
+    CapturedLog log;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    quit.exitApplication();
+    quit.exitApplication();
+    ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(3)));
+    EXPECT_LT(elapsed.elapsed(), 1500);
+    EXPECT_EQ(exitCodes, QList<int> {0});
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Exit cleanup did not complete")));
+}
+
+}  // namespace
+}  // namespace wendaro

@@ -1,0 +1,286 @@
+// A paired peer with its own certificate browses and changes this computer's shared root
+// over TLS on loopback, as a phone on the network would.
+
+#include "core/records/files_api/file_list_dto.h"
+#include "core/records/files_api/file_root_dto.h"
+#include "core/platform/linux_platform_services.h"
+#include "core/platform/platform_channel.h"
+#include "core/settings/settings_notifier.h"
+#include "hosting/http/test_tls_client.h"
+#include "hosting/routes/files_api_fixture.h"
+#include "hosting/server/server_test_fixture.h"
+
+#include <QRandomGenerator>
+
+using namespace wendaro;
+using namespace wendaro::testing;
+
+namespace {
+
+class HostingFilesApi : public FilesApiTest {
+protected:
+    HostingFilesApi()
+    {
+        SharedRoot root { QStringLiteral("r1"), QStringLiteral("share"), rootPath(), QDateTime::currentDateTimeUtc(),
+            std::nullopt };
+        runVoidTask(m_container->read(settingsProvider).setSharedRoots({ root }));
+        m_port = listen();
+    }
+
+    PeerAnswer peer(const QByteArray& method, const QString& target, const QByteArray& body = {},
+        const TestTlsIdentity& identity = clientIdentity())
+    {
+        return peerRequest(method, m_port, target, body, &identity);
+    }
+
+    PeerAnswer peerGet(const QString& route, const QList<QPair<QString, QString>>& query)
+    {
+        return peer("GET", route + queryText(query));
+    }
+
+    PeerAnswer list(const QString& path)
+    {
+        return peerGet(QStringLiteral("/zelcor/remote/wendaro/list"),
+            { { "pairId", kPairId }, { "rootId", "r1" }, { "path", path } });
+    }
+
+    // Prepare and send one file; answers the content answer.
+    PeerAnswer uploadFile(const QString& name, const QByteArray& content, const QString& policy = QString())
+    {
+        const QString policies = policy.isEmpty() ? QStringLiteral("{}") : QStringLiteral(R"({"f":"%1"})").arg(policy);
+        const PeerAnswer prepared = peer("POST", QStringLiteral("/zelcor/remote/wendaro/upload/prepare"),
+            QStringLiteral(R"({"pairId":"%1","rootId":"r1","parentPath":"","files":[{"id":"f","name":"%2","size":%3}],"conflictPolicies":%4})")
+                .arg(QString::fromLatin1(kPairId), name)
+                .arg(content.size())
+                .arg(policies)
+                .toUtf8());
+        if (prepared.status != 200) {
+            return prepared;
+        }
+        const auto dto = fromJsonText<PrepareUploadResponseDto>(prepared.body);
+        lastSessionId = dto.sessionId;
+        return peer("POST", contentTarget(dto.sessionId, "f", dto.files.value("f").token), content);
+    }
+
+    QList<RecentFileEntry> recentFiles() { return m_container->read(recentFilesProvider).state(); }
+
+    quint16 m_port = 0;
+    QString lastSessionId;
+};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(HostingFilesApi, APairedPeerBrowsesAndChangesTheRootAndEveryChangeIsInTheHistory)
+{
+    makeFolder("many");
+    for (int i = 0; i < 2500; ++i) {
+        QFile(pathOf(QStringLiteral("many/f%1.txt").arg(i, 4, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
+    }
+    const QByteArray movie = randomBytes(5 * 1024 * 1024 + 17);
+    writeFile("docs/movie.mp4", movie);
+    writeFile("docs/notes.txt", "old notes");
+
+    const PeerAnswer roots = peerGet(QStringLiteral("/zelcor/remote/wendaro/roots"), { { "pairId", kPairId } });
+    ASSERT_EQ(roots.status, 200) << roots.body.toStdString();
+    EXPECT_EQ(fromJsonText<FileRootsResponseDto>(roots.body).roots.value(0).name, QStringLiteral("share"));
+
+    const auto many = fromJsonText<FileListDto>(list(QStringLiteral("many")).body);
+    EXPECT_EQ(many.entries.size(), 2000);
+    EXPECT_TRUE(many.truncated);
+    EXPECT_EQ(many.entries.first().name, QStringLiteral("f0000.txt"));
+
+    const PeerAnswer tree = peerGet(QStringLiteral("/zelcor/remote/wendaro/tree"),
+        { { "pairId", kPairId }, { "rootId", "r1" }, { "path", "docs" } });
+    EXPECT_EQ(tree.status, 200);
+    EXPECT_EQ(tree.body.count('\n'), 3);
+    EXPECT_TRUE(tree.body.endsWith("{\"type\":\"done\",\"entry\":null,\"code\":null,\"message\":null}\n"));
+
+    const PeerAnswer download = peerGet(QStringLiteral("/zelcor/remote/wendaro/content"),
+        { { "pairId", kPairId }, { "rootId", "r1" }, { "path", "docs/movie.mp4" } });
+    EXPECT_EQ(download.status, 200);
+    EXPECT_TRUE(download.body == movie);
+
+    // Uploads: new, conflicting without a decision, keep both, replace; then one canceled.
+    const QByteArray upload = randomBytes(3 * 1024 * 1024);
+    EXPECT_EQ(uploadFile(QStringLiteral("upload.bin"), upload).status, 200);
+    EXPECT_TRUE(readFile("upload.bin") == upload);
+    const PeerAnswer conflict = uploadFile(QStringLiteral("upload.bin"), "x");
+    EXPECT_EQ(conflict.status, 409);
+    EXPECT_EQ(conflict.field(QStringLiteral("code")).toString(), QStringLiteral("name-conflict"));
+    EXPECT_EQ(uploadFile(QStringLiteral("upload.bin"), "second", QStringLiteral("keepBoth")).status, 200);
+    EXPECT_EQ(readFile("upload (2).bin"), QByteArray("second"));
+    EXPECT_EQ(uploadFile(QStringLiteral("upload.bin"), "replaced", QStringLiteral("replace")).status, 200);
+    EXPECT_EQ(readFile("upload.bin"), QByteArray("replaced"));
+
+    const PeerAnswer prepared = peer("POST", QStringLiteral("/zelcor/remote/wendaro/upload/prepare"),
+        R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","files":[{"id":"f","name":"never.bin","size":4}]})");
+    ASSERT_EQ(prepared.status, 200);
+    const QString session = fromJsonText<PrepareUploadResponseDto>(prepared.body).sessionId;
+    EXPECT_EQ(peer("POST", QStringLiteral("/zelcor/remote/wendaro/upload/cancel"),
+                  QStringLiteral(R"({"pairId":"host-side-id","sessionId":"%1"})").arg(session).toUtf8())
+                  .body,
+        QByteArray(R"({"canceled":true})"));
+    EXPECT_FALSE(exists("never.bin"));
+
+    EXPECT_EQ(peer("POST", QStringLiteral("/zelcor/remote/wendaro/entry/rename"),
+                  R"({"pairId":"host-side-id","rootId":"r1","path":"docs/notes.txt","newName":"todo.txt"})")
+                  .status,
+        200);
+    EXPECT_EQ(peer("POST", QStringLiteral("/zelcor/remote/wendaro/folder/create"),
+                  R"({"pairId":"host-side-id","rootId":"r1","parentPath":"docs","name":"Album"})")
+                  .status,
+        200);
+    useTrash = true;
+    const PeerAnswer trashed = peer("POST", QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
+        R"({"pairId":"host-side-id","rootId":"r1","path":"docs/todo.txt"})");
+    EXPECT_EQ(trashed.field(QStringLiteral("mode")).toString(), QStringLiteral("trash"));
+    useTrash = false;
+    const PeerAnswer deleted = peer("POST", QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
+        R"({"pairId":"host-side-id","rootId":"r1","path":"upload (2).bin"})");
+    EXPECT_EQ(deleted.field(QStringLiteral("mode")).toString(), QStringLiteral("permanent"));
+    EXPECT_FALSE(exists("upload (2).bin"));
+    EXPECT_EQ(host().trashed.size(), 1);
+
+    // Listings, trees and roots are not recorded; every change and the download are.
+    ASSERT_TRUE(spinUntil([&] { return recentFiles().size() >= 8; }));
+    QMap<RecentFileAction, int> actions;
+    for (const RecentFileEntry& entry : recentFiles()) {
+        EXPECT_EQ(entry.direction, RecentFileDirection::incoming);
+        EXPECT_EQ(entry.peerAlias, QStringLiteral("Anna's phone"));
+        EXPECT_EQ(entry.rootDisplayName, QStringLiteral("share"));
+        ++actions[entry.action];
+    }
+    const QMap<RecentFileAction, int> expected { { RecentFileAction::download, 1 }, { RecentFileAction::upload, 3 },
+        { RecentFileAction::rename, 1 }, { RecentFileAction::createFolder, 1 }, { RecentFileAction::trash, 1 },
+        { RecentFileAction::delete_, 1 } };
+    EXPECT_EQ(actions, expected);
+}
+
+TEST_F(HostingFilesApi, HostilePathsAreRefused)
+{
+    writeFile("inside.txt");
+    QDir().mkpath(outsidePath());
+    QFile secret(outsidePath() + QStringLiteral("/secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    makeLink(outsidePath(), QStringLiteral("escape"));
+    makeLink(outsidePath() + QStringLiteral("/secret.txt"), QStringLiteral("secret-link.txt"));
+
+    struct Case {
+        const char* name;
+        QString route;
+        QString encodedPath; // as it stands in the query
+        int status;
+        const char* code;
+    };
+    const QString content = QStringLiteral("/zelcor/remote/wendaro/content");
+    const QString listRoute = QStringLiteral("/zelcor/remote/wendaro/list");
+    const Case cases[] = {
+        { "dot-dot, encoded", content, QStringLiteral("%2E%2E%2Foutside%2Fsecret.txt"), 404, "entry-unavailable" },
+        { "dot-dot inside a path", content, QStringLiteral("docs%2F..%2F..%2Foutside%2Fsecret.txt"), 404,
+            "entry-unavailable" },
+        { "absolute path", content, QUrl::toPercentEncoding(outsidePath() + QStringLiteral("/secret.txt")), 404,
+            "entry-unavailable" },
+        { "backslash", content, QStringLiteral("..%5Coutside%5Csecret.txt"), 404, "entry-unavailable" },
+        { "NUL byte", content, QStringLiteral("inside.txt%00.jpg"), 404, "entry-unavailable" },
+        { "link to a file outside", content, QStringLiteral("secret-link.txt"), 404, "entry-unavailable" },
+        { "through a link to a folder outside", content, QStringLiteral("escape%2Fsecret.txt"), 404,
+            "entry-unavailable" },
+        { "listing a link to a folder outside", listRoute, QStringLiteral("escape"), 404, "entry-unavailable" },
+    };
+    for (const Case& c : cases) {
+        const PeerAnswer answer = peer("GET",
+            c.route + QStringLiteral("?pairId=host-side-id&rootId=r1&path=") + c.encodedPath);
+        EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body.toStdString();
+        EXPECT_EQ(answer.field(QStringLiteral("code")).toString(), QLatin1String(c.code)) << c.name;
+        EXPECT_FALSE(answer.body.contains("secret")) << c.name;
+    }
+    const PeerAnswer rename = peer("POST", QStringLiteral("/zelcor/remote/wendaro/entry/rename"),
+        R"({"pairId":"host-side-id","rootId":"r1","path":"../outside/secret.txt","newName":"x.txt"})");
+    EXPECT_GE(rename.status, 400);
+    EXPECT_TRUE(QFileInfo::exists(outsidePath() + QStringLiteral("/secret.txt")));
+}
+
+TEST_F(HostingFilesApi, AConnectionCutAnywhereInAnUploadBodyLeavesNoTemporaryFile)
+{
+    const QByteArray content = randomBytes(1024 * 1024);
+    for (const qsizetype cutAt : { qsizetype(0), qsizetype(1), qsizetype(200 * 1024), content.size() - 1 }) {
+        const ApiAnswer prepared = prepare({ upload("f", "cut.bin", content.size()) });
+        ASSERT_EQ(prepared.status, 200);
+        const auto dto = prepared.as<PrepareUploadResponseDto>();
+        RawTlsClient client(m_port);
+        ASSERT_TRUE(client.connect());
+        const QByteArray head = "POST " + contentTarget(dto.sessionId, "f", dto.files.value("f").token).toUtf8()
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-length: " + QByteArray::number(content.size()) + "\r\n\r\n";
+        ASSERT_TRUE(client.sendAll(head + content.first(cutAt)));
+        if (cutAt > 0) {
+            ASSERT_TRUE(spinUntil([&] {
+                const auto upload = activeUploads().state().value(dto.sessionId);
+                return !upload.files.isEmpty() && upload.files[0].status == ActiveUploadFileStatus::receiving;
+            })) << cutAt;
+        }
+        client.socket().abort();
+        ASSERT_TRUE(spinUntil([&] { return namesIn(QString()).isEmpty(); })) << "cut at " << cutAt << ": "
+                                                                               << namesIn(QString()).join(' ').toStdString();
+        EXPECT_TRUE(spinUntil([&] { return m_controller->uploads().reservedTargetCount() == 0; })) << cutAt;
+    }
+    EXPECT_TRUE(recentFiles().isEmpty());
+}
+
+TEST(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecordsIntoTheHistory)
+{
+    QTemporaryDir folder(testRoot() + QStringLiteral("/default-api-XXXXXX"));
+    const QString root = QDir(folder.path()).canonicalPath();
+    auto persistence = std::make_shared<PersistenceService>(PreferencesStore::open(root + QStringLiteral(".json")));
+    ProviderContainer container({ persistenceProvider.overrideWithValue(persistence) });
+    // The Linux shell's bookmark holds the folder's path.
+    const std::shared_ptr<PlatformChannelHandler> previous = macosChannel().handler();
+    macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
+    const SharedRoot shared { QStringLiteral("r1"), QStringLiteral("Pictures"), root, QDateTime::currentDateTimeUtc(),
+        QString::fromLatin1(QFile::encodeName(root).toBase64()) };
+    runVoidTask(container.read(settingsProvider).setSharedRoots({ shared }));
+    runVoidTask(container.read(settingsProvider).setUseTrashForDeletes(false));
+    FavoriteDevice phone;
+    phone.id = QStringLiteral("host-side-id");
+    phone.fingerprint = clientIdentity().fingerprint;
+    phone.alias = QStringLiteral("Phone");
+    container.read(favoriteDevicesProvider).setState({ phone });
+
+    ServerContext context;
+    context.container = [&container]() -> ProviderContainer& { return container; };
+    const std::shared_ptr<FilesApiRoutes> api = container.read(filesApiFactoryProvider)(context);
+    auto router = std::make_shared<RequestRouter>();
+    api->registerFilesRoutes(*router);
+    const std::shared_ptr<HttpServer> server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0,
+        RequestRouter::handlerOf(router),
+        ServerTlsContext::fromPem(serverIdentity().privateKeyPem, serverIdentity().certificatePem), {});
+
+    const PeerAnswer roots = peerRequest("GET", server->port(), QStringLiteral("/zelcor/remote/wendaro/roots?pairId=host-side-id"));
+    EXPECT_EQ(fromJsonText<FileRootsResponseDto>(roots.body).roots.value(0).name, QStringLiteral("Pictures"));
+    const PeerAnswer created = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/folder/create"),
+        R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Album"})");
+    EXPECT_EQ(created.status, 200) << created.body.toStdString();
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Album")).isDir());
+    const PeerAnswer deleted = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
+        R"({"pairId":"host-side-id","rootId":"r1","path":"Album"})");
+    EXPECT_EQ(deleted.field(QStringLiteral("mode")).toString(), QStringLiteral("permanent"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Album")));
+
+    ASSERT_TRUE(spinUntil([&] { return container.read(recentFilesProvider).state().size() == 2; }));
+    for (const RecentFileEntry& entry : container.read(recentFilesProvider).state()) {
+        EXPECT_EQ(entry.direction, RecentFileDirection::incoming);
+        EXPECT_EQ(entry.rootDisplayName, QStringLiteral("Pictures"));
+    }
+    runVoidTask(api->cancelAllUploadSessions());
+    runVoidTask(server->close());
+    macosChannel().setHandler(previous);
+}
