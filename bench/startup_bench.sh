@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time and idle memory of the program on a virtual X display: the time from launch
 # to the home shell's first frame (first run, which makes the device identity, and a later
-# run), and the resident memory after some idle seconds. Aims: under 1 s and under 150 MiB.
+# run), a second start handing over to the first, and the resident memory after some idle
+# seconds. Aims: under 1 s and under 150 MiB.
 # Usage: bench/startup_bench.sh [build folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +48,10 @@ first=$ms
 stop
 launch "$work/again.log"
 again=$ms
+# A second start hands over to the running one and ends.
+started=$(date +%s%N)
+"$program" >"$work/second.log" 2>&1 || true
+second=$(( ($(date +%s%N) - started) / 1000000 ))
 sleep "$idle_seconds"
 rss_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 # A virtual display renders OpenGL in software (Mesa's LLVM rasterizer): its share is shown
@@ -55,4 +60,5 @@ rasterizer_kib=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {name = $6} /^Rss:/ && name ~ /lib
 stop
 echo "first frame, first run: $first ms"
 echo "first frame, later run: $again ms"
+echo "second start, showing the first window and ending: $second ms (aim: under 1 s)"
 echo "resident memory after ${idle_seconds} s idle: $((rss_kib / 1024)) MiB, of which the software OpenGL rasterizer $((rasterizer_kib / 1024)) MiB"

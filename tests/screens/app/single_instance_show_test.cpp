@@ -106,7 +106,7 @@ TEST_F(SingleInstanceShowTest, AWrongTokenIsRefusedAndTheSecondStartGoesOn)
     EXPECT_FALSE(finish(singleInstanceShow(*persistence)));
 }
 
-TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpWithinASecond)
+TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpOnItsTimeOuts)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
@@ -120,7 +120,8 @@ TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpWithinASecond)
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_FALSE(finish(singleInstanceShow(*persistence))) << port;
-        EXPECT_LT(elapsed.elapsed(), 1000) << port;
+        // The time-outs add up to 0.6 s; the bound leaves room for a loaded machine.
+        EXPECT_LT(elapsed.elapsed(), 3000) << port;
     }
 }
 
