@@ -1,4 +1,4 @@
-#include "hosting/files/completion_signal.h"
+#include "core/async/completion_signal.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/path_lock.h"
 #include "support/await_task.h"

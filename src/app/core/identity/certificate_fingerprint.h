@@ -15,4 +15,10 @@ public:
 // of its DER bytes as 40 lower-case hex digits.
 QString certificateFingerprint(const QString& certificateText);
 
+// Whether two fingerprints name one certificate: hex digits compare without regard to case.
+inline bool sameFingerprint(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace wendaro

@@ -1,5 +1,6 @@
 #include "discovery/dnssd/mdns_service.h"
 
+#include "core/clock/steady_now.h"
 #include "core/identity/security_notifier.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
@@ -19,11 +20,6 @@ namespace wendaro {
 namespace {
 
 const Logger kLog(QStringLiteral("Mdns"));
-
-std::chrono::microseconds steadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
 
 QString quoted(const QString& name)
 {

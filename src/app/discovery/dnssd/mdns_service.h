@@ -5,8 +5,9 @@
 #include "core/records/record.h"
 #include "discovery/dnssd/dnssd_browser.h"
 #include "discovery/dnssd/dnssd_registration.h"
-#include "discovery/multicast/operation_chain.h"
-#include "hosting/files/completion_signal.h"
+// Last: moc fails on <coroutine> when it comes before the Qt headers.
+#include "core/async/completion_signal.h"
+#include "core/async/operation_chain.h"
 
 #include <QHash>
 #include <QMap>

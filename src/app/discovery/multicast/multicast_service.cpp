@@ -1,5 +1,6 @@
 #include "discovery/multicast/multicast_service.h"
 
+#include "core/clock/steady_now.h"
 #include "core/identity/security_notifier.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
@@ -22,11 +23,6 @@ namespace {
 
 const Logger kLog(QStringLiteral("Multicast"));
 const QString kVersion = QStringLiteral("L10");
-
-std::chrono::microseconds steadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
 
 QString errorText(const std::exception& error)
 {

@@ -4,7 +4,8 @@
 #include "discovery/multicast/announcement_options.h"
 #include "discovery/multicast/multicast_interface.h"
 #include "discovery/multicast/multicast_listener.h"
-#include "discovery/multicast/operation_chain.h"
+// Last: moc fails on <coroutine> when it comes before the Qt headers.
+#include "core/async/operation_chain.h"
 
 #include <QByteArray>
 #include <QHostAddress>

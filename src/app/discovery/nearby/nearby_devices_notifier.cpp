@@ -1,5 +1,6 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 
+#include "core/identity/certificate_fingerprint.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
@@ -18,11 +19,6 @@ constexpr DiscoveryTime kHelloReuseUs = 5 * kSecondUs;
 QString endpointKey(const QString& ip, int port)
 {
     return ip + QLatin1Char(':') + QString::number(port);
-}
-
-bool sameFingerprint(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace

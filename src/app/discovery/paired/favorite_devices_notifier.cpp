@@ -1,5 +1,6 @@
 #include "discovery/paired/favorite_devices_notifier.h"
 
+#include "core/identity/certificate_fingerprint.h"
 #include "discovery/paired/favorite_devices_storage.h"
 
 #include <algorithm>
@@ -7,11 +8,6 @@
 namespace wendaro {
 
 namespace {
-
-bool sameFingerprint(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 qsizetype indexOfFingerprint(const QList<FavoriteDevice>& devices, const QString& fingerprint)
 {

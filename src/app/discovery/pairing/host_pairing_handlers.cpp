@@ -1,5 +1,6 @@
 #include "discovery/pairing/host_pairing_handlers.h"
 
+#include "core/identity/certificate_fingerprint.h"
 #include "core/identity/device_info.h"
 #include "core/logging/network_log_notifier.h"
 #include "core/settings/settings_notifier.h"
@@ -24,11 +25,6 @@
 namespace wendaro {
 
 namespace {
-
-bool sameFingerprint(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 bool isValidPort(int port)
 {

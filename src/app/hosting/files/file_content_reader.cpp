@@ -52,7 +52,10 @@ qint64 FileContentReader::fail(const QString& message)
 
 qint64 FileContentReader::readData(char* data, qint64 maxSize)
 {
-    if (m_remaining == 0 || m_failed || !m_file.isValid()) {
+    if (m_complete) {
+        return 0;  // the announced size went out: the end, not a failure
+    }
+    if (m_failed || !m_file.isValid()) {
         return -1;
     }
     const qint64 wanted = std::min(maxSize, m_remaining);

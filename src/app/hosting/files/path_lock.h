@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/files/completion_signal.h"
+#include "core/async/completion_signal.h"
 
 #include <QHash>
 #include <QString>

@@ -1,16 +1,13 @@
 #include "hosting/http/rate_limiter.h"
 
+#include "core/clock/steady_now.h"
+
 #include <algorithm>
 
 namespace wendaro {
 
 namespace {
 constexpr std::chrono::microseconds kIdleBucketLifetime = std::chrono::seconds(120);
-
-std::chrono::microseconds steadyNow()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch());
-}
 }  // namespace
 
 RateLimiter::RateLimiter(int capacity, std::chrono::microseconds period, Clock clock)

@@ -1,5 +1,6 @@
 #include "hosting/routes/device_route_table.h"
 
+#include "core/identity/certificate_fingerprint.h"
 #include "discovery/pairing/host_discovery_hooks.h"
 #include "discovery/pairing/host_pairing_handlers.h"
 #include "hosting/routes/show_request_handler.h"
@@ -32,7 +33,7 @@ bool isDiscoverable(PairingApiController& controller)
 std::function<bool(const FavoriteDevice&)> matchesPairFingerprint(const PairDto& request)
 {
     return [fingerprint = request.info.fingerprint](const FavoriteDevice& device) {
-        return device.fingerprint.compare(fingerprint, Qt::CaseInsensitive) == 0;
+        return sameFingerprint(device.fingerprint, fingerprint);
     };
 }
 

@@ -20,8 +20,8 @@
 #include "hosting/files/stale_upload_purge.h"
 #include "hosting/files/tree_walk.h"
 #include "hosting/http/api_responses.h"
+#include "hosting/http/device_body_source.h"
 #include "hosting/http/request_limits.h"
-#include "hosting/routes/files_api_download_body.h"
 #include "hosting/routes/files_api_tree_body.h"
 
 #include <QUuid>
@@ -247,8 +247,14 @@ QCoro::Task<HttpResponse> FilesApiController::handleContent(HttpRequest& request
         IncomingActivity activity = incomingActivity(RecentFileAction::download, path, name, rootId);
         activity.mimeType = content.mimeType;
         activity.sizeBytes = content.size;
-        auto body = std::make_shared<FilesApiDownloadBody>(std::move(content.content),
-            [services = m_services, device, activity] { recordIncomingActivityQuietly(services, device, activity); });
+        const FileContentReader* reader = content.content.get();
+        auto body = std::make_shared<DeviceBodySource>(std::move(content.content),
+            [reader, services = m_services, device, activity](bool completed) {
+                // Only when the connection took every byte of the announced size.
+                if (completed && reader->isComplete()) {
+                    recordIncomingActivityQuietly(services, device, activity);
+                }
+            });
         co_return HttpResponse::streamed(200, body, content.size,
             { { "content-length", QByteArray::number(content.size) }, { "content-type", content.mimeType.toUtf8() },
                 { "content-disposition", contentDisposition(name).toUtf8() }, { "cache-control", "no-store" },

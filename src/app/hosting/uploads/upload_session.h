@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/async/completion_signal.h"
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
 #include "core/records/files_api/upload_file_metadata_dto.h"
-#include "hosting/files/completion_signal.h"
 #include "hosting/files/upload_target.h"
 #include "hosting/http/http_request_body.h"
 

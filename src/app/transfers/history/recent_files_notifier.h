@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/async/operation_chain.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/records/recent_file_entry.h"
-#include "discovery/multicast/operation_chain.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "hosting/files/completion_signal.h"
+#include "core/async/completion_signal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
