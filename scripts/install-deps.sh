@@ -12,7 +12,8 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6 qt6-l10n-tools
   libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
   avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev
-  xvfb xauth x11-utils imagemagick iproute2 curl python3 util-linux procps
+  xvfb xauth x11-utils imagemagick iproute2 curl python3 util-linux procps nftables
+  clang clang-format libclang-rt-14-dev fonts-material-design-icons-iconfont
 )
 
 missing=()
@@ -27,16 +28,23 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
 # Installing avahi-daemon or dbus would start them in the machine's own network; forbid
-# service starts for the duration unless the administrator already has a policy in place.
-policy=/usr/sbin/policy-rc.d
+# service starts for the duration unless the administrator already has a policy in place,
+# which is then left exactly as it is.
+policy=${WENDARO_POLICY_RC_D:-/usr/sbin/policy-rc.d}
 made_policy=0
+cleanup() {
+  local status=$?
+  if [ "$made_policy" -eq 1 ]; then
+    $SUDO rm -f "$policy" || true
+  fi
+  exit "$status"
+}
+trap cleanup EXIT
 if [ ! -e "$policy" ]; then
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
-  $SUDO chmod 755 "$policy"
   made_policy=1
+  $SUDO chmod 755 "$policy"
 fi
-cleanup() { [ $made_policy -eq 1 ] && $SUDO rm -f "$policy"; }
-trap cleanup EXIT
 
 echo "install-deps: installing ${missing[*]}"
 $SUDO apt-get update -qq
