@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Configures and builds Wendaro and its tests into build/ (or $WENDARO_BUILD_DIR).
+# WENDARO_BUILD_JOBS bounds the parallel compile jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${WENDARO_BUILD_DIR:-build}
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="${WENDARO_BUILD_TYPE:-RelWithDebInfo}" "$@"
+launcher=()
+if command -v ccache >/dev/null; then
+  # Paths relative to the repository, so that a clone in another folder hits the same cache.
+  export CCACHE_BASEDIR=$PWD
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  cmake -S . -B "$build_dir" "${generator[@]}" "${launcher[@]}" \
+    -DCMAKE_BUILD_TYPE="${WENDARO_BUILD_TYPE:-RelWithDebInfo}" "$@"
+fi
+cmake --build "$build_dir" --parallel "${WENDARO_BUILD_JOBS:-$(nproc)}"

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 bash scripts/build.sh
 build_dir=${WENDARO_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen AVAHI_COMPAT_NOWARN=1

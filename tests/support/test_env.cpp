@@ -1,12 +1,11 @@
 #include "support/test_env.h"
 
+#include <cstdlib>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QThread>
-
-#include <cstdlib>
 
 namespace wendaro::testing {
 
@@ -18,7 +17,7 @@ void isolateEnvironment()
 {
     g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/wendaro-test-XXXXXX"));
     const QString root = g_root->path();
-    for (const char* sub : {"home", "config", "data", "tmp"}) {
+    for (const char* sub : { "home", "config", "data", "tmp" }) {
         QDir(root).mkpath(QString::fromLatin1(sub));
     }
     setenv("HOME", qPrintable(root + QStringLiteral("/home")), 1);
@@ -29,6 +28,11 @@ void isolateEnvironment()
     if (!getenv("QT_QPA_PLATFORM")) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+}
+
+QString sourcePath(const QString& relative)
+{
+    return QStringLiteral(WENDARO_SOURCE_DIR "/") + relative;
 }
 
 QString testRoot()
@@ -50,4 +54,4 @@ bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <functional>
+#include <QString>
+#include <QTemporaryDir>
 
 namespace wendaro::testing {
 
@@ -16,8 +15,11 @@ void isolateEnvironment();
 // The folder isolateEnvironment() made; each test may create sub-folders in it.
 QString testRoot();
 
-// Runs the event loop until the condition holds or the time is up; answers the condition.
-bool spinUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// A path inside the source tree the tests were built from, given relative to its top.
+QString sourcePath(const QString& relative);
 
-}  // namespace wendaro::testing
+// Runs the event loop until the condition holds or the time is up; answers the condition.
+bool spinUntil(
+    const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+} // namespace wendaro::testing

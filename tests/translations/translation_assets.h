@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_env.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,7 @@ namespace wendaro::testing {
 // assets/i18n of the source tree these tests were built from.
 inline QString translationAssetDir()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../../assets/i18n"));
+    return sourcePath(QStringLiteral("assets/i18n"));
 }
 
 inline QByteArray readTranslationAsset(const QString& tag)

@@ -17,6 +17,7 @@
 #include "core/records/pair_dto.h"
 #include "core/records/recent_file_entry.h"
 #include "core/records/register_dto.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -27,7 +28,7 @@ namespace {
 
 JsonValue readFixture(const QString& name)
 {
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures/") + name);
+    QFile file(testing::sourcePath(QStringLiteral("tests/core/records/fixtures/")) + name);
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "missing fixture " << name.toStdString();
         return {};
