@@ -14,17 +14,16 @@
 #include "hosting/routes/files_api_controller.h"
 #include "hosting/routes/files_api_host_services.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
-
-#include <algorithm>
-#include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -85,7 +84,8 @@ QCoro::Task<void> timeListing(QString folder)
     const QString root = QDir(folder).canonicalPath();
     macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
     FileHostService service;
-    const SharedRoot shared { QStringLiteral("r1"), QDir(root).dirName(), root, QDateTime::currentDateTimeUtc(), {} };
+    const SharedRoot shared { QStringLiteral("r1"), QDir(root).dirName(), root,
+        QDateTime::currentDateTimeUtc(), {} };
     service.roots = [shared] { return QList<SharedRoot> { shared }; };
     service.openRootAccess = [](SharedRoot root) -> QCoro::Task<RootAccess> {
         co_return RootAccess { root.localPath, []() -> QCoro::Task<void> { co_return; } };
@@ -124,8 +124,8 @@ QCoro::Task<void> startServing(Host& host, QStringList arguments)
         std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(host.persistence) });
     // The Linux services resolve a bookmark that holds the folder's path, as the shell's do.
     macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
-    const SharedRoot shared { QStringLiteral("r1"), QDir(root).dirName(), root, QDateTime::currentDateTimeUtc(),
-        QString::fromLatin1(QFile::encodeName(root).toBase64()) };
+    const SharedRoot shared { QStringLiteral("r1"), QDir(root).dirName(), root,
+        QDateTime::currentDateTimeUtc(), QString::fromLatin1(QFile::encodeName(root).toBase64()) };
     const QList<SharedRoot> roots { shared };
     co_await host.container->read(settingsProvider).setSharedRoots(roots);
 
@@ -139,7 +139,8 @@ QCoro::Task<void> startServing(Host& host, QStringList arguments)
     ServerContext context;
     ProviderContainer* container = host.container.get();
     context.container = [container]() -> ProviderContainer& { return *container; };
-    context.currentState = []() -> ServerState { throw std::logic_error("no server state in the benchmark"); };
+    context.currentState
+        = []() -> ServerState { throw std::logic_error("no server state in the benchmark"); };
     context.updateState = [](const ServerStateTransform&) -> OptionalServerState { return std::nullopt; };
     host.controller = std::make_shared<FilesApiController>(context, filesApiHostServices(*container));
     host.router = std::make_shared<RequestRouter>();

@@ -3,10 +3,9 @@
 #include "core/logging/logger.h"
 #include "screens/app/app_startup.h"
 
+#include <memory>
 #include <QCoreApplication>
 #include <QStringList>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -14,7 +13,8 @@ namespace {
 
 const Logger kLog("Init");
 
-QCoro::Task<void> startApplication(QStringList arguments, ShellHost host, std::unique_ptr<AppSession>& session)
+QCoro::Task<void> startApplication(
+    QStringList arguments, ShellHost host, std::unique_ptr<AppSession>& session)
 {
     try {
         session = co_await startup(std::move(arguments), host);
@@ -27,7 +27,7 @@ QCoro::Task<void> startApplication(QStringList arguments, ShellHost host, std::u
     }
 }
 
-}  // namespace
+} // namespace
 
 int runApplication(int argc, char** argv, ShellHost host)
 {
@@ -37,10 +37,11 @@ int runApplication(int argc, char** argv, ShellHost host)
     }
     std::unique_ptr<AppSession> session;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { startApplication(arguments, host, session); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [&] { startApplication(arguments, host, session); },
+        Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
     session.reset();
     return code;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -9,4 +9,4 @@ namespace wendaro {
 // loop; answers the process exit code.
 int runApplication(int argc, char** argv, ShellHost host);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     services->setWindowOnTopHook(
         [&mainWindow] { return mainWindow.exists() && wendaro::isAppWindowOnTop(mainWindow.window()); });
     services->setLaunchAtLoginHooks(wendaro::isAutostartEntryPresent, wendaro::setLaunchAtLogin);
-    const wendaro::ShellHost host {[&mainWindow] { return &mainWindow.engine(); },
-        [&mainWindow] { return &mainWindow.window(); }};
+    const wendaro::ShellHost host { [&mainWindow] { return &mainWindow.engine(); },
+        [&mainWindow] { return &mainWindow.window(); } };
     return wendaro::runApplication(argc, argv, host);
 }

@@ -27,4 +27,4 @@ MainWindow::~MainWindow()
     m_engine.reset();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

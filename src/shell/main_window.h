@@ -1,9 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QQmlEngine>
 #include <QQuickWindow>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -24,4 +23,4 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

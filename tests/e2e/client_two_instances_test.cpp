@@ -2,8 +2,6 @@
 // with B (B's user approving), then browses and changes B's shared folder through the
 // remote file source; both histories see every change from their own side.
 
-#include "transfers/api/client_test_fixture.h"
-
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel.h"
 #include "core/settings/settings_notifier.h"
@@ -13,13 +11,13 @@
 #include "discovery/pairing/host_pairing_handlers.h"
 #include "hosting/roots/shared_folder_editing.h"
 #include "hosting/server/server_notifier.h"
+#include "transfers/api/client_test_fixture.h"
 #include "transfers/api/remote_api_exception.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -50,10 +48,12 @@ public:
         };
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             persistenceProvider.overrideWithValue(persistenceWithIdentity(identity)),
-            deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, name })),
+            deviceRawInfoProvider.overrideWithValue(
+                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, name })),
             clientPairingHooksProvider.overrideWithValue(pairingHooks),
             hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) });
-        const OptionalServerState state = runTask(container->read(serverProvider).startServerWith(name, port));
+        const OptionalServerState state
+            = runTask(container->read(serverProvider).startServerWith(name, port));
         this->port = state ? state->port : 0;
     }
     ~Instance() { runVoidTask(container->read(serverProvider).stopServer()); }
@@ -107,7 +107,8 @@ TEST(ClientTwoInstances, PairBrowseChangeAndRepairAfterTheHostForgetsUs)
 
     // Pairing: each side stores the other, and each one's pairId is the other's own id.
     const std::optional<FavoriteDevice> paired
-        = runTask(a.container->read(pairingServiceProvider).sendPairRequest(b.asPeer(), false), std::chrono::seconds(30));
+        = runTask(a.container->read(pairingServiceProvider).sendPairRequest(b.asPeer(), false),
+            std::chrono::seconds(30));
     ASSERT_TRUE(paired);
     ASSERT_EQ(a.favorites().size(), 1);
     ASSERT_EQ(b.favorites().size(), 1);
@@ -140,8 +141,10 @@ TEST(ClientTwoInstances, PairBrowseChangeAndRepairAfterTheHostForgetsUs)
     files.sort();
     EXPECT_EQ(files, (QStringList { "docs/a+b.txt", "docs/deep/c.txt" }));
 
-    const FileEntryDto deep = FileEntryDto(root.id, "docs/deep/c.txt", "c.txt", FileEntryKind::file, "txt", 4);
-    FileContentStream content = runTask(source.readContent(root, deep, FileContentPurpose::download, nullptr));
+    const FileEntryDto deep
+        = FileEntryDto(root.id, "docs/deep/c.txt", "c.txt", FileEntryKind::file, "txt", 4);
+    FileContentStream content
+        = runTask(source.readContent(root, deep, FileContentPurpose::download, nullptr));
     EXPECT_EQ(content.length, 4);
     QByteArray bytes;
     while (std::optional<QByteArray> chunk = runTask(content.chunks->next()))
@@ -182,7 +185,8 @@ TEST(ClientTwoInstances, PairBrowseChangeAndRepairAfterTheHostForgetsUs)
         RecentFileAction::rename };
     ASSERT_TRUE(spinUntil([&] { return a.history().size() == 3 && b.history().size() == 4; }));
     EXPECT_EQ(actionsOf(a.history(), RecentFileDirection::outgoing), changes);
-    EXPECT_EQ(actionsOf(b.history(), RecentFileDirection::incoming), changes + QList { RecentFileAction::download });
+    EXPECT_EQ(actionsOf(b.history(), RecentFileDirection::incoming),
+        changes + QList { RecentFileAction::download });
     EXPECT_EQ(a.history()[2].oldRelativePath, QStringLiteral("old.txt"));
     EXPECT_EQ(b.history()[2].peerFingerprint, clientSideIdentity().certificateHash);
 

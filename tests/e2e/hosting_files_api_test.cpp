@@ -1,10 +1,10 @@
 // A paired peer with its own certificate browses and changes this computer's shared root
 // over TLS on loopback, as a phone on the network would.
 
-#include "core/records/files_api/file_list_dto.h"
-#include "core/records/files_api/file_root_dto.h"
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel.h"
+#include "core/records/files_api/file_list_dto.h"
+#include "core/records/files_api/file_root_dto.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/http/test_tls_client.h"
 #include "hosting/routes/files_api_fixture.h"
@@ -21,8 +21,8 @@ class HostingFilesApi : public FilesApiTest {
 protected:
     HostingFilesApi()
     {
-        SharedRoot root { QStringLiteral("r1"), QStringLiteral("share"), rootPath(), QDateTime::currentDateTimeUtc(),
-            std::nullopt };
+        SharedRoot root { QStringLiteral("r1"), QStringLiteral("share"), rootPath(),
+            QDateTime::currentDateTimeUtc(), std::nullopt };
         runVoidTask(m_container->read(settingsProvider).setSharedRoots({ root }));
         m_port = listen();
     }
@@ -47,9 +47,11 @@ protected:
     // Prepare and send one file; answers the content answer.
     PeerAnswer uploadFile(const QString& name, const QByteArray& content, const QString& policy = QString())
     {
-        const QString policies = policy.isEmpty() ? QStringLiteral("{}") : QStringLiteral(R"({"f":"%1"})").arg(policy);
+        const QString policies
+            = policy.isEmpty() ? QStringLiteral("{}") : QStringLiteral(R"({"f":"%1"})").arg(policy);
         const PeerAnswer prepared = peer("POST", QStringLiteral("/zelcor/remote/wendaro/upload/prepare"),
-            QStringLiteral(R"({"pairId":"%1","rootId":"r1","parentPath":"","files":[{"id":"f","name":"%2","size":%3}],"conflictPolicies":%4})")
+            QStringLiteral(
+                R"({"pairId":"%1","rootId":"r1","parentPath":"","files":[{"id":"f","name":"%2","size":%3}],"conflictPolicies":%4})")
                 .arg(QString::fromLatin1(kPairId), name)
                 .arg(content.size())
                 .arg(policies)
@@ -82,13 +84,15 @@ TEST_F(HostingFilesApi, APairedPeerBrowsesAndChangesTheRootAndEveryChangeIsInThe
 {
     makeFolder("many");
     for (int i = 0; i < 2500; ++i) {
-        QFile(pathOf(QStringLiteral("many/f%1.txt").arg(i, 4, 10, QLatin1Char('0')))).open(QIODevice::WriteOnly);
+        QFile(pathOf(QStringLiteral("many/f%1.txt").arg(i, 4, 10, QLatin1Char('0'))))
+            .open(QIODevice::WriteOnly);
     }
     const QByteArray movie = randomBytes(5 * 1024 * 1024 + 17);
     writeFile("docs/movie.mp4", movie);
     writeFile("docs/notes.txt", "old notes");
 
-    const PeerAnswer roots = peerGet(QStringLiteral("/zelcor/remote/wendaro/roots"), { { "pairId", kPairId } });
+    const PeerAnswer roots
+        = peerGet(QStringLiteral("/zelcor/remote/wendaro/roots"), { { "pairId", kPairId } });
     ASSERT_EQ(roots.status, 200) << roots.body.toStdString();
     EXPECT_EQ(fromJsonText<FileRootsResponseDto>(roots.body).roots.value(0).name, QStringLiteral("share"));
 
@@ -158,8 +162,9 @@ TEST_F(HostingFilesApi, APairedPeerBrowsesAndChangesTheRootAndEveryChangeIsInThe
         EXPECT_EQ(entry.rootDisplayName, QStringLiteral("share"));
         ++actions[entry.action];
     }
-    const QMap<RecentFileAction, int> expected { { RecentFileAction::download, 1 }, { RecentFileAction::upload, 3 },
-        { RecentFileAction::rename, 1 }, { RecentFileAction::createFolder, 1 }, { RecentFileAction::trash, 1 },
+    const QMap<RecentFileAction, int> expected { { RecentFileAction::download, 1 },
+        { RecentFileAction::upload, 3 }, { RecentFileAction::rename, 1 },
+        { RecentFileAction::createFolder, 1 }, { RecentFileAction::trash, 1 },
         { RecentFileAction::delete_, 1 } };
     EXPECT_EQ(actions, expected);
 }
@@ -185,21 +190,23 @@ TEST_F(HostingFilesApi, HostilePathsAreRefused)
     const QString content = QStringLiteral("/zelcor/remote/wendaro/content");
     const QString listRoute = QStringLiteral("/zelcor/remote/wendaro/list");
     const Case cases[] = {
-        { "dot-dot, encoded", content, QStringLiteral("%2E%2E%2Foutside%2Fsecret.txt"), 404, "entry-unavailable" },
+        { "dot-dot, encoded", content, QStringLiteral("%2E%2E%2Foutside%2Fsecret.txt"), 404,
+            "entry-unavailable" },
         { "dot-dot inside a path", content, QStringLiteral("docs%2F..%2F..%2Foutside%2Fsecret.txt"), 404,
             "entry-unavailable" },
-        { "absolute path", content, QUrl::toPercentEncoding(outsidePath() + QStringLiteral("/secret.txt")), 404,
-            "entry-unavailable" },
+        { "absolute path", content, QUrl::toPercentEncoding(outsidePath() + QStringLiteral("/secret.txt")),
+            404, "entry-unavailable" },
         { "backslash", content, QStringLiteral("..%5Coutside%5Csecret.txt"), 404, "entry-unavailable" },
         { "NUL byte", content, QStringLiteral("inside.txt%00.jpg"), 404, "entry-unavailable" },
         { "link to a file outside", content, QStringLiteral("secret-link.txt"), 404, "entry-unavailable" },
         { "through a link to a folder outside", content, QStringLiteral("escape%2Fsecret.txt"), 404,
             "entry-unavailable" },
-        { "listing a link to a folder outside", listRoute, QStringLiteral("escape"), 404, "entry-unavailable" },
+        { "listing a link to a folder outside", listRoute, QStringLiteral("escape"), 404,
+            "entry-unavailable" },
     };
     for (const Case& c : cases) {
-        const PeerAnswer answer = peer("GET",
-            c.route + QStringLiteral("?pairId=host-side-id&rootId=r1&path=") + c.encodedPath);
+        const PeerAnswer answer
+            = peer("GET", c.route + QStringLiteral("?pairId=host-side-id&rootId=r1&path=") + c.encodedPath);
         EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body.toStdString();
         EXPECT_EQ(answer.field(QStringLiteral("code")).toString(), QLatin1String(c.code)) << c.name;
         EXPECT_FALSE(answer.body.contains("secret")) << c.name;
@@ -219,8 +226,10 @@ TEST_F(HostingFilesApi, AConnectionCutAnywhereInAnUploadBodyLeavesNoTemporaryFil
         const auto dto = prepared.as<PrepareUploadResponseDto>();
         RawTlsClient client(m_port);
         ASSERT_TRUE(client.connect());
-        const QByteArray head = "POST " + contentTarget(dto.sessionId, "f", dto.files.value("f").token).toUtf8()
-            + " HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-length: " + QByteArray::number(content.size()) + "\r\n\r\n";
+        const QByteArray head = "POST "
+            + contentTarget(dto.sessionId, "f", dto.files.value("f").token).toUtf8()
+            + " HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-length: " + QByteArray::number(content.size())
+            + "\r\n\r\n";
         ASSERT_TRUE(client.sendAll(head + content.first(cutAt)));
         if (cutAt > 0) {
             ASSERT_TRUE(spinUntil([&] {
@@ -229,8 +238,8 @@ TEST_F(HostingFilesApi, AConnectionCutAnywhereInAnUploadBodyLeavesNoTemporaryFil
             })) << cutAt;
         }
         client.socket().abort();
-        ASSERT_TRUE(spinUntil([&] { return namesIn(QString()).isEmpty(); })) << "cut at " << cutAt << ": "
-                                                                               << namesIn(QString()).join(' ').toStdString();
+        ASSERT_TRUE(spinUntil([&] { return namesIn(QString()).isEmpty(); }))
+            << "cut at " << cutAt << ": " << namesIn(QString()).join(' ').toStdString();
         EXPECT_TRUE(spinUntil([&] { return m_controller->uploads().reservedTargetCount() == 0; })) << cutAt;
     }
     EXPECT_TRUE(recentFiles().isEmpty());
@@ -240,13 +249,14 @@ TEST(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecor
 {
     QTemporaryDir folder(testRoot() + QStringLiteral("/default-api-XXXXXX"));
     const QString root = QDir(folder.path()).canonicalPath();
-    auto persistence = std::make_shared<PersistenceService>(PreferencesStore::open(root + QStringLiteral(".json")));
+    auto persistence
+        = std::make_shared<PersistenceService>(PreferencesStore::open(root + QStringLiteral(".json")));
     ProviderContainer container({ persistenceProvider.overrideWithValue(persistence) });
     // The Linux shell's bookmark holds the folder's path.
     const std::shared_ptr<PlatformChannelHandler> previous = macosChannel().handler();
     macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
-    const SharedRoot shared { QStringLiteral("r1"), QStringLiteral("Pictures"), root, QDateTime::currentDateTimeUtc(),
-        QString::fromLatin1(QFile::encodeName(root).toBase64()) };
+    const SharedRoot shared { QStringLiteral("r1"), QStringLiteral("Pictures"), root,
+        QDateTime::currentDateTimeUtc(), QString::fromLatin1(QFile::encodeName(root).toBase64()) };
     runVoidTask(container.read(settingsProvider).setSharedRoots({ shared }));
     runVoidTask(container.read(settingsProvider).setUseTrashForDeletes(false));
     FavoriteDevice phone;
@@ -260,18 +270,21 @@ TEST(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecor
     const std::shared_ptr<FilesApiRoutes> api = container.read(filesApiFactoryProvider)(context);
     auto router = std::make_shared<RequestRouter>();
     api->registerFilesRoutes(*router);
-    const std::shared_ptr<HttpServer> server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0,
-        RequestRouter::handlerOf(router),
-        ServerTlsContext::fromPem(serverIdentity().privateKeyPem, serverIdentity().certificatePem), {});
+    const std::shared_ptr<HttpServer> server
+        = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0, RequestRouter::handlerOf(router),
+            ServerTlsContext::fromPem(serverIdentity().privateKeyPem, serverIdentity().certificatePem), {});
 
-    const PeerAnswer roots = peerRequest("GET", server->port(), QStringLiteral("/zelcor/remote/wendaro/roots?pairId=host-side-id"));
+    const PeerAnswer roots = peerRequest(
+        "GET", server->port(), QStringLiteral("/zelcor/remote/wendaro/roots?pairId=host-side-id"));
     EXPECT_EQ(fromJsonText<FileRootsResponseDto>(roots.body).roots.value(0).name, QStringLiteral("Pictures"));
-    const PeerAnswer created = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/folder/create"),
-        R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Album"})");
+    const PeerAnswer created
+        = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/folder/create"),
+            R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Album"})");
     EXPECT_EQ(created.status, 200) << created.body.toStdString();
     EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Album")).isDir());
-    const PeerAnswer deleted = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
-        R"({"pairId":"host-side-id","rootId":"r1","path":"Album"})");
+    const PeerAnswer deleted
+        = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
+            R"({"pairId":"host-side-id","rootId":"r1","path":"Album"})");
     EXPECT_EQ(deleted.field(QStringLiteral("mode")).toString(), QStringLiteral("permanent"));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Album")));
 

@@ -2,12 +2,11 @@
 
 #include "support/test_env.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <type_traits>
 
@@ -16,15 +15,13 @@ namespace wendaro::testing {
 // Runs the event loop until the task has finished, at most for the timeout; answers its
 // value and rethrows its exception. A task that did not finish in time fails the caller
 // with std::runtime_error (its state stays alive, so a late finish harms nothing).
-template <class T>
-struct TaskOutcome {
+template <class T> struct TaskOutcome {
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <class T>
-QCoro::Task<> collectTask(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
+template <class T> QCoro::Task<> collectTask(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
 {
     try {
         outcome->value.emplace(co_await task);
@@ -70,4 +67,4 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono
     }
 }
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

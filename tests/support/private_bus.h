@@ -19,8 +19,9 @@ public:
             return;
         }
         m_daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted(5000) && spinUntil([&] { return m_daemon.canReadLine(); }, std::chrono::seconds(5))) {
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        if (m_daemon.waitForStarted(5000)
+            && spinUntil([&] { return m_daemon.canReadLine(); }, std::chrono::seconds(5))) {
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         }
     }
@@ -49,4 +50,4 @@ private:
     QStringList m_connections;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

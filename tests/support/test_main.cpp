@@ -1,8 +1,8 @@
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <gtest/gtest.h>
 
 // Every test runs on a real Qt event loop, as the application does.
 int main(int argc, char** argv)

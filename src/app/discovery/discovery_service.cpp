@@ -18,8 +18,8 @@ struct NetworkChangeFollower {
     bool following = false;
 };
 
-const Provider<NetworkChangeFollower> networkChangeFollowerProvider {
-    "networkChangeFollowerProvider", [](ProviderContainer&) { return std::make_shared<NetworkChangeFollower>(); }};
+const Provider<NetworkChangeFollower> networkChangeFollowerProvider { "networkChangeFollowerProvider",
+    [](ProviderContainer&) { return std::make_shared<NetworkChangeFollower>(); } };
 
 QCoro::Task<> restartDiscovery(ProviderContainer& container)
 {
@@ -45,7 +45,7 @@ void followNetworkChanges(ProviderContainer& container)
     }
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> startDiscovery(ProviderContainer& container)
 {
@@ -70,4 +70,4 @@ QCoro::Task<> resumeDiscoveryAfterWake(ProviderContainer& container)
     co_await container.read(discoveryControllerProvider).quickScan(true);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

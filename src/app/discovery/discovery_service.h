@@ -26,4 +26,4 @@ QCoro::Task<> stopDiscoveryForQuit(ProviderContainer& container);
 // quick scan.
 QCoro::Task<> resumeDiscoveryAfterWake(ProviderContainer& container);
 
-}  // namespace wendaro
+} // namespace wendaro

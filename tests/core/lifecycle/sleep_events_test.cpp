@@ -32,11 +32,11 @@ TEST(SleepEvents, EachEventSendsItsDiscoveryHooksInOrder)
         QStringList calls;
     };
     const Case cases[] = {
-        {"sleep", {QStringLiteral("sleep")}},
-        {"woke_up", {QStringLiteral("wake")}},
-        {"terminate_app", {QStringLiteral("quit"), QStringLiteral("allow")}},
-        {"Sleep", {}},
-        {"", {}},
+        { "sleep", { QStringLiteral("sleep") } },
+        { "woke_up", { QStringLiteral("wake") } },
+        { "terminate_app", { QStringLiteral("quit"), QStringLiteral("allow") } },
+        { "Sleep", {} },
+        { "", {} },
     };
     for (const Case& c : cases) {
         QStringList calls;
@@ -53,8 +53,8 @@ TEST(SleepEvents, TheRegisteredHandlerGetsWhatTheServiceReports)
     registerSleepHandler(service, [&seen](const QString& name) { seen.append(name); });
     Q_EMIT service.event(QStringLiteral("sleep"));
     Q_EMIT service.event(QStringLiteral("woke_up"));
-    EXPECT_EQ(seen, (QStringList {QStringLiteral("sleep"), QStringLiteral("woke_up")}));
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("sleep"), QStringLiteral("woke_up") }));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

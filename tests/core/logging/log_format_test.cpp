@@ -15,27 +15,29 @@ TEST(LogFormat, PadsTheLevelTagToNineCharactersOnTheLeft)
         const char* line;
     };
     const Case cases[] = {
-        {LogLevel::Info, "2025-03-01 09:05:03.007    [INFO] [Server] Server started on port 41288"},
-        {LogLevel::Fine, "2025-03-01 09:05:03.007    [FINE] [Server] Server started on port 41288"},
-        {LogLevel::Warning, "2025-03-01 09:05:03.007 [WARNING] [Server] Server started on port 41288"},
-        {LogLevel::Severe, "2025-03-01 09:05:03.007  [SEVERE] [Server] Server started on port 41288"},
+        { LogLevel::Info, "2025-03-01 09:05:03.007    [INFO] [Server] Server started on port 41288" },
+        { LogLevel::Fine, "2025-03-01 09:05:03.007    [FINE] [Server] Server started on port 41288" },
+        { LogLevel::Warning, "2025-03-01 09:05:03.007 [WARNING] [Server] Server started on port 41288" },
+        { LogLevel::Severe, "2025-03-01 09:05:03.007  [SEVERE] [Server] Server started on port 41288" },
     };
     for (const Case& c : cases) {
-        const LogRecord record {c.level, QStringLiteral("Server started on port 41288"), QStringLiteral("Server"), kMorning, {}, {}};
+        const LogRecord record { c.level, QStringLiteral("Server started on port 41288"),
+            QStringLiteral("Server"), kMorning, {}, {} };
         EXPECT_EQ(formatLogRecord(record), QString::fromUtf8(c.line));
     }
 }
 
 TEST(LogFormat, PrintsTheErrorAndTheStackTraceOnLinesOfTheirOwn)
 {
-    LogRecord record {LogLevel::Warning, QStringLiteral("Tray failed"), QStringLiteral("TrayHelper"), kMorning,
-        QStringLiteral("No tray available"), {}};
+    LogRecord record { LogLevel::Warning, QStringLiteral("Tray failed"), QStringLiteral("TrayHelper"),
+        kMorning, QStringLiteral("No tray available"), {} };
     EXPECT_EQ(formatLogRecord(record),
         QStringLiteral("2025-03-01 09:05:03.007 [WARNING] [TrayHelper] Tray failed\nNo tray available"));
 
     record.stackTrace = QStringLiteral("#0 initTray\n#1 main");
     EXPECT_EQ(formatLogRecord(record),
-        QStringLiteral("2025-03-01 09:05:03.007 [WARNING] [TrayHelper] Tray failed\nNo tray available\n#0 initTray\n#1 main"));
+        QStringLiteral("2025-03-01 09:05:03.007 [WARNING] [TrayHelper] Tray failed\nNo tray available\n#0 "
+                       "initTray\n#1 main"));
 }
 
 TEST(LogFormat, TheRootLevelComesFromTheVerboseArguments)
@@ -45,10 +47,12 @@ TEST(LogFormat, TheRootLevelComesFromTheVerboseArguments)
         bool fineShown;
     };
     const Case cases[] = {
-        {{QStringLiteral("wendaro")}, false},
-        {{QStringLiteral("wendaro"), QStringLiteral("-v")}, true},
-        {{QStringLiteral("wendaro"), QStringLiteral("/startup"), QStringLiteral("--verbose")}, true},
-        {{QStringLiteral("wendaro"), QStringLiteral("--Verbose"), QStringLiteral("-verbose"), QStringLiteral("-vv")}, false},
+        { { QStringLiteral("wendaro") }, false },
+        { { QStringLiteral("wendaro"), QStringLiteral("-v") }, true },
+        { { QStringLiteral("wendaro"), QStringLiteral("/startup"), QStringLiteral("--verbose") }, true },
+        { { QStringLiteral("wendaro"), QStringLiteral("--Verbose"), QStringLiteral("-verbose"),
+              QStringLiteral("-vv") },
+            false },
     };
     const LogLevel before = rootLevel();
     for (const Case& c : cases) {
@@ -56,11 +60,12 @@ TEST(LogFormat, TheRootLevelComesFromTheVerboseArguments)
         setRootLevel(rootLevelForArguments(c.arguments));
         Logger(QStringLiteral("NearbyDevices")).fine(QStringLiteral("heartbeat"));
         Logger(QStringLiteral("Server")).info(QStringLiteral("started"));
-        EXPECT_EQ(log.lines().size(), c.fineShown ? 2 : 1) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(log.lines().size(), c.fineShown ? 2 : 1)
+            << c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(log.lines().first().contains(QStringLiteral("[NearbyDevices] heartbeat")), c.fineShown);
     }
     setRootLevel(before);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

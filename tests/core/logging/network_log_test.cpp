@@ -38,9 +38,11 @@ TEST(NetworkLog, KeepsTheFirst300EntriesWhileEveryLineReachesTheConsole)
 
 TEST(NetworkLog, LogEntryHasTheRecordForms)
 {
-    const LogEntry entry {QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC), QStringLiteral("[mDNS] found")};
+    const LogEntry entry { QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC),
+        QStringLiteral("[mDNS] found") };
     EXPECT_EQ(toJsonText(entry), R"({"timestamp":"2025-03-01T09:30:00.000Z","log":"[mDNS] found"})");
-    EXPECT_EQ(toText(entry), QStringLiteral("LogEntry(timestamp: 2025-03-01 09:30:00.000Z, log: [mDNS] found)"));
+    EXPECT_EQ(
+        toText(entry), QStringLiteral("LogEntry(timestamp: 2025-03-01 09:30:00.000Z, log: [mDNS] found)"));
     EXPECT_EQ(fromJsonText<LogEntry>(toJsonText(entry)), entry);
 }
 
@@ -52,7 +54,7 @@ TEST(NetworkLog, TimesShowAsTwentyFourHourClockInTheLocalesPattern)
     const LogTimeFormat english(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(english.format(morning), QStringLiteral("09:05:03"));
     EXPECT_EQ(english.format(evening), QStringLiteral("17:45:00"));
-    EXPECT_EQ(english.format(evening.toUTC()), QStringLiteral("17:45:00"));  // shown in local time
+    EXPECT_EQ(english.format(evening.toUTC()), QStringLiteral("17:45:00")); // shown in local time
     const LogTimeFormat finnish(QLocale(QLocale::Finnish, QLocale::Finland));
     EXPECT_EQ(finnish.pattern(), QStringLiteral("HH.mm.ss"));
 }
@@ -61,15 +63,17 @@ TEST(NetworkLog, DisplayLineAndCopyTextPrefixTheTimeInBrackets)
 {
     QLocale::setDefault(QLocale(QLocale::English));
     const QList<LogEntry> entries {
-        {QDateTime(QDate(2025, 3, 1), QTime(9, 5, 3), Qt::LocalTime), QStringLiteral("[TCP] GET /zelcor/remote/info")},
-        {QDateTime(QDate(2025, 3, 1), QTime(21, 0, 59), Qt::LocalTime), QStringLiteral("[Scan] done")},
+        { QDateTime(QDate(2025, 3, 1), QTime(9, 5, 3), Qt::LocalTime),
+            QStringLiteral("[TCP] GET /zelcor/remote/info") },
+        { QDateTime(QDate(2025, 3, 1), QTime(21, 0, 59), Qt::LocalTime), QStringLiteral("[Scan] done") },
     };
     const LogLineText line = logEntryLine(entries.first());
     EXPECT_EQ(line.prefix, QStringLiteral("[09:05:03] "));
     EXPECT_EQ(line.text, QStringLiteral("[TCP] GET /zelcor/remote/info"));
-    EXPECT_EQ(networkLogText(entries), QStringLiteral("[09:05:03] [TCP] GET /zelcor/remote/info\n[21:00:59] [Scan] done"));
+    EXPECT_EQ(networkLogText(entries),
+        QStringLiteral("[09:05:03] [TCP] GET /zelcor/remote/info\n[21:00:59] [Scan] done"));
     EXPECT_EQ(networkLogText({}), QString());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

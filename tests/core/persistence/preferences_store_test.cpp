@@ -1,13 +1,11 @@
 #include "core/persistence/preferences_store.h"
 #include "core/persistence/store_test_support.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,14 +21,19 @@ constexpr char kChildConfigVariable[] = "WENDARO_TEST_CHILD_CONFIG";
 
 int modeOf(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 // Restores an environment variable when the test ends, also after a failed assertion.
 class SavedVariable {
 public:
-    explicit SavedVariable(const char* name) : m_name(name), m_value(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name)) {}
+    explicit SavedVariable(const char* name)
+        : m_name(name)
+        , m_value(qgetenv(name))
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+    }
     ~SavedVariable() { m_wasSet ? qputenv(m_name, m_value) : qunsetenv(m_name); }
 
 private:
@@ -54,7 +57,8 @@ void writeOneOfEachKind(PreferencesStore& store)
     EXPECT_FALSE(failureOf(store.writeDouble(QStringLiteral("ratio"), 0.1)));
     EXPECT_FALSE(failureOf(store.writeString(QStringLiteral("alias"), QStringLiteral("Büro \"Mac\"\n✓"))));
     EXPECT_FALSE(failureOf(store.writeString(QStringLiteral("empty"), QString())));
-    EXPECT_FALSE(failureOf(store.writeStringList(QStringLiteral("devices"), {QStringLiteral("{\"a\":1}"), QString()})));
+    EXPECT_FALSE(failureOf(
+        store.writeStringList(QStringLiteral("devices"), { QStringLiteral("{\"a\":1}"), QString() })));
     EXPECT_FALSE(failureOf(store.writeStringList(QStringLiteral("none"), {})));
 }
 
@@ -67,7 +71,8 @@ void expectOneOfEachKind(const PreferencesStore& store)
     EXPECT_EQ(store.readDouble(QStringLiteral("ratio")), 0.1);
     EXPECT_EQ(store.readString(QStringLiteral("alias")), QStringLiteral("Büro \"Mac\"\n✓"));
     EXPECT_EQ(store.readString(QStringLiteral("empty")), QString());
-    EXPECT_EQ(store.readStringList(QStringLiteral("devices")), (QStringList {QStringLiteral("{\"a\":1}"), QString()}));
+    EXPECT_EQ(store.readStringList(QStringLiteral("devices")),
+        (QStringList { QStringLiteral("{\"a\":1}"), QString() }));
     EXPECT_EQ(store.readStringList(QStringLiteral("none")), QStringList());
     // The kinds survive too: a whole-numbered double is not read back as an integer.
     EXPECT_THROW(store.readInt(QStringLiteral("width")), PreferenceTypeError);
@@ -80,7 +85,7 @@ TEST(PreferencesStore, AFreshStoreHasNoKeys)
     EXPECT_FALSE(store.contains(QStringLiteral("port")));
     EXPECT_EQ(store.readInt(QStringLiteral("port")), std::nullopt);
     EXPECT_EQ(store.readStringList(QStringLiteral("devices")), std::nullopt);
-    EXPECT_FALSE(QFileInfo::exists(store.filePath()));  // nothing is written until a change
+    EXPECT_FALSE(QFileInfo::exists(store.filePath())); // nothing is written until a change
 }
 
 TEST(PreferencesStore, ValuesKeepTheirKindWhenReopened)
@@ -115,7 +120,8 @@ TEST(PreferencesStore, ReadsSeeAWriteBeforeItsTaskIsAwaited)
     EXPECT_EQ(sameHandle.readInt(QStringLiteral("port")), 5000);
     EXPECT_FALSE(failureOf(std::move(pending)));
     EXPECT_FALSE(failureOf(store.writeInt(QStringLiteral("port"), 6000)));
-    EXPECT_EQ(PreferencesStore::open(store.filePath()).readInt(QStringLiteral("port")), 6000);  // the last write wins
+    EXPECT_EQ(PreferencesStore::open(store.filePath()).readInt(QStringLiteral("port")),
+        6000); // the last write wins
 }
 
 TEST(PreferencesStore, RemoveAndClearReachTheFile)
@@ -141,11 +147,13 @@ TEST(PreferencesStore, LivesInTheConfigFolderPrivateToTheUser)
     const QString folder = freshFolder();
 
     qputenv("XDG_CONFIG_HOME", (folder + QStringLiteral("/config")).toUtf8());
-    EXPECT_EQ(PreferencesStore::defaultFilePath(), folder + QStringLiteral("/config/Wendaro/preferences.json"));
+    EXPECT_EQ(
+        PreferencesStore::defaultFilePath(), folder + QStringLiteral("/config/Wendaro/preferences.json"));
     qputenv("HOME", (folder + QStringLiteral("/home")).toUtf8());
-    for (const QByteArray& unusable : {QByteArray(), QByteArray("relative/config")}) {
+    for (const QByteArray& unusable : { QByteArray(), QByteArray("relative/config") }) {
         qputenv("XDG_CONFIG_HOME", unusable);
-        EXPECT_EQ(PreferencesStore::defaultFilePath(), folder + QStringLiteral("/home/.config/Wendaro/preferences.json"));
+        EXPECT_EQ(PreferencesStore::defaultFilePath(),
+            folder + QStringLiteral("/home/.config/Wendaro/preferences.json"));
     }
 
     PreferencesStore store = PreferencesStore::open();
@@ -156,7 +164,8 @@ TEST(PreferencesStore, LivesInTheConfigFolderPrivateToTheUser)
     ::chmod(QFile::encodeName(store.filePath()).constData(), 0644);
     ASSERT_FALSE(failureOf(store.writeBool(QStringLiteral("flag"), true)));
     EXPECT_EQ(modeOf(store.filePath()), 0600);
-    EXPECT_EQ(folderEntries(QFileInfo(store.filePath()).absolutePath()), QStringList {QStringLiteral("preferences.json")});
+    EXPECT_EQ(folderEntries(QFileInfo(store.filePath()).absolutePath()),
+        QStringList { QStringLiteral("preferences.json") });
 }
 
 TEST(PreferencesStore, AFailedWriteReachesTheCallerWhileMemoryKeepsTheValue)
@@ -167,21 +176,29 @@ TEST(PreferencesStore, AFailedWriteReachesTheCallerWhileMemoryKeepsTheValue)
         bool needsPermissions;
     };
     const Case cases[] = {
-        {"read-only folder", [](const QString& folder, const QString&) { ::chmod(QFile::encodeName(folder).constData(), 0500); }, true},
-        {"file path is a folder", [](const QString&, const QString& file) {
-             QFile::remove(file);
-             QDir().mkpath(file);
-         }, false},
-        {"folder is a file", [](const QString& folder, const QString&) {
-             QDir(folder).removeRecursively();
-             QFile blocker(folder);
-             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-         }, false},
+        { "read-only folder",
+            [](const QString& folder, const QString&) {
+                ::chmod(QFile::encodeName(folder).constData(), 0500);
+            },
+            true },
+        { "file path is a folder",
+            [](const QString&, const QString& file) {
+                QFile::remove(file);
+                QDir().mkpath(file);
+            },
+            false },
+        { "folder is a file",
+            [](const QString& folder, const QString&) {
+                QDir(folder).removeRecursively();
+                QFile blocker(folder);
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            },
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsPermissions && ::geteuid() == 0) {
-            continue;  // root writes into read-only folders anyway
+            continue; // root writes into read-only folders anyway
         }
         PreferencesStore store = freshStore();
         const QString folder = QFileInfo(store.filePath()).absolutePath();
@@ -191,7 +208,8 @@ TEST(PreferencesStore, AFailedWriteReachesTheCallerWhileMemoryKeepsTheValue)
         const std::exception_ptr failure = failureOf(store.writeInt(QStringLiteral("port"), 5000));
         ASSERT_TRUE(failure);
         EXPECT_THROW(std::rethrow_exception(failure), PreferencesStoreError);
-        EXPECT_TRUE(failureText(failure).contains(QStringLiteral("Wendaro"))) << failureText(failure).toStdString();
+        EXPECT_TRUE(failureText(failure).contains(QStringLiteral("Wendaro")))
+            << failureText(failure).toStdString();
         EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
         ::chmod(QFile::encodeName(folder).constData(), 0700);
         if (QFileInfo(folder).isDir()) {
@@ -206,7 +224,7 @@ TEST(PreferencesStore, AFailedWriteReachesTheCallerWhileMemoryKeepsTheValue)
 TEST(PreferencesStore, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty)
 {
     const QString file = freshFolder() + QStringLiteral("/preferences.json");
-    for (const QByteArray& text : {QByteArray("{\"port\":{\"kind\":\"int\""), QByteArray("[1,2]")}) {
+    for (const QByteArray& text : { QByteArray("{\"port\":{\"kind\":\"int\""), QByteArray("[1,2]") }) {
         QFile broken(file);
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write(text);
@@ -238,9 +256,11 @@ TEST(PreferencesStore, AMalformedEntryIsLeftOutAndTheOthersLoad)
     const PreferencesStore store = PreferencesStore::open(file);
     EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
     EXPECT_EQ(store.readDouble(QStringLiteral("width")), 820.0);
-    for (const char* key : {"alias", "devices", "odd", "bare"}) {
+    for (const char* key : { "alias", "devices", "odd", "bare" }) {
         EXPECT_FALSE(store.contains(QString::fromLatin1(key))) << key;
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Preference %1 is unreadable").arg(QLatin1String(key)))) << key;
+        EXPECT_TRUE(
+            log.text().contains(QStringLiteral("Preference %1 is unreadable").arg(QLatin1String(key))))
+            << key;
     }
 }
 
@@ -248,7 +268,8 @@ TEST(PreferencesStore, ANonFiniteDoubleIsRefusedAndChangesNothing)
 {
     PreferencesStore store = freshStore();
     ASSERT_FALSE(failureOf(store.writeDouble(QStringLiteral("width"), 820.0)));
-    EXPECT_TRUE(failureOf(store.writeDouble(QStringLiteral("width"), std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(
+        failureOf(store.writeDouble(QStringLiteral("width"), std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ(store.readDouble(QStringLiteral("width")), 820.0);
 }
 
@@ -277,8 +298,8 @@ TEST(PreferencesStore, ValuesSurviveInAnotherProcess)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_also_run_disabled_tests"),
-            QStringLiteral("--gtest_filter=PreferencesStore.DISABLED_ChildProcessReadsTheValues")});
+        { QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=PreferencesStore.DISABLED_ChildProcessReadsTheValues") });
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -286,5 +307,5 @@ TEST(PreferencesStore, ValuesSurviveInAnotherProcess)
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -4,13 +4,11 @@
 #include "core/persistence/preferences_store.h"
 #include "support/test_env.h"
 
-#include <QDir>
-#include <QUuid>
-
-#include <QCoro/QCoroTask>
-
 #include <exception>
 #include <memory>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QUuid>
 
 namespace wendaro::testing {
 
@@ -53,7 +51,8 @@ inline QString failureText(const std::exception_ptr& error)
 // A fresh folder for one test, inside the isolated test root.
 inline QString freshFolder()
 {
-    const QString path = testRoot() + QStringLiteral("/t-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString path
+        = testRoot() + QStringLiteral("/t-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(path);
     return path;
 }
@@ -78,4 +77,4 @@ private:
     QStringList m_lines;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

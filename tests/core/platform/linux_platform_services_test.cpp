@@ -1,8 +1,8 @@
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel_client.h"
-#include "support/await_task.h"
 #include "core/platform/support/channel_handler_guard.h"
 #include "core/platform/trash_unavailable_error.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <cstdlib>

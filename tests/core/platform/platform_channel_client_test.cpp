@@ -1,7 +1,7 @@
 #include "core/platform/platform_channel_client.h"
-#include "support/await_task.h"
 #include "core/platform/support/channel_handler_guard.h"
 #include "core/platform/trash_unavailable_error.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <functional>

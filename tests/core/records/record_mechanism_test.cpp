@@ -12,7 +12,7 @@ WENDARO_ENUM(Strict, one, two)
 struct Inner {
     WENDARO_RECORD(Inner)
     QString name;
-    static auto fields() { return std::tuple {field("name", &Inner::name)}; }
+    static auto fields() { return std::tuple { field("name", &Inner::name) }; }
 };
 
 struct Sample {
@@ -26,27 +26,32 @@ struct Sample {
     std::optional<Strict> strict;
     static auto fields()
     {
-        return std::tuple {field("text", &Sample::text), field("count", &Sample::count), field("note", &Sample::note),
-            optionalField("flag", &Sample::flag), field("colour", &Sample::colour), optionalField("inners", &Sample::inners),
-            field("strict", &Sample::strict)};
+        return std::tuple { field("text", &Sample::text), field("count", &Sample::count),
+            field("note", &Sample::note), optionalField("flag", &Sample::flag),
+            field("colour", &Sample::colour), optionalField("inners", &Sample::inners),
+            field("strict", &Sample::strict) };
     }
 };
 
 TEST(RecordMechanism, WritesFieldsInDeclarationOrderWithNulls)
 {
-    const Sample sample {QStringLiteral("a"), 2, std::nullopt, false, Colour::green, {{QStringLiteral("x")}}, {}};
+    const Sample sample { QStringLiteral("a"), 2, std::nullopt, false, Colour::green,
+        { { QStringLiteral("x") } }, {} };
     EXPECT_EQ(toJsonText(sample),
         R"({"text":"a","count":2,"note":null,"flag":false,"colour":"green","inners":[{"name":"x"}],"strict":null})");
     EXPECT_EQ(fromMap<Sample>(toMap(sample)), sample);
     EXPECT_EQ(toText(sample),
-        QStringLiteral("Sample(text: a, count: 2, note: null, flag: false, colour: Colour.green, inners: (Inner(name: x)), "
+        QStringLiteral("Sample(text: a, count: 2, note: null, flag: false, colour: Colour.green, inners: "
+                       "(Inner(name: x)), "
                        "strict: null)"));
 }
 
 TEST(RecordMechanism, DecodeFailuresNameThePath)
 {
-    auto failure = [](const char* json) { return testing::mappingFailure([&] { fromJsonText<Sample>(json); }); };
-    EXPECT_EQ(failure(R"({"count":1,"colour":"red"})"), QStringLiteral("Failed to decode (Sample).text: Parameter text is missing."));
+    auto failure
+        = [](const char* json) { return testing::mappingFailure([&] { fromJsonText<Sample>(json); }); };
+    EXPECT_EQ(failure(R"({"count":1,"colour":"red"})"),
+        QStringLiteral("Failed to decode (Sample).text: Parameter text is missing."));
     EXPECT_EQ(failure(R"({"text":"t","count":"abc","colour":"red"})"),
         QStringLiteral("Failed to decode (Sample).count(int): Invalid number: abc"));
     EXPECT_EQ(failure(R"({"text":"t","count":1,"colour":"red","inners":[{}]})"),
@@ -57,7 +62,8 @@ TEST(RecordMechanism, DecodeFailuresNameThePath)
 
 TEST(RecordMechanism, ConvertsLooseValuesAndFillsDefaults)
 {
-    const Sample sample = fromJsonText<Sample>(R"({"text":12,"count":"41288","colour":"purple","flag":null,"extra":1})");
+    const Sample sample
+        = fromJsonText<Sample>(R"({"text":12,"count":"41288","colour":"purple","flag":null,"extra":1})");
     EXPECT_EQ(sample.text, QStringLiteral("12"));
     EXPECT_EQ(sample.count, 41288);
     EXPECT_EQ(sample.colour, Colour::unknown);
@@ -66,5 +72,5 @@ TEST(RecordMechanism, ConvertsLooseValuesAndFillsDefaults)
     EXPECT_EQ(qHash(sample), qHash(fromMap<Sample>(toMap(sample))));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

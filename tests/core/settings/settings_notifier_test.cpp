@@ -1,14 +1,12 @@
-#include "core/settings/settings_notifier.h"
 #include "core/persistence/store_test_support.h"
+#include "core/settings/settings_notifier.h"
 
+#include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-
-#include <QCoro/QCoroTimer>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -17,15 +15,15 @@ using testing::failureOf;
 using testing::failureText;
 using testing::freshStore;
 
-const SharedRoot kPhotos {QStringLiteral("r1"), QStringLiteral("Photos"), QStringLiteral("/home/a/Photos"),
-    QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC), QStringLiteral("Ym9vaw==")};
-const SharedRoot kMusic {QStringLiteral("r2"), QStringLiteral("Music"), QStringLiteral("/home/a/Music"),
-    QDateTime(QDate(2025, 3, 2), QTime(8, 0), Qt::UTC), std::nullopt};
+const SharedRoot kPhotos { QStringLiteral("r1"), QStringLiteral("Photos"), QStringLiteral("/home/a/Photos"),
+    QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC), QStringLiteral("Ym9vaw==") };
+const SharedRoot kMusic { QStringLiteral("r2"), QStringLiteral("Music"), QStringLiteral("/home/a/Music"),
+    QDateTime(QDate(2025, 3, 2), QTime(8, 0), Qt::UTC), std::nullopt };
 
 class SettingsNotifierTest : public ::testing::Test {
 protected:
     std::shared_ptr<PersistenceService> persistence = std::make_shared<PersistenceService>(freshStore());
-    ProviderContainer container {{persistenceProvider.overrideWithValue(persistence)}};
+    ProviderContainer container { { persistenceProvider.overrideWithValue(persistence) } };
 
     SettingsNotifier& settings() { return container.read(settingsProvider); }
     PreferencesStore& store() { return persistence->store(); }
@@ -40,13 +38,14 @@ protected:
 TEST_F(SettingsNotifierTest, AnEmptyStoreGivesTheValuesWhenNothingIsStored)
 {
     EXPECT_EQ(toText(settings().state()),
-        QStringLiteral("SettingsState(deviceName: My Device, port: 41288, multicastScan: true, mdnsScan: true, "
-                       "multicastGroup: 224.0.0.192, multicastPort: null, fullNetScan: true, scanIpRange: null, "
-                       "themeMode: ThemePreference.system, primaryColor: null, locale: null, autostart: false, "
-                       "closeToTray: true, historyDepth: 200, saveHistory: true, blockUnpaired: false, "
-                       "hideUnpaired: false, hideDeviceTypes: 0, sharedRoots: (), gridView: false, "
-                       "openFilesWithSingleClick: true, confirmFileBrowserClose: true, defaultAllowWrite: true, "
-                       "useTrashForDeletes: true, showHiddenFiles: false)"));
+        QStringLiteral(
+            "SettingsState(deviceName: My Device, port: 41288, multicastScan: true, mdnsScan: true, "
+            "multicastGroup: 224.0.0.192, multicastPort: null, fullNetScan: true, scanIpRange: null, "
+            "themeMode: ThemePreference.system, primaryColor: null, locale: null, autostart: false, "
+            "closeToTray: true, historyDepth: 200, saveHistory: true, blockUnpaired: false, "
+            "hideUnpaired: false, hideDeviceTypes: 0, sharedRoots: (), gridView: false, "
+            "openFilesWithSingleClick: true, confirmFileBrowserClose: true, defaultAllowWrite: true, "
+            "useTrashForDeletes: true, showHiddenFiles: false)"));
 }
 
 TEST_F(SettingsNotifierTest, TheFirstStateIsReadFromTheStore)
@@ -58,7 +57,7 @@ TEST_F(SettingsNotifierTest, TheFirstStateIsReadFromTheStore)
     ASSERT_FALSE(failureOf(persistence->writePrimaryColor(kDefaultPrimaryColor)));
     ASSERT_FALSE(failureOf(store().writeString(QStringLiteral("locale"), QStringLiteral("zh-Hant"))));
     ASSERT_FALSE(failureOf(persistence->writeHideDeviceTypes(40)));
-    ASSERT_FALSE(failureOf(persistence->writeSharedRoots({kPhotos, kMusic})));
+    ASSERT_FALSE(failureOf(persistence->writeSharedRoots({ kPhotos, kMusic })));
     ASSERT_FALSE(failureOf(persistence->writeShowHiddenFiles(true)));
 
     const SettingsState expected = SettingsState {}
@@ -69,7 +68,7 @@ TEST_F(SettingsNotifierTest, TheFirstStateIsReadFromTheStore)
                                        .with(&SettingsState::primaryColor, kDefaultPrimaryColor)
                                        .with(&SettingsState::locale, AppLocale::zhHant)
                                        .with(&SettingsState::hideDeviceTypes, qint64(40))
-                                       .with(&SettingsState::sharedRoots, QList {kPhotos, kMusic})
+                                       .with(&SettingsState::sharedRoots, QList { kPhotos, kMusic })
                                        .with(&SettingsState::showHiddenFiles, true);
     EXPECT_EQ(settings().state(), expected);
 }
@@ -83,34 +82,41 @@ TEST_F(SettingsNotifierTest, EachSetterStoresFirstAndThenReplacesTheState)
         std::function<bool(const PersistenceService&)> storeHolds;
     };
     const Case cases[] = {
-        {"deviceName", [](auto& n) { return n.setDeviceName(QStringLiteral("Office")); },
+        { "deviceName", [](auto& n) { return n.setDeviceName(QStringLiteral("Office")); },
             [](const auto& s) { return s.deviceName == QLatin1String("Office"); },
-            [](const auto& p) { return p.readDeviceName() == QLatin1String("Office"); }},
-        {"port", [](auto& n) { return n.setPort(5000); }, [](const auto& s) { return s.port == 5000; },
-            [](const auto& p) { return p.readPort() == 5000; }},
-        {"multicastGroup", [](auto& n) { return n.setMulticastGroup(QStringLiteral("239.1.2.3")); },
+            [](const auto& p) { return p.readDeviceName() == QLatin1String("Office"); } },
+        { "port", [](auto& n) { return n.setPort(5000); }, [](const auto& s) { return s.port == 5000; },
+            [](const auto& p) { return p.readPort() == 5000; } },
+        { "multicastGroup", [](auto& n) { return n.setMulticastGroup(QStringLiteral("239.1.2.3")); },
             [](const auto& s) { return s.multicastGroup == QLatin1String("239.1.2.3"); },
-            [](const auto& p) { return p.readMulticastGroup() == QLatin1String("239.1.2.3"); }},
-        {"scanIpRange", [](auto& n) { return n.setScanIpRange(QStringLiteral("10.0.0.0/24")); },
+            [](const auto& p) { return p.readMulticastGroup() == QLatin1String("239.1.2.3"); } },
+        { "scanIpRange", [](auto& n) { return n.setScanIpRange(QStringLiteral("10.0.0.0/24")); },
             [](const auto& s) { return s.scanIpRange == QStringLiteral("10.0.0.0/24"); },
-            [](const auto& p) { return p.readScanIpRange() == QStringLiteral("10.0.0.0/24"); }},
-        {"themeMode", [](auto& n) { return n.setThemeMode(ThemePreference::light); },
+            [](const auto& p) { return p.readScanIpRange() == QStringLiteral("10.0.0.0/24"); } },
+        { "themeMode", [](auto& n) { return n.setThemeMode(ThemePreference::light); },
             [](const auto& s) { return s.themeMode == ThemePreference::light; },
-            [](const auto& p) { return p.readThemeMode() == ThemePreference::light; }},
-        {"primaryColor", [](auto& n) { return n.setPrimaryColor(ArgbColor {0xFF112233}); },
-            [](const auto& s) { return s.primaryColor == ArgbColor {0xFF112233}; },
-            [](const auto& p) { return p.readPrimaryColor() == ArgbColor {0xFF112233}; }},
-        {"historyDepth", [](auto& n) { return n.setHistoryDepth(1000); },
-            [](const auto& s) { return s.historyDepth == 1000; }, [](const auto& p) { return p.readHistoryDepth() == 1000; }},
-        {"hideDeviceTypes", [](auto& n) { return n.setHideDeviceTypes({DeviceType::android, DeviceType::mac}); },
-            [](const auto& s) { return s.hideDeviceTypes == 5; }, [](const auto& p) { return p.readHideDeviceTypes() == 5; }},
-        {"closeToTray", [](auto& n) { return n.setCloseToTray(false); }, [](const auto& s) { return !s.closeToTray; },
-            [](const auto& p) { return !p.readCloseToTray(); }},
-        {"showHiddenFiles", [](auto& n) { return n.setShowHiddenFiles(true); },
-            [](const auto& s) { return s.showHiddenFiles; }, [](const auto& p) { return p.readShowHiddenFiles(); }},
-        {"sharedRoots", [](auto& n) { return n.setSharedRoots({kPhotos}); },
-            [](const auto& s) { return s.sharedRoots == QList {kPhotos}; },
-            [](const auto& p) { return p.readSharedRoots() == QList {kPhotos}; }},
+            [](const auto& p) { return p.readThemeMode() == ThemePreference::light; } },
+        { "primaryColor", [](auto& n) { return n.setPrimaryColor(ArgbColor { 0xFF112233 }); },
+            [](const auto& s) { return s.primaryColor == ArgbColor { 0xFF112233 }; },
+            [](const auto& p) { return p.readPrimaryColor() == ArgbColor { 0xFF112233 }; } },
+        { "historyDepth", [](auto& n) { return n.setHistoryDepth(1000); },
+            [](const auto& s) { return s.historyDepth == 1000; },
+            [](const auto& p) { return p.readHistoryDepth() == 1000; } },
+        { "hideDeviceTypes",
+            [](auto& n) {
+                return n.setHideDeviceTypes({ DeviceType::android, DeviceType::mac });
+            },
+            [](const auto& s) { return s.hideDeviceTypes == 5; },
+            [](const auto& p) { return p.readHideDeviceTypes() == 5; } },
+        { "closeToTray", [](auto& n) { return n.setCloseToTray(false); },
+            [](const auto& s) { return !s.closeToTray; },
+            [](const auto& p) { return !p.readCloseToTray(); } },
+        { "showHiddenFiles", [](auto& n) { return n.setShowHiddenFiles(true); },
+            [](const auto& s) { return s.showHiddenFiles; },
+            [](const auto& p) { return p.readShowHiddenFiles(); } },
+        { "sharedRoots", [](auto& n) { return n.setSharedRoots({ kPhotos }); },
+            [](const auto& s) { return s.sharedRoots == QList { kPhotos }; },
+            [](const auto& p) { return p.readSharedRoots() == QList { kPhotos }; } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +153,7 @@ TEST_F(SettingsNotifierTest, AFailedStoreWriteLeavesTheStateAndReachesTheCaller)
 
 TEST_F(SettingsNotifierTest, PortsOutsideTheirRangeAreCorrectedBeforeStoring)
 {
-    const std::pair<int, int> ports[] = {{0, 41288}, {70000, 41288}, {65535, 65535}, {1, 1}};
+    const std::pair<int, int> ports[] = { { 0, 41288 }, { 70000, 41288 }, { 65535, 65535 }, { 1, 1 } };
     for (const auto& [given, kept] : ports) {
         ASSERT_FALSE(failureOf(settings().setPort(given)));
         EXPECT_EQ(settings().state().port, kept) << given;
@@ -155,7 +161,8 @@ TEST_F(SettingsNotifierTest, PortsOutsideTheirRangeAreCorrectedBeforeStoring)
     }
     ASSERT_FALSE(failureOf(settings().setMulticastPort(5001)));
     EXPECT_EQ(settings().state().multicastPort, 5001);
-    for (const std::optional<int> cleared : {std::optional<int>(0), std::optional<int>(65536), std::optional<int>()}) {
+    for (const std::optional<int> cleared :
+        { std::optional<int>(0), std::optional<int>(65536), std::optional<int>() }) {
         ASSERT_FALSE(failureOf(settings().setMulticastPort(5001)));
         ASSERT_FALSE(failureOf(settings().setMulticastPort(cleared)));
         EXPECT_EQ(settings().state().multicastPort, std::nullopt);
@@ -172,15 +179,17 @@ TEST_F(SettingsNotifierTest, ClearedOptionalSettingsStayClearedAfterARestart)
     EXPECT_EQ(settings().state().primaryColor, std::nullopt);
     EXPECT_EQ(settings().state().scanIpRange, std::nullopt);
 
-    SettingsNotifier restarted(std::make_shared<PersistenceService>(PreferencesStore::open(store().filePath())));
+    SettingsNotifier restarted(
+        std::make_shared<PersistenceService>(PreferencesStore::open(store().filePath())));
     EXPECT_EQ(restarted.state().primaryColor, std::nullopt);
     EXPECT_EQ(restarted.state().scanIpRange, std::nullopt);
 }
 
 TEST_F(SettingsNotifierTest, HiddenDeviceTypesBecomeABitMask)
 {
-    const std::pair<QList<DeviceType>, qint64> cases[] = {{{DeviceType::android, DeviceType::mac}, 5}, {{}, 0},
-        {{DeviceType::windows, DeviceType::windows}, 8}, {{DeviceType::thisDevice, DeviceType::unknown}, 96}};
+    const std::pair<QList<DeviceType>, qint64> cases[] = { { { DeviceType::android, DeviceType::mac }, 5 },
+        { {}, 0 }, { { DeviceType::windows, DeviceType::windows }, 8 },
+        { { DeviceType::thisDevice, DeviceType::unknown }, 96 } };
     for (const auto& [types, mask] : cases) {
         ASSERT_FALSE(failureOf(settings().setHideDeviceTypes(types)));
         EXPECT_EQ(settings().state().hideDeviceTypes, mask);
@@ -204,9 +213,8 @@ QCoro::Task<void> slowLanguageSwitch(PreferencesStore store, std::optional<AppLo
 
 TEST_F(SettingsNotifierTest, SetLocaleReplacesTheLocaleOnceTheChoiceIsApplied)
 {
-    const LocaleChoiceApplier apply = [this](std::optional<AppLocale> locale) {
-        return slowLanguageSwitch(store(), locale);
-    };
+    const LocaleChoiceApplier apply
+        = [this](std::optional<AppLocale> locale) { return slowLanguageSwitch(store(), locale); };
     QCoro::Task<void> choosing = settings().setLocale(AppLocale::de, apply);
     EXPECT_EQ(settings().state().locale, std::nullopt);
     // A setter of another field that completes meanwhile is kept by the later replacement.
@@ -232,29 +240,34 @@ TEST_F(SettingsNotifierTest, APartWatcherHearsOnlyChangesOfItsPart)
 {
     QObject context;
     QList<bool> gridViews;
-    settings().watchPart(&context, [](const SettingsState& s) { return s.gridView; },
+    settings().watchPart(
+        &context, [](const SettingsState& s) { return s.gridView; },
         [&](bool gridView) { gridViews.append(gridView); });
     QList<std::pair<ThemePreference, std::optional<ArgbColor>>> themes;
-    settings().watchPart(&context, [](const SettingsState& s) { return std::pair {s.themeMode, s.primaryColor}; },
+    settings().watchPart(
+        &context,
+        [](const SettingsState& s) {
+            return std::pair { s.themeMode, s.primaryColor };
+        },
         [&](const auto& theme) { themes.append(theme); });
 
     ASSERT_FALSE(failureOf(settings().setPort(5000)));
     ASSERT_FALSE(failureOf(settings().setGridView(true)));
     ASSERT_FALSE(failureOf(settings().setGridView(true)));
-    ASSERT_FALSE(failureOf(settings().setPrimaryColor(ArgbColor {0xFF000000})));
+    ASSERT_FALSE(failureOf(settings().setPrimaryColor(ArgbColor { 0xFF000000 })));
     ASSERT_FALSE(failureOf(settings().setGridView(false)));
-    EXPECT_EQ(gridViews, (QList {true, false}));
+    EXPECT_EQ(gridViews, (QList { true, false }));
     ASSERT_EQ(themes.size(), 1);
-    EXPECT_EQ(themes.first().second, ArgbColor {0xFF000000});
+    EXPECT_EQ(themes.first().second, ArgbColor { 0xFF000000 });
 }
 
 TEST_F(SettingsNotifierTest, SharedRootsAreStoredAndReplacedAsAWholeList)
 {
-    ASSERT_FALSE(failureOf(settings().setSharedRoots({kPhotos, kMusic})));
+    ASSERT_FALSE(failureOf(settings().setSharedRoots({ kPhotos, kMusic })));
     const SharedRoot moved = kPhotos.with(&SharedRoot::localPath, QStringLiteral("/mnt/Photos"));
     ASSERT_FALSE(failureOf(settings().replaceSharedRoot(moved)));
-    EXPECT_EQ(settings().state().sharedRoots, (QList {moved, kMusic}));
-    EXPECT_EQ(persistence->readSharedRoots(), (QList {moved, kMusic}));
+    EXPECT_EQ(settings().state().sharedRoots, (QList { moved, kMusic }));
+    EXPECT_EQ(persistence->readSharedRoots(), (QList { moved, kMusic }));
 
     // Unknown ids change nothing and write nothing.
     int notifications = 0;
@@ -262,22 +275,25 @@ TEST_F(SettingsNotifierTest, SharedRootsAreStoredAndReplacedAsAWholeList)
     settings().watch(&context, [&](const SettingsState&) { ++notifications; });
     breakTheFile();
     EXPECT_FALSE(failureOf(settings().removeSharedRoot(QStringLiteral("gone"))));
-    EXPECT_FALSE(failureOf(settings().replaceSharedRoot(kPhotos.with(&SharedRoot::id, QStringLiteral("gone")))));
+    EXPECT_FALSE(
+        failureOf(settings().replaceSharedRoot(kPhotos.with(&SharedRoot::id, QStringLiteral("gone")))));
     EXPECT_EQ(notifications, 0);
     QDir(store().filePath()).removeRecursively();
 
     ASSERT_FALSE(failureOf(settings().removeSharedRoot(kPhotos.id)));
-    EXPECT_EQ(settings().state().sharedRoots, QList {kMusic});
-    EXPECT_EQ(PersistenceService(PreferencesStore::open(store().filePath())).readSharedRoots(), QList {kMusic});
+    EXPECT_EQ(settings().state().sharedRoots, QList { kMusic });
+    EXPECT_EQ(
+        PersistenceService(PreferencesStore::open(store().filePath())).readSharedRoots(), QList { kMusic });
 }
 
 TEST(SettingsRecords, SharedRootPrintsItsOwnFormOnlyByItself)
 {
-    EXPECT_EQ(toText(kPhotos), QStringLiteral("Photos(localPath: /home/a/Photos, createdAt: 2025-03-01 09:30:00.000Z)"));
-    const SettingsState state = SettingsState {}.with(&SettingsState::sharedRoots, QList {kMusic});
-    EXPECT_TRUE(toText(state).contains(QStringLiteral(
-        "sharedRoots: (SharedRoot(id: r2, displayName: Music, localPath: /home/a/Music, "
-        "createdAt: 2025-03-02 08:00:00.000Z, macBookmark: null))")));
+    EXPECT_EQ(toText(kPhotos),
+        QStringLiteral("Photos(localPath: /home/a/Photos, createdAt: 2025-03-01 09:30:00.000Z)"));
+    const SettingsState state = SettingsState {}.with(&SettingsState::sharedRoots, QList { kMusic });
+    EXPECT_TRUE(toText(state).contains(
+        QStringLiteral("sharedRoots: (SharedRoot(id: r2, displayName: Music, localPath: /home/a/Music, "
+                       "createdAt: 2025-03-02 08:00:00.000Z, macBookmark: null))")));
     EXPECT_EQ(fromMap<SettingsState>(toMap(state)), state);
     const SettingsState full = state.with(&SettingsState::primaryColor, kDefaultPrimaryColor)
                                    .with(&SettingsState::locale, AppLocale::zhHans)
@@ -288,5 +304,5 @@ TEST(SettingsRecords, SharedRootPrintsItsOwnFormOnlyByItself)
     EXPECT_EQ(state.with(&SettingsState::gridView, true).scanIpRange, std::nullopt);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -1,12 +1,10 @@
 #include "core/persistence/store_test_support.h"
 #include "core/startup/auto_start.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <gtest/gtest.h>
-
 
 namespace wendaro {
 namespace {
@@ -50,10 +48,10 @@ TEST_F(AutoStartTest, AProgramPathCannotChangeTheCommand)
         QString exec;
     };
     const Case cases[] = {
-        {QStringLiteral("/opt/my \"app\"/W"), QStringLiteral(R"(Exec="/opt/my \\"app\\"/W" /startup)")},
-        {QStringLiteral("/opt/$HOME/`id`/W"), QStringLiteral(R"(Exec="/opt/\\$HOME/\\`id\\`/W" /startup)")},
-        {QStringLiteral("/opt/100%/W"), QStringLiteral(R"(Exec="/opt/100%%/W" /startup)")},
-        {QStringLiteral("/opt/back\\slash/W"), QStringLiteral(R"(Exec="/opt/back\\\\slash/W" /startup)")},
+        { QStringLiteral("/opt/my \"app\"/W"), QStringLiteral(R"(Exec="/opt/my \\"app\\"/W" /startup)") },
+        { QStringLiteral("/opt/$HOME/`id`/W"), QStringLiteral(R"(Exec="/opt/\\$HOME/\\`id\\`/W" /startup)") },
+        { QStringLiteral("/opt/100%/W"), QStringLiteral(R"(Exec="/opt/100%%/W" /startup)") },
+        { QStringLiteral("/opt/back\\slash/W"), QStringLiteral(R"(Exec="/opt/back\\\\slash/W" /startup)") },
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(autostartEntryText(c.path).contains(QLatin1Char('\n') + c.exec + QLatin1Char('\n')))
@@ -79,5 +77,5 @@ TEST_F(AutoStartTest, AFailureIsLoggedAndAnswersFalse)
     ASSERT_TRUE(blocker.remove());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -1,12 +1,10 @@
 #include "core/persistence/store_test_support.h"
 #include "core/startup/download_sessions.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +21,7 @@ protected:
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     ::lstat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -78,5 +76,5 @@ TEST_F(DownloadSessionsTest, ClearingDeletesTheSessionsButNeverFollowsALink)
     EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -3,9 +3,8 @@
 #include "core/startup/persistence_init.h"
 #include "translations/locale_settings.h"
 
-#include <QDir>
-
 #include <gtest/gtest.h>
+#include <QDir>
 
 namespace wendaro {
 namespace {
@@ -50,9 +49,9 @@ TEST(PersistenceInit, FirstRunRulesLeaveAnExistingStoreAlone)
         std::optional<bool> welcomeAfter;
     };
     const Case cases[] = {
-        {"written before the welcome flow", true, std::nullopt, true},
-        {"welcome not yet finished", true, false, false},
-        {"welcome finished", true, true, true},
+        { "written before the welcome flow", true, std::nullopt, true },
+        { "welcome not yet finished", true, false, false },
+        { "welcome finished", true, true, true },
     };
     for (const Case& c : cases) {
         PreferencesStore store = testing::freshStore();
@@ -96,5 +95,5 @@ TEST(PersistenceInit, AnUnreadableStoreEndsTheStartUp)
     EXPECT_TRUE(testing::failureText(failure).contains(QStringLiteral("cannot be initialised")));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

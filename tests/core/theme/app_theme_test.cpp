@@ -7,12 +7,12 @@
 namespace wendaro {
 namespace {
 
-const ArgbColor kGreen {0xFF2E7D32};
-const ArgbColor kOrange {0xFFEF6C00};
+const ArgbColor kGreen { 0xFF2E7D32 };
+const ArgbColor kOrange { 0xFFEF6C00 };
 
 OptionalDynamicColors systemColorsFrom(ArgbColor accent)
 {
-    return DynamicColors {colorSchemeFromSeed(accent, Brightness::light)};
+    return DynamicColors { colorSchemeFromSeed(accent, Brightness::light) };
 }
 
 double hueOf(ArgbColor color)
@@ -24,7 +24,7 @@ TEST(AppTheme, TheSeedIsTheChosenColourElseTheSystemSchemeElseTheProductBlue)
 {
     const OptionalDynamicColors system = systemColorsFrom(kOrange);
     EXPECT_EQ(themeSeed(kGreen, system), kGreen);
-    EXPECT_EQ(themeSeed(std::nullopt, std::nullopt), ArgbColor {0xFF4E62C4});
+    EXPECT_EQ(themeSeed(std::nullopt, std::nullopt), ArgbColor { 0xFF4E62C4 });
     // The primary of the scheme made from the accent, not the accent itself.
     EXPECT_EQ(themeSeed(std::nullopt, system), system->lightScheme.primary);
     EXPECT_NE(system->lightScheme.primary, kOrange);
@@ -32,7 +32,7 @@ TEST(AppTheme, TheSeedIsTheChosenColourElseTheSystemSchemeElseTheProductBlue)
 
 TEST(AppTheme, SchemesKeepTheSeedsHueWithNeutralSurfacesInBothBrightnesses)
 {
-    for (const ArgbColor seed : {kGreen, kOrange, ArgbColor {0xFF4E62C4}}) {
+    for (const ArgbColor seed : { kGreen, kOrange, ArgbColor { 0xFF4E62C4 } }) {
         const ColorScheme light = appColorScheme(Brightness::light, seed, std::nullopt);
         const ColorScheme dark = appColorScheme(Brightness::dark, seed, std::nullopt);
         EXPECT_NEAR(hueOf(light.primary), hueOf(seed), 3.0);
@@ -41,7 +41,8 @@ TEST(AppTheme, SchemesKeepTheSeedsHueWithNeutralSurfacesInBothBrightnesses)
         EXPECT_GT(dark.primary.toQColor().lightness(), dark.primaryContainer.toQColor().lightness());
         EXPECT_GT(light.surface.toQColor().lightness(), 240);
         EXPECT_LT(dark.surface.toQColor().lightness(), 25);
-        for (const ArgbColor grey : {light.surface, dark.surface, light.outline, dark.surfaceContainerHigh}) {
+        for (const ArgbColor grey :
+            { light.surface, dark.surface, light.outline, dark.surfaceContainerHigh }) {
             EXPECT_EQ(grey.red(), grey.green());
             EXPECT_EQ(grey.green(), grey.blue());
         }
@@ -53,11 +54,13 @@ TEST(AppTheme, DarkThemeStylesItsButtonsDifferently)
     const auto light = buildAppTheme(Brightness::light, kGreen, std::nullopt, AppLocale::en);
     const auto dark = buildAppTheme(Brightness::dark, kGreen, std::nullopt, AppLocale::en);
     EXPECT_EQ(light->raisedButtonForeground, std::nullopt);
-    EXPECT_EQ(dark->raisedButtonForeground, ArgbColor {0xFFFFFFFF});
+    EXPECT_EQ(dark->raisedButtonForeground, ArgbColor { 0xFFFFFFFF });
     EXPECT_EQ(light->floatingButtonBackground, light->colorScheme.primary);
     EXPECT_EQ(dark->floatingButtonBackground, dark->colorScheme.primaryContainer);
     EXPECT_EQ(light->buttonPaddingVertical, 16);
-    EXPECT_EQ(buildAppTheme(Brightness::light, kGreen, std::nullopt, AppLocale::en, false)->buttonPaddingVertical, 8);
+    EXPECT_EQ(
+        buildAppTheme(Brightness::light, kGreen, std::nullopt, AppLocale::en, false)->buttonPaddingVertical,
+        8);
 }
 
 TEST(AppThemeCache, ServesEightKeysAndStartsAfreshOnTheNinth)
@@ -68,7 +71,7 @@ TEST(AppThemeCache, ServesEightKeysAndStartsAfreshOnTheNinth)
     // Another language is another key, even where the font does not change.
     EXPECT_NE(buildAppThemeCached(Brightness::light, kGreen, std::nullopt, AppLocale::ja), first);
     for (quint32 step = 0; step < 6; ++step) {
-        buildAppThemeCached(Brightness::dark, ArgbColor {0xFF000000 + step}, std::nullopt, AppLocale::en);
+        buildAppThemeCached(Brightness::dark, ArgbColor { 0xFF000000 + step }, std::nullopt, AppLocale::en);
     }
     EXPECT_EQ(appThemeCacheSize(), 8);
     EXPECT_EQ(buildAppThemeCached(Brightness::light, kGreen, std::nullopt, AppLocale::en), first);
@@ -85,5 +88,5 @@ TEST(PlatformBrightness, TheThemeModeWinsOverTheDesktop)
     EXPECT_EQ(brightnessFor(ThemePreference::system, Brightness::light), Brightness::light);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -1,15 +1,14 @@
 #include "core/persistence/store_test_support.h"
 #include "core/window/window_events_handler.h"
 
+#include <gtest/gtest.h>
 #include <QCloseEvent>
-#include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -77,7 +76,7 @@ TEST_F(WindowEventsHandlerTest, SavesTheFrameOnce300msAfterTheLastResize)
         }
     }
     ASSERT_TRUE(spinUntil([&] { return storedFrame().has_value(); }, std::chrono::seconds(5)));
-    EXPECT_GE(sinceLast.elapsed(), 280);  // a coarse Qt timer may fire up to 5% early
+    EXPECT_GE(sinceLast.elapsed(), 280); // a coarse Qt timer may fire up to 5% early
     const StoredWindowDimensions saved = readWindowDimensions(*persistence);
     EXPECT_EQ(saved.size, QSizeF(690, 600));
 }
@@ -114,7 +113,7 @@ TEST_F(WindowEventsHandlerTest, CloseWithoutCloseToTrayQuitsThroughTheCleanupOnc
     spinUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(exitAnnouncements, 1);
-    EXPECT_EQ(exitCodes, QList<int> {0});
+    EXPECT_EQ(exitCodes, QList<int> { 0 });
     EXPECT_TRUE(storedFrame().has_value());
 }
 
@@ -136,10 +135,10 @@ TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
     quit.exitApplication();
     quit.exitApplication();
     ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(3)));
-    EXPECT_LT(elapsed.elapsed(), 4000);  // well before the 5 s stall ends
-    EXPECT_EQ(exitCodes, QList<int> {0});
+    EXPECT_LT(elapsed.elapsed(), 4000); // well before the 5 s stall ends
+    EXPECT_EQ(exitCodes, QList<int> { 0 });
     EXPECT_TRUE(log.text().contains(QStringLiteral("Exit cleanup did not complete")));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -2,9 +2,8 @@
 #include "core/window/window_on_top.h"
 #include "support/test_env.h"
 
-#include <QWindow>
-
 #include <gtest/gtest.h>
+#include <QWindow>
 
 namespace wendaro {
 namespace {
@@ -28,5 +27,5 @@ TEST(WindowOnTop, OnlyAVisibleActiveWindowThatIsNotMinimisedIsOnTop)
     EXPECT_FALSE(isAppWindowOnTop(window));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -1,9 +1,8 @@
 #include "core/persistence/store_test_support.h"
 #include "core/window/window_placement.h"
 
-#include <QWindow>
-
 #include <gtest/gtest.h>
+#include <QWindow>
 
 namespace wendaro {
 namespace {
@@ -16,21 +15,25 @@ struct PlacementCase {
     QList<QRectF> displays;
     StoredWindowDimensions stored;
     QSizeF size;
-    std::optional<QPointF> position;  // none: centred
+    std::optional<QPointF> position; // none: centred
 };
 
 TEST(WindowPlacement, ChoosesSizeAndPositionFromStoredFrameAndDisplays)
 {
-    const QList<QRectF> laptop {QRectF(0, 25, 1280, 775)};
+    const QList<QRectF> laptop { QRectF(0, 25, 1280, 775) };
     const PlacementCase cases[] = {
-        {"nothing stored", laptop, {}, QSizeF(820, 680), std::nullopt},
-        {"tiny display", {QRectF(0, 0, 390, 460)}, {}, QSizeF(400, 500), std::nullopt},
-        {"corner on no display", laptop, {QSizeF(900, 700), QPointF(-2000, 100)}, QSizeF(820, 680), std::nullopt},
-        {"small stored size kept", laptop, {QSizeF(300, 300), QPointF(100, 100)}, QSizeF(300, 300), QPointF(100, 100)},
-        {"position without size", laptop, {std::nullopt, QPointF(100, 100)}, QSizeF(820, 680), QPointF(100, 100)},
-        {"second display", {QRectF(0, 0, 1280, 800), QRectF(1280, 0, 1920, 1080)},
-            {QSizeF(1000, 900), QPointF(1500, 50)}, QSizeF(1000, 900), QPointF(1500, 50)},
-        {"right edge is outside", laptop, {QSizeF(500, 500), QPointF(1280, 100)}, QSizeF(820, 680), std::nullopt},
+        { "nothing stored", laptop, {}, QSizeF(820, 680), std::nullopt },
+        { "tiny display", { QRectF(0, 0, 390, 460) }, {}, QSizeF(400, 500), std::nullopt },
+        { "corner on no display", laptop, { QSizeF(900, 700), QPointF(-2000, 100) }, QSizeF(820, 680),
+            std::nullopt },
+        { "small stored size kept", laptop, { QSizeF(300, 300), QPointF(100, 100) }, QSizeF(300, 300),
+            QPointF(100, 100) },
+        { "position without size", laptop, { std::nullopt, QPointF(100, 100) }, QSizeF(820, 680),
+            QPointF(100, 100) },
+        { "second display", { QRectF(0, 0, 1280, 800), QRectF(1280, 0, 1920, 1080) },
+            { QSizeF(1000, 900), QPointF(1500, 50) }, QSizeF(1000, 900), QPointF(1500, 50) },
+        { "right edge is outside", laptop, { QSizeF(500, 500), QPointF(1280, 100) }, QSizeF(820, 680),
+            std::nullopt },
     };
     for (const PlacementCase& c : cases) {
         const WindowPlacement placement = planWindowRestore(c.stored, c.displays);
@@ -53,8 +56,8 @@ TEST(WindowDimensions, SavesAsJsonAndReadsItBack)
 
 TEST(WindowDimensions, FallsBackToTheOlderKeysWhenTheFrameIsUnreadable)
 {
-    for (const QString& stored : {QStringLiteral("{not json"), QStringLiteral(R"({"x":1,"y":2,"width":"wide","height":4})"),
-             QStringLiteral("[1,2,3,4]")}) {
+    for (const QString& stored : { QStringLiteral("{not json"),
+             QStringLiteral(R"({"x":1,"y":2,"width":"wide","height":4})"), QStringLiteral("[1,2,3,4]") }) {
         PreferencesStore store = freshStore();
         ASSERT_FALSE(failureOf(store.writeString(QStringLiteral("window_dimensions"), stored)));
         ASSERT_FALSE(failureOf(store.writeDouble(QStringLiteral("window_pos_x"), 10)));
@@ -67,8 +70,8 @@ TEST(WindowDimensions, FallsBackToTheOlderKeysWhenTheFrameIsUnreadable)
     }
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro
 
 namespace wendaro {
 namespace {
@@ -85,5 +88,5 @@ TEST(WindowPlacement, RestoreAppliesTheStoredFrameAndTheMinimumSize)
     EXPECT_EQ(window.size(), QSize(450, 520));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

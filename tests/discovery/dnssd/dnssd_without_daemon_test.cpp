@@ -4,9 +4,8 @@
 #include "discovery/support/netns_peer.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 namespace wendaro {
 namespace {
@@ -51,9 +50,10 @@ TEST_F(DnsSdWithoutDaemon, RegisteringFailsWithoutWaitingForTheDaemon)
 {
     DnsSdRegistration registration;
     std::optional<DnsSdError> failure;
-    QObject::connect(&registration, &DnsSdOperation::failed, [&](const DnsSdError& error) { failure = error; });
+    QObject::connect(
+        &registration, &DnsSdOperation::failed, [&](const DnsSdError& error) { failure = error; });
     try {
-        registration.start({QStringLiteral("Wendaro"), QStringLiteral("_zelcor-wendarox._tcp"), 41288, {}});
+        registration.start({ QStringLiteral("Wendaro"), QStringLiteral("_zelcor-wendarox._tcp"), 41288, {} });
     } catch (const DnsSdError& error) {
         failure = error;
     }
@@ -61,5 +61,5 @@ TEST_F(DnsSdWithoutDaemon, RegisteringFailsWithoutWaitingForTheDaemon)
     EXPECT_FALSE(registration.isRegistered());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -28,7 +28,7 @@ TEST_F(NetnsAnnounceMdns, NameTakenOnThisComputerIsLoggedAndLeavesTheServiceIdle
 {
     AnnouncementFixture first;
     AnnouncementFixture second;
-    for (AnnouncementFixture* f : {&first, &second}) {
+    for (AnnouncementFixture* f : { &first, &second }) {
         runVoidTask(f->settings().setDeviceName(QStringLiteral("Same Name")));
     }
     MdnsService advertised(first.container());
@@ -39,7 +39,10 @@ TEST_F(NetnsAnnounceMdns, NameTakenOnThisComputerIsLoggedAndLeavesTheServiceIdle
     EXPECT_TRUE(spinUntil([&] { return !refused.isAdvertising(); }, 10s));
     EXPECT_TRUE(spinUntil(
         [&] {
-            return second.logLinesStartingWith(QStringLiteral("[mDNS] Advertise name already exists: Same Name")).size()
+            return second
+                       .logLinesStartingWith(
+                           QStringLiteral("[mDNS] Advertise name already exists: Same Name"))
+                       .size()
                 == 1;
         },
         5s))
@@ -48,8 +51,8 @@ TEST_F(NetnsAnnounceMdns, NameTakenOnThisComputerIsLoggedAndLeavesTheServiceIdle
 
     runVoidTask(advertised.stopAdvertising());
     EXPECT_EQ(first.logLinesStartingWith(QStringLiteral("[mDNS]")),
-        (QStringList {QStringLiteral("[mDNS] Advertising \"Same Name\" on _zelcor-wendarox._tcp port 41288"),
-            QStringLiteral("[mDNS] Stopped advertising \"Same Name\"")}));
+        (QStringList { QStringLiteral("[mDNS] Advertising \"Same Name\" on _zelcor-wendarox._tcp port 41288"),
+            QStringLiteral("[mDNS] Stopped advertising \"Same Name\"") }));
 }
 
 TEST_F(NetnsAnnounceMdns, OwnServiceIsBrowsedAndResolvedButNeverProbed)
@@ -77,5 +80,5 @@ TEST_F(NetnsAnnounceMdns, OwnServiceIsBrowsedAndResolvedButNeverProbed)
     runVoidTask(mdns.stopAdvertising());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -6,9 +6,9 @@ namespace wendaro {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::fingerprintOf;
 using testing::NearbyConfig;
 using testing::NearbyFixture;
-using testing::fingerprintOf;
 using testing::peerDevice;
 
 QString ipOf(int n)
@@ -41,7 +41,7 @@ QStringList checkedIps(NearbyFixture& f)
 
 TEST(Heartbeat, TicksEveryFifteenSecondsAndChecksWithTheFollowUpTwoSecondsAfterARound)
 {
-    NearbyFixture f({.heartbeatPeriod = 60ms, .followUpDelay = 20ms});
+    NearbyFixture f({ .heartbeatPeriod = 60ms, .followUpDelay = 20ms });
     EXPECT_TRUE(f.nearby().heartbeatTimer().isActive());
     EXPECT_FALSE(f.nearby().heartbeatTimer().isSingleShot());
     EXPECT_EQ(NearbyFixture().nearby().heartbeatTimer().interval(), 15'000);
@@ -49,7 +49,8 @@ TEST(Heartbeat, TicksEveryFifteenSecondsAndChecksWithTheFollowUpTwoSecondsAfterA
     f.serverRuns();
     listDueDevices(f, 1);
     f.probes->answering.insert(ipOf(1), peerDevice(ipOf(1), 1));
-    ASSERT_TRUE(testing::spinUntil([&] { return f.probes->infoCalls.size() >= 1; }, 2s)) << "the timer starts rounds";
+    ASSERT_TRUE(testing::spinUntil([&] { return f.probes->infoCalls.size() >= 1; }, 2s))
+        << "the timer starts rounds";
 
     // Lost on DNS-SD while it had announced itself: checked at once, and while its check
     // fails (it may fail twice), again by the follow-up after each round.
@@ -61,7 +62,8 @@ TEST(Heartbeat, TicksEveryFifteenSecondsAndChecksWithTheFollowUpTwoSecondsAfterA
     EXPECT_TRUE(f.nearby().isKnownIp(ipOf(1))) << "an announced device survives its first failed check";
     EXPECT_TRUE(testing::spinUntil([&] { return f.nearby().isFollowUpPending(); }, 1s));
     ASSERT_TRUE(testing::spinUntil([&] { return !f.nearby().isKnownIp(ipOf(1)); }, 2s));
-    EXPECT_TRUE(f.logContains(QStringLiteral("[TCP] Removed Peer 1, 192.168.1.1 after 2 failed heartbeat checks")));
+    EXPECT_TRUE(
+        f.logContains(QStringLiteral("[TCP] Removed Peer 1, 192.168.1.1 after 2 failed heartbeat checks")));
     EXPECT_FALSE(f.nearby().isFollowUpPending()) << "removal clears the last due mark and its follow-up";
 }
 
@@ -74,15 +76,16 @@ TEST(Heartbeat, RemovesASilentDeviceAfterOneFailedCheckOrTwoWhenItAnnouncedItsel
 
     // Device 1 is due; device 2 announced itself and was heard from 60 s ago.
     runRound(f);
-    EXPECT_EQ(f.listedIps(), QStringList {ipOf(2)});
-    EXPECT_TRUE(f.logContains(QStringLiteral("[TCP] Removed Peer 1, 192.168.1.1 after 1 failed heartbeat checks")));
+    EXPECT_EQ(f.listedIps(), QStringList { ipOf(2) });
+    EXPECT_TRUE(
+        f.logContains(QStringLiteral("[TCP] Removed Peer 1, 192.168.1.1 after 1 failed heartbeat checks")));
     EXPECT_EQ(f.probes->infoCalls.size(), 1);
 
     // Announced within 300 s: checked once in 180 s, and removed at the second failure.
     f.advance(121s);
     runRound(f);
     EXPECT_EQ(f.probes->infoCalls.size(), 2);
-    EXPECT_EQ(f.listedIps(), QStringList {ipOf(2)});
+    EXPECT_EQ(f.listedIps(), QStringList { ipOf(2) });
     f.nearby().markPresence(fingerprintOf(2), PresenceSource::udp);
     f.advance(179s);
     runRound(f);
@@ -105,13 +108,13 @@ TEST(Heartbeat, ChecksAtMostOneBatchPerRoundInListOrder)
         QList<int> secondRound;
     };
     const QList<Case> cases {
-        {true, 12, 0, -1, {1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12}},
-        {false, 6, 0, -1, {1, 2, 3, 4}, {5, 6}},
+        { true, 12, 0, -1, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 9, 10, 11, 12 } },
+        { false, 6, 0, -1, { 1, 2, 3, 4 }, { 5, 6 } },
         // Due-marked devices come first, and only they when they fill the batch.
-        {true, 12, 3, 12, {3, 4, 5, 6, 7, 8, 9, 10}, {11, 12, 1, 2}},
+        { true, 12, 3, 12, { 3, 4, 5, 6, 7, 8, 9, 10 }, { 11, 12, 1, 2 } },
     };
     for (const Case& c : cases) {
-        NearbyFixture f({.desktop = c.desktop});
+        NearbyFixture f({ .desktop = c.desktop });
         for (int n = 1; n <= c.listed; ++n) {
             f.probes->answering.insert(ipOf(n), peerDevice(ipOf(n), n));
         }
@@ -127,14 +130,16 @@ TEST(Heartbeat, ChecksAtMostOneBatchPerRoundInListOrder)
         for (int n : c.firstRound) {
             expected.append(ipOf(n));
         }
-        EXPECT_EQ(checkedIps(f), expected) << "desktop " << c.desktop << ", due-marked from " << c.firstDueMarked;
+        EXPECT_EQ(checkedIps(f), expected)
+            << "desktop " << c.desktop << ", due-marked from " << c.firstDueMarked;
         f.probes->infoCalls.clear();
         runRound(f);
         expected.clear();
         for (int n : c.secondRound) {
             expected.append(ipOf(n));
         }
-        EXPECT_EQ(checkedIps(f), expected) << "desktop " << c.desktop << ", due-marked from " << c.firstDueMarked;
+        EXPECT_EQ(checkedIps(f), expected)
+            << "desktop " << c.desktop << ", due-marked from " << c.firstDueMarked;
     }
 }
 
@@ -183,7 +188,7 @@ TEST(Heartbeat, DevicesWithoutSignOfLifeForTenMinutesAreDroppedWithoutACheck)
     f.advance(601s);
     f.list(peerDevice(ipOf(2), 2));
     runRound(f);
-    EXPECT_EQ(f.listedIps(), QStringList {ipOf(2)});
+    EXPECT_EQ(f.listedIps(), QStringList { ipOf(2) });
     EXPECT_TRUE(f.probes->infoCalls.isEmpty());
     EXPECT_FALSE(f.logContains(QStringLiteral("[TCP] Removed")));
 }
@@ -204,5 +209,5 @@ TEST(Heartbeat, ServiceLostForAnUnlistedDeviceOnlyForgetsItsDnsSdSighting)
     EXPECT_TRUE(f.probes->infoCalls.isEmpty());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

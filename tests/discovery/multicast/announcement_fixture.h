@@ -13,14 +13,13 @@
 #include "core/settings/settings_notifier.h"
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "discovery/network/network_state_notifier.h"
-#include "support/await_task.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/server_notifier.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QUuid>
-
 #include <memory>
+#include <QUuid>
 
 namespace wendaro::testing {
 
@@ -33,7 +32,7 @@ struct FixedAddressSource : NetworkAddressSource {
 
 class IdleConnectivityMonitor : public ConnectivityMonitor {
 public:
-    void start() override {}
+    void start() override { }
 };
 
 class AnnouncementFixture {
@@ -45,29 +44,34 @@ public:
         QStringList localIps;
     };
 
-    AnnouncementFixture() : AnnouncementFixture(Options {}) {}
-
-    explicit AnnouncementFixture(Options options) : m_hooks(std::make_shared<NearbySightingHooks>())
+    AnnouncementFixture()
+        : AnnouncementFixture(Options {})
     {
-        const QString path = testRoot() + QStringLiteral("/announce-") + QUuid::createUuid().toString(QUuid::Id128)
-            + QStringLiteral(".json");
+    }
+
+    explicit AnnouncementFixture(Options options)
+        : m_hooks(std::make_shared<NearbySightingHooks>())
+    {
+        const QString path = testRoot() + QStringLiteral("/announce-")
+            + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
         PreferencesStore store = PreferencesStore::open(path);
-        runVoidTask(store.writeString(
-            QString::fromLatin1(kPrivateKeyPreference), pemBody(QString::fromLatin1(serverIdentity().privateKeyPem))));
-        runVoidTask(store.writeString(
-            QString::fromLatin1(kCertificatePreference), pemBody(QString::fromLatin1(serverIdentity().certificatePem))));
-        runVoidTask(store.writeString(QString::fromLatin1(kFingerprintPreference), serverIdentity().fingerprint));
-        std::vector<ProviderOverride> overrides {
-            persistenceProvider.overrideWithValue(std::make_shared<PersistenceService>(store)),
-            deviceRawInfoProvider.overrideWithValue(
-                std::make_shared<DeviceInfo>(DeviceInfo {DeviceType::linux, QStringLiteral("Test Model")}))};
+        runVoidTask(store.writeString(QString::fromLatin1(kPrivateKeyPreference),
+            pemBody(QString::fromLatin1(serverIdentity().privateKeyPem))));
+        runVoidTask(store.writeString(QString::fromLatin1(kCertificatePreference),
+            pemBody(QString::fromLatin1(serverIdentity().certificatePem))));
+        runVoidTask(
+            store.writeString(QString::fromLatin1(kFingerprintPreference), serverIdentity().fingerprint));
+        std::vector<ProviderOverride> overrides { persistenceProvider.overrideWithValue(
+                                                      std::make_shared<PersistenceService>(store)),
+            deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(
+                DeviceInfo { DeviceType::linux, QStringLiteral("Test Model") })) };
         if (!options.realDiscovery) {
             for (const QString& ip : options.localIps) {
-                m_addresses->addresses.append({ip, QStringLiteral("eth0"), 2});
+                m_addresses->addresses.append({ ip, QStringLiteral("eth0"), 2 });
             }
             overrides.push_back(networkStateProvider.overrideWith([this](ProviderContainer&) {
-                auto notifier
-                    = std::make_shared<NetworkStateNotifier>(m_addresses, std::make_unique<IdleConnectivityMonitor>());
+                auto notifier = std::make_shared<NetworkStateNotifier>(
+                    m_addresses, std::make_unique<IdleConnectivityMonitor>());
                 runVoidTask(notifier->dispatch(StartNetworkMonitorAction {}));
                 return notifier;
             }));
@@ -101,7 +105,8 @@ public:
     // A real server on the given port (the test hosts and private networks have it free).
     int startServer(const QString& alias, int port = 41288)
     {
-        const OptionalServerState state = runTask(m_container->read(serverProvider).startServerWith(alias, port));
+        const OptionalServerState state
+            = runTask(m_container->read(serverProvider).startServerWith(alias, port));
         return state ? state->port : 0;
     }
 
@@ -127,4 +132,4 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

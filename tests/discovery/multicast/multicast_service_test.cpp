@@ -1,10 +1,9 @@
 #include "discovery/multicast/announcement_fixture.h"
 #include "discovery/multicast/multicast_service.h"
 
+#include <gtest/gtest.h>
 #include <QNetworkInterface>
 #include <QUdpSocket>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -34,8 +33,8 @@ quint16 freeUdpPort()
 
 MulticastInterface loopbackInterface()
 {
-    return {QStringLiteral("lo"), QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")),
-        QStringLiteral("127.0.0.1")};
+    return { QStringLiteral("lo"), QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")),
+        QStringLiteral("127.0.0.1") };
 }
 
 // The service over the fixture, with a clock the test moves and the interfaces it chooses.
@@ -43,17 +42,22 @@ class MulticastServiceTest : public ::testing::Test {
 protected:
     MulticastServiceTest()
     {
-        f.nearby().probeHello = [this](QString ip, int port, std::optional<QString> fingerprint)
-            -> QCoro::Task<std::optional<Device>> {
-            probes.append({ip, port, fingerprint});
+        f.nearby().probeHello
+            = [this](QString ip, int port,
+                  std::optional<QString> fingerprint) -> QCoro::Task<std::optional<Device>> {
+            probes.append({ ip, port, fingerprint });
             co_return std::nullopt;
         };
         f.nearby().markPresence = [this](const QString& fingerprint, PresenceSource source) {
-            presence.append({fingerprint, source});
+            presence.append({ fingerprint, source });
         };
         f.pretendServerRuns(41288);
         service = std::make_unique<MulticastService>(
-            f.container(), [this] { return now; }, [this] { ++enumerations; return interfaces; });
+            f.container(), [this] { return now; },
+            [this] {
+                ++enumerations;
+                return interfaces;
+            });
     }
 
     void handle(const QByteArray& payload) { runVoidTask(service->handleAnnouncement(payload, kSender)); }
@@ -78,8 +82,8 @@ protected:
     }
 
     AnnouncementFixture f;
-    std::chrono::microseconds now {1'000'000'000};
-    QList<MulticastInterface> interfaces {loopbackInterface()};
+    std::chrono::microseconds now { 1'000'000'000 };
+    QList<MulticastInterface> interfaces { loopbackInterface() };
     int enumerations = 0;
     QList<Probe> probes;
     QList<std::pair<QString, PresenceSource>> presence;
@@ -105,23 +109,25 @@ TEST_F(MulticastServiceTest, HeardAnnouncementIsOnlyAHintForAProbe)
     struct Case {
         QByteArray payload;
         std::optional<Probe> probe;
-        QString line;  // empty: no line
+        QString line; // empty: no line
     };
     const QString from = QStringLiteral("[UDP] Announcement from 192.0.2.7");
     const QList<Case> cases {
-        {"L11|" + kPeer.toUtf8() + "|41288", Probe {QStringLiteral("192.0.2.7"), 41288, kPeer},
-            from + QStringLiteral("; TCP endpoint 192.0.2.7:41288")},
-        {"L10|" + upper.toUtf8() + "|65535|more", Probe {QStringLiteral("192.0.2.7"), 65535, kPeer},
-            from + QStringLiteral("; TCP endpoint 192.0.2.7:65535")},
-        {"M10|" + kPeer.toUtf8() + "|41288", std::nullopt, {}},
-        {"|" + kPeer.toUtf8() + "|41288", std::nullopt, {}},
-        {"L10|" + kPeer.toUtf8(), std::nullopt, {}},
-        {"L10|" + f.fingerprint().toUtf8() + "|41288", std::nullopt, {}},
-        {"L10|" + f.fingerprint().toUpper().toUtf8() + "|41288", std::nullopt, {}},
-        {"L10|" + kPeer.toUtf8() + "|0", std::nullopt, from + QStringLiteral(" with invalid TCP port 0")},
-        {"L10|" + kPeer.toUtf8() + "|65536", std::nullopt, from + QStringLiteral(" with invalid TCP port 65536")},
-        {"L10|" + kPeer.toUtf8() + "|abc", std::nullopt, from + QStringLiteral(" with invalid TCP port abc")},
-        {"L10|\xff\xfe|41288", std::nullopt, QStringLiteral("[UDP] Announcement is not valid UTF-8")},
+        { "L11|" + kPeer.toUtf8() + "|41288", Probe { QStringLiteral("192.0.2.7"), 41288, kPeer },
+            from + QStringLiteral("; TCP endpoint 192.0.2.7:41288") },
+        { "L10|" + upper.toUtf8() + "|65535|more", Probe { QStringLiteral("192.0.2.7"), 65535, kPeer },
+            from + QStringLiteral("; TCP endpoint 192.0.2.7:65535") },
+        { "M10|" + kPeer.toUtf8() + "|41288", std::nullopt, {} },
+        { "|" + kPeer.toUtf8() + "|41288", std::nullopt, {} },
+        { "L10|" + kPeer.toUtf8(), std::nullopt, {} },
+        { "L10|" + f.fingerprint().toUtf8() + "|41288", std::nullopt, {} },
+        { "L10|" + f.fingerprint().toUpper().toUtf8() + "|41288", std::nullopt, {} },
+        { "L10|" + kPeer.toUtf8() + "|0", std::nullopt, from + QStringLiteral(" with invalid TCP port 0") },
+        { "L10|" + kPeer.toUtf8() + "|65536", std::nullopt,
+            from + QStringLiteral(" with invalid TCP port 65536") },
+        { "L10|" + kPeer.toUtf8() + "|abc", std::nullopt,
+            from + QStringLiteral(" with invalid TCP port abc") },
+        { "L10|\xff\xfe|41288", std::nullopt, QStringLiteral("[UDP] Announcement is not valid UTF-8") },
     };
     for (const Case& c : cases) {
         probes.clear();
@@ -129,12 +135,12 @@ TEST_F(MulticastServiceTest, HeardAnnouncementIsOnlyAHintForAProbe)
         f.clearLog();
         handle(c.payload);
         SCOPED_TRACE(c.payload.toStdString());
-        EXPECT_EQ(probes, c.probe ? QList<Probe> {*c.probe} : QList<Probe> {});
+        EXPECT_EQ(probes, c.probe ? QList<Probe> { *c.probe } : QList<Probe> {});
         EXPECT_EQ(presence.size(), c.probe ? 1 : 0);
         if (c.probe) {
             EXPECT_EQ(presence.value(0), std::pair(kPeer, PresenceSource::udp));
         }
-        EXPECT_EQ(udpLines(), c.line.isEmpty() ? QStringList {} : QStringList {c.line});
+        EXPECT_EQ(udpLines(), c.line.isEmpty() ? QStringList {} : QStringList { c.line });
     }
 }
 
@@ -155,31 +161,32 @@ TEST_F(MulticastServiceTest, ExitAnnouncementRemovesOnlyTheDeviceWithThatFingerp
     QList<std::pair<QString, std::optional<QString>>> removals;
     bool removes = false;
     f.nearby().removeDeviceByIp = [&](const QString& ip, const std::optional<QString>& fingerprint) {
-        removals.append({ip, fingerprint});
+        removals.append({ ip, fingerprint });
         return removes;
     };
     handle("L10|" + kPeer.toUpper().toUtf8() + "|exit");
     EXPECT_TRUE(udpLines().isEmpty());
     removes = true;
     handle("L10|" + kPeer.toUtf8() + "|exit");
-    EXPECT_EQ(udpLines(), QStringList {QStringLiteral("[UDP] Exit announcement from 192.0.2.7")});
-    const std::pair<QString, std::optional<QString>> expected {QStringLiteral("192.0.2.7"), kPeer};
-    EXPECT_EQ(removals, (QList {expected, expected}));
+    EXPECT_EQ(udpLines(), QStringList { QStringLiteral("[UDP] Exit announcement from 192.0.2.7") });
+    const std::pair<QString, std::optional<QString>> expected { QStringLiteral("192.0.2.7"), kPeer };
+    EXPECT_EQ(removals, (QList { expected, expected }));
     EXPECT_TRUE(probes.isEmpty());
 }
 
 TEST_F(MulticastServiceTest, UnforcedAnnouncementsGoOutAtMostOnceInTenSeconds)
 {
     sendToLocalReceiver();
-    const auto announcementLines = [&] { return f.logLinesStartingWith(QStringLiteral("[UDP] Announcement to ")).size(); };
+    const auto announcementLines
+        = [&] { return f.logLinesStartingWith(QStringLiteral("[UDP] Announcement to ")).size(); };
     runVoidTask(service->sendAnnouncement());
     EXPECT_EQ(announcementLines(), 1);
     now += 9s;
     runVoidTask(service->sendAnnouncement());
     EXPECT_EQ(announcementLines(), 1) << "held back 9 s after the last one";
-    runVoidTask(service->sendAnnouncement({.exit = true}));
+    runVoidTask(service->sendAnnouncement({ .exit = true }));
     EXPECT_EQ(f.logLinesStartingWith(QStringLiteral("[UDP] Exit announcement to ")).size(), 1);
-    runVoidTask(service->sendAnnouncement({.force = true}));
+    runVoidTask(service->sendAnnouncement({ .force = true }));
     EXPECT_EQ(announcementLines(), 2) << "forced ones go out at once";
     now += 9s;
     runVoidTask(service->sendAnnouncement());
@@ -194,23 +201,24 @@ TEST_F(MulticastServiceTest, UnforcedAnnouncementsGoOutAtMostOnceInTenSeconds)
 TEST_F(MulticastServiceTest, BurstSendsThreePassesAndTheExitOne)
 {
     sendToLocalReceiver();
-    runVoidTask(service->sendAnnouncement({.burst = true}));
-    runVoidTask(service->sendAnnouncement({.exit = true, .burst = true}));
+    runVoidTask(service->sendAnnouncement({ .burst = true }));
+    runVoidTask(service->sendAnnouncement({ .exit = true, .burst = true }));
     spinUntil([] { return false; }, 50ms);
     const QByteArray announcement = service->buildAnnouncement(false);
     const QByteArray exit = service->buildAnnouncement(true);
-    EXPECT_EQ(received(), (QList<QByteArray> {announcement, announcement, announcement, exit}));
+    EXPECT_EQ(received(), (QList<QByteArray> { announcement, announcement, announcement, exit }));
     const QString endpoint = QStringLiteral("127.0.0.1:") + QString::number(receiver.localPort());
     EXPECT_EQ(udpLines(),
-        (QStringList {QStringLiteral("[UDP] Announcement to ") + endpoint + QStringLiteral("; TCP endpoint 41288 via lo"),
-            QStringLiteral("[UDP] Exit announcement to ") + endpoint + QStringLiteral(" via lo")}));
+        (QStringList { QStringLiteral("[UDP] Announcement to ") + endpoint
+                + QStringLiteral("; TCP endpoint 41288 via lo"),
+            QStringLiteral("[UDP] Exit announcement to ") + endpoint + QStringLiteral(" via lo") }));
 }
 
 TEST_F(MulticastServiceTest, WithoutUsableInterfaceEachPassGoesOutOnTheDefaultRoute)
 {
     sendToLocalReceiver();
-    interfaces = {{QStringLiteral("awdl0"), 1, QStringLiteral("127.0.0.1")}};
-    runVoidTask(service->sendAnnouncement({.force = true}));
+    interfaces = { { QStringLiteral("awdl0"), 1, QStringLiteral("127.0.0.1") } };
+    runVoidTask(service->sendAnnouncement({ .force = true }));
     spinUntil([] { return false; }, 50ms);
     EXPECT_EQ(received().size(), 1);
     ASSERT_EQ(udpLines().size(), 1);
@@ -222,36 +230,39 @@ TEST_F(MulticastServiceTest, GroupThatIsNotAnAddressFailsAnnouncementsAndJoinsNo
     runVoidTask(f.settings().setMulticastGroup(QStringLiteral("not-a-group")));
     const quint16 port = freeUdpPort();
     runVoidTask(f.settings().setMulticastPort(port));
-    runVoidTask(service->sendAnnouncement({.force = true}));
-    runVoidTask(service->sendAnnouncement({.force = true}));
+    runVoidTask(service->sendAnnouncement({ .force = true }));
+    runVoidTask(service->sendAnnouncement({ .force = true }));
     EXPECT_EQ(udpLines(),
         QStringList(2, QStringLiteral("[UDP] Announcement failed: Invalid multicast group: not-a-group")));
 
     runVoidTask(service->restartMulticastListener());
     EXPECT_TRUE(service->isListening());
     EXPECT_EQ(udpLines().last(),
-        QStringLiteral("[UDP] Starting multicast listener on ") + QString::number(port) + QStringLiteral(" via no interface"));
+        QStringLiteral("[UDP] Starting multicast listener on ") + QString::number(port)
+            + QStringLiteral(" via no interface"));
 }
 
 TEST_F(MulticastServiceTest, ListenerHearsTheGroupPortAndRestartsInQueueOrder)
 {
     const quint16 port = freeUdpPort();
     runVoidTask(f.settings().setMulticastPort(port));
-    const QString startLine = QStringLiteral(" multicast listener on ") + QString::number(port) + QStringLiteral(" via lo");
+    const QString startLine
+        = QStringLiteral(" multicast listener on ") + QString::number(port) + QStringLiteral(" via lo");
 
     // Queued together: they run one after another in the order of the calls.
     auto first = service->restartMulticastListener();
     auto second = service->restartMulticastListener();
     auto drained = service->waitForMulticastQueue();
     runVoidTask(std::move(drained));
-    EXPECT_EQ(udpLines(), (QStringList {QStringLiteral("[UDP] Starting") + startLine,
-                              QStringLiteral("[UDP] Restarting") + startLine}));
+    EXPECT_EQ(udpLines(),
+        (QStringList {
+            QStringLiteral("[UDP] Starting") + startLine, QStringLiteral("[UDP] Restarting") + startLine }));
     ASSERT_EQ(service->listenerPort(), port);
 
     QUdpSocket peer;
     peer.writeDatagram("L10|" + kPeer.toUtf8() + "|41300", QHostAddress::LocalHost, port);
     EXPECT_TRUE(spinUntil([&] { return !probes.isEmpty(); }, 5s));
-    EXPECT_EQ(probes.value(0), (Probe {QStringLiteral("127.0.0.1"), 41300, kPeer}));
+    EXPECT_EQ(probes.value(0), (Probe { QStringLiteral("127.0.0.1"), 41300, kPeer }));
 
     EXPECT_TRUE(runTask(service->stopListening()));
     EXPECT_FALSE(runTask(service->stopListening()));
@@ -268,8 +279,8 @@ TEST_F(MulticastServiceTest, ListenerDoesNotStartWhileNotDiscoverable)
 
 TEST_F(MulticastServiceTest, InterfacesAreEnumeratedAgainAfterFiveSecondsOrAClear)
 {
-    interfaces = {{QStringLiteral("llw0"), 1, QStringLiteral("10.0.0.2")}, loopbackInterface()};
-    EXPECT_EQ(service->usableInterfaces(), QList {loopbackInterface()});
+    interfaces = { { QStringLiteral("llw0"), 1, QStringLiteral("10.0.0.2") }, loopbackInterface() };
+    EXPECT_EQ(service->usableInterfaces(), QList { loopbackInterface() });
     now += 4s;
     service->usableInterfaces();
     EXPECT_EQ(enumerations, 1);
@@ -281,5 +292,5 @@ TEST_F(MulticastServiceTest, InterfacesAreEnumeratedAgainAfterFiveSecondsOrAClea
     EXPECT_EQ(enumerations, 3);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

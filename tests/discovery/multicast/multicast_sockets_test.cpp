@@ -2,10 +2,9 @@
 #include "discovery/multicast/multicast_listener.h"
 #include "discovery/multicast/multicast_sender.h"
 
+#include <gtest/gtest.h>
 #include <QNetworkInterface>
 #include <QUdpSocket>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -14,8 +13,8 @@ const QString kGroup = QStringLiteral("224.0.0.192");
 
 MulticastInterface loopback()
 {
-    return {QStringLiteral("lo"), QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")),
-        QStringLiteral("127.0.0.1")};
+    return { QStringLiteral("lo"), QNetworkInterface::interfaceIndexFromName(QStringLiteral("lo")),
+        QStringLiteral("127.0.0.1") };
 }
 
 TEST(MulticastListener, BindsWithoutInterfacesAndSharesItsPort)
@@ -38,13 +37,13 @@ TEST(MulticastListener, BindsWithoutInterfacesAndSharesItsPort)
 TEST(MulticastListener, ReportsEachInterfaceWhereTheGroupCannotBeJoined)
 {
     MulticastListener listener;
-    MulticastInterface missing {QStringLiteral("gone0"), 999999, QStringLiteral("10.0.0.9")};
-    MulticastJoinReport report = listener.bind(kGroup, 0, {loopback(), missing});
-    EXPECT_EQ(report.joined, QStringList {QStringLiteral("lo")});
+    MulticastInterface missing { QStringLiteral("gone0"), 999999, QStringLiteral("10.0.0.9") };
+    MulticastJoinReport report = listener.bind(kGroup, 0, { loopback(), missing });
+    EXPECT_EQ(report.joined, QStringList { QStringLiteral("lo") });
     ASSERT_EQ(report.failures.size(), 1);
     EXPECT_EQ(report.failures[0].first, QStringLiteral("gone0"));
 
-    report = listener.bind(QStringLiteral("not-a-group"), 0, {loopback()});
+    report = listener.bind(QStringLiteral("not-a-group"), 0, { loopback() });
     EXPECT_TRUE(report.joined.isEmpty());
     ASSERT_EQ(report.failures.size(), 1);
     EXPECT_EQ(report.failures[0].second, QStringLiteral("Invalid multicast group: not-a-group"));
@@ -77,5 +76,5 @@ TEST(MulticastSender, SendsWholeDatagramsOutOfTheChosenInterface)
     EXPECT_THROW(sender.setOutgoingInterface(broken), MulticastError);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -7,12 +7,10 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/support/netns_peer.h"
 
+#include <cstdio>
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace wendaro {
 namespace {
@@ -38,8 +36,8 @@ QString hostAddress(int host)
 // mode keeps the commands of one test from reaching the peers of the next.
 QString commandFile(const QString& mode, const QString& command, int host)
 {
-    return qEnvironmentVariable("NETNS_RUN_DIR") + QStringLiteral("/announce-") + mode + QLatin1Char('-') + command
-        + QLatin1Char('-') + QString::number(host);
+    return qEnvironmentVariable("NETNS_RUN_DIR") + QStringLiteral("/announce-") + mode + QLatin1Char('-')
+        + command + QLatin1Char('-') + QString::number(host);
 }
 
 void giveCommand(const QString& mode, const QString& command, int host)
@@ -51,7 +49,8 @@ void giveCommand(const QString& mode, const QString& command, int host)
 // One running instance of this host that announces itself by one means only.
 class AnnouncingInstance {
 public:
-    explicit AnnouncingInstance(const QString& mode) : m_f({.realDiscovery = true, .localIps = {}})
+    explicit AnnouncingInstance(const QString& mode)
+        : m_f({ .realDiscovery = true, .localIps = {} })
     {
         const bool multicast = mode == QLatin1String("multicast");
         runVoidTask(m_f.settings().setMulticastScan(multicast));
@@ -106,7 +105,9 @@ TEST(NetnsAnnouncePeer, RunsAnInstanceUntilTold)
     announcePeerStep(QStringLiteral("listed"));
 
     const int self = netnsHostNumber();
-    const auto commanded = [&](const char* command) { return QFile::exists(commandFile(tag, QString::fromLatin1(command), self)); };
+    const auto commanded = [&](const char* command) {
+        return QFile::exists(commandFile(tag, QString::fromLatin1(command), self));
+    };
     bool exitSent = false;
     bool unadvertised = false;
     // Bounded: the test in host 1 ends well before this.
@@ -141,13 +142,19 @@ protected:
     {
         mode = runMode;
         for (int host = 2; host <= 3; ++host) {
-            peers.push_back(std::make_unique<NetnsPeer>(host, QStringLiteral("NetnsAnnouncePeer.RunsAnInstanceUntilTold"),
-                QMap<QString, QString> {{QStringLiteral("MODE"), mode}, {QStringLiteral("HOSTS"), QStringLiteral("3")}}));
+            peers.push_back(
+                std::make_unique<NetnsPeer>(host, QStringLiteral("NetnsAnnouncePeer.RunsAnInstanceUntilTold"),
+                    QMap<QString, QString> { { QStringLiteral("MODE"), mode },
+                        { QStringLiteral("HOSTS"), QStringLiteral("3") } }));
         }
         for (auto& peer : peers) {
             ASSERT_TRUE(peer->waitForStep(QStringLiteral("listed"), 60s)) << qPrintable(peer->output());
         }
-        ASSERT_TRUE(spinUntil([&] { return own.listsAll({hostAddress(2), hostAddress(3)}); }, 20s))
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return own.listsAll({ hostAddress(2), hostAddress(3) });
+            },
+            20s))
             << qPrintable(own.fixture().logLines().join(QLatin1Char('\n')));
     }
 
@@ -176,8 +183,9 @@ protected:
                 return ::testing::AssertionSuccess();
             }
         }
-        return ::testing::AssertionFailure() << "none of " << qPrintable(candidates.join(QStringLiteral(" | ")))
-                                             << " in\n" << qPrintable(lines.join(QLatin1Char('\n')));
+        return ::testing::AssertionFailure()
+            << "none of " << qPrintable(candidates.join(QStringLiteral(" | "))) << " in\n"
+            << qPrintable(lines.join(QLatin1Char('\n')));
     }
 
     std::vector<std::unique_ptr<NetnsPeer>> peers;
@@ -188,8 +196,9 @@ TEST_F(NetnsAnnounce, HostsFindEachOtherByMulticastAndAnExitRemovesADeviceAtOnce
 {
     AnnouncingInstance own(QStringLiteral("multicast"));
     startAll(own, QStringLiteral("multicast"));
-    EXPECT_TRUE(loggedOneOf(own, {QStringLiteral("[UDP] Announcement from 192.0.2.2; TCP endpoint 192.0.2.2:41288"),
-                                     QStringLiteral("[TCP] Discovered Host 2, 192.0.2.2")}));
+    EXPECT_TRUE(loggedOneOf(own,
+        { QStringLiteral("[UDP] Announcement from 192.0.2.2; TCP endpoint 192.0.2.2:41288"),
+            QStringLiteral("[TCP] Discovered Host 2, 192.0.2.2") }));
 
     ASSERT_NO_FATAL_FAILURE(commandHostTwo(QStringLiteral("exit"), QStringLiteral("exit-sent")));
     EXPECT_TRUE(spinUntil([&] { return !own.lists(hostAddress(2)); }, 2s));
@@ -206,12 +215,14 @@ TEST_F(NetnsAnnounce, HostsFindEachOtherByDnsSdAndALostServiceIsOnlyCheckedAgain
     ASSERT_TRUE(spinUntil([&] { return mdns.resolvedServices().contains(QStringLiteral("Host 2")); }, 20s));
     EXPECT_EQ(mdns.resolvedServices().value(QStringLiteral("Host 2")).ip, hostAddress(2));
     // Host 2 may have introduced itself by its own probe first; then its endpoint is known.
-    EXPECT_TRUE(loggedOneOf(own, {QStringLiteral("[mDNS] Verified Host 2 at 192.0.2.2:41288"),
-                                     QStringLiteral("[mDNS] Using known endpoint Host 2 at 192.0.2.2:41288")}));
+    EXPECT_TRUE(loggedOneOf(own,
+        { QStringLiteral("[mDNS] Verified Host 2 at 192.0.2.2:41288"),
+            QStringLiteral("[mDNS] Using known endpoint Host 2 at 192.0.2.2:41288") }));
 
     ASSERT_NO_FATAL_FAILURE(commandHostTwo(QStringLiteral("unadvertise"), QStringLiteral("unadvertised")));
     EXPECT_TRUE(spinUntil(
-        [&] { return own.fixture().logLines().contains(QStringLiteral("[mDNS] Lost Host 2 at 192.0.2.2")); }, 15s))
+        [&] { return own.fixture().logLines().contains(QStringLiteral("[mDNS] Lost Host 2 at 192.0.2.2")); },
+        15s))
         << qPrintable(own.fixture().logLines().join(QLatin1Char('\n')));
     // The loss only makes the heartbeat check the device at once; it still answers.
     spinUntil([] { return false; }, 3s);
@@ -225,11 +236,12 @@ TEST_F(NetnsAnnounce, HostsFindEachOtherByDnsSdAndALostServiceIsOnlyCheckedAgain
 // its figures; nothing here fails on a slow result.
 TEST(NetnsAnnounceBench, TimeUntilAnotherHostListsANewInstance)
 {
-    if (netnsHostCount() < 2 || isNetnsPeer() || qEnvironmentVariable("WENDARO_BENCH") != QLatin1String("1")) {
+    if (netnsHostCount() < 2 || isNetnsPeer()
+        || qEnvironmentVariable("WENDARO_BENCH") != QLatin1String("1")) {
         GTEST_SKIP() << "run by bench/discovery_announce_bench.sh";
     }
     constexpr int kRounds = 5;
-    for (const QString& mode : {QStringLiteral("multicast"), QStringLiteral("mdns")}) {
+    for (const QString& mode : { QStringLiteral("multicast"), QStringLiteral("mdns") }) {
         AnnouncingInstance own(mode);
         QList<qint64> fromLaunch;
         QList<qint64> fromStarted;
@@ -239,7 +251,8 @@ TEST(NetnsAnnounceBench, TimeUntilAnotherHostListsANewInstance)
             QElapsedTimer clock;
             clock.start();
             NetnsPeer peer(2, QStringLiteral("NetnsAnnouncePeer.RunsAnInstanceUntilTold"),
-                {{QStringLiteral("MODE"), mode}, {QStringLiteral("TAG"), tag}, {QStringLiteral("HOSTS"), QStringLiteral("2")}});
+                { { QStringLiteral("MODE"), mode }, { QStringLiteral("TAG"), tag },
+                    { QStringLiteral("HOSTS"), QStringLiteral("2") } });
             qint64 startedAt = -1;
             const bool listed = spinUntil(
                 [&] {
@@ -268,11 +281,12 @@ TEST(NetnsAnnounceBench, TimeUntilAnotherHostListsANewInstance)
         };
         std::printf("BENCH %s: listed by another host %lld ms after the process start (median of %d: %s), "
                     "%lld ms after its server and announcements started (%s)\n",
-            qPrintable(mode), static_cast<long long>(median(fromLaunch)), kRounds, qPrintable(join(fromLaunch)),
-            static_cast<long long>(median(fromStarted)), qPrintable(join(fromStarted)));
+            qPrintable(mode), static_cast<long long>(median(fromLaunch)), kRounds,
+            qPrintable(join(fromLaunch)), static_cast<long long>(median(fromStarted)),
+            qPrintable(join(fromStarted)));
         std::fflush(stdout);
     }
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

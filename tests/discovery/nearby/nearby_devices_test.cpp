@@ -22,7 +22,8 @@ TEST(NearbyDevices, RecordDeviceMergesByFingerprintAndAddress)
     first.fingerprint = first.fingerprint.toUpper();
     f.list(first);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(f.nearby().deviceAt(kA)->fingerprint, testing::fingerprintOf(1)) << "fingerprints are kept in lower case";
+    EXPECT_EQ(f.nearby().deviceAt(kA)->fingerprint, testing::fingerprintOf(1))
+        << "fingerprints are kept in lower case";
     EXPECT_TRUE(f.logContains(QStringLiteral("[TCP] Discovered Peer 1, 192.168.1.20")));
 
     // The same device again: no change, but its presence is reset and its due mark cleared.
@@ -38,26 +39,28 @@ TEST(NearbyDevices, RecordDeviceMergesByFingerprintAndAddress)
     // The fingerprint answers from a new address: moved in one change.
     f.list(peerDevice(kB, 1));
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(f.listedIps(), QStringList {kB});
+    EXPECT_EQ(f.listedIps(), QStringList { kB });
     EXPECT_TRUE(f.logContains(QStringLiteral("[TCP] Updated Peer 1, 192.168.1.20 => 192.168.1.21")));
 
     // Another fingerprint at that address replaces the device there.
     f.list(peerDevice(kB, 2));
-    EXPECT_EQ(f.listedIps(), QStringList {kB});
+    EXPECT_EQ(f.listedIps(), QStringList { kB });
     EXPECT_EQ(f.nearby().deviceAt(kB)->fingerprint, testing::fingerprintOf(2));
 }
 
 TEST(NearbyDevices, ListKeepsTheOrderInWhichDevicesWereFirstListed)
 {
     NearbyFixture f;
-    for (const char* ip : {"192.168.1.30", "192.168.1.4", "192.168.1.200"}) {
-        f.list(peerDevice(QString::fromLatin1(ip), QString::fromLatin1(ip).section(QLatin1Char('.'), 3).toInt()));
+    for (const char* ip : { "192.168.1.30", "192.168.1.4", "192.168.1.200" }) {
+        f.list(peerDevice(
+            QString::fromLatin1(ip), QString::fromLatin1(ip).section(QLatin1Char('.'), 3).toInt()));
     }
     Device renamed = peerDevice(QStringLiteral("192.168.1.4"), 4);
     renamed.alias = QStringLiteral("Renamed");
     f.list(renamed);
     EXPECT_EQ(f.listedIps(),
-        (QStringList {QStringLiteral("192.168.1.30"), QStringLiteral("192.168.1.4"), QStringLiteral("192.168.1.200")}));
+        (QStringList { QStringLiteral("192.168.1.30"), QStringLiteral("192.168.1.4"),
+            QStringLiteral("192.168.1.200") }));
 }
 
 TEST(NearbyDevices, RemoveByIpChecksAnExpectedFingerprintWithoutRegardToCase)
@@ -65,7 +68,8 @@ TEST(NearbyDevices, RemoveByIpChecksAnExpectedFingerprintWithoutRegardToCase)
     NearbyFixture f;
     f.list(peerDevice(kA, 1));
     EXPECT_FALSE(f.nearby().removeDeviceByIp(kA, testing::fingerprintOf(2)));
-    EXPECT_TRUE(f.logContains(QStringLiteral("[UDP] Ignored exit announcement from 192.168.1.20 with mismatched fingerprint")));
+    EXPECT_TRUE(f.logContains(
+        QStringLiteral("[UDP] Ignored exit announcement from 192.168.1.20 with mismatched fingerprint")));
     EXPECT_TRUE(f.nearby().isKnownIp(kA));
 
     EXPECT_TRUE(f.nearby().removeDeviceByIp(kA, testing::fingerprintOf(1).toUpper()));
@@ -85,7 +89,7 @@ TEST(NearbyDevices, RecordingAPairedDeviceUpdatesItsStoredAddress)
     paired.alias = QStringLiteral("Old");
     paired.deviceType = DeviceType::windows;
     paired.editedAlias = QStringLiteral("Mine");
-    testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction {paired}));
+    testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction { paired }));
 
     f.list(peerDevice(kA, 1));
     ASSERT_TRUE(testing::spinUntil([&] { return f.favorites().state().value(0).ip == kA; }));
@@ -119,7 +123,8 @@ TEST(NearbyDevices, HelloProbesToOneEndpointAreSharedAndReusedForFiveSeconds)
 
     // A cached device with another fingerprint than expected is not handed out, and stays.
     EXPECT_FALSE(testing::runTask(f.nearby().probeHello(kA, 41288, testing::fingerprintOf(7))).has_value());
-    EXPECT_TRUE(f.logContains(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from 192.168.1.20")));
+    EXPECT_TRUE(
+        f.logContains(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from 192.168.1.20")));
     EXPECT_TRUE(f.nearby().isKnownIp(kA));
 
     f.advance(3s);
@@ -141,7 +146,7 @@ TEST(NearbyDevices, PresenceOfAnUnlistedFingerprintIsPrunedAfterFiveMinutesWitho
     ASSERT_NE(f.nearby().presenceOf(silent), nullptr);
 
     f.advance(301s);
-    f.nearby().markPresence(testing::fingerprintOf(8), PresenceSource::mdns);  // starts a prune
+    f.nearby().markPresence(testing::fingerprintOf(8), PresenceSource::mdns); // starts a prune
     EXPECT_EQ(f.nearby().presenceOf(silent), nullptr);
     EXPECT_NE(f.nearby().presenceOf(testing::fingerprintOf(1)), nullptr) << "records of listed devices stay";
 
@@ -164,9 +169,10 @@ TEST(NearbyDevices, ProbesYieldNothingOnceNotDiscoverable)
     f.nearby().setState(f.nearby().state().with(&NearbyDevicesState::discoverable, false));
     EXPECT_FALSE(testing::runTask(f.nearby().probeHello(kA, 41288)).has_value());
     EXPECT_FALSE(testing::runTask(f.nearby().requestDevice(kA, 41288)).has_value());
-    EXPECT_FALSE(testing::runTask(f.nearby().checkDevice(kA, 41288, testing::fingerprintOf(1))).second.has_value());
+    EXPECT_FALSE(
+        testing::runTask(f.nearby().checkDevice(kA, 41288, testing::fingerprintOf(1))).second.has_value());
     EXPECT_TRUE(f.probes->helloCalls.isEmpty() && f.probes->infoCalls.isEmpty());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -17,16 +17,15 @@
 #include "discovery/probes/peer_probe_client.h"
 #include "discovery/scans/discovery_controller.h"
 #include "discovery/support/manual_gate.h"
-#include "support/await_task.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/server_notifier.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
-
-#include <QHash>
-#include <QUuid>
 
 #include <algorithm>
 #include <memory>
+#include <QHash>
+#include <QUuid>
 
 namespace wendaro::testing {
 
@@ -51,14 +50,16 @@ class FakeProbes : public PeerProbeClient {
 public:
     using PeerProbeClient::PeerProbeClient;
 
-    QCoro::Task<std::optional<Device>> postHello(QString ip, int port, std::optional<QString> expected) override
+    QCoro::Task<std::optional<Device>> postHello(
+        QString ip, int port, std::optional<QString> expected) override
     {
         helloCalls.append(ip + QLatin1Char(':') + QString::number(port));
         std::optional<Device> device = co_await answer(ip, expected);
         co_return device;
     }
 
-    QCoro::Task<std::optional<Device>> probeInfo(QString ip, int port, bool, std::optional<QString> expected) override
+    QCoro::Task<std::optional<Device>> probeInfo(
+        QString ip, int port, bool, std::optional<QString> expected) override
     {
         infoCalls.append(ip + QLatin1Char(':') + QString::number(port));
         std::optional<Device> device = co_await answer(ip, expected);
@@ -68,7 +69,7 @@ public:
     QHash<QString, Device> answering;
     QStringList helloCalls;
     QStringList infoCalls;
-    ManualGate* gate = nullptr;  // when set, every probe waits for it
+    ManualGate* gate = nullptr; // when set, every probe waits for it
     int running = 0;
     int mostRunning = 0;
 
@@ -96,9 +97,9 @@ struct FakeChannels : DiscoveryChannels {
     {
         sendAnnouncement = [this](AnnouncementOptions options) -> QCoro::Task<> {
             calls.append(QStringLiteral("announce%1%2%3")
-                    .arg(options.exit ? QStringLiteral(" exit") : QString(),
-                        options.burst ? QStringLiteral(" burst") : QString(),
-                        options.force ? QStringLiteral(" force") : QString()));
+                             .arg(options.exit ? QStringLiteral(" exit") : QString(),
+                                 options.burst ? QStringLiteral(" burst") : QString(),
+                                 options.force ? QStringLiteral(" force") : QString()));
             co_return;
         };
         restartMulticastListener = [this]() -> QCoro::Task<> {
@@ -143,14 +144,14 @@ struct FixedAddresses : NetworkAddressSource {
     {
         QList<InterfaceAddress> list;
         for (const QString& address : addresses) {
-            list.append({address, QStringLiteral("eth0"), 2});
+            list.append({ address, QStringLiteral("eth0"), 2 });
         }
         return list;
     }
 };
 
 struct QuietMonitor : ConnectivityMonitor {
-    void start() override {}
+    void start() override { }
 };
 
 // Starts the task and lets the test go on while it runs; the outcome tells when it ended.
@@ -169,12 +170,12 @@ inline std::shared_ptr<TaskOutcome<bool>> startInBackground(QCoro::Task<> task)
 
 struct NearbyConfig {
     bool desktop = true;
-    QStringList localIps {QStringLiteral("192.168.1.10")};
-    std::chrono::milliseconds heartbeatPeriod {15'000};
-    std::chrono::milliseconds followUpDelay {2'000};
-    bool realProbes = false;  // the PeerProbeClient over the pinned clients instead of FakeProbes
-    bool realNetwork = false;  // this host's own addresses and change events instead of localIps
-    std::optional<StoredSecurityContext> identity {};  // instead of the test server identity
+    QStringList localIps { QStringLiteral("192.168.1.10") };
+    std::chrono::milliseconds heartbeatPeriod { 15'000 };
+    std::chrono::milliseconds followUpDelay { 2'000 };
+    bool realProbes = false; // the PeerProbeClient over the pinned clients instead of FakeProbes
+    bool realNetwork = false; // this host's own addresses and change events instead of localIps
+    std::optional<StoredSecurityContext> identity {}; // instead of the test server identity
 };
 
 class NearbyFixture {
@@ -183,12 +184,12 @@ public:
     {
         const bool desktop = config.desktop;
         addresses->addresses = config.localIps;
-        const QString path = testRoot() + QStringLiteral("/nearby-") + QUuid::createUuid().toString(QUuid::Id128)
-            + QStringLiteral(".json");
+        const QString path = testRoot() + QStringLiteral("/nearby-")
+            + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
         PreferencesStore store = PreferencesStore::open(path);
         const StoredSecurityContext identity = config.identity.value_or(StoredSecurityContext {
             pemBody(QString::fromLatin1(serverIdentity().privateKeyPem)),
-            pemBody(QString::fromLatin1(serverIdentity().certificatePem)), serverIdentity().fingerprint});
+            pemBody(QString::fromLatin1(serverIdentity().certificatePem)), serverIdentity().fingerprint });
         runVoidTask(store.writeString(QString::fromLatin1(kPrivateKeyPreference), identity.privateKey));
         runVoidTask(store.writeString(QString::fromLatin1(kCertificatePreference), identity.certificate));
         runVoidTask(store.writeString(QString::fromLatin1(kFingerprintPreference), identity.certificateHash));
@@ -204,15 +205,16 @@ public:
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             persistenceProvider.overrideWithValue(m_persistence),
             deviceRawInfoProvider.overrideWithValue(
-                std::make_shared<DeviceInfo>(DeviceInfo {DeviceType::linux, QStringLiteral("Test Model")})),
-            peerProbeClientProvider.overrideWith([this, config](ProviderContainer& c) -> std::shared_ptr<PeerProbeClient> {
-                if (config.realProbes) {
-                    return std::make_shared<PeerProbeClient>(c);
-                }
-                auto fake = std::make_shared<FakeProbes>(c);
-                probes = fake.get();
-                return fake;
-            }),
+                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Test Model") })),
+            peerProbeClientProvider.overrideWith(
+                [this, config](ProviderContainer& c) -> std::shared_ptr<PeerProbeClient> {
+                    if (config.realProbes) {
+                        return std::make_shared<PeerProbeClient>(c);
+                    }
+                    auto fake = std::make_shared<FakeProbes>(c);
+                    probes = fake.get();
+                    return fake;
+                }),
             discoveryChannelsProvider.overrideWithValue(channels),
             nearbyDevicesProvider.overrideWith([options](ProviderContainer& c) {
                 return std::make_shared<NearbyDevicesNotifier>(
@@ -230,7 +232,7 @@ public:
                 return notifier;
             }),
         });
-        nearby();  // makes the fake probes too
+        nearby(); // makes the fake probes too
     }
 
     ProviderContainer& container() { return *m_container; }
@@ -268,7 +270,8 @@ public:
     bool logContains(const QString& text)
     {
         const QList<LogEntry> entries = m_container->read(networkLogProvider).state();
-        return std::any_of(entries.cbegin(), entries.cend(), [&](const LogEntry& e) { return e.log.contains(text); });
+        return std::any_of(
+            entries.cbegin(), entries.cend(), [&](const LogEntry& e) { return e.log.contains(text); });
     }
 
     void advance(std::chrono::milliseconds by) { clock += DiscoveryTime(by.count()) * 1000; }
@@ -283,4 +286,4 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -4,9 +4,8 @@
 #include "discovery/support/netns_peer.h"
 #include "support/test_env.h"
 
-#include <QCoroTask>
-
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 namespace wendaro {
 namespace {
@@ -23,9 +22,9 @@ const QString kFingerprint = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f00f1
 
 DnsSdServiceSpec hostOneService(const QString& name)
 {
-    return {name, kType, 41288,
-        {{QStringLiteral("v"), QStringLiteral("L10")}, {QStringLiteral("fp"), kFingerprint},
-            {QStringLiteral("ip4"), QStringLiteral("192.0.2.1,10.1.2.3")}}};
+    return { name, kType, 41288,
+        { { QStringLiteral("v"), QStringLiteral("L10") }, { QStringLiteral("fp"), kFingerprint },
+            { QStringLiteral("ip4"), QStringLiteral("192.0.2.1,10.1.2.3") } } };
 }
 
 TEST(NetnsDnssd, AnotherHostBrowsesResolvesAndQueriesTheAddressOfARegisteredService)
@@ -39,8 +38,8 @@ TEST(NetnsDnssd, AnotherHostBrowsesResolvesAndQueriesTheAddressOfARegisteredServ
     EXPECT_EQ(QCoro::waitFor(waitUntilRegistered(registration, 10s)), name);
 
     NetnsPeer peer(2, QStringLiteral("NetnsDnssdPeer.FindsResolvesAndQueriesTheService"),
-        {{QStringLiteral("NAME"), name}, {QStringLiteral("HOST"), QStringLiteral("host1.local.")},
-            {QStringLiteral("ADDRESS"), QStringLiteral("192.0.2.1")}});
+        { { QStringLiteral("NAME"), name }, { QStringLiteral("HOST"), QStringLiteral("host1.local.") },
+            { QStringLiteral("ADDRESS"), QStringLiteral("192.0.2.1") } });
     ASSERT_TRUE(peer.waitForStep(QStringLiteral("resolved"), 40s)) << qPrintable(peer.output());
 
     registration.stop();
@@ -57,11 +56,14 @@ TEST(NetnsDnssdPeer, FindsResolvesAndQueriesTheService)
     DnsSdBrowser browser;
     QList<DnsSdService> found;
     QList<DnsSdService> lost;
-    QObject::connect(&browser, &DnsSdBrowser::serviceFound, [&](const DnsSdService& service) { found.append(service); });
-    QObject::connect(&browser, &DnsSdBrowser::serviceLost, [&](const DnsSdService& service) { lost.append(service); });
+    QObject::connect(
+        &browser, &DnsSdBrowser::serviceFound, [&](const DnsSdService& service) { found.append(service); });
+    QObject::connect(
+        &browser, &DnsSdBrowser::serviceLost, [&](const DnsSdService& service) { lost.append(service); });
     browser.start(kType);
     const auto named = [&](const QList<DnsSdService>& services) {
-        return std::find_if(services.cbegin(), services.cend(), [&](const auto& s) { return s.name == name; });
+        return std::find_if(
+            services.cbegin(), services.cend(), [&](const auto& s) { return s.name == name; });
     };
     ASSERT_TRUE(testing::spinUntil([&] { return named(found) != found.cend(); }, 20s));
     const DnsSdService service = *named(found);
@@ -72,13 +74,14 @@ TEST(NetnsDnssdPeer, FindsResolvesAndQueriesTheService)
     EXPECT_EQ(resolved.hostTarget, peerParameter("HOST"));
     EXPECT_EQ(resolved.port, 41288);
     // The daemon may hand the TXT items back in another order; what counts is the set.
-    const QMap<QString, QString> expectedTxt {{QStringLiteral("v"), QStringLiteral("L10")},
-        {QStringLiteral("fp"), kFingerprint}, {QStringLiteral("ip4"), QStringLiteral("192.0.2.1,10.1.2.3")}};
+    const QMap<QString, QString> expectedTxt { { QStringLiteral("v"), QStringLiteral("L10") },
+        { QStringLiteral("fp"), kFingerprint },
+        { QStringLiteral("ip4"), QStringLiteral("192.0.2.1,10.1.2.3") } };
     EXPECT_EQ(resolved.txt, expectedTxt);
 
     const QList<QHostAddress> addresses
         = QCoro::waitFor(queryIpv4Addresses(resolved.hostTarget, service.interfaceIndex, 10s));
-    EXPECT_EQ(addresses, QList<QHostAddress> {QHostAddress(peerParameter("ADDRESS"))});
+    EXPECT_EQ(addresses, QList<QHostAddress> { QHostAddress(peerParameter("ADDRESS")) });
     announcePeerStep(QStringLiteral("resolved"));
 
     ASSERT_TRUE(testing::spinUntil([&] { return named(lost) != lost.cend(); }, 15s));
@@ -113,7 +116,8 @@ TEST(NetnsDnssd, NameTakenOnThisDaemonFailsWithAConflictAndOnAnotherHostIsRename
     if (netnsHostCount() >= 2) {
         // The same name from another computer is found taken while that daemon probes it,
         // and it picks another name.
-        NetnsPeer peer(2, QStringLiteral("NetnsDnssdPeer.RegistersATakenNameUnderAnother"), {{QStringLiteral("NAME"), name}});
+        NetnsPeer peer(2, QStringLiteral("NetnsDnssdPeer.RegistersATakenNameUnderAnother"),
+            { { QStringLiteral("NAME"), name } });
         EXPECT_TRUE(peer.waitForStep(QStringLiteral("renamed"), 30s)) << qPrintable(peer.output());
         EXPECT_EQ(peer.waitForExit(10s), 0) << qPrintable(peer.output());
         EXPECT_TRUE(first.isRegistered());
@@ -135,5 +139,5 @@ TEST(NetnsDnssdPeer, RegistersATakenNameUnderAnother)
     announcePeerStep(QStringLiteral("renamed"));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

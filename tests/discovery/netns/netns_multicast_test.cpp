@@ -27,7 +27,9 @@ struct Received {
 void collect(MulticastListener& listener, QList<Received>& received)
 {
     QObject::connect(&listener, &MulticastListener::datagramReceived,
-        [&](const QByteArray& payload, const QHostAddress& sender, quint16) { received.append({payload, sender}); });
+        [&](const QByteArray& payload, const QHostAddress& sender, quint16) {
+            received.append({ payload, sender });
+        });
 }
 
 TEST(NetnsMulticast, DatagramFromOneHostReachesTheOthersWithItsSenderAddress)
@@ -36,11 +38,13 @@ TEST(NetnsMulticast, DatagramFromOneHostReachesTheOthersWithItsSenderAddress)
         GTEST_SKIP() << "runs in three test hosts of tests/netns";
     }
     const QList<MulticastInterface> interfaces = enumerateMulticastInterfaces();
-    ASSERT_EQ(interfaces, (QList<MulticastInterface> {{QStringLiteral("eth0"), interfaces.value(0).index,
-                              QStringLiteral("192.0.2.1")}}));
+    ASSERT_EQ(interfaces,
+        (QList<MulticastInterface> {
+            { QStringLiteral("eth0"), interfaces.value(0).index, QStringLiteral("192.0.2.1") } }));
 
-    const QMap<QString, QString> expectation {{QStringLiteral("PAYLOAD"), QString::fromUtf8(kAnnouncement)},
-        {QStringLiteral("SENDER"), QStringLiteral("192.0.2.1")}};
+    const QMap<QString, QString> expectation { { QStringLiteral("PAYLOAD"),
+                                                   QString::fromUtf8(kAnnouncement) },
+        { QStringLiteral("SENDER"), QStringLiteral("192.0.2.1") } };
     NetnsPeer second(2, QStringLiteral("NetnsMulticastPeer.ReceivesTheDatagram"), expectation);
     NetnsPeer third(3, QStringLiteral("NetnsMulticastPeer.ReceivesTheDatagram"), expectation);
     ASSERT_TRUE(second.waitForStep(QStringLiteral("listening"), 20s)) << qPrintable(second.output());
@@ -50,13 +54,14 @@ TEST(NetnsMulticast, DatagramFromOneHostReachesTheOthersWithItsSenderAddress)
     MulticastListener own;
     QList<Received> ownReceived;
     collect(own, ownReceived);
-    EXPECT_EQ(own.bind(kGroup, kPort, interfaces).joined, QStringList {QStringLiteral("eth0")});
+    EXPECT_EQ(own.bind(kGroup, kPort, interfaces).joined, QStringList { QStringLiteral("eth0") });
 
     MulticastSender sender;
     sender.open();
     sender.setOutgoingInterface(interfaces[0]);
     const auto bothReceived = [&] {
-        return second.waitForStep(QStringLiteral("received"), 0ms) && third.waitForStep(QStringLiteral("received"), 0ms);
+        return second.waitForStep(QStringLiteral("received"), 0ms)
+            && third.waitForStep(QStringLiteral("received"), 0ms);
     };
     // UDP promises nothing, so a few tries; one is normally enough on the test bridge.
     for (int attempt = 0; attempt < 10 && !bothReceived(); ++attempt) {
@@ -78,7 +83,7 @@ TEST(NetnsMulticastPeer, ReceivesTheDatagram)
     QList<Received> received;
     collect(listener, received);
     const MulticastJoinReport report = listener.bind(kGroup, kPort, enumerateMulticastInterfaces());
-    EXPECT_EQ(report.joined, QStringList {QStringLiteral("eth0")});
+    EXPECT_EQ(report.joined, QStringList { QStringLiteral("eth0") });
     EXPECT_TRUE(report.failures.isEmpty());
     announcePeerStep(QStringLiteral("listening"));
 
@@ -89,5 +94,5 @@ TEST(NetnsMulticastPeer, ReceivesTheDatagram)
     announcePeerStep(QStringLiteral("received"));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

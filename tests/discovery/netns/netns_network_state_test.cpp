@@ -3,10 +3,9 @@
 #include "discovery/support/netns_peer.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QCoroTask>
 #include <QProcess>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -18,7 +17,8 @@ using testing::netnsHostNumber;
 void changeAddress(const char* verb, const QString& address)
 {
     const int code = QProcess::execute(QStringLiteral("ip"),
-        {QStringLiteral("addr"), QString::fromLatin1(verb), address, QStringLiteral("dev"), QStringLiteral("eth0")});
+        { QStringLiteral("addr"), QString::fromLatin1(verb), address, QStringLiteral("dev"),
+            QStringLiteral("eth0") });
     ASSERT_EQ(code, 0) << "ip addr " << verb << " " << qPrintable(address);
 }
 
@@ -38,14 +38,17 @@ TEST(NetnsNetworkState, ListsTheTestHostsAddressAndFollowsItsChanges)
         std::make_shared<SystemNetworkAddressSource>(), std::make_unique<SystemConnectivityMonitor>());
     QCoro::waitFor(notifier.dispatch(StartNetworkMonitorAction {}));
     // TEST-NET-1 is not a private range, so the host has no local address yet.
-    EXPECT_EQ(notifier.state(), (NetworkState {{}, true}));
+    EXPECT_EQ(notifier.state(), (NetworkState { {}, true }));
 
     const QString privateAddress = QStringLiteral("10.203.0.%1").arg(20 + netnsHostNumber());
     const QString gatewayLike = QStringLiteral("192.168.77.1");
     changeAddress("add", gatewayLike + QStringLiteral("/24"));
     changeAddress("add", privateAddress + QStringLiteral("/24"));
     EXPECT_TRUE(testing::spinUntil(
-        [&] { return notifier.state().localIps == QStringList {privateAddress, gatewayLike}; }, 5s))
+        [&] {
+            return notifier.state().localIps == QStringList { privateAddress, gatewayLike };
+        },
+        5s))
         << qPrintable(notifier.state().localIps.join(QLatin1Char(',')));
     EXPECT_EQ(notifier.legacyScanIps(), notifier.state().localIps);
 
@@ -55,5 +58,5 @@ TEST(NetnsNetworkState, ListsTheTestHostsAddressAndFollowsItsChanges)
         << qPrintable(notifier.state().localIps.join(QLatin1Char(',')));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

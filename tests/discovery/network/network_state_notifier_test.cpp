@@ -4,11 +4,10 @@
 #include "discovery/support/netns_peer.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -27,7 +26,7 @@ struct CountingSource : NetworkAddressSource {
         lastRead.start();
         QList<InterfaceAddress> list;
         for (const QString& address : addresses) {
-            list.append({address, QStringLiteral("eth0"), 2});
+            list.append({ address, QStringLiteral("eth0"), 2 });
         }
         return list;
     }
@@ -58,26 +57,26 @@ struct Fixture {
 TEST(NetworkStateNotifier, FirstComputationInitializesTheStateEvenWithoutAddresses)
 {
     Fixture f;
-    EXPECT_EQ(f.notifier->state(), (NetworkState {{}, false}));
+    EXPECT_EQ(f.notifier->state(), (NetworkState { {}, false }));
     f.dispatch(StartNetworkMonitorAction {});
-    EXPECT_EQ(f.notifier->state(), (NetworkState {{}, true}));
+    EXPECT_EQ(f.notifier->state(), (NetworkState { {}, true }));
     EXPECT_EQ(f.changes, 1);
 }
 
 TEST(NetworkStateNotifier, ChangesOnlyWhenTheOrderedListChanges)
 {
     Fixture f;
-    f.source->addresses = {"10.0.0.5", "192.168.1.20"};
+    f.source->addresses = { "10.0.0.5", "192.168.1.20" };
     f.dispatch(StartNetworkMonitorAction {});
     EXPECT_EQ(f.changes, 1);
 
     f.dispatch(RefreshNetworkStateAction {});
     EXPECT_EQ(f.changes, 1);
 
-    f.source->addresses = {"192.168.1.20", "10.0.0.5"};
+    f.source->addresses = { "192.168.1.20", "10.0.0.5" };
     f.dispatch(RefreshNetworkStateAction {});
     EXPECT_EQ(f.changes, 2);
-    EXPECT_EQ(f.notifier->state().localIps, (QStringList {"192.168.1.20", "10.0.0.5"}));
+    EXPECT_EQ(f.notifier->state().localIps, (QStringList { "192.168.1.20", "10.0.0.5" }));
     EXPECT_EQ(f.notifier->legacyScanIps(), f.notifier->state().localIps);
 }
 
@@ -86,12 +85,12 @@ TEST(NetworkStateNotifier, LogsEachComputation)
     QStringList lines;
     setLogSink([&](const QString& text) { lines.append(text); });
     Fixture f;
-    f.source->addresses = {"192.168.64.1", "10.0.0.5"};
+    f.source->addresses = { "192.168.64.1", "10.0.0.5" };
     f.dispatch(StartNetworkMonitorAction {});
     setLogSink({});
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(
-        "[INFO] [NetworkInfo] Network state: [10.0.0.5, 192.168.64.1], legacy scan: [10.0.0.5, 192.168.64.1]")))
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("[INFO] [NetworkInfo] Network state: [10.0.0.5, "
+                                                     "192.168.64.1], legacy scan: [10.0.0.5, 192.168.64.1]")))
         << qPrintable(lines.last());
 }
 
@@ -139,9 +138,9 @@ TEST(NetworkStateNotifier, ProviderMeasuresTheLoopbackOnlyNamespace)
     }
     ProviderContainer container;
     const NetworkStateNotifier& notifier = container.read(networkStateProvider);
-    EXPECT_EQ(notifier.state(), (NetworkState {{}, true}));
+    EXPECT_EQ(notifier.state(), (NetworkState { {}, true }));
     EXPECT_TRUE(listInterfaceAddresses().isEmpty());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -3,7 +3,6 @@
 #include "discovery/network_change/network_restart_loop.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -11,8 +10,8 @@ namespace {
 
 using testing::ManualGate;
 using testing::NearbyFixture;
-using testing::TaskOutcome;
 using testing::peerDevice;
+using testing::TaskOutcome;
 
 // A pass that waits on a gate of its own, so that the test decides when each pass ends.
 struct GatedPasses {
@@ -57,7 +56,7 @@ TEST(NetworkRestartLoop, RequestsDuringAPassCauseExactlyOneMorePass)
     ASSERT_EQ(passes.started, 3);
     passes.finishPass(2);
     EXPECT_EQ(passes.started, 3);
-    for (const auto& outcome : {first, second, third, fourth, late}) {
+    for (const auto& outcome : { first, second, third, fourth, late }) {
         EXPECT_TRUE(outcome->done && !outcome->error);
     }
     EXPECT_FALSE(loop.isRunning());
@@ -72,7 +71,7 @@ TEST(NetworkRestartLoop, RequestsDuringAPassCauseExactlyOneMorePass)
 TEST(NetworkRestartLoop, AFailedPassIsSwallowedWhenANewerRequestWaitsAndReachesTheCallersOtherwise)
 {
     GatedPasses passes;
-    passes.failing = {0, 1};
+    passes.failing = { 0, 1 };
     NetworkRestartLoop loop([&] { return passes.pass(); });
     auto first = request(loop);
     auto second = request(loop);
@@ -90,23 +89,25 @@ struct RestartCase {
     bool mdns;
     bool serverRuns;
     QStringList calls;
-    int refreshProbes;  // info probes of the one listed device
+    int refreshProbes; // info probes of the one listed device
 };
 
 TEST(NetworkChange, RestartRebuildsWhatTheSettingsAndTheServerAllow)
 {
     const QList<RestartCase> cases {
-        {"everything on", true, true, true,
-            {"stopAdvertising", "stopBrowsing", "clearInterfaceCache", "restartListener", "announce force",
-                "startAdvertising 41288", "startBrowsing"},
-            1},
-        {"multicast off", false, true, true,
-            {"stopAdvertising", "stopBrowsing", "clearInterfaceCache", "stopListening", "startAdvertising 41288",
-                "startBrowsing"},
-            1},
-        {"no server", true, true, false, {"stopAdvertising", "stopBrowsing", "clearInterfaceCache", "restartListener"}, 0},
-        {"DNS-SD off", true, false, true,
-            {"stopAdvertising", "stopBrowsing", "clearInterfaceCache", "restartListener", "announce force"}, 1},
+        { "everything on", true, true, true,
+            { "stopAdvertising", "stopBrowsing", "clearInterfaceCache", "restartListener", "announce force",
+                "startAdvertising 41288", "startBrowsing" },
+            1 },
+        { "multicast off", false, true, true,
+            { "stopAdvertising", "stopBrowsing", "clearInterfaceCache", "stopListening",
+                "startAdvertising 41288", "startBrowsing" },
+            1 },
+        { "no server", true, true, false,
+            { "stopAdvertising", "stopBrowsing", "clearInterfaceCache", "restartListener" }, 0 },
+        { "DNS-SD off", true, false, true,
+            { "stopAdvertising", "stopBrowsing", "clearInterfaceCache", "restartListener", "announce force" },
+            1 },
     };
     for (const RestartCase& c : cases) {
         NearbyFixture f;
@@ -114,7 +115,8 @@ TEST(NetworkChange, RestartRebuildsWhatTheSettingsAndTheServerAllow)
         testing::runVoidTask(f.settings().setMdnsScan(c.mdns));
         f.serverRuns(c.serverRuns);
         f.list(peerDevice(QStringLiteral("192.168.1.20"), 1));
-        f.probes->answering.insert(QStringLiteral("192.168.1.20"), peerDevice(QStringLiteral("192.168.1.20"), 1));
+        f.probes->answering.insert(
+            QStringLiteral("192.168.1.20"), peerDevice(QStringLiteral("192.168.1.20"), 1));
         testing::runVoidTask(f.controller().requestDiscoveryRestart());
         EXPECT_EQ(f.channels->calls, c.calls) << c.name;
         EXPECT_EQ(f.probes->infoCalls.size(), c.refreshProbes) << c.name;
@@ -146,7 +148,7 @@ TEST(NetworkChange, StartFollowsTheNetworkAndAWakeThatChangedItRunsTwoPasses)
     EXPECT_EQ(f.channels->count(QStringLiteral("clearInterfaceCache")), 1);
     EXPECT_EQ(f.channels->count(QStringLiteral("announce burst force")), 1) << "the light smart scan";
 
-    f.addresses->addresses = {QStringLiteral("192.168.2.10")};
+    f.addresses->addresses = { QStringLiteral("192.168.2.10") };
     f.channels->calls.clear();
     testing::runVoidTask(resumeDiscoveryAfterWake(f.container()));
     EXPECT_EQ(f.channels->count(QStringLiteral("clearInterfaceCache")), 2) << "the change and the wake";
@@ -154,8 +156,8 @@ TEST(NetworkChange, StartFollowsTheNetworkAndAWakeThatChangedItRunsTwoPasses)
 
     f.channels->calls.clear();
     testing::runVoidTask(stopDiscoveryForSleep(f.container()));
-    EXPECT_EQ(f.channels->calls, QStringList {QStringLiteral("announce exit")});
+    EXPECT_EQ(f.channels->calls, QStringList { QStringLiteral("announce exit") });
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -4,11 +4,10 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
-
-#include <gtest/gtest.h>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -39,7 +38,8 @@ QStringList aliases(const QList<FavoriteDevice>& devices)
 class FavoriteDevices : public ::testing::Test {
 protected:
     FavoriteDevices()
-        : m_path(testRoot() + QStringLiteral("/favorites-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))
+        : m_path(testRoot() + QStringLiteral("/favorites-") + QUuid::createUuid().toString(QUuid::Id128)
+            + QStringLiteral(".json"))
     {
         reopen();
     }
@@ -52,30 +52,37 @@ protected:
     }
 
     void dispatch(FavoriteDeviceAction action) { runVoidTask(m_notifier->dispatch(std::move(action))); }
-    QStringList stored() const { return m_persistence->store().readStringList(QStringLiteral("devices")).value_or(QStringList {QStringLiteral("<absent>")}); }
+    QStringList stored() const
+    {
+        return m_persistence->store()
+            .readStringList(QStringLiteral("devices"))
+            .value_or(QStringList { QStringLiteral("<absent>") });
+    }
 
     QString m_path;
     std::unique_ptr<PersistenceService> m_persistence;
     std::unique_ptr<FavoriteDevicesNotifier> m_notifier;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(FavoriteDevices, SaveReplacesInPlaceOrAppendsAndSurvivesAReopen)
 {
     EXPECT_TRUE(m_notifier->state().isEmpty());
-    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("A"))});
-    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("B"))});
-    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("C"))});
-    const FavoriteDevice newB = device(QStringLiteral("B")).with(&FavoriteDevice::id, QStringLiteral("new-id")).with(&FavoriteDevice::alias, QStringLiteral("B2"));
-    dispatch(SaveFavoriteDeviceAction {newB});
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B2", "C"}));
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) });
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) });
+    const FavoriteDevice newB = device(QStringLiteral("B"))
+                                    .with(&FavoriteDevice::id, QStringLiteral("new-id"))
+                                    .with(&FavoriteDevice::alias, QStringLiteral("B2"));
+    dispatch(SaveFavoriteDeviceAction { newB });
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B2", "C" }));
     EXPECT_EQ(m_notifier->findByFingerprint(QStringLiteral("FP-B"))->id, QStringLiteral("new-id"));
     EXPECT_EQ(m_notifier->findById(QStringLiteral("new-id"))->alias, QStringLiteral("B2"));
     EXPECT_FALSE(m_notifier->findById(QStringLiteral("id-B")).has_value());
 
     reopen();
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B2", "C"}));
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B2", "C" }));
     EXPECT_EQ(m_notifier->state()[1], newB);
 }
 
@@ -85,45 +92,51 @@ TEST_F(FavoriteDevices, AddressUpdateWritesOnlyAChangeAndKeepsTheRest)
                                  .with(&FavoriteDevice::editedAlias, QStringLiteral("Mine"))
                                  .with(&FavoriteDevice::pairId, QStringLiteral("theirs"))
                                  .with(&FavoriteDevice::allowWrite, false);
-    dispatch(SaveFavoriteDeviceAction {a});
+    dispatch(SaveFavoriteDeviceAction { a });
     int changes = 0;
     QObject context;
     m_notifier->watch(&context, [&](const QList<FavoriteDevice>&) { ++changes; });
 
-    dispatch(UpdateFavoriteAddressAction {QStringLiteral("fp-unknown"), QStringLiteral("X"), QStringLiteral("1.2.3.4"), 1});
-    dispatch(UpdateFavoriteAddressAction {a.fingerprint, a.alias, a.ip, a.port});
+    dispatch(UpdateFavoriteAddressAction {
+        QStringLiteral("fp-unknown"), QStringLiteral("X"), QStringLiteral("1.2.3.4"), 1 });
+    dispatch(UpdateFavoriteAddressAction { a.fingerprint, a.alias, a.ip, a.port });
     EXPECT_EQ(changes, 0);
 
-    dispatch(UpdateFavoriteAddressAction {a.fingerprint, QStringLiteral("A2"), QStringLiteral("10.0.0.7"), 5000});
+    dispatch(UpdateFavoriteAddressAction {
+        a.fingerprint, QStringLiteral("A2"), QStringLiteral("10.0.0.7"), 5000 });
     EXPECT_EQ(changes, 1);
     const FavoriteDevice updated = m_notifier->state()[0];
-    EXPECT_EQ(updated, a.with(&FavoriteDevice::alias, QStringLiteral("A2")).with(&FavoriteDevice::ip, QStringLiteral("10.0.0.7")).with(&FavoriteDevice::port, 5000));
+    EXPECT_EQ(updated,
+        a.with(&FavoriteDevice::alias, QStringLiteral("A2"))
+            .with(&FavoriteDevice::ip, QStringLiteral("10.0.0.7"))
+            .with(&FavoriteDevice::port, 5000));
     reopen();
     EXPECT_EQ(m_notifier->state()[0], updated);
 }
 
 TEST_F(FavoriteDevices, RemoveAndMove)
 {
-    for (const char* name : {"A", "B", "C"}) {
-        dispatch(SaveFavoriteDeviceAction {device(QString::fromLatin1(name))});
+    for (const char* name : { "A", "B", "C" }) {
+        dispatch(SaveFavoriteDeviceAction { device(QString::fromLatin1(name)) });
     }
-    dispatch(MoveFavoriteDeviceAction {0, 2});
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"B", "C", "A"}));
-    dispatch(MoveFavoriteDeviceAction {2, 0});
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B", "C"}));
-    dispatch(MoveFavoriteDeviceAction {1, 1});
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "B", "C"}));
+    dispatch(MoveFavoriteDeviceAction { 0, 2 });
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "B", "C", "A" }));
+    dispatch(MoveFavoriteDeviceAction { 2, 0 });
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B", "C" }));
+    dispatch(MoveFavoriteDeviceAction { 1, 1 });
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B", "C" }));
 
-    dispatch(RemoveFavoriteDeviceAction {QStringLiteral("fp-B")});
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A", "C"}));
+    dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-B") });
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "C" }));
     EXPECT_EQ(stored().size(), 2);
 }
 
 TEST_F(FavoriteDevices, ReadsDefaultsAndSkipsTextsThatDoNotDecode)
 {
     runVoidTask(m_persistence->store().writeStringList(QStringLiteral("devices"),
-        {QStringLiteral(R"({"id":"1","fingerprint":"AB","ip":"10.0.0.2","port":41288,"alias":"Old","deviceType":"toaster"})"),
-            QStringLiteral("not json"), QStringLiteral(R"({"id":"2"})")}));
+        { QStringLiteral(
+              R"({"id":"1","fingerprint":"AB","ip":"10.0.0.2","port":41288,"alias":"Old","deviceType":"toaster"})"),
+            QStringLiteral("not json"), QStringLiteral(R"({"id":"2"})") }));
     reopen();
     ASSERT_EQ(m_notifier->state().size(), 1);
     const FavoriteDevice old = m_notifier->state()[0];
@@ -136,12 +149,12 @@ TEST_F(FavoriteDevices, ReadsDefaultsAndSkipsTextsThatDoNotDecode)
 
 TEST_F(FavoriteDevices, AFailedWriteKeepsTheListAndReachesTheCaller)
 {
-    dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("A"))});
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
     // The store writes next to its file; a folder in the file's place makes the write fail.
     QFile::remove(m_path);
     ASSERT_TRUE(QDir().mkpath(m_path));
-    EXPECT_ANY_THROW(dispatch(SaveFavoriteDeviceAction {device(QStringLiteral("B"))}));
-    EXPECT_EQ(aliases(m_notifier->state()), (QStringList {"A"}));
+    EXPECT_ANY_THROW(dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) }));
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A" }));
     QDir(m_path).removeRecursively();
 }
 
@@ -159,14 +172,15 @@ TEST(NewFavoriteRights, TakesOverTheExistingEntryOrTheDefaults)
         bool read, write, hide;
         std::optional<QString> edited;
     } cases[] = {
-        {std::nullopt, true, true, true, true, false, std::nullopt},
-        {std::nullopt, true, false, true, false, false, std::nullopt},
-        {existing, true, false, false, true, true, QStringLiteral("Kept")},
-        {existing, false, true, false, false, true, QStringLiteral("Kept")},
-        {std::nullopt, false, true, false, false, false, std::nullopt},
+        { std::nullopt, true, true, true, true, false, std::nullopt },
+        { std::nullopt, true, false, true, false, false, std::nullopt },
+        { existing, true, false, false, true, true, QStringLiteral("Kept") },
+        { existing, false, true, false, false, true, QStringLiteral("Kept") },
+        { std::nullopt, false, true, false, false, false, std::nullopt },
     };
     for (const auto& c : cases) {
-        const FavoriteDevice entry = withNewEntryRights(candidate, c.existing, c.canHost, c.defaultAllowWrite);
+        const FavoriteDevice entry
+            = withNewEntryRights(candidate, c.existing, c.canHost, c.defaultAllowWrite);
         EXPECT_EQ(entry.allowRead, c.read);
         EXPECT_EQ(entry.allowWrite, c.write);
         EXPECT_EQ(entry.hideDevice, c.hide);

@@ -1,10 +1,9 @@
-#include "transfers/api/client_test_fixture.h"
-
 #include "core/records/pair_dto.h"
 #include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_address_probe.h"
 #include "discovery/pairing/client_open_paired_device.h"
 #include "discovery/pairing/client_pairing_service.h"
+#include "transfers/api/client_test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,8 @@ using namespace wendaro::testing;
 QByteArray pairAnswer(const QString& fingerprint, const QString& pairId = QStringLiteral("host-side-id"))
 {
     return "{\"info\":{\"alias\":\"Host\",\"deviceModel\":null,\"deviceType\":\"linux\",\"fingerprint\":\""
-        + fingerprint.toUpper().toUtf8() + "\",\"port\":41288,\"version\":\"L10\"},\"pairId\":\"" + pairId.toUtf8()
-        + "\"}";
+        + fingerprint.toUpper().toUtf8() + "\",\"port\":41288,\"version\":\"L10\"},\"pairId\":\""
+        + pairId.toUtf8() + "\"}";
 }
 
 struct ClientPairingTest : ::testing::Test {
@@ -49,7 +48,8 @@ TEST_F(ClientPairingTest, ApprovedRequestStoresTheHostsPairIdKeepingTheExistingE
     EXPECT_EQ(paired->editedAlias, QStringLiteral("Office"));
     EXPECT_EQ(stored(), QList<FavoriteDevice> { *paired });
     EXPECT_EQ(fixture.confirmations, QStringList { "Host" });
-    EXPECT_EQ(fixture.notices, (QStringList { "ok: Pairing request sent to Office", "ok: Paired with Office" }));
+    EXPECT_EQ(
+        fixture.notices, (QStringList { "ok: Pairing request sent to Office", "ok: Paired with Office" }));
     EXPECT_TRUE(fixture.logContains(QStringLiteral("[TCP] Sending /PAIR to Host, 127.0.0.1")));
 
     // What went out: this device with its server stopped, and the entry's own id.
@@ -75,7 +75,8 @@ TEST_F(ClientPairingTest, EveryFailureIsToldAndStoresNothing)
         { 409, "", "error: Host: Another request is in progress" },
         { 429, "", "ok: Waiting for approval on Host" },
         { 500, "", "error: Host: Pairing failed with error #500" },
-        { 200, pairAnswer(strangerIdentity().certificateHash), "error: Host: Pairing failed (invalid response)" },
+        { 200, pairAnswer(strangerIdentity().certificateHash),
+            "error: Host: Pairing failed (invalid response)" },
         { 200, "{\"info\":1}", "error: Host: Pairing failed (invalid response)" },
     };
     for (const Case& item : cases) {
@@ -98,8 +99,8 @@ TEST_F(ClientPairingTest, UnreachableDeviceIsRecheckedAndDroppedWhenGone)
     QStringList removed;
     fixture.pairingHooks->removeNearbyDevice = [&](const QString& ip) { removed.append(ip); };
     std::optional<Device> answer;
-    fixture.discoveryHooks->requestDevice = [&](QString, int, std::optional<QString> fingerprint)
-        -> QCoro::Task<std::optional<Device>> {
+    fixture.discoveryHooks->requestDevice
+        = [&](QString, int, std::optional<QString> fingerprint) -> QCoro::Task<std::optional<Device>> {
         EXPECT_EQ(fingerprint, hostSideIdentity().certificateHash);
         co_return answer;
     };
@@ -183,7 +184,8 @@ TEST_F(ClientPairingTest, OpeningADeviceShowsRefusalsAndAlwaysFreesItsCard)
     EXPECT_TRUE(pushed.isEmpty());
     EXPECT_TRUE(tab->busyKeys.isEmpty());
 
-    fixture.host.answer = answerWith(200, R"({"roots":[{"id":"r","name":"Docs"}],"canWrite":false,"deletesUseTrash":true})");
+    fixture.host.answer
+        = answerWith(200, R"({"roots":[{"id":"r","name":"Docs"}],"canWrite":false,"deletesUseTrash":true})");
     runVoidTask(openPairedDevice(fixture.container(), tab, card));
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_EQ(pushed[0].roots.size(), 1);
@@ -200,7 +202,8 @@ TEST_F(ClientPairingTest, OpeningADeviceShowsRefusalsAndAlwaysFreesItsCard)
     // An unpaired card only asks for a pairing, confirmed first.
     tab->busyKeys.clear();
     fixture.confirmAnswer = false;
-    runVoidTask(openPairedDevice(fixture.container(), tab, BrowseDeviceCard { fixture.favorite(), fixture.device(), false }));
+    runVoidTask(openPairedDevice(
+        fixture.container(), tab, BrowseDeviceCard { fixture.favorite(), fixture.device(), false }));
     EXPECT_EQ(fixture.confirmations, QStringList { "Host" });
     EXPECT_EQ(pushed.size(), 1);
 }

@@ -1,10 +1,9 @@
-#include "discovery/pairing/host_pairing_handlers.h"
 #include "discovery/paired/favorite_devices_notifier.h"
+#include "discovery/pairing/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -21,7 +20,9 @@ TEST(CurlPairHost, ServesUntilTheScriptIsDone)
     ServerFixture fixture;
     fixture.hooks().canShowPairRequestPage = [] { return true; };
     fixture.hooks().showPairRequestPage = [&fixture](FavoriteDevice candidate) -> QCoro::Task<void> {
-        const SaveFavoriteDeviceAction save {candidate};  // named: GCC 12 destroys co_await temporaries twice
+        const SaveFavoriteDeviceAction save {
+            candidate
+        }; // named: GCC 12 destroys co_await temporaries twice
         co_await fixture.container().read(favoriteDevicesProvider).dispatch(save);
         answerPairRequest(fixture.container(), true);
     };
@@ -31,7 +32,8 @@ TEST(CurlPairHost, ServesUntilTheScriptIsDone)
     ASSERT_TRUE(portFile.open(QIODevice::WriteOnly));
     portFile.write(QByteArray::number(port));
     portFile.close();
-    const bool done = spinUntil([&] { return QFile::exists(folder + QStringLiteral("/done")); }, std::chrono::seconds(120));
+    const bool done = spinUntil(
+        [&] { return QFile::exists(folder + QStringLiteral("/done")); }, std::chrono::seconds(120));
     EXPECT_TRUE(done);
     QFile paired(folder + QStringLiteral("/paired"));
     ASSERT_TRUE(paired.open(QIODevice::WriteOnly));

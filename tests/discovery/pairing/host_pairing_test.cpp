@@ -1,9 +1,8 @@
+#include "core/logging/network_log_notifier.h"
+#include "core/settings/settings_notifier.h"
 #include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
-
-#include "core/logging/network_log_notifier.h"
-#include "core/settings/settings_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,7 @@ FavoriteDevice pairedPeer(const QString& id = QStringLiteral("host-side-id"))
     return device;
 }
 
-}  // namespace
+} // namespace
 
 TEST(HostInfoRoute, AnswersTheHostDescriptionAndItsRefusals)
 {
@@ -53,7 +52,8 @@ TEST(HostInfoRoute, AnswersTheHostDescriptionAndItsRefusals)
     const quint16 port = fixture.start(QStringLiteral("  Host Computer  "));
     ASSERT_EQ(port, 41288);
 
-    const PeerAnswer info = peerRequest("GET", port, QStringLiteral("/zelcor/remote/info?deviceId=") + kPeerFingerprint);
+    const PeerAnswer info
+        = peerRequest("GET", port, QStringLiteral("/zelcor/remote/info?deviceId=") + kPeerFingerprint);
     ASSERT_EQ(info.status, 200);
     const RegisterDto host = fromJsonText<RegisterDto>(info.body);
     EXPECT_EQ(host.alias, QStringLiteral("Host Computer"));
@@ -83,8 +83,9 @@ TEST(HostInfoRoute, AnnounceLogsAndProbesTheCallerBack)
 {
     ServerFixture fixture;
     QList<std::pair<QString, int>> probed;
-    fixture.hooks().requestDevice = [&](QString ip, int port, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
-        probed.append({ip, port});
+    fixture.hooks().requestDevice
+        = [&](QString ip, int port, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
+        probed.append({ ip, port });
         Device device;
         device.ip = ip;
         device.port = port;
@@ -98,10 +99,10 @@ TEST(HostInfoRoute, AnnounceLogsAndProbesTheCallerBack)
         QString logged;
         std::optional<int> probedPort;
     } cases[] = {
-        {QStringLiteral("&port=5000"), QStringLiteral("127.0.0.1:5000"), 5000},
-        {QString(), QStringLiteral("127.0.0.1:41288"), 41288},  // no port: this server's own
-        {QStringLiteral("&port=abc"), QStringLiteral("127.0.0.1:invalid"), std::nullopt},
-        {QStringLiteral("&port=70000"), QStringLiteral("127.0.0.1:70000"), std::nullopt},
+        { QStringLiteral("&port=5000"), QStringLiteral("127.0.0.1:5000"), 5000 },
+        { QString(), QStringLiteral("127.0.0.1:41288"), 41288 }, // no port: this server's own
+        { QStringLiteral("&port=abc"), QStringLiteral("127.0.0.1:invalid"), std::nullopt },
+        { QStringLiteral("&port=70000"), QStringLiteral("127.0.0.1:70000"), std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query.toStdString());
@@ -131,7 +132,8 @@ TEST(HostInfoRoute, InfoLimiterAllowsSixtyAMinutePerAddress)
         ++accepted;
     }
     EXPECT_EQ(accepted, 60);
-    EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).message(), QStringLiteral("Too many requests"));
+    EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).message(),
+        QStringLiteral("Too many requests"));
     fixture.now += std::chrono::seconds(1);
     EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).status, 200);
 }
@@ -139,7 +141,9 @@ TEST(HostInfoRoute, InfoLimiterAllowsSixtyAMinutePerAddress)
 TEST(HostHelloRoute, RecordsTheCallerAndUpdatesItsPairedAddress)
 {
     ServerFixture fixture;
-    runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {pairedPeer()}));
+    runVoidTask(fixture.container()
+                    .read(favoriteDevicesProvider)
+                    .dispatch(SaveFavoriteDeviceAction { pairedPeer() }));
     const quint16 port = fixture.start();
 
     const PeerAnswer answer = peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"),
@@ -170,32 +174,39 @@ TEST(HostHelloRoute, RefusesWhatItMustNotRecord)
         int status;
         QString message;
     } cases[] = {
-        {"own fingerprint", registerJson(serverIdentity()), &serverIdentity(), 412, QStringLiteral("Self-discovered")},
-        {"other version", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("5000"), QStringLiteral("X2")),
-            &clientIdentity(), 405, QStringLiteral("Not allowed")},
-        {"port 0", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("0")), &clientIdentity(), 400,
-            QStringLiteral("Sender port is invalid")},
-        {"port 70000", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("70000")), &clientIdentity(), 400,
-            QStringLiteral("Sender port is invalid")},
-        {"no port", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("null")), &clientIdentity(), 400,
-            QStringLiteral("Sender port is invalid")},
-        {"another device's certificate", registerJson(clientIdentity()), &otherClientIdentity(), 403,
-            QStringLiteral("Certificate does not match")},
-        {"no certificate", registerJson(clientIdentity()), nullptr, 403, QStringLiteral("Certificate does not match")},
-        {"too large", QByteArray(65537, ' '), &clientIdentity(), 413, QStringLiteral("Request body too large")},
+        { "own fingerprint", registerJson(serverIdentity()), &serverIdentity(), 412,
+            QStringLiteral("Self-discovered") },
+        { "other version",
+            registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("5000"), QStringLiteral("X2")),
+            &clientIdentity(), 405, QStringLiteral("Not allowed") },
+        { "port 0", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("0")),
+            &clientIdentity(), 400, QStringLiteral("Sender port is invalid") },
+        { "port 70000", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("70000")),
+            &clientIdentity(), 400, QStringLiteral("Sender port is invalid") },
+        { "no port", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("null")),
+            &clientIdentity(), 400, QStringLiteral("Sender port is invalid") },
+        { "another device's certificate", registerJson(clientIdentity()), &otherClientIdentity(), 403,
+            QStringLiteral("Certificate does not match") },
+        { "no certificate", registerJson(clientIdentity()), nullptr, 403,
+            QStringLiteral("Certificate does not match") },
+        { "too large", QByteArray(65537, ' '), &clientIdentity(), 413,
+            QStringLiteral("Request body too large") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PeerAnswer answer = peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), c.body, c.presented);
+        const PeerAnswer answer
+            = peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), c.body, c.presented);
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.message(), c.message);
     }
     EXPECT_TRUE(fixture.recorded.isEmpty());
-    EXPECT_TRUE(logContains(fixture, QStringLiteral("[TCP] Rejected /HELLO from 127.0.0.1: certificate does not match")));
+    EXPECT_TRUE(logContains(
+        fixture, QStringLiteral("[TCP] Rejected /HELLO from 127.0.0.1: certificate does not match")));
 
     fixture.hooks().isDiscoverable = [] { return false; };
-    EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), registerJson(serverIdentity()),
-                  &serverIdentity()).status,
+    EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"),
+                  registerJson(serverIdentity()), &serverIdentity())
+                  .status,
         404);
 }
 
@@ -204,11 +215,11 @@ TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
     ServerFixture fixture;
     const quint16 port = fixture.start();
     const QByteArray valid = pairJson(clientIdentity());
-    QList<QByteArray> bodies {"", "null", "[]", "[1,2]", "\"text\"", "42", "{", "{\"info\":", "{}", "{\"info\":{}}",
-        "{\"info\":null,\"pairId\":\"x\"}", "{\"info\":[],\"pairId\":1}", "{\"alias\":5}", "\xef\xbb\xbf{}",
-        "{\"info\":" + registerJson(clientIdentity()) + ",\"pairId\":null}",
+    QList<QByteArray> bodies { "", "null", "[]", "[1,2]", "\"text\"", "42", "{", "{\"info\":", "{}",
+        "{\"info\":{}}", "{\"info\":null,\"pairId\":\"x\"}", "{\"info\":[],\"pairId\":1}", "{\"alias\":5}",
+        "\xef\xbb\xbf{}", "{\"info\":" + registerJson(clientIdentity()) + ",\"pairId\":null}",
         R"({"alias":"a","fingerprint":"b","version":"L1","deviceType":7})",
-        QByteArray(30000, '[') + QByteArray(30000, ']'), QByteArray(60000, '{')};
+        QByteArray(30000, '[') + QByteArray(30000, ']'), QByteArray(60000, '{') };
     // Every prefix of a valid body, and the valid body with single bytes damaged.
     for (qsizetype cut = 1; cut < valid.size(); cut += 7) {
         bodies.append(valid.first(cut));
@@ -220,11 +231,13 @@ TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
     }
     int index = 0;
     for (const QByteArray& body : bodies) {
-        for (const QString& route : {QStringLiteral("/zelcor/remote/hello"), QStringLiteral("/zelcor/remote/pair")}) {
+        for (const QString& route :
+            { QStringLiteral("/zelcor/remote/hello"), QStringLiteral("/zelcor/remote/pair") }) {
             SCOPED_TRACE((route + QStringLiteral(" #") + QString::number(index)).toStdString());
-            fixture.now += std::chrono::seconds(10);  // keeps the pair limiter out of the way
+            fixture.now += std::chrono::seconds(10); // keeps the pair limiter out of the way
             const PeerAnswer answer = peerRequest("POST", port, route, body);
-            EXPECT_TRUE(answer.status == 400 || answer.status == 403 || answer.status == 405) << answer.status;
+            EXPECT_TRUE(answer.status == 400 || answer.status == 403 || answer.status == 405)
+                << answer.status;
             if (answer.status == 400) {
                 EXPECT_EQ(answer.message(), QStringLiteral("Request body malformed"));
             }
@@ -241,23 +254,26 @@ TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
     QString answeredId;
     {
         ServerFixture fixture(preferences);
-        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {pairedPeer()}));
+        runVoidTask(fixture.container()
+                        .read(favoriteDevicesProvider)
+                        .dispatch(SaveFavoriteDeviceAction { pairedPeer() }));
         std::optional<FavoriteDevice> shown;
         fixture.hooks().canShowPairRequestPage = [] { return true; };
         fixture.hooks().showPairRequestPage = [&](FavoriteDevice candidate) -> QCoro::Task<void> {
             shown = candidate;
-            co_return;  // the page closes; the user answers within the time limit
+            co_return; // the page closes; the user answers within the time limit
         };
         const quint16 port = fixture.start();
 
-        TestPeerCall pair("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity(), QStringLiteral("their-id"), QStringLiteral("Re-paired Phone")));
+        TestPeerCall pair("POST", port, QStringLiteral("/zelcor/remote/pair"),
+            pairJson(clientIdentity(), QStringLiteral("their-id"), QStringLiteral("Re-paired Phone")));
         ASSERT_TRUE(spinUntil([&] { return pairIsPending(fixture); }));
         EXPECT_EQ(fixture.server().state()->pairFingerprint, kPeerFingerprint);
         ASSERT_TRUE(shown.has_value());
         // Re-pairing: a new random id, the peer's id, the old name choice and rights.
         EXPECT_NE(shown->id, QStringLiteral("host-side-id"));
         EXPECT_EQ(shown->id.size(), 32);
-        EXPECT_EQ(shown->id.at(12), QLatin1Char('4'));  // a random (version 4) UUID
+        EXPECT_EQ(shown->id.at(12), QLatin1Char('4')); // a random (version 4) UUID
         EXPECT_EQ(shown->pairId, QStringLiteral("their-id"));
         EXPECT_EQ(shown->alias, QStringLiteral("Re-paired Phone"));
         EXPECT_EQ(shown->ip, QStringLiteral("127.0.0.1"));
@@ -267,7 +283,8 @@ TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
         EXPECT_FALSE(shown->allowWrite);
 
         // While one waits, every other pair request is refused.
-        const PeerAnswer again = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()));
+        const PeerAnswer again
+            = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()));
         EXPECT_EQ(again.status, 429);
         EXPECT_EQ(again.message(), QStringLiteral("Blocked by another session"));
         const PeerAnswer other = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"),
@@ -276,9 +293,10 @@ TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
         EXPECT_EQ(other.message(), QStringLiteral("Blocked by another session"));
 
         const FavoriteDevice edited = shown->with(&FavoriteDevice::editedAlias, QStringLiteral("Edited"));
-        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {edited}));
+        runVoidTask(
+            fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction { edited }));
         answerPairRequest(fixture.container(), true);
-        answerPairRequest(fixture.container(), false);  // a second answer changes nothing
+        answerPairRequest(fixture.container(), false); // a second answer changes nothing
         const PeerAnswer answer = pair.finish();
         ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
         const PairDto dto = fromJsonText<PairDto>(answer.body);
@@ -286,8 +304,10 @@ TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
         EXPECT_EQ(dto.info.fingerprint, serverIdentity().fingerprint);
         answeredId = dto.pairId;
         EXPECT_FALSE(pairIsPending(fixture));
-        EXPECT_TRUE(logContains(fixture, QStringLiteral("[TCP] Received /PAIR from Re-paired Phone, 127.0.0.1")));
-        EXPECT_TRUE(logContains(fixture, QStringLiteral("[TCP] Approved pairing with Re-paired Phone, 127.0.0.1")));
+        EXPECT_TRUE(
+            logContains(fixture, QStringLiteral("[TCP] Received /PAIR from Re-paired Phone, 127.0.0.1")));
+        EXPECT_TRUE(
+            logContains(fixture, QStringLiteral("[TCP] Approved pairing with Re-paired Phone, 127.0.0.1")));
     }
     // The paired device survives a restart of the application.
     ServerFixture restarted(preferences);
@@ -313,12 +333,13 @@ TEST(HostPairRoute, DeclineAndTimeLimitAnswer403)
 
     // No page could be shown and nobody answers: declined once the limit has passed.
     const auto started = std::chrono::steady_clock::now();
-    const PeerAnswer late = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()));
+    const PeerAnswer late
+        = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()));
     EXPECT_EQ(late.status, 403);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
     EXPECT_FALSE(pairIsPending(fixture));
     EXPECT_TRUE(fixture.container().read(favoriteDevicesProvider).state().isEmpty());
-    answerPairRequest(fixture.container(), true);  // too late: nothing waits
+    answerPairRequest(fixture.container(), true); // too late: nothing waits
     EXPECT_EQ(PairingApiOptions {}.pairAnswerTimeout, std::chrono::seconds(300));
 }
 
@@ -327,26 +348,36 @@ TEST(HostPairRoute, RefusesBeforeAskingTheUser)
     ServerFixture fixture;
     const quint16 port = fixture.start();
 
-    const PeerAnswer forged = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()),
-        &otherClientIdentity());
+    const PeerAnswer forged = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"),
+        pairJson(clientIdentity()), &otherClientIdentity());
     EXPECT_EQ(forged.status, 403);
-    const PeerAnswer anonymous = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()), nullptr);
+    const PeerAnswer anonymous = peerRequest(
+        "POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()), nullptr);
     EXPECT_EQ(anonymous.status, 403);
-    EXPECT_TRUE(logContains(fixture, QStringLiteral("[TCP] Rejected /PAIR from 127.0.0.1: certificate does not match")));
+    EXPECT_TRUE(logContains(
+        fixture, QStringLiteral("[TCP] Rejected /PAIR from 127.0.0.1: certificate does not match")));
 
     QByteArray oldVersion = pairJson(clientIdentity());
     oldVersion.replace("\"L10\"", "\"M10\"");
     EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), oldVersion).status, 405);
-    EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), QByteArray(70000, 'x')).status, 413);
+    EXPECT_EQ(
+        peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), QByteArray(70000, 'x')).status, 413);
 
     // With block_unpaired on, only a device listed with a pairId reaches the page.
     runVoidTask(fixture.container().read(settingsProvider).setBlockUnpaired(true));
-    EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity())).message(),
+    EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()))
+                  .message(),
         QStringLiteral("Not available"));
-    runVoidTask(fixture.container().read(favoriteDevicesProvider)
-                .dispatch(SaveFavoriteDeviceAction {pairedPeer().with(&FavoriteDevice::pairId, std::nullopt)}));
-    EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity())).status, 404);
-    runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {pairedPeer()}));
+    runVoidTask(
+        fixture.container()
+            .read(favoriteDevicesProvider)
+            .dispatch(SaveFavoriteDeviceAction { pairedPeer().with(&FavoriteDevice::pairId, std::nullopt) }));
+    EXPECT_EQ(
+        peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity())).status,
+        404);
+    runVoidTask(fixture.container()
+                    .read(favoriteDevicesProvider)
+                    .dispatch(SaveFavoriteDeviceAction { pairedPeer() }));
     TestPeerCall listed("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()));
     ASSERT_TRUE(spinUntil([&] { return pairIsPending(fixture); }));
     answerPairRequest(fixture.container(), false);
@@ -359,9 +390,10 @@ TEST(HostPairRoute, PairLimiterAllowsTenAMinute)
     ServerFixture fixture;
     const quint16 port = fixture.start();
     QByteArray oldVersion = pairJson(clientIdentity());
-    oldVersion.replace("\"L10\"", "\"M10\"");  // refused quickly, after the limiter
+    oldVersion.replace("\"L10\"", "\"M10\""); // refused quickly, after the limiter
     for (int i = 0; i < 10; ++i) {
-        ASSERT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), oldVersion).status, 405) << i;
+        ASSERT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), oldVersion).status, 405)
+            << i;
     }
     const PeerAnswer limited = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), oldVersion);
     EXPECT_EQ(limited.status, 429);

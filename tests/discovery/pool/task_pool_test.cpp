@@ -1,11 +1,9 @@
 #include "discovery/pool/task_pool.h"
 #include "discovery/support/manual_gate.h"
 
-#include <gtest/gtest.h>
-
-#include <QSet>
-
 #include <array>
+#include <gtest/gtest.h>
+#include <QSet>
 #include <stdexcept>
 
 namespace wendaro {
@@ -15,7 +13,10 @@ using testing::ManualGate;
 
 // Tasks whose finishing moment the test decides; records the order in which they start.
 struct GatedTasks {
-    explicit GatedTasks(int count) : gates(count) {}
+    explicit GatedTasks(int count)
+        : gates(count)
+    {
+    }
 
     std::vector<TaskFactory<int>> factories()
     {
@@ -64,20 +65,20 @@ TEST(TaskPool, StartsInListOrderWithinLimitAndStreamsInFinishOrder)
     Listener listener;
     listen(pool, listener);
 
-    EXPECT_EQ(tasks.started, (std::vector<int> {0, 1}));
+    EXPECT_EQ(tasks.started, (std::vector<int> { 0, 1 }));
     EXPECT_EQ(pool->running(), 2);
 
     tasks.gates[1].open();
-    EXPECT_EQ(listener.results, (std::vector<int> {1}));
-    EXPECT_EQ(tasks.started, (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(listener.results, (std::vector<int> { 1 }));
+    EXPECT_EQ(tasks.started, (std::vector<int> { 0, 1, 2 }));
 
     tasks.gates[2].open();
     tasks.gates[0].open();
-    EXPECT_EQ(tasks.started, (std::vector<int> {0, 1, 2, 3}));
+    EXPECT_EQ(tasks.started, (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_FALSE(listener.ended);
 
     tasks.gates[3].open();
-    EXPECT_EQ(listener.results, (std::vector<int> {1, 2, 0, 3}));
+    EXPECT_EQ(listener.results, (std::vector<int> { 1, 2, 0, 3 }));
     EXPECT_TRUE(listener.ended);
     EXPECT_EQ(tasks.maxRunning, 2);
     EXPECT_EQ(pool->running(), 0);
@@ -88,7 +89,7 @@ TEST(TaskPool, StartsOneWorkerPerTaskWhenTheLimitIsLarger)
     GatedTasks tasks(3);
     auto pool = runTaskPool<int>(85, tasks.factories());
     EXPECT_EQ(pool->running(), 3);
-    EXPECT_EQ(tasks.started, (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(tasks.started, (std::vector<int> { 0, 1, 2 }));
     for (auto& gate : tasks.gates) {
         gate.open();
     }
@@ -106,31 +107,32 @@ TEST(TaskPool, LimitOfOneRunsTasksStrictlyOneAfterAnother)
         tasks.gates[index].open();
     }
     EXPECT_EQ(tasks.maxRunning, 1);
-    EXPECT_EQ(listener.results, (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(listener.results, (std::vector<int> { 0, 1, 2 }));
     EXPECT_TRUE(listener.ended);
 }
 
 TEST(TaskPool, FailingTasksYieldNothingAndTheStreamStillEnds)
 {
     GatedTasks tasks(3);
-    tasks.failing = {1};
+    tasks.failing = { 1 };
     auto factories = tasks.factories();
     // A factory that throws before it even returns its task counts as a failed task too.
-    factories.insert(factories.begin() + 1, []() -> QCoro::Task<int> { throw std::runtime_error("no socket"); });
+    factories.insert(
+        factories.begin() + 1, []() -> QCoro::Task<int> { throw std::runtime_error("no socket"); });
     auto pool = runTaskPool<int>(2, std::move(factories));
     Listener listener;
     listen(pool, listener);
     for (auto& gate : tasks.gates) {
         gate.open();
     }
-    EXPECT_EQ(listener.results, (std::vector<int> {0, 2}));
+    EXPECT_EQ(listener.results, (std::vector<int> { 0, 2 }));
     EXPECT_TRUE(listener.ended);
 }
 
 TEST(TaskPool, ResultsWaitInTheStreamUntilTheListenerReadsThem)
 {
     std::vector<TaskFactory<int>> factories;
-    for (int value : {7, 8, 9}) {
+    for (int value : { 7, 8, 9 }) {
         factories.push_back([value]() -> QCoro::Task<int> { co_return value; });
     }
     auto pool = runTaskPool<int>(2, std::move(factories));
@@ -139,7 +141,7 @@ TEST(TaskPool, ResultsWaitInTheStreamUntilTheListenerReadsThem)
 
     Listener listener;
     listen(pool, listener);
-    EXPECT_EQ(listener.results, (std::vector<int> {7, 8, 9}));
+    EXPECT_EQ(listener.results, (std::vector<int> { 7, 8, 9 }));
     EXPECT_TRUE(listener.ended);
 }
 
@@ -159,7 +161,7 @@ TEST(TaskPool, CancelStartsNothingMoreAndEndsWhenTheFirstRunningTaskFinishes)
     tasks.gates[2].open();
     tasks.gates[3].open();
 
-    EXPECT_EQ(tasks.started, (std::vector<int> {0, 1}));
+    EXPECT_EQ(tasks.started, (std::vector<int> { 0, 1 }));
     EXPECT_TRUE(listener.results.empty());
     EXPECT_EQ(pool->running(), 0);
 }
@@ -186,7 +188,7 @@ TEST(TaskPool, LimitBelowOneStillRunsEveryTask)
     listen(pool, listener);
     tasks.gates[0].open();
     tasks.gates[1].open();
-    EXPECT_EQ(listener.results, (std::vector<int> {0, 1}));
+    EXPECT_EQ(listener.results, (std::vector<int> { 0, 1 }));
     EXPECT_TRUE(listener.ended);
 }
 
@@ -202,9 +204,9 @@ TEST(TaskPool, WorkersFinishTheBatchAfterTheOwnerDropsThePool)
     for (auto& gate : tasks.gates) {
         gate.open();
     }
-    EXPECT_EQ(tasks.started, (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(tasks.started, (std::vector<int> { 0, 1, 2 }));
     EXPECT_TRUE(watched.expired());
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -21,19 +21,21 @@ const QString kOther = QStringLiteral("0123456789abcdef0123456789abcdef01234567"
 QByteArray registerJson(const QString& fingerprint, const QString& port = QStringLiteral("5000"),
     const QString& version = QStringLiteral("L10"))
 {
-    return QStringLiteral(R"({"alias":"Peer","deviceModel":"Tower","deviceType":"windows","fingerprint":"%1","port":%2,"version":"%3"})")
+    return QStringLiteral(
+        R"({"alias":"Peer","deviceModel":"Tower","deviceType":"windows","fingerprint":"%1","port":%2,"version":"%3"})")
         .arg(fingerprint, port, version)
         .toUtf8();
 }
 
 struct ProbeFixture {
-    NearbyFixture f {{.realProbes = true}};
-    FakePeerServer peer {peerIdentity()};
+    NearbyFixture f { { .realProbes = true } };
+    FakePeerServer peer { peerIdentity() };
     PeerProbeClient& probes() { return f.container().read(peerProbeClientProvider); }
 
     std::optional<Device> info(std::optional<QString> expected = std::nullopt, bool announce = false)
     {
-        return testing::runTask(probes().probeInfo(QStringLiteral("127.0.0.1"), peer.port(), announce, expected));
+        return testing::runTask(
+            probes().probeInfo(QStringLiteral("127.0.0.1"), peer.port(), announce, expected));
     }
     std::optional<Device> hello(std::optional<QString> expected = std::nullopt)
     {
@@ -49,18 +51,20 @@ TEST(PeerProbes, AcceptsAnAnswerOnlyWhenItsFingerprintIsThatOfTheConnectionsCert
         QByteArray body;
         std::optional<QString> expected;
         bool accepted;
-        const char* logLine;  // for a refused answer
+        const char* logLine; // for a refused answer
     };
     const QList<Case> cases {
-        {"letter case does not matter", registerJson(own.toUpper()), own.toUpper(), true, nullptr},
-        {"port 0 falls back to the probed port", registerJson(own, QStringLiteral("0")), std::nullopt, true, nullptr},
-        {"port 70000 too", registerJson(own, QStringLiteral("70000")), std::nullopt, true, nullptr},
-        {"another fingerprint than the certificate", registerJson(kOther), std::nullopt, false,
-            "[TCP] Certificate fingerprint mismatch from 127.0.0.1: expected DTO " "0123456789abcdef0123456789abcdef01234567"},
-        {"another fingerprint than expected", registerJson(kOther), own, false,
-            "[TCP] Device fingerprint mismatch from 127.0.0.1"},
-        {"a version that does not start with L", registerJson(own, QStringLiteral("5000"), QStringLiteral("X10")),
-            std::nullopt, false, nullptr},
+        { "letter case does not matter", registerJson(own.toUpper()), own.toUpper(), true, nullptr },
+        { "port 0 falls back to the probed port", registerJson(own, QStringLiteral("0")), std::nullopt, true,
+            nullptr },
+        { "port 70000 too", registerJson(own, QStringLiteral("70000")), std::nullopt, true, nullptr },
+        { "another fingerprint than the certificate", registerJson(kOther), std::nullopt, false,
+            "[TCP] Certificate fingerprint mismatch from 127.0.0.1: expected DTO "
+            "0123456789abcdef0123456789abcdef01234567" },
+        { "another fingerprint than expected", registerJson(kOther), own, false,
+            "[TCP] Device fingerprint mismatch from 127.0.0.1" },
+        { "a version that does not start with L",
+            registerJson(own, QStringLiteral("5000"), QStringLiteral("X10")), std::nullopt, false, nullptr },
     };
     for (const Case& c : cases) {
         ProbeFixture p;
@@ -93,7 +97,8 @@ TEST(PeerProbes, FailuresYieldNothingAndOnlyHelloLogsThem)
         int status;
         QByteArray body;
     };
-    const QList<Case> cases {{412, R"({"message":"Self-discovered"})"}, {405, R"({"message":"Not allowed"})"}, {200, "[]"}};
+    const QList<Case> cases { { 412, R"({"message":"Self-discovered"})" },
+        { 405, R"({"message":"Not allowed"})" }, { 200, "[]" } };
     for (const Case& c : cases) {
         ProbeFixture p;
         p.peer.answer.status = c.status;
@@ -101,8 +106,10 @@ TEST(PeerProbes, FailuresYieldNothingAndOnlyHelloLogsThem)
         EXPECT_FALSE(p.info().has_value()) << c.status;
         EXPECT_TRUE(p.f.container().read(networkLogProvider).state().isEmpty()) << c.status;
         EXPECT_FALSE(p.hello().has_value()) << c.status;
-        EXPECT_TRUE(p.f.logContains(QStringLiteral("[TCP] Sending /HELLO to 127.0.0.1:%1").arg(p.peer.port())));
-        EXPECT_TRUE(p.f.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: ").arg(p.peer.port())))
+        EXPECT_TRUE(
+            p.f.logContains(QStringLiteral("[TCP] Sending /HELLO to 127.0.0.1:%1").arg(p.peer.port())));
+        EXPECT_TRUE(
+            p.f.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: ").arg(p.peer.port())))
             << c.status;
     }
 }
@@ -138,5 +145,5 @@ TEST(PeerProbes, DescribeThisDeviceFromTheRunningServerOrTheSettings)
     EXPECT_TRUE(p.peer.requests.last().target.endsWith("announce=true&port=4100"));
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

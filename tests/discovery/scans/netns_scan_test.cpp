@@ -4,17 +4,16 @@
 // ignores, so each host adds 10.77.0.K/24 first.
 
 #include "core/identity/security_context_generator.h"
+#include "core/records/pair_dto.h"
 #include "discovery/discovery_service.h"
 #include "discovery/nearby/nearby_fixture.h"
-#include "core/records/pair_dto.h"
 #include "discovery/support/netns_peer.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QProcess>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -33,8 +32,8 @@ bool runIp(const QStringList& arguments)
 
 bool changeAddress(const char* verb, const QString& address)
 {
-    return runIp({QStringLiteral("addr"), QString::fromLatin1(verb), address + QStringLiteral("/24"), QStringLiteral("dev"),
-        QStringLiteral("eth0")});
+    return runIp({ QStringLiteral("addr"), QString::fromLatin1(verb), address + QStringLiteral("/24"),
+        QStringLiteral("dev"), QStringLiteral("eth0") });
 }
 
 // An instance as the application runs it, on its own identity, with its server started.
@@ -44,7 +43,7 @@ std::unique_ptr<NearbyFixture> startInstance(const QString& name)
         return nullptr;
     }
     auto instance = std::make_unique<NearbyFixture>(testing::NearbyConfig {
-        .realProbes = true, .realNetwork = true, .identity = generateSecurityContext()});
+        .realProbes = true, .realNetwork = true, .identity = generateSecurityContext() });
     instance->clock = QDateTime::currentMSecsSinceEpoch() * 1000;
     testing::runVoidTask(instance->settings().setMulticastScan(false));
     testing::runVoidTask(instance->settings().setMdnsScan(false));
@@ -58,8 +57,10 @@ TEST(NetnsScan, ScansFindTheOtherHostsAndTheHeartbeatDropsAStoppedOne)
     if (testing::netnsHostCount() < 3) {
         GTEST_SKIP() << "runs in three test hosts of tests/netns";
     }
-    NetnsPeer second(2, QStringLiteral("NetnsScanPeer.Serves"), {{QStringLiteral("NAME"), QStringLiteral("Second")}});
-    NetnsPeer third(3, QStringLiteral("NetnsScanPeer.Serves"), {{QStringLiteral("NAME"), QStringLiteral("Third")}});
+    NetnsPeer second(
+        2, QStringLiteral("NetnsScanPeer.Serves"), { { QStringLiteral("NAME"), QStringLiteral("Second") } });
+    NetnsPeer third(
+        3, QStringLiteral("NetnsScanPeer.Serves"), { { QStringLiteral("NAME"), QStringLiteral("Third") } });
     std::unique_ptr<NearbyFixture> f = startInstance(QStringLiteral("First"));
     ASSERT_TRUE(f);
     ASSERT_TRUE(second.waitForStep(QStringLiteral("serving"), 60s)) << qPrintable(second.output());
@@ -69,7 +70,7 @@ TEST(NetnsScan, ScansFindTheOtherHostsAndTheHeartbeatDropsAStoppedOne)
     testing::runVoidTask(f->controller().smartScan(), 60s);
     QStringList found = f->listedIps();
     found.sort();
-    ASSERT_EQ(found, (QStringList {kSecond, kThird}));
+    ASSERT_EQ(found, (QStringList { kSecond, kThird }));
     EXPECT_EQ(f->nearby().deviceAt(kSecond)->alias, QStringLiteral("Second"));
     EXPECT_NE(f->nearby().deviceAt(kSecond)->fingerprint, f->nearby().deviceAt(kThird)->fingerprint);
 
@@ -79,15 +80,16 @@ TEST(NetnsScan, ScansFindTheOtherHostsAndTheHeartbeatDropsAStoppedOne)
     testing::runVoidTask(f->controller().smartScan(true), 60s);
     found = f->listedIps();
     found.sort();
-    EXPECT_EQ(found, (QStringList {kSecond, kThird}));
+    EXPECT_EQ(found, (QStringList { kSecond, kThird }));
 
     // The third host stops (a peer still running when the wait is over is killed); the next
     // heartbeat check of it fails and removes it.
     ASSERT_EQ(third.waitForExit(0ms), -1);
     f->advance(31s);
     testing::runVoidTask(f->nearby().heartbeatRound(), 30s);
-    EXPECT_EQ(f->listedIps(), QStringList {kSecond});
-    EXPECT_TRUE(f->logContains(QStringLiteral("[TCP] Removed Third, 10.77.0.3 after 1 failed heartbeat checks")));
+    EXPECT_EQ(f->listedIps(), QStringList { kSecond });
+    EXPECT_TRUE(
+        f->logContains(QStringLiteral("[TCP] Removed Third, 10.77.0.3 after 1 failed heartbeat checks")));
 }
 
 TEST(NetnsScan, AddressChangesDuringARestartRunExactlyOneMorePass)
@@ -104,13 +106,15 @@ TEST(NetnsScan, AddressChangesDuringARestartRunExactlyOneMorePass)
         co_await gate.wait();
     };
     testing::runVoidTask(startDiscovery(f->container()), 30s);
-    ASSERT_TRUE(testing::spinUntil([&] { return passes == 1; }, 10s)) << "the first measurement starts a restart";
+    ASSERT_TRUE(testing::spinUntil([&] { return passes == 1; }, 10s))
+        << "the first measurement starts a restart";
 
     // Two changes, each its own measurement (more than 400 ms apart), while the pass waits.
-    for (const QString& address : {QStringLiteral("10.78.0.1"), QStringLiteral("10.79.0.1")}) {
+    for (const QString& address : { QStringLiteral("10.78.0.1"), QStringLiteral("10.79.0.1") }) {
         ASSERT_TRUE(changeAddress("add", address));
         ASSERT_TRUE(testing::spinUntil(
-            [&] { return f->container().read(networkStateProvider).state().localIps.contains(address); }, 10s));
+            [&] { return f->container().read(networkStateProvider).state().localIps.contains(address); },
+            10s));
     }
     EXPECT_EQ(passes, 1);
     gate.open();
@@ -125,7 +129,8 @@ TEST(NetnsScan, BlockUnpairedRefusesPairingButNotDiscovery)
         GTEST_SKIP() << "runs in two test hosts of tests/netns";
     }
     NetnsPeer second(2, QStringLiteral("NetnsScanPeer.Serves"),
-        {{QStringLiteral("NAME"), QStringLiteral("Second")}, {QStringLiteral("BLOCK_UNPAIRED"), QStringLiteral("1")}});
+        { { QStringLiteral("NAME"), QStringLiteral("Second") },
+            { QStringLiteral("BLOCK_UNPAIRED"), QStringLiteral("1") } });
     std::unique_ptr<NearbyFixture> f = startInstance(QStringLiteral("First"));
     ASSERT_TRUE(f);
     ASSERT_TRUE(second.waitForStep(QStringLiteral("serving"), 60s)) << qPrintable(second.output());
@@ -159,7 +164,8 @@ TEST(NetnsScanBench, FullSubnetScanWithOneAnsweringHost)
     if (testing::netnsHostCount() < 2 || qEnvironmentVariable("WENDARO_BENCH") != QStringLiteral("1")) {
         GTEST_SKIP() << "a benchmark: bench/scan_subnet.sh runs it in two test hosts";
     }
-    NetnsPeer second(2, QStringLiteral("NetnsScanPeer.Serves"), {{QStringLiteral("NAME"), QStringLiteral("Second")}});
+    NetnsPeer second(
+        2, QStringLiteral("NetnsScanPeer.Serves"), { { QStringLiteral("NAME"), QStringLiteral("Second") } });
     std::unique_ptr<NearbyFixture> f = startInstance(QStringLiteral("First"));
     ASSERT_TRUE(f);
     ASSERT_TRUE(second.waitForStep(QStringLiteral("serving"), 60s)) << qPrintable(second.output());
@@ -168,14 +174,14 @@ TEST(NetnsScanBench, FullSubnetScanWithOneAnsweringHost)
     timer.start();
     testing::runVoidTask(f->nearby().scanSubnet({}, QStringLiteral("10.77.0.1"), 41288), 120s);
     const double seconds = double(timer.elapsed()) / 1000;
-    EXPECT_EQ(f->listedIps(), QStringList {kSecond});
+    EXPECT_EQ(f->listedIps(), QStringList { kSecond });
 
-    const int candidates = 253;  // .1 to .254 without the own address
+    const int candidates = 253; // .1 to .254 without the own address
     const int pool = f->nearby().scanPoolLimit();
     const int rounds = (candidates + pool - 1) / pool;
-    const double perProbe = 2.0 + 2.0;  // connect, then the answer
-    std::printf("BENCH subnet scan of %d addresses, pool %d: %.2f s (bound %d rounds x %.0f s = %.0f s)\n", candidates,
-        pool, seconds, rounds, perProbe, rounds * perProbe);
+    const double perProbe = 2.0 + 2.0; // connect, then the answer
+    std::printf("BENCH subnet scan of %d addresses, pool %d: %.2f s (bound %d rounds x %.0f s = %.0f s)\n",
+        candidates, pool, seconds, rounds, perProbe, rounds * perProbe);
     std::fflush(stdout);
 }
 
@@ -194,5 +200,5 @@ TEST(NetnsScanPeer, Serves)
     testing::spinUntil([] { return false; }, 120s);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

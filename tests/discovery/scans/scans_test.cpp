@@ -6,9 +6,9 @@ namespace wendaro {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::fingerprintOf;
 using testing::NearbyConfig;
 using testing::NearbyFixture;
-using testing::fingerprintOf;
 using testing::peerDevice;
 
 FavoriteDevice favorite(const QString& ip, int n)
@@ -26,10 +26,11 @@ FavoriteDevice favorite(const QString& ip, int n)
 
 void pair(NearbyFixture& f, const FavoriteDevice& device)
 {
-    testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction {device}));
+    testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction { device }));
 }
 
-void settings(NearbyFixture& f, bool multicast, bool mdns, bool fullNet, std::optional<QString> range = std::nullopt)
+void settings(
+    NearbyFixture& f, bool multicast, bool mdns, bool fullNet, std::optional<QString> range = std::nullopt)
 {
     testing::runVoidTask(f.settings().setMulticastScan(multicast));
     testing::runVoidTask(f.settings().setMdnsScan(mdns));
@@ -55,8 +56,9 @@ TEST(SmartScan, LightScanAnnouncesProbesPairedDevicesAndTheRangeButNoSubnet)
     f.probes->answering.insert(QStringLiteral("10.9.9.9"), peerDevice(QStringLiteral("10.9.9.9"), 1));
 
     testing::runVoidTask(f.controller().smartScan(true));
-    EXPECT_EQ(f.channels->calls, (QStringList {QStringLiteral("startBrowsing"), QStringLiteral("announce burst force")}));
-    EXPECT_EQ(f.probes->infoCalls, QStringList {QStringLiteral("10.9.9.9:41288")});
+    EXPECT_EQ(f.channels->calls,
+        (QStringList { QStringLiteral("startBrowsing"), QStringLiteral("announce burst force") }));
+    EXPECT_EQ(f.probes->infoCalls, QStringList { QStringLiteral("10.9.9.9:41288") });
     EXPECT_TRUE(f.nearby().isKnownIp(QStringLiteral("10.9.9.9")));
     EXPECT_FALSE(f.nearby().state().scanningNow);
 
@@ -64,12 +66,14 @@ TEST(SmartScan, LightScanAnnouncesProbesPairedDevicesAndTheRangeButNoSubnet)
     f.probes->infoCalls.clear();
     settings(f, false, false, true, QStringLiteral("10.1.1.1-3"));
     testing::runVoidTask(f.controller().smartScan(true));
-    EXPECT_EQ(probedIps(f), (QSet<QString> {QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2"), QStringLiteral("10.1.1.3")}));
+    EXPECT_EQ(probedIps(f),
+        (QSet<QString> {
+            QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2"), QStringLiteral("10.1.1.3") }));
 }
 
 TEST(SmartScan, FullScanFallsBackToTheSubnetsWhenTheRangeScansNothing)
 {
-    const QStringList ranges {QStringLiteral("10.0.0.5-3"), QStringLiteral("10.1.1.1-2")};
+    const QStringList ranges { QStringLiteral("10.0.0.5-3"), QStringLiteral("10.1.1.1-2") };
     for (const QString& range : ranges) {
         NearbyFixture f;
         f.serverRuns();
@@ -77,11 +81,13 @@ TEST(SmartScan, FullScanFallsBackToTheSubnetsWhenTheRangeScansNothing)
         pair(f, favorite(QStringLiteral("10.1.1.1"), 1));
         f.list(peerDevice(QStringLiteral("10.1.1.2"), 2));
         f.probes->answering.insert(QStringLiteral("10.1.1.2"), peerDevice(QStringLiteral("10.1.1.2"), 2));
-        f.probes->answering.insert(QStringLiteral("192.168.1.77"), peerDevice(QStringLiteral("192.168.1.77"), 77));
+        f.probes->answering.insert(
+            QStringLiteral("192.168.1.77"), peerDevice(QStringLiteral("192.168.1.77"), 77));
         f.probes->infoCalls.clear();
         testing::runVoidTask(f.controller().smartScan());
         const QSet<QString> probed = probedIps(f);
-        EXPECT_TRUE(probed.contains(QStringLiteral("192.168.1.1")) && probed.contains(QStringLiteral("192.168.1.254")))
+        EXPECT_TRUE(probed.contains(QStringLiteral("192.168.1.1"))
+            && probed.contains(QStringLiteral("192.168.1.254")))
             << range.toStdString();
         EXPECT_FALSE(probed.contains(QStringLiteral("192.168.1.10"))) << "not the own address";
         EXPECT_TRUE(f.nearby().isKnownIp(QStringLiteral("192.168.1.77")));
@@ -91,8 +97,10 @@ TEST(SmartScan, FullScanFallsBackToTheSubnetsWhenTheRangeScansNothing)
     }
     NearbyFixture refused;
     refused.serverRuns();
-    EXPECT_FALSE(testing::runTask(refused.nearby().scanIpRange({}, 41288, QStringLiteral("10.0.0.1-10.255.255.254"))));
-    EXPECT_TRUE(refused.logContains(QStringLiteral("[Scan] Refused IP range \"10.0.0.1-10.255.255.254\": more than 4096 addresses")));
+    EXPECT_FALSE(
+        testing::runTask(refused.nearby().scanIpRange({}, 41288, QStringLiteral("10.0.0.1-10.255.255.254"))));
+    EXPECT_TRUE(refused.logContains(
+        QStringLiteral("[Scan] Refused IP range \"10.0.0.1-10.255.255.254\": more than 4096 addresses")));
     EXPECT_TRUE(refused.probes->infoCalls.isEmpty());
 }
 
@@ -142,9 +150,9 @@ TEST(SmartScan, OnlyOneScanRunsAtATime)
 
 TEST(SmartScan, SubnetScansShareTheProbeBudgetOnADesktopAndRunInTurnOnAPhone)
 {
-    const QStringList locals {QStringLiteral("10.0.1.5"), QStringLiteral("10.0.2.5"), QStringLiteral("10.0.3.5"),
-        QStringLiteral("10.0.4.5")};
-    NearbyFixture desktop({.localIps = locals});
+    const QStringList locals { QStringLiteral("10.0.1.5"), QStringLiteral("10.0.2.5"),
+        QStringLiteral("10.0.3.5"), QStringLiteral("10.0.4.5") };
+    NearbyFixture desktop({ .localIps = locals });
     desktop.serverRuns();
     settings(desktop, false, false, true);
     testing::runVoidTask(desktop.controller().smartScan());
@@ -153,14 +161,15 @@ TEST(SmartScan, SubnetScansShareTheProbeBudgetOnADesktopAndRunInTurnOnAPhone)
     }
     EXPECT_EQ(desktop.probes->infoCalls.size(), 4 * 253);
 
-    NearbyFixture phone({.desktop = false, .localIps = locals});
+    NearbyFixture phone({ .desktop = false, .localIps = locals });
     phone.serverRuns();
     settings(phone, false, false, true);
     testing::ManualGate gate;
     phone.probes->gate = &gate;
     auto scan = testing::startInBackground(phone.controller().smartScan());
     EXPECT_EQ(phone.probes->mostRunning, 64);
-    EXPECT_EQ(phone.nearby().state().runningIps, QSet<QString> {locals.first()}) << "one subnet after the other";
+    EXPECT_EQ(phone.nearby().state().runningIps, QSet<QString> { locals.first() })
+        << "one subnet after the other";
     gate.open();
     ASSERT_TRUE(testing::spinUntil([&] { return scan->done; }));
     EXPECT_EQ(phone.probes->infoCalls.size(), 4 * 253);
@@ -168,7 +177,7 @@ TEST(SmartScan, SubnetScansShareTheProbeBudgetOnADesktopAndRunInTurnOnAPhone)
 
 TEST(SmartScan, SubnetWithOnlyKnownAddressesProbesTheOwnAddressAlone)
 {
-    NearbyFixture f({.localIps = {QStringLiteral("10.0.0.1")}});
+    NearbyFixture f({ .localIps = { QStringLiteral("10.0.0.1") } });
     f.serverRuns();
     QStringList paired;
     for (int host = 2; host <= 254; ++host) {
@@ -180,7 +189,7 @@ TEST(SmartScan, SubnetWithOnlyKnownAddressesProbesTheOwnAddressAlone)
         }
     }
     testing::runVoidTask(f.nearby().scanSubnet(paired, QStringLiteral("10.0.0.1"), 41288));
-    EXPECT_EQ(f.probes->infoCalls, QStringList {QStringLiteral("10.0.0.1:41288")});
+    EXPECT_EQ(f.probes->infoCalls, QStringList { QStringLiteral("10.0.0.1:41288") });
 }
 
 TEST(RefreshKnownDevices, ProbesListedDevicesAtMostEveryTwentySecondsUnlessForced)
@@ -193,7 +202,7 @@ TEST(RefreshKnownDevices, ProbesListedDevicesAtMostEveryTwentySecondsUnlessForce
 
     testing::runVoidTask(f.nearby().refreshKnownDevices());
     EXPECT_EQ(f.probes->infoCalls.size(), 2);
-    EXPECT_EQ(f.listedIps(), QStringList {QStringLiteral("192.168.1.20")}) << "one missed answer removes";
+    EXPECT_EQ(f.listedIps(), QStringList { QStringLiteral("192.168.1.20") }) << "one missed answer removes";
     EXPECT_FALSE(f.logContains(QStringLiteral("[TCP] Removed")));
 
     f.advance(10s);
@@ -216,9 +225,10 @@ TEST(QuickScan, ForcedQuickScanProbesOneFingerprintPerPairedAddressAndAnnouncesO
 
     testing::runVoidTask(f.controller().quickScan(true));
     // 10.5.5.6 is refreshed as a listed device and not probed again as a paired one.
-    EXPECT_EQ(f.probes->infoCalls, (QStringList {QStringLiteral("10.5.5.6:41288"), QStringLiteral("10.5.5.5:41288")}));
-    EXPECT_EQ(f.channels->calls, QStringList {QStringLiteral("announce force")});
+    EXPECT_EQ(f.probes->infoCalls,
+        (QStringList { QStringLiteral("10.5.5.6:41288"), QStringLiteral("10.5.5.5:41288") }));
+    EXPECT_EQ(f.channels->calls, QStringList { QStringLiteral("announce force") });
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -14,4 +14,4 @@ const bool kSystemBusIsolated = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace

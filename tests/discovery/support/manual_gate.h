@@ -26,9 +26,9 @@ public:
             ManualGate* gate;
             bool await_ready() const noexcept { return gate->m_open; }
             void await_suspend(std::coroutine_handle<> waiter) { gate->m_waiters.push_back(waiter); }
-            void await_resume() const noexcept {}
+            void await_resume() const noexcept { }
         };
-        return Awaiter {this};
+        return Awaiter { this };
     }
 
 private:
@@ -36,4 +36,4 @@ private:
     std::vector<std::coroutine_handle<>> m_waiters;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

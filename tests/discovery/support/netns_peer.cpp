@@ -2,11 +2,10 @@
 
 #include "support/test_env.h"
 
-#include <QCoreApplication>
-#include <QProcessEnvironment>
-
 #include <cstdio>
 #include <cstdlib>
+#include <QCoreApplication>
+#include <QProcessEnvironment>
 
 namespace wendaro::testing {
 
@@ -21,7 +20,7 @@ int numberFromEnvironment(const char* name)
     return value ? std::atoi(value) : 0;
 }
 
-}  // namespace
+} // namespace
 
 int netnsHostCount()
 {
@@ -61,8 +60,8 @@ NetnsPeer::NetnsPeer(int host, const QString& testName, const QMap<QString, QStr
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_process.get(), &QProcess::readyRead, [this] { readOutput(); });
     m_process->start(QStringLiteral("in-host"),
-        {QString::number(host), QCoreApplication::applicationFilePath(),
-            QStringLiteral("--gtest_filter=") + testName});
+        { QString::number(host), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--gtest_filter=") + testName });
 }
 
 NetnsPeer::~NetnsPeer()
@@ -81,7 +80,8 @@ void NetnsPeer::readOutput()
 bool NetnsPeer::waitForStep(const QString& word, std::chrono::milliseconds timeout)
 {
     const QString line = QStringLiteral("PEER ") + word + QLatin1Char('\n');
-    return spinUntil([&] { return m_output.contains(line) || m_process->state() == QProcess::NotRunning; }, timeout)
+    return spinUntil(
+               [&] { return m_output.contains(line) || m_process->state() == QProcess::NotRunning; }, timeout)
         && m_output.contains(line);
 }
 
@@ -97,4 +97,4 @@ int NetnsPeer::waitForExit(std::chrono::milliseconds timeout)
     return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
 }
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -4,12 +4,11 @@
 // starts this same test program in another host, running one peer test there, and talks to
 // it through the peer's standard output.
 
+#include <chrono>
+#include <memory>
 #include <QMap>
 #include <QProcess>
 #include <QString>
-
-#include <chrono>
-#include <memory>
 
 namespace wendaro::testing {
 
@@ -46,4 +45,4 @@ private:
     QString m_output;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -9,9 +9,8 @@
 #include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QUuid>
-
 #include <gtest/gtest.h>
+#include <QUuid>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -33,7 +32,7 @@ Answer answerOf(const HttpResponse& response)
         const JsonValue* member = body.member(QString::fromLatin1(key));
         return member ? member->toString() : QString();
     };
-    return {response.status(), text("code"), text("message")};
+    return { response.status(), text("code"), text("message") };
 }
 
 HttpRequest requestFrom(const QString& remote, const QString& presented, const QByteArray& target = "/x")
@@ -46,9 +45,10 @@ HttpRequest requestFrom(const QString& remote, const QString& presented, const Q
 class PairingCheck : public ::testing::Test {
 protected:
     PairingCheck()
-        : m_persistence(std::make_shared<PersistenceService>(PreferencesStore::open(
-            testRoot() + QStringLiteral("/checks-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
-        , m_container({persistenceProvider.overrideWithValue(m_persistence)})
+        : m_persistence(std::make_shared<PersistenceService>(
+            PreferencesStore::open(testRoot() + QStringLiteral("/checks-")
+                + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
+        , m_container({ persistenceProvider.overrideWithValue(m_persistence) })
     {
         save(QStringLiteral("full"), true, true);
         save(QStringLiteral("readonly"), true, false);
@@ -64,20 +64,20 @@ protected:
         device.alias = id;
         device.allowRead = read;
         device.allowWrite = write;
-        runVoidTask(m_container.read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {device}));
+        runVoidTask(m_container.read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction { device }));
     }
 
     std::shared_ptr<PersistenceService> m_persistence;
     ProviderContainer m_container;
-    std::chrono::microseconds m_now {0};
-    RateLimiter m_limiter {5, std::chrono::seconds(60), [this] { return m_now; }};
+    std::chrono::microseconds m_now { 0 };
+    RateLimiter m_limiter { 5, std::chrono::seconds(60), [this] { return m_now; } };
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(PairingCheck, AnswersInTheFixedOrder)
 {
-    const QString others[] = {QStringLiteral("readonly-fp"), QStringLiteral("writeonly-fp")};
+    const QString others[] = { QStringLiteral("readonly-fp"), QStringLiteral("writeonly-fp") };
     const struct {
         const char* name;
         std::optional<QString> pairId;
@@ -87,22 +87,30 @@ TEST_F(PairingCheck, AnswersInTheFixedOrder)
         QString code;
         QString message;
     } cases[] = {
-        {"missing", std::nullopt, kDeviceFingerprint, true, false, 400, "unpaired", "Missing pairId"},
-        {"empty", QString(), kDeviceFingerprint, true, false, 400, "unpaired", "Missing pairId"},
-        {"129 characters", QString(129, QLatin1Char('f')), kDeviceFingerprint, true, false, 400, "unpaired", "Missing pairId"},
-        {"128 characters, unknown", QString(128, QLatin1Char('f')), kDeviceFingerprint, true, false, 401, "unpaired", "Unpaired devices"},
-        {"known id, other certificate", QStringLiteral("full"), others[0], true, false, 401, "unpaired", "Unpaired devices"},
-        {"known id, no certificate", QStringLiteral("full"), QString(), true, false, 401, "unpaired", "Unpaired devices"},
-        {"read off, write asked", QStringLiteral("writeonly"), others[1], false, true, 403, "read-not-allowed", "Read is disabled"},
-        {"write off", QStringLiteral("readonly"), others[0], true, true, 403, "write-not-allowed", "Write is disabled"},
-        {"read only asked", QStringLiteral("readonly"), others[0], true, false, 0, {}, {}},
-        {"full, upper-case certificate", QStringLiteral("full"), kDeviceFingerprint.toUpper(), true, true, 0, {}, {}},
+        { "missing", std::nullopt, kDeviceFingerprint, true, false, 400, "unpaired", "Missing pairId" },
+        { "empty", QString(), kDeviceFingerprint, true, false, 400, "unpaired", "Missing pairId" },
+        { "129 characters", QString(129, QLatin1Char('f')), kDeviceFingerprint, true, false, 400, "unpaired",
+            "Missing pairId" },
+        { "128 characters, unknown", QString(128, QLatin1Char('f')), kDeviceFingerprint, true, false, 401,
+            "unpaired", "Unpaired devices" },
+        { "known id, other certificate", QStringLiteral("full"), others[0], true, false, 401, "unpaired",
+            "Unpaired devices" },
+        { "known id, no certificate", QStringLiteral("full"), QString(), true, false, 401, "unpaired",
+            "Unpaired devices" },
+        { "read off, write asked", QStringLiteral("writeonly"), others[1], false, true, 403,
+            "read-not-allowed", "Read is disabled" },
+        { "write off", QStringLiteral("readonly"), others[0], true, true, 403, "write-not-allowed",
+            "Write is disabled" },
+        { "read only asked", QStringLiteral("readonly"), others[0], true, false, 0, {}, {} },
+        { "full, upper-case certificate", QStringLiteral("full"), kDeviceFingerprint.toUpper(), true, true, 0,
+            {}, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_now += std::chrono::seconds(121);  // a fresh bucket for every case
+        m_now += std::chrono::seconds(121); // a fresh bucket for every case
         const HttpRequest request = requestFrom(QStringLiteral("10.0.0.5"), c.presented);
-        const PairingCheckResult result = checkPairing(m_container, request, c.pairId, c.read, c.write, m_limiter);
+        const PairingCheckResult result
+            = checkPairing(m_container, request, c.pairId, c.read, c.write, m_limiter);
         if (c.status == 0) {
             ASSERT_TRUE(std::holds_alternative<FavoriteDevice>(result));
             EXPECT_EQ(std::get<FavoriteDevice>(result).id, *c.pairId);
@@ -119,7 +127,8 @@ TEST_F(PairingCheck, AnswersInTheFixedOrder)
         lines.append(entry.log);
     }
     EXPECT_TRUE(lines.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: unpaired")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: certificate does not match")));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: certificate does not match")));
 }
 
 TEST_F(PairingCheck, FailedChecksUseUpTheAddressesLimit)
@@ -128,14 +137,16 @@ TEST_F(PairingCheck, FailedChecksUseUpTheAddressesLimit)
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)).status(), 401);
     }
-    const Answer limited = answerOf(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)));
+    const Answer limited
+        = answerOf(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)));
     EXPECT_EQ(limited.status, 429);
     EXPECT_EQ(limited.code, QStringLiteral("rate-limit"));
 
     // Another address is not affected, and a paired device's success takes no token here.
     const HttpRequest paired = requestFrom(QStringLiteral("10.0.0.5"), kDeviceFingerprint, "/x?pairId=full");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(std::holds_alternative<FavoriteDevice>(checkPairingForRead(m_container, paired, m_limiter)));
+        EXPECT_TRUE(
+            std::holds_alternative<FavoriteDevice>(checkPairingForRead(m_container, paired, m_limiter)));
     }
 }
 
@@ -147,18 +158,19 @@ TEST(LocationCheck, RootIdAndPathLimits)
         bool allowEmpty;
         bool valid;
     } cases[] = {
-        {QStringLiteral("r"), QString(), true, true},
-        {QStringLiteral("r"), QString(), false, false},
-        {QStringLiteral("r"), std::nullopt, true, false},
-        {std::nullopt, QStringLiteral("a"), true, false},
-        {QString(), QStringLiteral("a"), true, false},
-        {QString(128, QLatin1Char('r')), QString(4096, QLatin1Char('p')), false, true},
-        {QString(129, QLatin1Char('r')), QStringLiteral("a"), false, false},
-        {QStringLiteral("r"), QString(4097, QLatin1Char('p')), true, false},
+        { QStringLiteral("r"), QString(), true, true },
+        { QStringLiteral("r"), QString(), false, false },
+        { QStringLiteral("r"), std::nullopt, true, false },
+        { std::nullopt, QStringLiteral("a"), true, false },
+        { QString(), QStringLiteral("a"), true, false },
+        { QString(128, QLatin1Char('r')), QString(4096, QLatin1Char('p')), false, true },
+        { QString(129, QLatin1Char('r')), QStringLiteral("a"), false, false },
+        { QStringLiteral("r"), QString(4097, QLatin1Char('p')), true, false },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidLocation(c.rootId, c.path, c.allowEmpty), c.valid)
-            << c.rootId.value_or(QStringLiteral("<none>")).size() << " " << c.path.value_or(QStringLiteral("<none>")).size();
+            << c.rootId.value_or(QStringLiteral("<none>")).size() << " "
+            << c.path.value_or(QStringLiteral("<none>")).size();
     }
     const Answer answer = answerOf(invalidLocationResponse());
     EXPECT_EQ(answer.status, 400);
@@ -173,9 +185,9 @@ TEST(FileHostErrorAnswer, KeepsTheCodeWithTheTablesStatus)
         int status;
         QString message;
     } cases[] = {
-        {QStringLiteral("session-invalid"), 409, QStringLiteral("The file operation failed")},
-        {QStringLiteral("size-mismatch"), 422, QStringLiteral("Upload size does not match")},
-        {QStringLiteral("something-new"), 500, QStringLiteral("The file operation failed")},
+        { QStringLiteral("session-invalid"), 409, QStringLiteral("The file operation failed") },
+        { QStringLiteral("size-mismatch"), 422, QStringLiteral("Upload size does not match") },
+        { QStringLiteral("something-new"), 500, QStringLiteral("The file operation failed") },
     };
     for (const auto& c : cases) {
         const Answer answer = answerOf(fileHostErrorResponse(c.code));
@@ -191,7 +203,8 @@ TEST(JsonBodyDecoding, OnlyAnObjectOfTheRecordDecodes)
 {
     EXPECT_TRUE(decodeJsonObjectBody<FavoriteDevice>(
         QStringLiteral(R"({"id":"1","fingerprint":"a","ip":"b","port":1,"alias":"c","deviceType":"mac"})")));
-    for (const QString& text : {QStringLiteral("[]"), QStringLiteral("{}"), QStringLiteral("nope"), QStringLiteral("null")}) {
+    for (const QString& text :
+        { QStringLiteral("[]"), QStringLiteral("{}"), QStringLiteral("nope"), QStringLiteral("null") }) {
         EXPECT_FALSE(decodeJsonObjectBody<FavoriteDevice>(text)) << text.toStdString();
     }
 }
@@ -203,13 +216,13 @@ TEST(JsonBodyParsing, AnswersTooLargeAndMalformedBodies)
     const struct {
         const char* name;
         QList<QByteArray> chunks;
-        int status;  // 0: decoded
+        int status; // 0: decoded
     } cases[] = {
-        {"valid", {valid}, 0},
-        {"exactly 65536 bytes", {padded.first(30000), padded.sliced(30000)}, 0},
-        {"65537 bytes", {padded, " "}, 413},
-        {"an array", {"[]"}, 400},
-        {"a missing field", {R"({"pairId":"p"})"}, 400},
+        { "valid", { valid }, 0 },
+        { "exactly 65536 bytes", { padded.first(30000), padded.sliced(30000) }, 0 },
+        { "65537 bytes", { padded, " " }, 413 },
+        { "an array", { "[]" }, 400 },
+        { "a missing field", { R"({"pairId":"p"})" }, 400 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +236,10 @@ TEST(JsonBodyParsing, AnswersTooLargeAndMalformedBodies)
         ASSERT_TRUE(std::holds_alternative<HttpResponse>(parsed));
         const Answer answer = answerOf(std::get<HttpResponse>(parsed));
         EXPECT_EQ(answer.status, c.status);
-        EXPECT_EQ(answer.code, c.status == 413 ? QStringLiteral("request-too-large") : QStringLiteral("invalid-name"));
-        EXPECT_EQ(answer.message, c.status == 413 ? QStringLiteral("Request body too large") : QStringLiteral("Request body malformed"));
+        EXPECT_EQ(answer.code,
+            c.status == 413 ? QStringLiteral("request-too-large") : QStringLiteral("invalid-name"));
+        EXPECT_EQ(answer.message,
+            c.status == 413 ? QStringLiteral("Request body too large")
+                            : QStringLiteral("Request body malformed"));
     }
 }

@@ -19,18 +19,21 @@ TEST(ApiResponses, JsonShapes)
     JsonValue details = JsonValue::object();
     details.insert(QStringLiteral("permanentRetryToken"), QStringLiteral("t"));
     const Case cases[] = {
-        {jsonResponse(200), 200, "{}"},
-        {jsonResponse(403, JsonValue::object()), 403, "{}"},
-        {jsonResponse(429, QStringLiteral("Too many requests")), 429, R"({"message":"Too many requests"})"},
-        {jsonResponse(200, object), 200, R"({"canceled":true})"},
-        {errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")), 401,
-            R"({"code":"unpaired","message":"Unpaired devices","details":{}})"},
-        {errorResponse(409, QStringLiteral("trash-unavailable"), QStringLiteral("Trash or Recycle Bin is unavailable"),
-             details),
-            409, R"({"code":"trash-unavailable","message":"Trash or Recycle Bin is unavailable","details":{"permanentRetryToken":"t"}})"},
-        {uriTooLongResponse(), 414, R"({"code":"request-too-large","message":"Request URI too long","details":{}})"},
-        {bodyTooLargeResponse(), 413, R"({"code":"request-too-large","message":"Request body too large","details":{}})"},
-        {rateLimitResponse(), 429, R"({"code":"rate-limit","message":"Too many requests","details":{}})"},
+        { jsonResponse(200), 200, "{}" },
+        { jsonResponse(403, JsonValue::object()), 403, "{}" },
+        { jsonResponse(429, QStringLiteral("Too many requests")), 429, R"({"message":"Too many requests"})" },
+        { jsonResponse(200, object), 200, R"({"canceled":true})" },
+        { errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")), 401,
+            R"({"code":"unpaired","message":"Unpaired devices","details":{}})" },
+        { errorResponse(409, QStringLiteral("trash-unavailable"),
+              QStringLiteral("Trash or Recycle Bin is unavailable"), details),
+            409,
+            R"({"code":"trash-unavailable","message":"Trash or Recycle Bin is unavailable","details":{"permanentRetryToken":"t"}})" },
+        { uriTooLongResponse(), 414,
+            R"({"code":"request-too-large","message":"Request URI too long","details":{}})" },
+        { bodyTooLargeResponse(), 413,
+            R"({"code":"request-too-large","message":"Request body too large","details":{}})" },
+        { rateLimitResponse(), 429, R"({"code":"rate-limit","message":"Too many requests","details":{}})" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.response.status(), c.status);
@@ -41,10 +44,10 @@ TEST(ApiResponses, JsonShapes)
 
 TEST(RequestLimits, UriLengthCountsTheFullRequestedUri)
 {
-    const QByteArray prefix = "https://host";  // 12 characters with the Host field below
-    for (const auto& [length, tooLong] : {std::pair {8192, false}, std::pair {8193, true}}) {
+    const QByteArray prefix = "https://host"; // 12 characters with the Host field below
+    for (const auto& [length, tooLong] : { std::pair { 8192, false }, std::pair { 8193, true } }) {
         const QByteArray target = "/uri?x=" + QByteArray(length - prefix.size() - 7, 'a');
-        HttpRequest request("GET", target, {{"host", "host"}});
+        HttpRequest request("GET", target, { { "host", "host" } });
         ASSERT_EQ(request.requestedUri().size(), length);
         EXPECT_EQ(isUriTooLong(request), tooLong) << length;
     }
@@ -62,11 +65,11 @@ TEST(RequestLimits, LimitedBodyAcceptsExactly65536Bytes)
     };
     const QByteArray half(32768, 'a');
     const Case cases[] = {
-        {{half, half}, "65536", true},
-        {{half, half + "b"}, std::nullopt, false},
-        {{half, half, "b"}, std::nullopt, false},
-        {{"{}"}, "65537", false},  // refused by its declaration, unread
-        {{}, std::nullopt, true},
+        { { half, half }, "65536", true },
+        { { half, half + "b" }, std::nullopt, false },
+        { { half, half, "b" }, std::nullopt, false },
+        { { "{}" }, "65537", false }, // refused by its declaration, unread
+        { {}, std::nullopt, true },
     };
     for (const Case& c : cases) {
         auto body = std::make_shared<MemoryRequestBody>(c.chunks);
@@ -85,6 +88,7 @@ TEST(RequestLimits, LimitedBodyAcceptsExactly65536Bytes)
 
 TEST(RequestLimits, BodyThatIsNotUtf8FailsTheReading)
 {
-    HttpRequest request("POST", "/json", {}, std::make_shared<MemoryRequestBody>(QList<QByteArray> {"{\"a\":\"\xff\"}"}));
+    HttpRequest request(
+        "POST", "/json", {}, std::make_shared<MemoryRequestBody>(QList<QByteArray> { "{\"a\":\"\xff\"}" }));
     EXPECT_THROW(runTask(readLimitedBody(request)), BodyEncodingError);
 }

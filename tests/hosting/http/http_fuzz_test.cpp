@@ -19,7 +19,7 @@ HttpServerLimits fuzzLimits()
     return limits;
 }
 
-}  // namespace
+} // namespace
 
 using HttpFuzzTest = HttpServerFixture;
 
@@ -32,23 +32,24 @@ TEST_F(HttpFuzzTest, MalformedRequestsGetA400AndTheConnectionCloses)
         int status;
     };
     const Case cases[] = {
-        {"garbage line", "GARBAGE\r\n\r\n", 400},
-        {"method only", "GET\r\n\r\n", 400},
-        {"no version", "GET /echo\r\n\r\n", 400},
-        {"unknown version", "GET /echo HTTP/9.9\r\n\r\n", 400},
-        {"space in target", "GET /e cho HTTP/1.1\r\n\r\n", 400},
-        {"control byte in target", QByteArray("GET /e\x01 HTTP/1.1\r\n\r\n"), 400},
-        {"NUL in the request line", QByteArray("GET /echo\0 HTTP/1.1\r\n\r\n", 25), 400},
-        {"field without colon", "GET /echo HTTP/1.1\r\nNoColon\r\n\r\n", 400},
-        {"space in field name", "GET /echo HTTP/1.1\r\nBad Name: x\r\n\r\n", 400},
-        {"bare LF line ends", "GET /echo HTTP/1.1\nHost: a\n\n", 400},
-        {"length not a number", "POST /echo HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},
-        {"negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
-        {"two different lengths", "POST /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", 400},
-        {"huge length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},
-        {"malformed query escape", "GET /echo?name=%zz HTTP/1.1\r\n\r\n", 400},
-        {"query not UTF-8", "GET /echo?name=%ff%fe HTTP/1.1\r\n\r\n", 400},
-        {"head over the limit", "GET /" + QByteArray(40'000, 'a') + " HTTP/1.1\r\n\r\n", 431},
+        { "garbage line", "GARBAGE\r\n\r\n", 400 },
+        { "method only", "GET\r\n\r\n", 400 },
+        { "no version", "GET /echo\r\n\r\n", 400 },
+        { "unknown version", "GET /echo HTTP/9.9\r\n\r\n", 400 },
+        { "space in target", "GET /e cho HTTP/1.1\r\n\r\n", 400 },
+        { "control byte in target", QByteArray("GET /e\x01 HTTP/1.1\r\n\r\n"), 400 },
+        { "NUL in the request line", QByteArray("GET /echo\0 HTTP/1.1\r\n\r\n", 25), 400 },
+        { "field without colon", "GET /echo HTTP/1.1\r\nNoColon\r\n\r\n", 400 },
+        { "space in field name", "GET /echo HTTP/1.1\r\nBad Name: x\r\n\r\n", 400 },
+        { "bare LF line ends", "GET /echo HTTP/1.1\nHost: a\n\n", 400 },
+        { "length not a number", "POST /echo HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400 },
+        { "negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400 },
+        { "two different lengths",
+            "POST /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", 400 },
+        { "huge length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400 },
+        { "malformed query escape", "GET /echo?name=%zz HTTP/1.1\r\n\r\n", 400 },
+        { "query not UTF-8", "GET /echo?name=%ff%fe HTTP/1.1\r\n\r\n", 400 },
+        { "head over the limit", "GET /" + QByteArray(40'000, 'a') + " HTTP/1.1\r\n\r\n", 431 },
     };
     for (const Case& c : cases) {
         auto client = connectedClient();
@@ -65,10 +66,10 @@ TEST_F(HttpFuzzTest, MalformedChunkedBodiesFailTheBodyReadCleanly)
 {
     startServer(fuzzLimits());
     const QByteArray cases[] = {
-        "ZZ\r\nhello\r\n0\r\n\r\n",  // size not hex
-        "5\r\nhelloXX0\r\n\r\n",  // chunk data not followed by CRLF
+        "ZZ\r\nhello\r\n0\r\n\r\n", // size not hex
+        "5\r\nhelloXX0\r\n\r\n", // chunk data not followed by CRLF
         "-1\r\n\r\n",
-        "5;\x01=1\r\nhello\r\n0\r\n\r\n",  // control byte in an extension
+        "5;\x01=1\r\nhello\r\n0\r\n\r\n", // control byte in an extension
     };
     for (const QByteArray& body : cases) {
         auto client = connectedClient();
@@ -76,7 +77,8 @@ TEST_F(HttpFuzzTest, MalformedChunkedBodiesFailTheBodyReadCleanly)
         const std::optional<RawResponse> response = client->readResponse(false, 3s);
         ASSERT_TRUE(response) << body.constData();
         EXPECT_EQ(response->status, 500) << body.constData();
-        EXPECT_TRUE(m_state->uploadFailure.startsWith(QStringLiteral("Malformed request body"))) << body.constData();
+        EXPECT_TRUE(m_state->uploadFailure.startsWith(QStringLiteral("Malformed request body")))
+            << body.constData();
         EXPECT_TRUE(client->waitClosed(3s)) << body.constData();
     }
 }
@@ -87,7 +89,8 @@ TEST_F(HttpFuzzTest, RandomlyMutatedRequestsNeverBreakTheServer)
     const QByteArray bases[] = {
         "GET /echo?name=x HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n",
         "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Length: 11\r\n\r\nhello world",
-        "POST /upload HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+        "POST /upload HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n "
+        "world\r\n0\r\n\r\n",
         "POST /json HTTP/1.1\r\nHost: a\r\nContent-Length: 13\r\n\r\n{\"pairId\":\"\"}",
         "HEAD /echo HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
     };
@@ -123,7 +126,7 @@ TEST_F(HttpFuzzTest, RandomlyMutatedRequestsNeverBreakTheServer)
         const std::optional<RawResponse> response = client->readResponse(request.startsWith("HEAD"), 2s);
         if (response) {
             ++answered;
-            EXPECT_TRUE(QList<int>({200, 400, 404, 413, 431, 500}).contains(response->status))
+            EXPECT_TRUE(QList<int>({ 200, 400, 404, 413, 431, 500 }).contains(response->status))
                 << response->status << " for " << request.toPercentEncoding().constData();
         }
     }

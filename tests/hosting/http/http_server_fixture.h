@@ -2,12 +2,11 @@
 
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"
-#include "test_routes.h"
 #include "support/await_task.h"
+#include "test_routes.h"
 #include "test_tls_client.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace wendaro::testing {
@@ -51,14 +50,15 @@ protected:
         return method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     }
 
-    static QByteArray post(const QByteArray& target, const QByteArray& body, const QByteArray& extraHeaders = {})
+    static QByteArray post(
+        const QByteArray& target, const QByteArray& body, const QByteArray& extraHeaders = {})
     {
-        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-length: " + QByteArray::number(body.size())
-            + "\r\n" + extraHeaders + "\r\n" + body;
+        return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-length: "
+            + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
     }
 
     std::shared_ptr<TestRouteState> m_state;
     std::shared_ptr<HttpServer> m_server;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -1,12 +1,10 @@
+#include "core/json/json_value.h"
 #include "http_server_fixture.h"
 
-#include "core/json/json_value.h"
-
+#include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
-
-#include <qcoro/qcoronetworkreply.h>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -23,7 +21,7 @@ QString jsonMember(const QByteArray& body, const char* key)
     return value->member(QString::fromLatin1(key))->textForm();
 }
 
-}  // namespace
+} // namespace
 
 using HttpServerTest = HttpServerFixture;
 
@@ -38,14 +36,14 @@ TEST_F(HttpServerTest, AnswersEveryRouteOverOneKeepAliveConnection)
         QByteArray body;
     };
     const Case cases[] = {
-        {get("/echo?name=a+b%21"), false, 200, {}},
-        {get("/echo/"), false, 404, "Route not found"},
-        {get("/nowhere"), false, 404, "Route not found"},
-        {post("/fail", "x"), false, 404, "Route not found"},  // GET only: no 405
-        {get("/fail"), false, 500, "Internal Server Error"},
-        {get("/echo", "HEAD"), true, 200, {}},
-        {get("/upload", "HEAD"), true, 404, {}},  // POST only: no HEAD route
-        {get("/echo", "get"), false, 200, {}},
+        { get("/echo?name=a+b%21"), false, 200, {} },
+        { get("/echo/"), false, 404, "Route not found" },
+        { get("/nowhere"), false, 404, "Route not found" },
+        { post("/fail", "x"), false, 404, "Route not found" }, // GET only: no 405
+        { get("/fail"), false, 500, "Internal Server Error" },
+        { get("/echo", "HEAD"), true, 200, {} },
+        { get("/upload", "HEAD"), true, 404, {} }, // POST only: no HEAD route
+        { get("/echo", "get"), false, 200, {} },
     };
     for (const Case& c : cases) {
         client->send(c.request);
@@ -81,7 +79,7 @@ TEST_F(HttpServerTest, HeadAnswerAnnouncesTheGetBodyLengthWithoutSendingIt)
     EXPECT_EQ(head->header("content-type"), full->header("content-type"));
     EXPECT_EQ(full->body.size(), 1234);
     EXPECT_TRUE(spinUntil([this] { return m_state->downloadOutcomes.size() == 2; }));
-    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({false, true})) << "the HEAD body was never sent";
+    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ false, true })) << "the HEAD body was never sent";
 }
 
 TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder)
@@ -142,7 +140,7 @@ TEST_F(HttpServerTest, UriLongerThan8192CharactersIsAnswered414)
     startServer();
     auto client = connectedClient();
     // "https://127.0.0.1" is 17 characters of the full URI.
-    for (const auto& [length, status] : {std::pair {8192, 200}, std::pair {8193, 414}}) {
+    for (const auto& [length, status] : { std::pair { 8192, 200 }, std::pair { 8193, 414 } }) {
         client->send(get("/uri?x=" + QByteArray(length - 17 - 7, 'a')));
         const std::optional<RawResponse> response = client->readResponse();
         ASSERT_TRUE(response);
@@ -202,11 +200,12 @@ TEST_F(HttpServerTest, RateLimitedRouteAnswers429UntilTheBucketRefills)
         ASSERT_TRUE(response);
         statuses.append(response->status);
         if (response->status == 429) {
-            EXPECT_EQ(response->body, QByteArray(R"({"code":"rate-limit","message":"Too many requests","details":{}})"));
+            EXPECT_EQ(response->body,
+                QByteArray(R"({"code":"rate-limit","message":"Too many requests","details":{}})"));
         }
     }
-    EXPECT_EQ(statuses, QList<int>({200, 200, 200, 429}));
-    m_state->now += 20s;  // one token at 3 a minute
+    EXPECT_EQ(statuses, QList<int>({ 200, 200, 200, 429 }));
+    m_state->now += 20s; // one token at 3 a minute
     client->send(get("/limited") + get("/limited"));
     const std::optional<RawResponse> refilled = client->readResponse();
     const std::optional<RawResponse> again = client->readResponse();
@@ -287,7 +286,8 @@ TEST_F(HttpServerTest, UploadCutShortFailsTheBodyRead)
 {
     startServer();
     auto client = connectedClient();
-    client->sendAll("POST /upload HTTP/1.1\r\nHost: a\r\ncontent-length: 1000000\r\n\r\n" + patternBytes(300'000));
+    client->sendAll(
+        "POST /upload HTTP/1.1\r\nHost: a\r\ncontent-length: 1000000\r\n\r\n" + patternBytes(300'000));
     ASSERT_TRUE(spinUntil([this] { return !m_state->uploadChunkSizes.isEmpty(); }));
     client->socket().abort();
     EXPECT_TRUE(spinUntil([this] { return !m_state->uploadFailure.isEmpty(); }));
@@ -304,7 +304,7 @@ TEST_F(HttpServerTest, DownloadStreamsTheWholeBodyAndReportsCompletion)
     EXPECT_EQ(response->header("content-length"), QByteArray("3000001"));
     EXPECT_EQ(response->body, patternBytes(3000001));
     EXPECT_TRUE(spinUntil([this] { return !m_state->downloadOutcomes.isEmpty(); }));
-    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({true}));
+    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ true }));
 }
 
 TEST_F(HttpServerTest, AbandonedDownloadIsNotReportedComplete)
@@ -315,7 +315,7 @@ TEST_F(HttpServerTest, AbandonedDownloadIsNotReportedComplete)
     ASSERT_TRUE(spinUntil([&] { return client->socket().bytesAvailable() > 100'000; }));
     client->socket().abort();
     EXPECT_TRUE(spinUntil([this] { return !m_state->downloadOutcomes.isEmpty(); }, 20s));
-    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({false}));
+    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ false }));
 }
 
 TEST_F(HttpServerTest, BodyShorterThanAnnouncedCutsTheConnection)
@@ -327,7 +327,7 @@ TEST_F(HttpServerTest, BodyShorterThanAnnouncedCutsTheConnection)
     EXPECT_FALSE(client->readResponse()) << "no complete answer: the missing bytes are not padded";
     EXPECT_TRUE(client->unread().contains("content-length: 100"));
     EXPECT_TRUE(client->unread().endsWith(QByteArray(60, 'x')));
-    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({false}));
+    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ false }));
 }
 
 TEST_F(HttpServerTest, BodyOfUnknownLengthIsChunkedOrCloseDelimited)
@@ -347,7 +347,7 @@ TEST_F(HttpServerTest, BodyOfUnknownLengthIsChunkedOrCloseDelimited)
     EXPECT_FALSE(delimited->header("transfer-encoding").has_value());
     EXPECT_EQ(delimited->body, QByteArray("first line\nsecond line\ndone\n"));
     EXPECT_TRUE(spinUntil([this] { return m_state->downloadOutcomes.size() == 2; }));
-    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({true, true}));
+    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ true, true }));
 }
 
 TEST_F(HttpServerTest, Http10ConnectionClosesUnlessKeptAlive)
@@ -386,7 +386,7 @@ TEST_F(HttpServerTest, IdleAndSlowPeersAreClosed)
     auto stalledBody = connectedClient();
     stalledBody->send("POST /upload HTTP/1.1\r\nHost: a\r\ncontent-length: 100\r\n\r\nabc");
 
-    for (RawTlsClient* client : {silent.get(), afterAnswer.get(), trickling.get(), stalledBody.get()}) {
+    for (RawTlsClient* client : { silent.get(), afterAnswer.get(), trickling.get(), stalledBody.get() }) {
         EXPECT_TRUE(client->waitClosed(3s));
     }
     EXPECT_FALSE(m_state->uploadFailure.isEmpty());

@@ -8,7 +8,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct TestClock {
-    std::chrono::microseconds now {1'000'000'000};
+    std::chrono::microseconds now { 1'000'000'000 };
     RateLimiter::Clock clock()
     {
         return [this] { return now; };
@@ -24,11 +24,12 @@ int acquireAll(RateLimiter& limiter, const QString& key, int attempts)
     return granted;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RateLimiter, EveryLimiterGrantsItsCapacityAtOnceThenRefuses)
 {
-    for (const int capacity : {kReadsRateLimit, kDownloadsRateLimit, kWritesRateLimit, kInfoRateLimit, kPairRateLimit}) {
+    for (const int capacity :
+        { kReadsRateLimit, kDownloadsRateLimit, kWritesRateLimit, kInfoRateLimit, kPairRateLimit }) {
         TestClock time;
         RateLimiter limiter(capacity, 60s, time.clock());
         EXPECT_EQ(acquireAll(limiter, QStringLiteral("10.0.0.2"), capacity + 5), capacity) << capacity;
@@ -44,9 +45,9 @@ TEST(RateLimiter, EarnedFractionsAddUpUntilAWholeToken)
     ASSERT_EQ(acquireAll(limiter, key, 120), 120);
     EXPECT_FALSE(limiter.tryAcquire(key));
 
-    time.now += 400ms;  // 0.8 of a token
+    time.now += 400ms; // 0.8 of a token
     EXPECT_FALSE(limiter.tryAcquire(key));
-    time.now += 100ms;  // the 0.8 is still counted: 1.0 since the last refill
+    time.now += 100ms; // the 0.8 is still counted: 1.0 since the last refill
     EXPECT_TRUE(limiter.tryAcquire(key));
     EXPECT_FALSE(limiter.tryAcquire(key));
 
@@ -61,10 +62,10 @@ TEST(RateLimiter, RefusalsTakeNothingAndRefillStopsAtCapacity)
     const QString key = QStringLiteral("10.0.0.2");
     ASSERT_EQ(acquireAll(limiter, key, 10), 10);
     EXPECT_EQ(acquireAll(limiter, key, 50), 0);
-    time.now += 6s;  // one token for a capacity of 10 a minute
+    time.now += 6s; // one token for a capacity of 10 a minute
     EXPECT_EQ(acquireAll(limiter, key, 5), 1);
 
-    time.now += 119s;  // long enough to refill far beyond capacity, short of the idle limit
+    time.now += 119s; // long enough to refill far beyond capacity, short of the idle limit
     EXPECT_EQ(acquireAll(limiter, key, 20), 10);
 }
 
@@ -76,7 +77,7 @@ TEST(RateLimiter, IdleBucketsAreDroppedAndStartFull)
     time.now += 100s;
     ASSERT_TRUE(limiter.tryAcquire(QStringLiteral("b")));
     EXPECT_EQ(limiter.bucketCount(), 2);
-    time.now += 21s;  // "a" idle for 121 s, "b" for 21 s
+    time.now += 21s; // "a" idle for 121 s, "b" for 21 s
     ASSERT_TRUE(limiter.tryAcquire(QStringLiteral("b")));
     EXPECT_EQ(limiter.bucketCount(), 1);
     EXPECT_EQ(acquireAll(limiter, QStringLiteral("a"), 100), 60);

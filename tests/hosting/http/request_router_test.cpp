@@ -3,7 +3,6 @@
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace wendaro;
@@ -38,7 +37,7 @@ QStringList routesOf(const QList<std::shared_ptr<const RouteEntry>>& entries)
     return routes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RequestRouterRegistration, RefusesWhatIsNoRoute)
 {
@@ -49,9 +48,9 @@ TEST(RequestRouterRegistration, RefusesWhatIsNoRoute)
         const char* message;
     };
     const Case cases[] = {
-        {"FETCH", "/a", "verb", "expected a valid HTTP method"},
-        {"get", "a/b", "route", "expected route to start with a slash"},
-        {"POST", "/a/<id|(a|b)>", "route", "expression for \"id\" is capturing"},
+        { "FETCH", "/a", "verb", "expected a valid HTTP method" },
+        { "get", "a/b", "route", "expected route to start with a slash" },
+        { "POST", "/a/<id|(a|b)>", "route", "expression for \"id\" is capturing" },
     };
     for (const Case& c : cases) {
         RequestRouter router;
@@ -64,7 +63,8 @@ TEST(RequestRouterRegistration, RefusesWhatIsNoRoute)
         }
     }
     RequestRouter router;
-    EXPECT_NO_THROW(router.addRoute(QStringLiteral("post"), QStringLiteral("/a/<id|(?:a|b)>"), answering("x")));
+    EXPECT_NO_THROW(
+        router.addRoute(QStringLiteral("post"), QStringLiteral("/a/<id|(?:a|b)>"), answering("x")));
     EXPECT_EQ(router.index().nextOrder(), 1);
 }
 
@@ -73,18 +73,19 @@ TEST(RequestRouterRegistration, GetAddsHeadFirstAndPostNone)
     RequestRouter router;
     router.post(QStringLiteral("/p"), answering("p"));
     router.get(QStringLiteral("/g"), answering("g"));
-    EXPECT_EQ(routesOf(router.index().routeLookup(QStringLiteral("g"))), QStringList({"HEAD /g", "GET /g"}));
+    EXPECT_EQ(
+        routesOf(router.index().routeLookup(QStringLiteral("g"))), QStringList({ "HEAD /g", "GET /g" }));
     const auto candidates = router.index().routeLookup(QStringLiteral("g"));
     EXPECT_EQ(candidates[0]->order, 1);
     EXPECT_EQ(candidates[1]->order, 2);
-    EXPECT_EQ(routesOf(router.index().routeLookup(QStringLiteral("p"))), QStringList({"POST /p"}));
+    EXPECT_EQ(routesOf(router.index().routeLookup(QStringLiteral("p"))), QStringList({ "POST /p" }));
 }
 
 TEST(RouteIndex, PlacesRoutesByLiteralSegmentsAndCollectsAlongThePath)
 {
     RouteIndex index;
     const ParameterizedRequestHandler none;
-    for (const char* route : {"/a/b", "/a/<id>", "/a/b<id>", "/<id>", "/", "/a/b/c"}) {
+    for (const char* route : { "/a/b", "/a/<id>", "/a/b<id>", "/<id>", "/", "/a/b/c" }) {
         index.insert(QStringLiteral("POST"), QString::fromLatin1(route), none, {});
     }
     struct Case {
@@ -93,11 +94,11 @@ TEST(RouteIndex, PlacesRoutesByLiteralSegmentsAndCollectsAlongThePath)
     };
     const Case cases[] = {
         // root entries, then a's, then b's; b has no "" child.
-        {"a/b", {"POST /a/b", "POST /a/<id>", "POST /a/b<id>", "POST /<id>"}},
-        {"a/b/c", {"POST /a/b", "POST /a/<id>", "POST /a/b<id>", "POST /<id>", "POST /a/b/c"}},
-        {"a/x/y", {"POST /a/<id>", "POST /a/b<id>", "POST /<id>"}},
-        {"", {"POST /<id>", "POST /"}},
-        {"zzz", {"POST /<id>", "POST /"}},
+        { "a/b", { "POST /a/b", "POST /a/<id>", "POST /a/b<id>", "POST /<id>" } },
+        { "a/b/c", { "POST /a/b", "POST /a/<id>", "POST /a/b<id>", "POST /<id>", "POST /a/b/c" } },
+        { "a/x/y", { "POST /a/<id>", "POST /a/b<id>", "POST /<id>" } },
+        { "", { "POST /<id>", "POST /" } },
+        { "zzz", { "POST /<id>", "POST /" } },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(routesOf(index.routeLookup(QString::fromLatin1(c.path))), c.expected) << c.path;
@@ -117,16 +118,16 @@ TEST(RequestRouterRouting, MatchesMethodAndExactPath)
         const char* body;
     };
     const Case cases[] = {
-        {"GET", "/zelcor/remote/wendaro/list?pairId=1", 200, "list"},
-        {"get", "/zelcor/remote/wendaro/list", 200, "list"},
-        {"GET", "/zelcor/remote/wendaro/list/", 404, "Route not found"},
-        {"GET", "/zelcor/remote/wendaro/lis", 404, "Route not found"},
-        {"GET", "/zelcor/remote/wendaro/LIST", 404, "Route not found"},
-        {"POST", "/zelcor/remote/wendaro/list", 404, "Route not found"},
-        {"POST", "/zelcor/remote/wendaro/entry/rename", 200, "rename"},
-        {"GET", "/zelcor/remote/wendaro/entry/rename", 404, "Route not found"},
-        {"HEAD", "/zelcor/remote/wendaro/entry/rename", 404, "Route not found"},
-        {"GET", "/", 200, "root"},
+        { "GET", "/zelcor/remote/wendaro/list?pairId=1", 200, "list" },
+        { "get", "/zelcor/remote/wendaro/list", 200, "list" },
+        { "GET", "/zelcor/remote/wendaro/list/", 404, "Route not found" },
+        { "GET", "/zelcor/remote/wendaro/lis", 404, "Route not found" },
+        { "GET", "/zelcor/remote/wendaro/LIST", 404, "Route not found" },
+        { "POST", "/zelcor/remote/wendaro/list", 404, "Route not found" },
+        { "POST", "/zelcor/remote/wendaro/entry/rename", 200, "rename" },
+        { "GET", "/zelcor/remote/wendaro/entry/rename", 404, "Route not found" },
+        { "HEAD", "/zelcor/remote/wendaro/entry/rename", 404, "Route not found" },
+        { "GET", "/", 200, "root" },
     };
     for (const Case& c : cases) {
         const HttpResponse response = route(router, c.method, c.target);
@@ -144,7 +145,8 @@ TEST(RequestRouterRouting, HeadRunsTheGetHandlerAndDropsTheBody)
     int calls = 0;
     router.get(QStringLiteral("/info"), [&calls](HttpRequest&) -> QCoro::Task<HttpResponse> {
         ++calls;
-        co_return HttpResponse(412, "{\"message\":\"Self-discovered\"}", {{"content-type", "application/json"}});
+        co_return HttpResponse(
+            412, "{\"message\":\"Self-discovered\"}", { { "content-type", "application/json" } });
     });
     const HttpResponse response = route(router, "HEAD", "/info");
     EXPECT_EQ(calls, 1);
@@ -158,10 +160,11 @@ TEST(RequestRouterRouting, RegistrationOrderDecidesAndParametersReachTheHandler)
 {
     RequestRouter router;
     router.addRoute(QStringLiteral("GET"), QStringLiteral("/a/<id>"),
-        ParameterizedRequestHandler([](HttpRequest& request, const QStringList& values) -> QCoro::Task<HttpResponse> {
-            co_return HttpResponse::plainText(
-                200, values.join(QLatin1Char(',')) + QLatin1Char('|') + request.routeParameters().value("id"));
-        }));
+        ParameterizedRequestHandler(
+            [](HttpRequest& request, const QStringList& values) -> QCoro::Task<HttpResponse> {
+                co_return HttpResponse::plainText(200,
+                    values.join(QLatin1Char(',')) + QLatin1Char('|') + request.routeParameters().value("id"));
+            }));
     router.get(QStringLiteral("/a/b"), answering("literal"));
     router.addRoute(QStringLiteral("GET"), QStringLiteral("/n/<x|\\d+>/<y>"),
         ParameterizedRequestHandler([](HttpRequest&, const QStringList& values) -> QCoro::Task<HttpResponse> {
@@ -170,7 +173,7 @@ TEST(RequestRouterRouting, RegistrationOrderDecidesAndParametersReachTheHandler)
     EXPECT_EQ(bodyText(route(router, "GET", "/a/b")), QStringLiteral("b|b"));
     EXPECT_EQ(bodyText(route(router, "GET", "/n/42/z")), QStringLiteral("42,z"));
     EXPECT_EQ(route(router, "GET", "/n/x/z").status(), 404);
-    EXPECT_EQ(route(router, "GET", "/a/b/c").status(), 404);  // [^/]+ stays inside one segment
+    EXPECT_EQ(route(router, "GET", "/a/b/c").status(), 404); // [^/]+ stays inside one segment
 }
 
 TEST(RequestRouterRouting, NotFoundAnswerPassesToTheNextCandidate)
@@ -186,7 +189,7 @@ TEST(RequestRouterRouting, NotFoundAnswerPassesToTheNextCandidate)
         co_return HttpResponse::plainText(200, QStringLiteral("second"));
     });
     EXPECT_EQ(bodyText(route(router, "GET", "/x")), QStringLiteral("second"));
-    EXPECT_EQ(visited, QStringList({"first", "second"}));
+    EXPECT_EQ(visited, QStringList({ "first", "second" }));
     // A 404 of the handler's own is an answer, not a pass.
     RequestRouter own;
     own.get(QStringLiteral("/y"), [](HttpRequest&) -> QCoro::Task<HttpResponse> {

@@ -12,14 +12,14 @@ TEST(RequestTarget, SplitsPathAndDecodesQueryParameters)
         QMap<QString, QString> parameters;
     };
     const Case cases[] = {
-        {"/zelcor/remote/wendaro/list?pairId=abc&rootId=r1&path=a%2Fb%20c",
-            "/zelcor/remote/wendaro/list", {{"pairId", "abc"}, {"rootId", "r1"}, {"path", "a/b c"}}},
-        {"/a%20b/c", "/a%20b/c", {}},  // the path stays as received
-        {"/q?name=a+b", "/q", {{"name", "a+b"}}},  // "+" is not a blank
-        {"/q?name=%C3%A9t%C3%A9", "/q", {{"name", QString::fromUtf8("été")}}},
-        {"/q?flag&x=1&x=2&&", "/q", {{"flag", ""}, {"x", "2"}}},
-        {"/q?", "/q", {}},
-        {"/q?a==b", "/q", {{"a", "=b"}}},
+        { "/zelcor/remote/wendaro/list?pairId=abc&rootId=r1&path=a%2Fb%20c", "/zelcor/remote/wendaro/list",
+            { { "pairId", "abc" }, { "rootId", "r1" }, { "path", "a/b c" } } },
+        { "/a%20b/c", "/a%20b/c", {} }, // the path stays as received
+        { "/q?name=a+b", "/q", { { "name", "a+b" } } }, // "+" is not a blank
+        { "/q?name=%C3%A9t%C3%A9", "/q", { { "name", QString::fromUtf8("été") } } },
+        { "/q?flag&x=1&x=2&&", "/q", { { "flag", "" }, { "x", "2" } } },
+        { "/q?", "/q", {} },
+        { "/q?a==b", "/q", { { "a", "=b" } } },
     };
     for (const Case& c : cases) {
         const HttpRequest request("GET", c.target);
@@ -31,7 +31,7 @@ TEST(RequestTarget, SplitsPathAndDecodesQueryParameters)
 
 TEST(RequestTarget, MalformedQueryIsRefused)
 {
-    for (const char* target : {"/q?a=%", "/q?a=%4", "/q?a=%zz", "/q?a=%FF", "/q?%C3=1", "/q?a=%C3%28"}) {
+    for (const char* target : { "/q?a=%", "/q?a=%4", "/q?a=%zz", "/q?a=%FF", "/q?%C3=1", "/q?a=%C3%28" }) {
         EXPECT_THROW(HttpRequest("GET", target), BadRequestTarget) << target;
     }
 }

@@ -10,12 +10,10 @@
 #include "hosting/http/request_limits.h"
 #include "hosting/http/request_router.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-
-#include <qcoro/qcorotimer.h>
-
 #include <memory>
+#include <QBuffer>
+#include <qcoro/qcorotimer.h>
+#include <QCryptographicHash>
 #include <stdexcept>
 
 namespace wendaro::testing {
@@ -47,15 +45,16 @@ struct TestRouteState {
     bool releaseSlow = false;
     bool slowFinished = false;
     // The limiter of the limited route, on a clock the test moves.
-    std::chrono::microseconds now {0};
-    RateLimiter limiter {3, std::chrono::seconds(60), [this] { return now; }};
+    std::chrono::microseconds now { 0 };
+    RateLimiter limiter { 3, std::chrono::seconds(60), [this] { return now; } };
 };
 
 // A body source that yields fixed chunks and can announce more than it has.
 class ChunkListSource : public ResponseBodySource {
 public:
     ChunkListSource(QList<QByteArray> chunks, std::shared_ptr<TestRouteState> state)
-        : m_chunks(std::move(chunks)), m_state(std::move(state))
+        : m_chunks(std::move(chunks))
+        , m_state(std::move(state))
     {
     }
     QCoro::Task<std::optional<QByteArray>> next() override
@@ -137,7 +136,7 @@ inline HttpResponse downloadResponse(std::shared_ptr<TestRouteState> state, qsiz
     buffer->open(QIODevice::ReadOnly);
     auto source = std::make_shared<DeviceBodySource>(
         std::move(buffer), [state](bool completed) { state->downloadOutcomes.append(completed); });
-    return HttpResponse::streamed(200, source, size, {{"content-type", "application/octet-stream"}});
+    return HttpResponse::streamed(200, source, size, { { "content-type", "application/octet-stream" } });
 }
 
 inline std::shared_ptr<RequestRouter> makeTestRouter(std::shared_ptr<TestRouteState> state)
@@ -149,29 +148,33 @@ inline std::shared_ptr<RequestRouter> makeTestRouter(std::shared_ptr<TestRouteSt
         throw std::runtime_error("handler failed on purpose");
         co_return HttpResponse();
     });
-    router->post(QStringLiteral("/upload"), [state](HttpRequest& request) { return uploadRoute(state, request); });
+    router->post(
+        QStringLiteral("/upload"), [state](HttpRequest& request) { return uploadRoute(state, request); });
     router->post(QStringLiteral("/json"), limitedBodyRoute);
     router->get(QStringLiteral("/uri"), [](HttpRequest& request) -> QCoro::Task<HttpResponse> {
         co_return isUriTooLong(request) ? uriTooLongResponse() : jsonResponse(200);
     });
     router->get(QStringLiteral("/limited"), [state](HttpRequest& request) -> QCoro::Task<HttpResponse> {
-        co_return state->limiter.tryAcquire(request.remoteAddress()) ? jsonResponse(200) : rateLimitResponse();
+        co_return state->limiter.tryAcquire(request.remoteAddress()) ? jsonResponse(200)
+                                                                     : rateLimitResponse();
     });
     router->get(QStringLiteral("/download"), [state](HttpRequest& request) -> QCoro::Task<HttpResponse> {
-        co_return downloadResponse(state, request.queryParameter(QStringLiteral("size")).value_or("0").toLongLong());
+        co_return downloadResponse(
+            state, request.queryParameter(QStringLiteral("size")).value_or("0").toLongLong());
     });
     router->get(QStringLiteral("/short"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {
         // Announces 100 bytes and has 60: the connection must be cut, not padded.
-        auto source = std::make_shared<ChunkListSource>(QList<QByteArray> {QByteArray(60, 'x')}, state);
+        auto source = std::make_shared<ChunkListSource>(QList<QByteArray> { QByteArray(60, 'x') }, state);
         co_return HttpResponse::streamed(200, source, 100);
     });
     router->get(QStringLiteral("/chunks"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {
         auto source = std::make_shared<ChunkListSource>(
-            QList<QByteArray> {"first line\n", "second line\n", "done\n"}, state);
-        co_return HttpResponse::streamed(200, source, std::nullopt, {{"content-type", "application/x-ndjson"}});
+            QList<QByteArray> { "first line\n", "second line\n", "done\n" }, state);
+        co_return HttpResponse::streamed(
+            200, source, std::nullopt, { { "content-type", "application/x-ndjson" } });
     });
     router->get(QStringLiteral("/slow"), [state](HttpRequest&) { return slowRoute(state); });
     return router;
 }
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

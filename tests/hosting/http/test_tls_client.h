@@ -6,14 +6,13 @@
 #include "support/test_env.h"
 #include "test_tls_identity.h"
 
+#include <chrono>
+#include <optional>
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QSslConfiguration>
 #include <QSslSocket>
-
-#include <chrono>
-#include <optional>
 
 namespace wendaro::testing {
 
@@ -36,7 +35,8 @@ struct RawResponse {
 class RawTlsClient {
 public:
     // With an identity the client presents its certificate.
-    explicit RawTlsClient(quint16 port, const TestTlsIdentity* identity = &clientIdentity()) : m_port(port)
+    explicit RawTlsClient(quint16 port, const TestTlsIdentity* identity = &clientIdentity())
+        : m_port(port)
     {
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -69,14 +69,17 @@ public:
     }
 
     // One answer; interim 1xx answers are skipped. For an answer to HEAD pass head = true.
-    std::optional<RawResponse> readResponse(bool head = false, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    std::optional<RawResponse> readResponse(
+        bool head = false, std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         std::optional<RawResponse> result;
-        spinUntil([&] {
-            pull();
-            result = tryParse(head);
-            return result.has_value() || isClosed();
-        }, timeout);
+        spinUntil(
+            [&] {
+                pull();
+                result = tryParse(head);
+                return result.has_value() || isClosed();
+            },
+            timeout);
         if (!result && isClosed()) {
             pull();
             result = tryParse(head, true);
@@ -86,10 +89,12 @@ public:
 
     bool waitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        return spinUntil([this] {
-            pull();
-            return isClosed();
-        }, timeout);
+        return spinUntil(
+            [this] {
+                pull();
+                return isClosed();
+            },
+            timeout);
     }
 
     bool isClosed() const { return m_socket.state() == QAbstractSocket::UnconnectedState; }
@@ -113,7 +118,8 @@ private:
             for (qsizetype i = 1; i < lines.size(); ++i) {
                 const qsizetype colon = lines[i].indexOf(':');
                 if (colon > 0) {
-                    response.headers.append({lines[i].first(colon).trimmed(), lines[i].sliced(colon + 1).trimmed()});
+                    response.headers.append(
+                        { lines[i].first(colon).trimmed(), lines[i].sliced(colon + 1).trimmed() });
                 }
             }
             qsizetype bodyStart = end + 4;
@@ -142,7 +148,8 @@ private:
                     if (lineEnd < 0) {
                         return std::nullopt;
                     }
-                    const qsizetype size = m_buffer.sliced(position, lineEnd - position).toLongLong(nullptr, 16);
+                    const qsizetype size
+                        = m_buffer.sliced(position, lineEnd - position).toLongLong(nullptr, 16);
                     if (size == 0) {
                         if (m_buffer.size() < lineEnd + 4) {
                             return std::nullopt;
@@ -172,4 +179,4 @@ private:
     QByteArray m_buffer;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -3,19 +3,17 @@
 // A key pair and self-signed certificate made for a test, so that TLS tests need no files
 // and no other part of the application.
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <QSslCertificate>
-#include <QSslKey>
-#include <QString>
-
+#include <memory>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-
-#include <memory>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
 #include <stdexcept>
 
 namespace wendaro::testing {
@@ -25,7 +23,7 @@ struct TestTlsIdentity {
     QByteArray certificatePem;
     QSslKey privateKey;
     QSslCertificate certificate;
-    QString fingerprint;  // lower-case hex SHA-1 of the certificate's DER
+    QString fingerprint; // lower-case hex SHA-1 of the certificate's DER
 };
 
 inline QByteArray bioText(BIO* bio)
@@ -47,7 +45,8 @@ inline TestTlsIdentity makeTestTlsIdentity(const char* commonName)
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 30L * 24 * 3600);
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     X509_set_pubkey(certificate.get(), key.get());
     X509_sign(certificate.get(), key.get(), EVP_sha256());
@@ -79,4 +78,4 @@ inline const TestTlsIdentity& clientIdentity()
     return identity;
 }
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -1,9 +1,8 @@
-#include "hosting/roots/shared_roots_fixture.h"
-
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/path_lock.h"
 #include "hosting/local/local_browse_session.h"
 #include "hosting/local/local_file_source.h"
+#include "hosting/roots/shared_roots_fixture.h"
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/history/recent_files_notifier.h"
 
@@ -78,8 +77,9 @@ protected:
     // Every name in the folder, hidden ones included.
     QStringList namesIn(const QString& relative = QString()) const
     {
-        QStringList names = QDir(relative.isEmpty() ? m_photos : pathOf(relative))
-                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList names
+            = QDir(relative.isEmpty() ? m_photos : pathOf(relative))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         names.sort();
         return names;
     }
@@ -157,7 +157,8 @@ TEST_F(LocalFileSourceTest, ListingWalkingAndReadingWorkAndAreNotRecorded)
     for (const FileEntryDto& entry : listing.entries) {
         names.append(entry.name);
     }
-    EXPECT_EQ(names, (QStringList { QStringLiteral("A"), QStringLiteral("b.txt"), QStringLiteral("big.bin") }));
+    EXPECT_EQ(
+        names, (QStringList { QStringLiteral("A"), QStringLiteral("b.txt"), QStringLiteral("big.bin") }));
     EXPECT_FALSE(listing.truncated);
 
     const auto canceled = std::make_shared<CancelToken>();
@@ -167,7 +168,8 @@ TEST_F(LocalFileSourceTest, ListingWalkingAndReadingWorkAndAreNotRecorded)
     EXPECT_FALSE(stopped.truncated);
 
     std::unique_ptr<FileEntryStream> walk = runTask(source().tree(root(),
-        FileEntryDto(m_root.id, QStringLiteral("A"), QStringLiteral("A"), FileEntryKind::directory, QString()),
+        FileEntryDto(
+            m_root.id, QStringLiteral("A"), QStringLiteral("A"), FileEntryKind::directory, QString()),
         nullptr));
     QStringList walked;
     for (const FileEntryDto& file : drain(*walk)) {
@@ -176,9 +178,8 @@ TEST_F(LocalFileSourceTest, ListingWalkingAndReadingWorkAndAreNotRecorded)
     EXPECT_EQ(walked, (QStringList { QStringLiteral("A/x.txt"), QStringLiteral("A/deep/y.txt") }));
     walk.reset();
 
-    FileContentStream content
-        = runTask(source().readContent(root(), fileEntry(m_root.id, QStringLiteral("big.bin")),
-            FileContentPurpose::download, nullptr));
+    FileContentStream content = runTask(source().readContent(
+        root(), fileEntry(m_root.id, QStringLiteral("big.bin")), FileContentPurpose::download, nullptr));
     EXPECT_EQ(content.length, big.size());
     QByteArray read;
     int chunks = 0;
@@ -190,8 +191,8 @@ TEST_F(LocalFileSourceTest, ListingWalkingAndReadingWorkAndAreNotRecorded)
     EXPECT_EQ(read, big);
     EXPECT_EQ(shell().openAccesses(m_photos), 0) << "the access ends with the stream";
 
-    EXPECT_EQ(hostErrorCode(source().readContent(
-                  root(), fileEntry(m_root.id, QStringLiteral(".secret")), FileContentPurpose::download, nullptr)),
+    EXPECT_EQ(hostErrorCode(source().readContent(root(), fileEntry(m_root.id, QStringLiteral(".secret")),
+                  FileContentPurpose::download, nullptr)),
         QStringLiteral("entry-unavailable"));
     EXPECT_TRUE(history().isEmpty());
 }
@@ -202,22 +203,22 @@ TEST_F(LocalFileSourceTest, ChangesAreMadeAndRecordedAsLocal)
     put(QStringLiteral("gone.txt"));
     put(QStringLiteral("trashed.txt"));
 
-    const FileEntryDto renamed
-        = runTask(source().rename(root(), fileEntry(m_root.id, QStringLiteral("a.txt")), QStringLiteral("b.txt")));
+    const FileEntryDto renamed = runTask(
+        source().rename(root(), fileEntry(m_root.id, QStringLiteral("a.txt")), QStringLiteral("b.txt")));
     EXPECT_EQ(renamed.relativePath, QStringLiteral("b.txt"));
     const FileEntryDto created = runTask(source().createFolderIn(root(), QString(), QStringLiteral("New")));
     EXPECT_EQ(created.kind, FileEntryKind::directory);
 
-    const DeleteEntryResponseDto trashed
-        = runTask(source().deleteItem(root(), fileEntry(m_root.id, QStringLiteral("trashed.txt")), std::nullopt));
+    const DeleteEntryResponseDto trashed = runTask(
+        source().deleteItem(root(), fileEntry(m_root.id, QStringLiteral("trashed.txt")), std::nullopt));
     EXPECT_EQ(trashed, (DeleteEntryResponseDto { QStringLiteral("trashed.txt"), QStringLiteral("trash") }));
-    const QString trashFiles
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    const QString trashFiles = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Trash/files");
     EXPECT_TRUE(QFileInfo::exists(trashFiles + QStringLiteral("/trashed.txt")));
 
     runVoidTask(settings().setUseTrashForDeletes(false));
-    const DeleteEntryResponseDto deleted
-        = runTask(source().deleteItem(root(), fileEntry(m_root.id, QStringLiteral("gone.txt")), std::nullopt));
+    const DeleteEntryResponseDto deleted = runTask(
+        source().deleteItem(root(), fileEntry(m_root.id, QStringLiteral("gone.txt")), std::nullopt));
     EXPECT_EQ(deleted.mode, QStringLiteral("permanent"));
 
     EXPECT_EQ(namesIn(), (QStringList { QStringLiteral("New"), QStringLiteral("b.txt") }));
@@ -241,11 +242,12 @@ TEST_F(LocalFileSourceTest, AFailingTrashIsAskedAgainWithTheRetryToken)
             ? std::optional(ChannelReply::failure(QStringLiteral("trash-unavailable")))
             : std::nullopt;
     };
-    EXPECT_EQ(hostErrorCode(source().deleteItem(root(), fileEntry(m_root.id, QStringLiteral("a.txt")), std::nullopt)),
+    EXPECT_EQ(hostErrorCode(
+                  source().deleteItem(root(), fileEntry(m_root.id, QStringLiteral("a.txt")), std::nullopt)),
         QStringLiteral("trash-unavailable"));
     EXPECT_EQ(namesIn(), QStringList { QStringLiteral("a.txt") });
-    const DeleteEntryResponseDto answer = runTask(source().deleteItem(
-        root(), fileEntry(m_root.id, QStringLiteral("a.txt")), QString::fromLatin1(kPermanentDeleteRetryToken)));
+    const DeleteEntryResponseDto answer = runTask(source().deleteItem(root(),
+        fileEntry(m_root.id, QStringLiteral("a.txt")), QString::fromLatin1(kPermanentDeleteRetryToken)));
     EXPECT_EQ(answer.mode, QStringLiteral("permanent"));
     EXPECT_TRUE(namesIn().isEmpty());
     EXPECT_EQ(historyLines(), QStringList { QStringLiteral("delete a.txt") });
@@ -256,7 +258,8 @@ TEST_F(LocalFileSourceTest, UploadsFollowEachConflictPolicy)
     put(QStringLiteral("a.txt"), QByteArrayLiteral("old"));
     put(QStringLiteral("r.txt"), QByteArrayLiteral("old"));
     const QList<UploadFileMetadataDto> files { upload(QStringLiteral("f1"), QStringLiteral("a.txt"), 3),
-        upload(QStringLiteral("f2"), QStringLiteral("n.txt"), 3), upload(QStringLiteral("f3"), QStringLiteral("r.txt"), 3) };
+        upload(QStringLiteral("f2"), QStringLiteral("n.txt"), 3),
+        upload(QStringLiteral("f3"), QStringLiteral("r.txt"), 3) };
 
     // Undecided conflicts: reported in file order, and nothing is left behind.
     try {
@@ -272,7 +275,8 @@ TEST_F(LocalFileSourceTest, UploadsFollowEachConflictPolicy)
     EXPECT_EQ(namesIn(), (QStringList { QStringLiteral("a.txt"), QStringLiteral("r.txt") }));
 
     const PrepareUploadResponseDto prepared = runTask(source().prepareUpload(root(), QString(), files,
-        { { QStringLiteral("f1"), UploadConflictPolicy::keepBoth }, { QStringLiteral("f3"), UploadConflictPolicy::replace } },
+        { { QStringLiteral("f1"), UploadConflictPolicy::keepBoth },
+            { QStringLiteral("f3"), UploadConflictPolicy::replace } },
         std::nullopt));
     EXPECT_EQ(QUuid::fromString(prepared.sessionId).version(), QUuid::Random);
     EXPECT_EQ(prepared.files.value(QStringLiteral("f1")),
@@ -281,26 +285,32 @@ TEST_F(LocalFileSourceTest, UploadsFollowEachConflictPolicy)
     EXPECT_EQ(prepared.files.value(QStringLiteral("f3")).targetName, QStringLiteral("r.txt"));
 
     QList<std::pair<qint64, qint64>> progress;
-    const FileEntryDto first = runTask(source().uploadFile(prepared.sessionId, QStringLiteral("f1"),
-        QStringLiteral("f1"), QStringLiteral("text/plain"), 3,
+    const FileEntryDto first = runTask(source().uploadFile(
+        prepared.sessionId, QStringLiteral("f1"), QStringLiteral("f1"), QStringLiteral("text/plain"), 3,
         std::make_unique<ChunkStream>(QList<QByteArray> { QByteArrayLiteral("ne"), QByteArrayLiteral("w") }),
-        [&](qint64 sent, qint64 total) { progress.append({ sent, total }); }, nullptr));
+        [&](qint64 sent, qint64 total) {
+            progress.append({ sent, total });
+        },
+        nullptr));
     EXPECT_EQ(first.relativePath, QStringLiteral("a (2).txt"));
     EXPECT_EQ(progress, (QList<std::pair<qint64, qint64>> { { 2, 3 }, { 3, 3 } }));
     uploadBytes(prepared.sessionId, QStringLiteral("f2"), QByteArrayLiteral("two"));
     uploadBytes(prepared.sessionId, QStringLiteral("f3"), QByteArrayLiteral("new"));
 
     EXPECT_EQ(namesIn(),
-        (QStringList { QStringLiteral("a (2).txt"), QStringLiteral("a.txt"), QStringLiteral("n.txt"), QStringLiteral("r.txt") }));
+        (QStringList { QStringLiteral("a (2).txt"), QStringLiteral("a.txt"), QStringLiteral("n.txt"),
+            QStringLiteral("r.txt") }));
     EXPECT_EQ(contentOf(QStringLiteral("a.txt")), QByteArrayLiteral("old"));
     EXPECT_EQ(contentOf(QStringLiteral("a (2).txt")), QByteArrayLiteral("new"));
     EXPECT_EQ(contentOf(QStringLiteral("r.txt")), QByteArrayLiteral("new"));
     EXPECT_EQ(historyLines(),
-        (QStringList { QStringLiteral("upload a (2).txt"), QStringLiteral("upload n.txt"), QStringLiteral("upload r.txt") }));
+        (QStringList { QStringLiteral("upload a (2).txt"), QStringLiteral("upload n.txt"),
+            QStringLiteral("upload r.txt") }));
     EXPECT_TRUE(source().pendingUploadFiles(prepared.sessionId).isEmpty());
     // The finished session is gone: its file ids are no longer accepted.
-    EXPECT_EQ(hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f1"), QStringLiteral("f1"),
-                  QString(), 1, std::make_unique<ChunkStream>(QList<QByteArray> { "x" }), {}, nullptr)),
+    EXPECT_EQ(
+        hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f1"), QStringLiteral("f1"),
+            QString(), 1, std::make_unique<ChunkStream>(QList<QByteArray> { "x" }), {}, nullptr)),
         QStringLiteral("token-invalid"));
 }
 
@@ -309,12 +319,14 @@ TEST_F(LocalFileSourceTest, ASessionIsKeptOnlyForTheSameRoot)
     const SharedRoot other = share(folder(QStringLiteral("Other")));
     const FileRootDto otherDto { other.id, other.displayName, std::nullopt };
     const auto prepare = [&](const FileRootDto& target, const QString& name, std::optional<QString> session) {
-        return runTask(source().prepareUpload(target, QString(), { upload(name, name, 1) }, {}, session)).sessionId;
+        return runTask(source().prepareUpload(target, QString(), { upload(name, name, 1) }, {}, session))
+            .sessionId;
     };
     const QString first = prepare(root(), QStringLiteral("1.txt"), QStringLiteral("unknown-session"));
     EXPECT_NE(first, QStringLiteral("unknown-session"));
     EXPECT_EQ(prepare(root(), QStringLiteral("2.txt"), first), first);
-    EXPECT_EQ(source().pendingUploadFiles(first), (QStringList { QStringLiteral("1.txt"), QStringLiteral("2.txt") }));
+    EXPECT_EQ(source().pendingUploadFiles(first),
+        (QStringList { QStringLiteral("1.txt"), QStringLiteral("2.txt") }));
     EXPECT_NE(prepare(otherDto, QStringLiteral("3.txt"), first), first);
 
     // The same file announced again in its session leaves one temporary file for it.
@@ -325,18 +337,20 @@ TEST_F(LocalFileSourceTest, ASessionIsKeptOnlyForTheSameRoot)
 TEST_F(LocalFileSourceTest, FailedAndCanceledUploadsLeaveNoTemporaryFile)
 {
     const PrepareUploadResponseDto prepared = runTask(source().prepareUpload(root(), QString(),
-        { upload(QStringLiteral("f1"), QStringLiteral("a.txt"), 4), upload(QStringLiteral("f2"), QStringLiteral("b.txt"), 4),
+        { upload(QStringLiteral("f1"), QStringLiteral("a.txt"), 4),
+            upload(QStringLiteral("f2"), QStringLiteral("b.txt"), 4),
             upload(QStringLiteral("f3"), QStringLiteral("c.txt"), 4) },
         {}, std::nullopt));
     EXPECT_EQ(namesIn().size(), 3) << "one hidden temporary file per announced file";
 
-    EXPECT_EQ(hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f1"), QStringLiteral("f2"),
-                  QString(), 4, std::make_unique<ChunkStream>(QList<QByteArray> { "abcd" }), {}, nullptr)),
+    EXPECT_EQ(
+        hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f1"), QStringLiteral("f2"),
+            QString(), 4, std::make_unique<ChunkStream>(QList<QByteArray> { "abcd" }), {}, nullptr)),
         QStringLiteral("token-invalid"));
 
     const auto cancel = std::make_shared<CancelToken>();
-    EXPECT_EQ(hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f1"), QStringLiteral("f1"),
-                  QString(), 4,
+    EXPECT_EQ(hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f1"),
+                  QStringLiteral("f1"), QString(), 4,
                   std::make_unique<ChunkStream>(QList<QByteArray> { "ab", "cd" },
                       [cancel](int chunk) {
                           if (chunk == 1) {
@@ -345,8 +359,9 @@ TEST_F(LocalFileSourceTest, FailedAndCanceledUploadsLeaveNoTemporaryFile)
                       }),
                   {}, cancel)),
         QStringLiteral("canceled"));
-    EXPECT_EQ(hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f2"), QStringLiteral("f2"),
-                  QString(), 4, std::make_unique<ChunkStream>(QList<QByteArray> { "abcdef" }), {}, nullptr)),
+    EXPECT_EQ(
+        hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f2"), QStringLiteral("f2"),
+            QString(), 4, std::make_unique<ChunkStream>(QList<QByteArray> { "abcdef" }), {}, nullptr)),
         QStringLiteral("size-mismatch"));
     EXPECT_EQ(namesIn().size(), 1) << namesIn().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(source().pendingUploadFiles(prepared.sessionId),
@@ -355,8 +370,9 @@ TEST_F(LocalFileSourceTest, FailedAndCanceledUploadsLeaveNoTemporaryFile)
     runVoidTask(source().cancelUpload(prepared.sessionId));
     runVoidTask(source().cancelUpload(QStringLiteral("unknown")));
     EXPECT_TRUE(namesIn().isEmpty());
-    EXPECT_EQ(hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f3"), QStringLiteral("f3"),
-                  QString(), 4, std::make_unique<ChunkStream>(QList<QByteArray> { "abcd" }), {}, nullptr)),
+    EXPECT_EQ(
+        hostErrorCode(source().uploadFile(prepared.sessionId, QStringLiteral("f3"), QStringLiteral("f3"),
+            QString(), 4, std::make_unique<ChunkStream>(QList<QByteArray> { "abcd" }), {}, nullptr)),
         QStringLiteral("token-invalid"));
     EXPECT_TRUE(history().isEmpty());
 }
@@ -420,7 +436,8 @@ TEST_F(LocalFileSourceTest, OpeningAFileFallsBackToShowingIt)
     EXPECT_EQ(message, QStringLiteral("Open file failed"));
     EXPECT_EQ(history().first().count, 2);
 
-    runVoidTask(source().recordSave(root(), fileEntry(m_root.id, QStringLiteral("a.txt")), QStringLiteral("/home/u/a.txt")));
+    runVoidTask(source().recordSave(
+        root(), fileEntry(m_root.id, QStringLiteral("a.txt")), QStringLiteral("/home/u/a.txt")));
     EXPECT_EQ(history().first().action, RecentFileAction::save);
     EXPECT_EQ(history().first().localPath, QStringLiteral("/home/u/a.txt"));
 }

@@ -6,11 +6,11 @@
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/support/channel_handler_guard.h"
 #include "core/settings/settings_notifier.h"
-#include "support/await_task.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/roots/folder_path_rules.h"
 #include "hosting/roots/shared_folder_editing.h"
 #include "hosting/roots/shared_roots_access.h"
+#include "support/await_task.h"
 
 #include <functional>
 #include <gtest/gtest.h>

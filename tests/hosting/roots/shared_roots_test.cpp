@@ -1,8 +1,7 @@
-#include "hosting/roots/shared_roots_fixture.h"
-
 #include "hosting/files/directory_listing.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/roots/shared_root_access.h"
+#include "hosting/roots/shared_roots_fixture.h"
 
 #include <fcntl.h>
 #include <QUuid>
@@ -15,7 +14,7 @@ using testing::hostErrorCode;
 using testing::runTask;
 using testing::runVoidTask;
 
-class SharedRootsStore : public testing::SharedRootsTest {};
+class SharedRootsStore : public testing::SharedRootsTest { };
 
 TEST_F(SharedRootsStore, AddedRootsAreStoredAndComeBackAfterARestart)
 {
@@ -41,8 +40,8 @@ TEST_F(SharedRootsStore, TheSameFolderIsSharedOnceWhateverItsSpelling)
     const QString photos = folder(QStringLiteral("Photos"));
     share(photos);
     for (const QString& spelling : { photos + QLatin1Char('/'), photos + QStringLiteral("/./"),
-             QStringLiteral("  ") + photos + QStringLiteral("//"), folder(QStringLiteral("x"))
-                 + QStringLiteral("/../Photos") }) {
+             QStringLiteral("  ") + photos + QStringLiteral("//"),
+             folder(QStringLiteral("x")) + QStringLiteral("/../Photos") }) {
         runVoidTask(addSharedFolderPath(settings(), spelling));
     }
     runVoidTask(addSharedFolderPath(settings(), QStringLiteral("   ")));
@@ -132,7 +131,8 @@ TEST_F(SharedRootAccess, ARootThatCannotBeReachedIsUnavailable)
 
     // Stored roots whose bookmark is missing, empty or unreadable.
     const auto withBookmark = [this](const char* name, std::optional<QString> bookmark) {
-        const SharedRoot root = share(folder(QString::fromLatin1(name))).with(&SharedRoot::macBookmark, bookmark);
+        const SharedRoot root
+            = share(folder(QString::fromLatin1(name))).with(&SharedRoot::macBookmark, bookmark);
         runVoidTask(settings().replaceSharedRoot(root));
         return root;
     };
@@ -153,17 +153,20 @@ TEST_F(SharedRootAccess, ARootThatCannotBeReachedIsUnavailable)
             << item.name;
     }
     for (const QString& path : { nowAFile.localPath, nowALink.localPath }) {
-        EXPECT_EQ(shell().openAccesses(path), 0) << "an access started is ended on failure: " << path.toStdString();
+        EXPECT_EQ(shell().openAccesses(path), 0)
+            << "an access started is ended on failure: " << path.toStdString();
     }
 }
 
 TEST_F(SharedRootAccess, AShellThatAnswersNothingOrFailsMakesTheRootUnavailable)
 {
     const SharedRoot root = share(folder(QStringLiteral("Photos")));
-    for (const ChannelReply& reply : { ChannelReply::success(), ChannelReply::failure(QStringLiteral("bookmark-resolve-failed")),
-             ChannelReply::success(QVariantMap { { QStringLiteral("path"), root.localPath } }) }) {
+    for (const ChannelReply& reply :
+        { ChannelReply::success(), ChannelReply::failure(QStringLiteral("bookmark-resolve-failed")),
+            ChannelReply::success(QVariantMap { { QStringLiteral("path"), root.localPath } }) }) {
         shell().answer = [reply](const QString& method, const QVariantMap&) -> std::optional<ChannelReply> {
-            return method == QLatin1String("resolveSecurityScopedBookmark") ? std::optional(reply) : std::nullopt;
+            return method == QLatin1String("resolveSecurityScopedBookmark") ? std::optional(reply)
+                                                                            : std::nullopt;
         };
         EXPECT_EQ(openCode(root), QStringLiteral("root-unavailable"));
     }
@@ -191,8 +194,9 @@ TEST_F(SharedRootAccess, ARenewedBookmarkIsStoredWithTheNewPlace)
         EXPECT_EQ(access.realPath, QFileInfo(moved).canonicalFilePath());
         const QList<SharedRoot> stored = persistence().readSharedRoots();
         ASSERT_EQ(stored.size(), 1);
-        EXPECT_EQ(stored[0], root.with(&SharedRoot::localPath, moved)
-                                 .with(&SharedRoot::macBookmark, std::optional<QString>(answeredData)))
+        EXPECT_EQ(stored[0],
+            root.with(&SharedRoot::localPath, moved)
+                .with(&SharedRoot::macBookmark, std::optional<QString>(answeredData)))
             << "stale " << stale;
         runVoidTask(access.release());
         EXPECT_FALSE(shell().calls.contains(QStringLiteral("stopSecurityScopedBookmarkAccess")))
@@ -245,13 +249,16 @@ TEST_F(SharedRootAccess, ModificationTimeAndDisplayName)
     const SharedRoot root = share(photos);
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
     const qint64 ms = when.toMSecsSinceEpoch();
-    const struct timespec times[2] = { { 0, UTIME_OMIT }, { time_t(ms / 1000), long(ms % 1000) * 1000000 + 456789 } };
+    const struct timespec times[2]
+        = { { 0, UTIME_OMIT }, { time_t(ms / 1000), long(ms % 1000) * 1000000 + 456789 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(photos).constData(), times, 0), 0);
 
     EXPECT_EQ(runTask(rootModifiedMs(createSharedRootsAccess(container()), root.id)), 1700000000123);
-    EXPECT_EQ(runTask(rootModifiedMs(createSharedRootsAccess(container()), QStringLiteral("nope"))), std::nullopt);
+    EXPECT_EQ(
+        runTask(rootModifiedMs(createSharedRootsAccess(container()), QStringLiteral("nope"))), std::nullopt);
     EXPECT_EQ(rootDisplayName(settings().state().sharedRoots, root.id), QStringLiteral("Photos"));
-    EXPECT_EQ(rootDisplayName(settings().state().sharedRoots, QStringLiteral("nope")), QStringLiteral("Shared folder"));
+    EXPECT_EQ(rootDisplayName(settings().state().sharedRoots, QStringLiteral("nope")),
+        QStringLiteral("Shared folder"));
 }
 
 TEST_F(SharedRootAccess, FilesOfSeveralRootsAreHandedOutWhileTheirRootsAreOpen)
@@ -271,15 +278,17 @@ TEST_F(SharedRootAccess, FilesOfSeveralRootsAreHandedOutWhileTheirRootsAreOpen)
             openDuringCallback = { shell().openAccesses(photos), shell().openAccesses(music) };
             co_return given;
         }));
-    EXPECT_EQ(paths, (QStringList { QFileInfo(photos).canonicalFilePath() + QStringLiteral("/sub/a.jpg"),
-                         QFileInfo(music).canonicalFilePath() + QStringLiteral("/b.mp3") }));
+    EXPECT_EQ(paths,
+        (QStringList { QFileInfo(photos).canonicalFilePath() + QStringLiteral("/sub/a.jpg"),
+            QFileInfo(music).canonicalFilePath() + QStringLiteral("/b.mp3") }));
     EXPECT_EQ(openDuringCallback, (QList<qint64> { 1, 1 }));
     EXPECT_EQ(shell().openAccesses(photos), 0);
     EXPECT_EQ(shell().openAccesses(music), 0);
 
     bool called = false;
     EXPECT_EQ(hostErrorCode(withSharedRootsAccess<bool>(container(),
-                  { { photosRoot.id, QStringLiteral("sub/a.jpg") }, { musicRoot.id, QStringLiteral(".hidden.mp3") } },
+                  { { photosRoot.id, QStringLiteral("sub/a.jpg") },
+                      { musicRoot.id, QStringLiteral(".hidden.mp3") } },
                   [&](QStringList) -> QCoro::Task<bool> {
                       called = true;
                       co_return true;
@@ -325,8 +334,9 @@ TEST_F(SharedFolderFlows, AddingShowsAFailureAndNothingWhenCanceled)
 
     chosen = folder(QStringLiteral("Music"));
     shell().answer = [](const QString& method, const QVariantMap&) -> std::optional<ChannelReply> {
-        return method == QLatin1String("createSecurityScopedBookmark") ? std::optional(ChannelReply::success())
-                                                                      : std::nullopt;
+        return method == QLatin1String("createSecurityScopedBookmark")
+            ? std::optional(ChannelReply::success())
+            : std::nullopt;
     };
     runVoidTask(addSharedFolder(settings(), prompts()));
     EXPECT_EQ(shownErrors, QStringList { QStringLiteral("Could not retain access to the selected folder") });

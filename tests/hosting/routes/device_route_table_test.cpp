@@ -1,13 +1,12 @@
 #include "core/persistence/persistence_service.h"
 #include "discovery/pairing/host_discovery_hooks.h"
-#include "support/await_task.h"
 #include "hosting/routes/device_route_table.h"
 #include "hosting/routes/show_request_handler.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
-#include <QUuid>
-
 #include <gtest/gtest.h>
+#include <QUuid>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -17,10 +16,12 @@ namespace {
 class ShowRoute : public ::testing::Test {
 protected:
     ShowRoute()
-        : m_persistence(std::make_shared<PersistenceService>(PreferencesStore::open(
-            testRoot() + QStringLiteral("/show-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
+        : m_persistence(
+            std::make_shared<PersistenceService>(PreferencesStore::open(testRoot() + QStringLiteral("/show-")
+                + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
         , m_hooks(std::make_shared<HostDiscoveryHooks>())
-        , m_container({persistenceProvider.overrideWithValue(m_persistence), hostDiscoveryHooksProvider.overrideWithValue(m_hooks)})
+        , m_container({ persistenceProvider.overrideWithValue(m_persistence),
+              hostDiscoveryHooksProvider.overrideWithValue(m_hooks) })
     {
         m_hooks->showAppWindow = [this] { ++m_shown; };
     }
@@ -41,7 +42,7 @@ protected:
     int m_shown = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ShowRoute, OnlyTheLoopbackAddressWithTheTokenShowsTheWindow)
 {
@@ -54,7 +55,8 @@ TEST_F(ShowRoute, OnlyTheLoopbackAddressWithTheTokenShowsTheWindow)
     EXPECT_EQ(m_shown, 1);
 
     // The token is a setting; the built-in value no longer opens the window once it changed.
-    runVoidTask(m_persistence->store().writeString(QString::fromLatin1(kShowTokenKey), QStringLiteral("changed")));
+    runVoidTask(
+        m_persistence->store().writeString(QString::fromLatin1(kShowTokenKey), QStringLiteral("changed")));
     EXPECT_EQ(show(QStringLiteral("127.0.0.1"), token), 403);
     EXPECT_EQ(show(QStringLiteral("127.0.0.1"), QStringLiteral("?token=changed")), 200);
     EXPECT_EQ(m_shown, 2);

@@ -4,7 +4,6 @@
 #include "core/records/files_api/file_tree_event_dto.h"
 #include "hosting/routes/files_api_fixture.h"
 
-
 using namespace wendaro;
 using namespace wendaro::testing;
 
@@ -21,9 +20,11 @@ const QString kDelete = QStringLiteral("/zelcor/remote/wendaro/entry/delete");
 class FilesApiHandlers : public FilesApiTest {
 protected:
     ApiAnswer read(const QString& route, const QString& rootId, const std::optional<QString>& path,
-        const QString& pairId = QString::fromLatin1(kPairId), const TestTlsIdentity& identity = clientIdentity())
+        const QString& pairId = QString::fromLatin1(kPairId),
+        const TestTlsIdentity& identity = clientIdentity())
     {
-        QList<QPair<QString, QString>> query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("rootId"), rootId } };
+        QList<QPair<QString, QString>> query { { QStringLiteral("pairId"), pairId },
+            { QStringLiteral("rootId"), rootId } };
         if (path) {
             query.append({ QStringLiteral("path"), *path });
         }
@@ -31,9 +32,11 @@ protected:
     }
 
     ApiAnswer remove(const QString& path, const std::optional<QString>& token = std::nullopt,
-        const QString& pairId = QString::fromLatin1(kPairId), const TestTlsIdentity& identity = clientIdentity())
+        const QString& pairId = QString::fromLatin1(kPairId),
+        const TestTlsIdentity& identity = clientIdentity())
     {
-        return post(kDelete, toJsonText(DeleteEntryRequestDto { pairId, QStringLiteral("r1"), path, token }), identity);
+        return post(kDelete, toJsonText(DeleteEntryRequestDto { pairId, QStringLiteral("r1"), path, token }),
+            identity);
     }
 
     QString retryTokenOf(const ApiAnswer& answer)
@@ -58,7 +61,8 @@ protected:
 TEST_F(FilesApiHandlers, RootsTellEachDeviceItsOwnWriteRightAndAreNotRecorded)
 {
     useTrash = true;
-    const auto phone = get(kRoots, { { QStringLiteral("pairId"), QString::fromLatin1(kPairId) } }).as<FileRootsResponseDto>();
+    const auto phone = get(kRoots, { { QStringLiteral("pairId"), QString::fromLatin1(kPairId) } })
+                           .as<FileRootsResponseDto>();
     ASSERT_EQ(phone.roots.size(), 1);
     EXPECT_EQ(phone.roots[0].id, QStringLiteral("r1"));
     EXPECT_EQ(phone.roots[0].name, QStringLiteral("share"));
@@ -134,7 +138,8 @@ TEST_F(FilesApiHandlers, ChangesNeedTheWriteRight)
 
 TEST_F(FilesApiHandlers, CreateAndRenameAnswerTheEntryAndRecordIt)
 {
-    const ApiAnswer created = post(kCreate, R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Photos"})");
+    const ApiAnswer created
+        = post(kCreate, R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Photos"})");
     ASSERT_EQ(created.status, 200) << created.body.toStdString();
     EXPECT_EQ(created.as<FileEntryDto>().kind, FileEntryKind::directory);
     writeFile("Photos/a.jpg");
@@ -154,7 +159,9 @@ TEST_F(FilesApiHandlers, CreateAndRenameAnswerTheEntryAndRecordIt)
 
     // A history that cannot store does not change the answer.
     historyFails = true;
-    EXPECT_EQ(post(kCreate, R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"More"})").status, 200);
+    EXPECT_EQ(
+        post(kCreate, R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"More"})").status,
+        200);
     EXPECT_EQ(recorded.size(), 2);
 }
 
@@ -216,7 +223,8 @@ TEST_F(FilesApiHandlers, ARetryTokenIsRefusedAndUsedUpForAnotherPairingPathOrCha
             "Retry token is invalid" },
         { "another pairing",
             [&](const QString& token) {
-                return remove(QStringLiteral("a.txt"), token, QString::fromLatin1(kLaptopPairId), laptopClientIdentity());
+                return remove(QStringLiteral("a.txt"), token, QString::fromLatin1(kLaptopPairId),
+                    laptopClientIdentity());
             },
             "Retry token is invalid" },
         { "expired",
@@ -238,7 +246,8 @@ TEST_F(FilesApiHandlers, ARetryTokenIsRefusedAndUsedUpForAnotherPairingPathOrCha
         EXPECT_EQ(answer.status, 403) << c.name;
         EXPECT_EQ(answer.code(), QStringLiteral("token-invalid")) << c.name;
         EXPECT_EQ(answer.message(), QLatin1String(c.message)) << c.name;
-        EXPECT_EQ(remove(QStringLiteral("a.txt"), token).message(), QStringLiteral("Retry token is invalid")) << c.name;
+        EXPECT_EQ(remove(QStringLiteral("a.txt"), token).message(), QStringLiteral("Retry token is invalid"))
+            << c.name;
         EXPECT_TRUE(exists("a.txt")) << c.name;
     }
     EXPECT_TRUE(recorded.isEmpty());
@@ -288,24 +297,27 @@ TEST_F(FilesApiHandlers, ADownloadSendsTheAnnouncedLengthAndIsRecordedOnlyWhenIt
     EXPECT_EQ(recorded[0].activity.sizeBytes, content.size());
 
     // Grown after the answer started: exactly the announced bytes go out.
-    Pending grown = start("GET", kContent + queryText({ { "pairId", kPairId }, { "rootId", "r1" }, { "path", "photo.jpg" } }),
-        {}, std::nullopt);
+    Pending grown = start("GET",
+        kContent + queryText({ { "pairId", kPairId }, { "rootId", "r1" }, { "path", "photo.jpg" } }), {},
+        std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return grown.outcome->done; }));
     writeFile("photo.jpg", content + content);
     EXPECT_EQ(answerOf(std::move(grown)).body, content);
     EXPECT_EQ(recorded.size(), 2);
 
     // Shrunk after the answer started: the body fails rather than being padded, unrecorded.
-    Pending shrunk = start("GET", kContent + queryText({ { "pairId", kPairId }, { "rootId", "r1" }, { "path", "photo.jpg" } }),
-        {}, std::nullopt);
+    Pending shrunk = start("GET",
+        kContent + queryText({ { "pairId", kPairId }, { "rootId", "r1" }, { "path", "photo.jpg" } }), {},
+        std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return shrunk.outcome->done; }));
     writeFile("photo.jpg", "tiny");
     EXPECT_FALSE(answerOf(std::move(shrunk)).streamCompleted);
     EXPECT_EQ(recorded.size(), 2);
 
     // Abandoned by the peer: nothing recorded.
-    Pending abandoned = start("GET", kContent + queryText({ { "pairId", kPairId }, { "rootId", "r1" }, { "path", "photo.jpg" } }),
-        {}, std::nullopt);
+    Pending abandoned = start("GET",
+        kContent + queryText({ { "pairId", kPairId }, { "rootId", "r1" }, { "path", "photo.jpg" } }), {},
+        std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return abandoned.outcome->done; }));
     abandoned.outcome->value->bodySource()->finish(false);
     EXPECT_EQ(recorded.size(), 2);

@@ -6,23 +6,22 @@
 // tests, over TLS to a server on a free loopback port.
 
 #include "core/persistence/persistence_service.h"
+#include "core/records/files_api/prepare_upload_request_dto.h"
+#include "core/records/files_api/prepare_upload_response_dto.h"
 #include "discovery/paired/favorite_devices_notifier.h"
 #include "hosting/files/host_files_fixture.h"
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"
-#include "support/await_task.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/roots/shared_roots_access.h"
 #include "hosting/routes/files_api_controller.h"
 #include "hosting/uploads/active_uploads_notifier.h"
+#include "support/await_task.h"
 #include "transfers/history/recent_files_notifier.h"
-#include "core/records/files_api/prepare_upload_request_dto.h"
-#include "core/records/files_api/prepare_upload_response_dto.h"
-
-#include <QUrlQuery>
-#include <QUuid>
 
 #include <memory>
+#include <QUrlQuery>
+#include <QUuid>
 
 namespace wendaro::testing {
 
@@ -64,8 +63,9 @@ protected:
     static constexpr const char* kLaptopPairId = "laptop-id";
 
     FilesApiTest()
-        : m_persistence(std::make_shared<PersistenceService>(PreferencesStore::open(testRoot()
-            + QStringLiteral("/files-api-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
+        : m_persistence(std::make_shared<PersistenceService>(
+            PreferencesStore::open(testRoot() + QStringLiteral("/files-api-")
+                + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
         , m_container(std::make_unique<ProviderContainer>(
               std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(m_persistence) }))
     {
@@ -91,7 +91,8 @@ protected:
         laptop.allowWrite = true;
         m_container->read(favoriteDevicesProvider).setState({ phone, tablet, laptop });
 
-        m_controller = std::make_shared<FilesApiController>(serverContext(), services(), [this] { return limiterNow; });
+        m_controller = std::make_shared<FilesApiController>(
+            serverContext(), services(), [this] { return limiterNow; });
         m_router = std::make_shared<RequestRouter>();
         m_controller->registerFilesRoutes(*m_router);
     }
@@ -108,7 +109,8 @@ protected:
     {
         ServerContext context;
         context.container = [this]() -> ProviderContainer& { return *m_container; };
-        context.currentState = []() -> ServerState { throw std::logic_error("no server state in this test"); };
+        context.currentState
+            = []() -> ServerState { throw std::logic_error("no server state in this test"); };
         context.updateState = [](const ServerStateTransform&) -> OptionalServerState { return std::nullopt; };
         return context;
     }
@@ -121,7 +123,8 @@ protected:
             return rootModifiedMs(std::move(service), std::move(rootId));
         };
         result.useTrashForDeletes = [this] { return useTrash; };
-        result.recordIncomingActivity = [this](FavoriteDevice device, IncomingActivity activity) -> QCoro::Task<void> {
+        result.recordIncomingActivity
+            = [this](FavoriteDevice device, IncomingActivity activity) -> QCoro::Task<void> {
             if (historyFails) {
                 throw std::runtime_error("history store failed");
             }
@@ -147,12 +150,14 @@ protected:
 
     // A request as a connection delivers it, from the phone's certificate unless told.
     ApiAnswer call(const QByteArray& method, const QString& target, QList<QByteArray> chunks = {},
-        std::optional<qint64> contentLength = std::nullopt, const TestTlsIdentity& identity = clientIdentity())
+        std::optional<qint64> contentLength = std::nullopt,
+        const TestTlsIdentity& identity = clientIdentity())
     {
         return answerOf(start(method, target, std::move(chunks), contentLength, identity));
     }
 
-    ApiAnswer post(const QString& route, const QByteArray& json, const TestTlsIdentity& identity = clientIdentity())
+    ApiAnswer post(
+        const QString& route, const QByteArray& json, const TestTlsIdentity& identity = clientIdentity())
     {
         return call("POST", route, { json }, json.size(), identity);
     }
@@ -189,7 +194,8 @@ protected:
         Pending pending;
         pending.request = std::make_unique<HttpRequest>(method, target.toUtf8(), headers,
             body ? body : std::make_shared<MemoryRequestBody>(std::move(chunks)));
-        pending.request->setConnectionInfo(QStringLiteral("127.0.0.1"), identity.fingerprint, QStringLiteral("127.0.0.1:41288"));
+        pending.request->setConnectionInfo(
+            QStringLiteral("127.0.0.1"), identity.fingerprint, QStringLiteral("127.0.0.1:41288"));
         collectTask(m_router->routeRequest(*pending.request), pending.outcome);
         return pending;
     }
@@ -213,7 +219,8 @@ protected:
                     }
                     answer.body += *chunk;
                 }
-                answer.streamCompleted = !response.bodyLength() || *response.bodyLength() == answer.body.size();
+                answer.streamCompleted
+                    = !response.bodyLength() || *response.bodyLength() == answer.body.size();
             } catch (...) {
                 answer.streamCompleted = false;
             }
@@ -231,16 +238,21 @@ protected:
         // 64 KiB body limit as they would from a real sender.
         QStringList items;
         for (const UploadFileMetadataDto& file : files) {
-            items << QStringLiteral(R"({"id":"%1","name":"%2","size":%3})").arg(file.id, file.name).arg(file.size);
+            items << QStringLiteral(R"({"id":"%1","name":"%2","size":%3})")
+                         .arg(file.id, file.name)
+                         .arg(file.size);
         }
         QStringList policyItems;
         for (auto it = policies.cbegin(); it != policies.cend(); ++it) {
             policyItems << QStringLiteral(R"("%1":"%2")").arg(it.key(), it.value());
         }
-        const QString session = sessionId ? QStringLiteral(R"("sessionId":"%1",)").arg(*sessionId) : QString();
+        const QString session
+            = sessionId ? QStringLiteral(R"("sessionId":"%1",)").arg(*sessionId) : QString();
         return post(QStringLiteral("/zelcor/remote/wendaro/upload/prepare"),
-            QStringLiteral(R"({"pairId":"%1",%2"rootId":"r1","parentPath":"%3","files":[%4],"conflictPolicies":{%5}})")
-                .arg(pairId, session, parentPath, items.join(QLatin1Char(',')), policyItems.join(QLatin1Char(',')))
+            QStringLiteral(
+                R"({"pairId":"%1",%2"rootId":"r1","parentPath":"%3","files":[%4],"conflictPolicies":{%5}})")
+                .arg(pairId, session, parentPath, items.join(QLatin1Char(',')),
+                    policyItems.join(QLatin1Char(',')))
                 .toUtf8());
     }
 
@@ -260,7 +272,8 @@ protected:
     // Listens on a free loopback port with the controller's routes.
     quint16 listen()
     {
-        m_server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0, RequestRouter::handlerOf(m_router),
+        m_server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0,
+            RequestRouter::handlerOf(m_router),
             ServerTlsContext::fromPem(serverIdentity().privateKeyPem, serverIdentity().certificatePem), {});
         return m_server->port();
     }

@@ -1,14 +1,13 @@
 #include "hosting/http/api_responses.h"
-#include "support/await_task.h"
 #include "hosting/http/test_tls_client.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/bind_and_serve.h"
 #include "hosting/server/server_launch.h"
 #include "hosting/server/server_readiness.h"
-
-#include <QTcpServer>
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
+#include <QTcpServer>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -24,15 +23,16 @@ ServerTlsContext tls()
 std::shared_ptr<RequestRouter> infoRouter(int ownIdStatus, int* probes = nullptr)
 {
     auto router = std::make_shared<RequestRouter>();
-    router->get(QStringLiteral("/zelcor/remote/info"), [ownIdStatus, probes](HttpRequest& request) -> QCoro::Task<HttpResponse> {
-        if (probes) {
-            ++*probes;
-        }
-        if (request.queryParameter(QStringLiteral("deviceId")) == serverIdentity().fingerprint) {
-            co_return jsonResponse(ownIdStatus, QStringLiteral("Self-discovered"));
-        }
-        co_return jsonResponse(200, QStringLiteral("other"));
-    });
+    router->get(QStringLiteral("/zelcor/remote/info"),
+        [ownIdStatus, probes](HttpRequest& request) -> QCoro::Task<HttpResponse> {
+            if (probes) {
+                ++*probes;
+            }
+            if (request.queryParameter(QStringLiteral("deviceId")) == serverIdentity().fingerprint) {
+                co_return jsonResponse(ownIdStatus, QStringLiteral("Self-discovered"));
+            }
+            co_return jsonResponse(200, QStringLiteral("other"));
+        });
     return router;
 }
 
@@ -52,12 +52,13 @@ bool answersOn(quint16 port)
     return client.readResponse().has_value();
 }
 
-}  // namespace
+} // namespace
 
 TEST(ServerLaunch, PortOutsideTheRangeFallsBackToTheDefault)
 {
-    for (const auto& [setting, port] : {std::pair {0, 41288}, std::pair {-5, 41288}, std::pair {65536, 41288},
-             std::pair {70000, 41288}, std::pair {1, 1}, std::pair {65535, 65535}, std::pair {8080, 8080}}) {
+    for (const auto& [setting, port] : { std::pair { 0, 41288 }, std::pair { -5, 41288 },
+             std::pair { 65536, 41288 }, std::pair { 70000, 41288 }, std::pair { 1, 1 },
+             std::pair { 65535, 65535 }, std::pair { 8080, 8080 } }) {
         EXPECT_EQ(effectiveServerPort(setting), port) << setting;
     }
 }
@@ -88,9 +89,9 @@ TEST(ServerLaunch, FailsAndFreesThePortWhenTheProbeIsNotAnswered412)
         QString message;
     };
     const Case cases[] = {
-        {"wrong answer", 200, serverIdentity().fingerprint,
-            QStringLiteral("HTTPS server did not become ready: Unexpected HTTPS readiness response: 200")},
-        {"another certificate", 412, clientIdentity().fingerprint, {}},
+        { "wrong answer", 200, serverIdentity().fingerprint,
+            QStringLiteral("HTTPS server did not become ready: Unexpected HTTPS readiness response: 200") },
+        { "another certificate", 412, clientIdentity().fingerprint, {} },
     };
     for (const Case& c : cases) {
         // A free port chosen here, so that the test can look at it afterwards.
@@ -100,10 +101,12 @@ TEST(ServerLaunch, FailsAndFreesThePortWhenTheProbeIsNotAnswered412)
         reserve.close();
         int probes = 0;
         try {
-            runTask(launchServer(port, infoRouter(c.ownIdStatus, &probes), tls(), c.fingerprint), std::chrono::seconds(30));
+            runTask(launchServer(port, infoRouter(c.ownIdStatus, &probes), tls(), c.fingerprint),
+                std::chrono::seconds(30));
             ADD_FAILURE() << c.name << ": the start succeeded";
         } catch (const ServerNotReadyError& error) {
-            EXPECT_TRUE(error.message().startsWith(QStringLiteral("HTTPS server did not become ready: "))) << c.name;
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("HTTPS server did not become ready: ")))
+                << c.name;
             if (!c.message.isEmpty()) {
                 EXPECT_EQ(error.message(), c.message);
                 EXPECT_EQ(probes, kReadinessAttempts);
@@ -122,8 +125,9 @@ TEST(ServerLaunch, BindFailureNamesThePort)
         bindAndServe(occupant.serverPort(), infoRouter(412), tls());
         ADD_FAILURE() << "bound a port in use";
     } catch (const ServerBindError& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(
-            QStringLiteral("Could not listen on port ") + QString::number(occupant.serverPort())));
+        EXPECT_TRUE(QString::fromUtf8(error.what())
+                        .startsWith(QStringLiteral("Could not listen on port ")
+                            + QString::number(occupant.serverPort())));
     }
 }
 
@@ -153,5 +157,6 @@ TEST(ServerLaunch, RestartMovesTheServerToAnotherPort)
 TEST(ServerLaunch, TlsContextRefusesTextsThatAreNotPem)
 {
     EXPECT_THROW(ServerTlsContext::fromPem("not a key", serverIdentity().certificatePem), TlsContextError);
-    EXPECT_THROW(ServerTlsContext::fromPem(serverIdentity().privateKeyPem, "not a certificate"), TlsContextError);
+    EXPECT_THROW(
+        ServerTlsContext::fromPem(serverIdentity().privateKeyPem, "not a certificate"), TlsContextError);
 }

@@ -1,5 +1,3 @@
-#include "hosting/server/server_test_fixture.h"
-
 #include "core/logging/logger.h"
 #include "core/records/register_dto.h"
 #include "discovery/paired/favorite_devices_notifier.h"
@@ -7,11 +5,10 @@
 #include "hosting/http/api_responses.h"
 #include "hosting/http/request_limits.h"
 #include "hosting/http/test_tls_client.h"
-
-#include <QTcpServer>
+#include "hosting/server/server_test_fixture.h"
 
 #include <gtest/gtest.h>
-
+#include <QTcpServer>
 #include <stdexcept>
 
 using namespace wendaro;
@@ -28,24 +25,29 @@ bool portIsFree(quint16 port)
 // A files API stand-in with the check order of a GET route, and a route that fails.
 class CheckedRoutes final : public FilesApiRoutes {
 public:
-    explicit CheckedRoutes(ServerContext context) : m_context(std::move(context)) {}
+    explicit CheckedRoutes(ServerContext context)
+        : m_context(std::move(context))
+    {
+    }
 
     void registerFilesRoutes(RequestRouter& router) override
     {
-        router.get(QStringLiteral("/zelcor/remote/wendaro/roots"), [this](HttpRequest& request) -> QCoro::Task<HttpResponse> {
-            if (isUriTooLong(request)) {
-                co_return uriTooLongResponse();
-            }
-            PairingCheckResult pairing = checkPairingForRead(m_context.container(), request, m_reads);
-            if (auto* refusal = std::get_if<HttpResponse>(&pairing)) {
-                co_return *refusal;
-            }
-            co_return jsonResponse(200, std::get<FavoriteDevice>(pairing).id);
-        });
-        router.get(QStringLiteral("/zelcor/remote/wendaro/fails"), [](HttpRequest&) -> QCoro::Task<HttpResponse> {
-            throw std::runtime_error("handler failure");
-            co_return HttpResponse();
-        });
+        router.get(QStringLiteral("/zelcor/remote/wendaro/roots"),
+            [this](HttpRequest& request) -> QCoro::Task<HttpResponse> {
+                if (isUriTooLong(request)) {
+                    co_return uriTooLongResponse();
+                }
+                PairingCheckResult pairing = checkPairingForRead(m_context.container(), request, m_reads);
+                if (auto* refusal = std::get_if<HttpResponse>(&pairing)) {
+                    co_return *refusal;
+                }
+                co_return jsonResponse(200, std::get<FavoriteDevice>(pairing).id);
+            });
+        router.get(
+            QStringLiteral("/zelcor/remote/wendaro/fails"), [](HttpRequest&) -> QCoro::Task<HttpResponse> {
+                throw std::runtime_error("handler failure");
+                co_return HttpResponse();
+            });
     }
     QCoro::Task<void> cancelAllUploadSessions() override
     {
@@ -57,7 +59,7 @@ public:
 
 private:
     ServerContext m_context;
-    RateLimiter m_reads {kReadsRateLimit};
+    RateLimiter m_reads { kReadsRateLimit };
 };
 
 FilesApiFactory checkedRoutes(std::shared_ptr<CheckedRoutes>* made)
@@ -68,7 +70,7 @@ FilesApiFactory checkedRoutes(std::shared_ptr<CheckedRoutes>* made)
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST(ServerNotifier, StartsOnTheSettingsAndAnswersItsOwnProbe)
 {
@@ -81,10 +83,14 @@ TEST(ServerNotifier, StartsOnTheSettingsAndAnswersItsOwnProbe)
     setLogSink({});
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(state->port, 41288);
-    EXPECT_FALSE(state->alias.isEmpty());  // the computer's name or "My Device"
+    EXPECT_FALSE(state->alias.isEmpty()); // the computer's name or "My Device"
     EXPECT_EQ(fixture.server().state(), state);
-    EXPECT_TRUE(logged.join(QLatin1Char('\n')).contains(QStringLiteral("Server started. (Port: 41288, HTTPS only)")));
-    EXPECT_EQ(peerRequest("GET", 41288, QStringLiteral("/zelcor/remote/info?deviceId=") + serverIdentity().fingerprint).status, 412);
+    EXPECT_TRUE(
+        logged.join(QLatin1Char('\n')).contains(QStringLiteral("Server started. (Port: 41288, HTTPS only)")));
+    EXPECT_EQ(peerRequest("GET", 41288,
+                  QStringLiteral("/zelcor/remote/info?deviceId=") + serverIdentity().fingerprint)
+                  .status,
+        412);
 
     // A second start changes nothing.
     EXPECT_FALSE(runTask(fixture.server().startServerWith(QStringLiteral("Other"), 41300)).has_value());
@@ -112,10 +118,11 @@ TEST(ServerNotifier, RestartsOnAPortChangeAndStopsCleanly)
     RawTlsClient open(41290);
     ASSERT_TRUE(open.connect());
 
-    const OptionalServerState moved = runTask(fixture.server().restartServerWith(QStringLiteral("Second"), 41291));
+    const OptionalServerState moved
+        = runTask(fixture.server().restartServerWith(QStringLiteral("Second"), 41291));
     ASSERT_TRUE(moved.has_value());
     EXPECT_EQ(moved->port, 41291);
-    EXPECT_TRUE(open.waitClosed());  // the forced close ended the open connection
+    EXPECT_TRUE(open.waitClosed()); // the forced close ended the open connection
     EXPECT_TRUE(portIsFree(41290));
     const PeerAnswer info = peerRequest("GET", 41291, QStringLiteral("/zelcor/remote/info"));
     EXPECT_EQ(fromJsonText<RegisterDto>(info.body).alias, QStringLiteral("Second"));
@@ -125,7 +132,7 @@ TEST(ServerNotifier, RestartsOnAPortChangeAndStopsCleanly)
     runVoidTask(fixture.server().stopServer());
     EXPECT_FALSE(fixture.server().state().has_value());
     EXPECT_TRUE(portIsFree(41291));
-    runVoidTask(fixture.server().stopServer());  // stopping a stopped server is fine
+    runVoidTask(fixture.server().stopServer()); // stopping a stopped server is fine
     EXPECT_FALSE(fixture.server().state().has_value());
 }
 
@@ -161,8 +168,8 @@ TEST(ServerRoutes, RouterAnswersOfARunningServer)
     const PeerAnswer missing = peerRequest("GET", port, QStringLiteral("/zelcor/remote/nothing"));
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, QByteArray("Route not found"));
-    for (const QString& route : {QStringLiteral("/zelcor/remote/hello"), QStringLiteral("/zelcor/remote/pair"),
-             QStringLiteral("/zelcor/remote/show")}) {
+    for (const QString& route : { QStringLiteral("/zelcor/remote/hello"),
+             QStringLiteral("/zelcor/remote/pair"), QStringLiteral("/zelcor/remote/show") }) {
         EXPECT_EQ(peerRequest("HEAD", port, route).status, 404) << route.toStdString();
     }
     const PeerAnswer head = peerRequest("HEAD", port, QStringLiteral("/zelcor/remote/info"));
@@ -170,10 +177,11 @@ TEST(ServerRoutes, RouterAnswersOfARunningServer)
     EXPECT_TRUE(head.body.isEmpty());
 
     EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/wendaro/fails")).status, 500);
-    EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).status, 200);  // still serving
+    EXPECT_EQ(peerRequest("GET", port, QStringLiteral("/zelcor/remote/info")).status, 200); // still serving
 
     const QString longPairId = QString(9000, QLatin1Char('a'));
-    const PeerAnswer tooLong = peerRequest("GET", port, QStringLiteral("/zelcor/remote/wendaro/roots?pairId=") + longPairId);
+    const PeerAnswer tooLong
+        = peerRequest("GET", port, QStringLiteral("/zelcor/remote/wendaro/roots?pairId=") + longPairId);
     EXPECT_EQ(tooLong.status, 414);
     EXPECT_EQ(tooLong.field(QStringLiteral("message")).toString(), QStringLiteral("Request URI too long"));
 }
@@ -184,18 +192,20 @@ TEST(ServerRoutes, APairIdCountsOnlyWithItsDevicesCertificate)
     ServerFixture fixture({}, checkedRoutes(&files));
     FavoriteDevice paired;
     paired.id = QStringLiteral("0123456789abcdef0123456789abcdef");
-    paired.fingerprint = clientIdentity().fingerprint.toUpper();  // compared without regard to case
+    paired.fingerprint = clientIdentity().fingerprint.toUpper(); // compared without regard to case
     paired.ip = QStringLiteral("127.0.0.1");
     paired.port = 5000;
     paired.alias = QStringLiteral("Phone");
     paired.pairId = QStringLiteral("peer-id");
-    runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction {paired}));
+    runVoidTask(
+        fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction { paired }));
     const quint16 port = fixture.start();
     const QString roots = QStringLiteral("/zelcor/remote/wendaro/roots?pairId=") + paired.id;
 
     const PeerAnswer own = peerRequest("GET", port, roots, {}, &clientIdentity());
     EXPECT_EQ(own.status, 200);
-    for (const TestTlsIdentity* presented : {&otherClientIdentity(), static_cast<const TestTlsIdentity*>(nullptr)}) {
+    for (const TestTlsIdentity* presented :
+        { &otherClientIdentity(), static_cast<const TestTlsIdentity*>(nullptr) }) {
         const PeerAnswer answer = peerRequest("GET", port, roots, {}, presented);
         EXPECT_EQ(answer.status, 401);
         EXPECT_EQ(answer.field(QStringLiteral("code")).toString(), QStringLiteral("unpaired"));

@@ -11,22 +11,21 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "discovery/pairing/host_discovery_hooks.h"
-#include "support/await_task.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/files_api_routes.h"
 #include "hosting/server/server_notifier.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QUuid>
-
-#include <chrono>
-#include <memory>
-#include <optional>
 
 namespace wendaro::testing {
 
@@ -67,7 +66,8 @@ public:
         }
         request.setSslConfiguration(tls);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        m_reply.reset(method == "HEAD" ? m_manager.head(request) : m_manager.sendCustomRequest(request, method, body));
+        m_reply.reset(
+            method == "HEAD" ? m_manager.head(request) : m_manager.sendCustomRequest(request, method, body));
     }
 
     bool isFinished() const { return m_reply->isFinished(); }
@@ -87,23 +87,25 @@ private:
     std::unique_ptr<QNetworkReply> m_reply;
 };
 
-inline PeerAnswer peerRequest(const QByteArray& method, quint16 port, const QString& target, const QByteArray& body = {},
-    const TestTlsIdentity* identity = &clientIdentity())
+inline PeerAnswer peerRequest(const QByteArray& method, quint16 port, const QString& target,
+    const QByteArray& body = {}, const TestTlsIdentity* identity = &clientIdentity())
 {
     return TestPeerCall(method, port, target, body, identity).finish();
 }
 
 // A peer's description of itself as JSON text.
-inline QByteArray registerJson(const TestTlsIdentity& identity, const QString& alias = QStringLiteral("Phone"),
-    const QString& portJson = QStringLiteral("5000"), const QString& version = QStringLiteral("L10"))
+inline QByteArray registerJson(const TestTlsIdentity& identity,
+    const QString& alias = QStringLiteral("Phone"), const QString& portJson = QStringLiteral("5000"),
+    const QString& version = QStringLiteral("L10"))
 {
-    return QStringLiteral(R"({"alias":"%1","deviceModel":"Pixel","deviceType":"android","fingerprint":"%2","port":%3,"version":"%4"})")
+    return QStringLiteral(
+        R"({"alias":"%1","deviceModel":"Pixel","deviceType":"android","fingerprint":"%2","port":%3,"version":"%4"})")
         .arg(alias, identity.fingerprint, portJson, version)
         .toUtf8();
 }
 
-inline QByteArray pairJson(const TestTlsIdentity& identity, const QString& pairId = QStringLiteral("peer-side-id"),
-    const QString& alias = QStringLiteral("Phone"))
+inline QByteArray pairJson(const TestTlsIdentity& identity,
+    const QString& pairId = QStringLiteral("peer-side-id"), const QString& alias = QStringLiteral("Phone"))
 {
     return "{\"info\":" + registerJson(identity, alias) + ",\"pairId\":\"" + pairId.toUtf8() + "\"}";
 }
@@ -111,12 +113,13 @@ inline QByteArray pairJson(const TestTlsIdentity& identity, const QString& pairI
 // A container as start-up builds it, over a preferences file that holds the test identity.
 class ServerFixture {
 public:
-    explicit ServerFixture(QString preferencesPath = {}, std::optional<FilesApiFactory> filesApi = std::nullopt)
+    explicit ServerFixture(
+        QString preferencesPath = {}, std::optional<FilesApiFactory> filesApi = std::nullopt)
         : m_hooks(std::make_shared<HostDiscoveryHooks>())
     {
         if (preferencesPath.isEmpty()) {
-            preferencesPath = testRoot() + QStringLiteral("/server-") + QUuid::createUuid().toString(QUuid::Id128)
-                + QStringLiteral(".json");
+            preferencesPath = testRoot() + QStringLiteral("/server-")
+                + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
         }
         m_preferencesPath = preferencesPath;
         PreferencesStore store = PreferencesStore::open(preferencesPath);
@@ -125,21 +128,24 @@ public:
                 pemBody(QString::fromLatin1(serverIdentity().privateKeyPem))));
             runVoidTask(store.writeString(QString::fromLatin1(kCertificatePreference),
                 pemBody(QString::fromLatin1(serverIdentity().certificatePem))));
-            runVoidTask(store.writeString(QString::fromLatin1(kFingerprintPreference), serverIdentity().fingerprint));
+            runVoidTask(
+                store.writeString(QString::fromLatin1(kFingerprintPreference), serverIdentity().fingerprint));
         }
         m_persistence = std::make_shared<PersistenceService>(store);
         m_hooks->recordDevice = [this](const Device& device) { recorded.append(device); };
-        std::vector<ProviderOverride> overrides {persistenceProvider.overrideWithValue(m_persistence),
-            deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(DeviceInfo {DeviceType::linux, QStringLiteral("Test Model")})),
+        std::vector<ProviderOverride> overrides { persistenceProvider.overrideWithValue(m_persistence),
+            deviceRawInfoProvider.overrideWithValue(
+                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Test Model") })),
             hostDiscoveryHooksProvider.overrideWithValue(m_hooks),
             serverProvider.overrideWith([this](ProviderContainer& container) {
                 PairingApiOptions options;
                 options.clock = [this] { return now; };
                 options.pairAnswerTimeout = pairAnswerTimeout;
                 return std::make_shared<ServerNotifier>(container, options);
-            })};
+            }) };
         if (filesApi) {
-            overrides.push_back(filesApiFactoryProvider.overrideWithValue(std::make_shared<FilesApiFactory>(*filesApi)));
+            overrides.push_back(
+                filesApiFactoryProvider.overrideWithValue(std::make_shared<FilesApiFactory>(*filesApi)));
         }
         m_container = std::make_unique<ProviderContainer>(overrides);
     }
@@ -164,8 +170,8 @@ public:
         return state ? quint16(state->port) : 0;
     }
 
-    std::chrono::microseconds now {1'000'000'000};  // the limiters' clock; tests move it
-    std::chrono::milliseconds pairAnswerTimeout = std::chrono::seconds(300);  // set before the first start
+    std::chrono::microseconds now { 1'000'000'000 }; // the limiters' clock; tests move it
+    std::chrono::milliseconds pairAnswerTimeout = std::chrono::seconds(300); // set before the first start
     QList<Device> recorded;
 
 private:
@@ -175,4 +181,4 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-}  // namespace wendaro::testing
+} // namespace wendaro::testing

@@ -167,13 +167,14 @@ TEST_F(UploadReceiverTest, RefusesAContentRequestThatDoesNotMatchItsFileBeforeWr
         const char* code;
     };
     const Case cases[] = {
-        { "wrong token", contentTarget(prepared.sessionId, "a", QStringLiteral("guess")), 4, 403, "token-invalid" },
+        { "wrong token", contentTarget(prepared.sessionId, "a", QStringLiteral("guess")), 4, 403,
+            "token-invalid" },
         { "one byte short", contentTarget(prepared.sessionId, "a", token), 3, 422, "size-mismatch" },
         { "no length", contentTarget(prepared.sessionId, "a", token), std::nullopt, 422, "size-mismatch" },
         { "unknown file", contentTarget(prepared.sessionId, "z", token), 4, 409, "session-invalid" },
         { "unknown session", contentTarget(QStringLiteral("nope"), "a", token), 4, 409, "session-invalid" },
-        { "other pairing", contentTarget(prepared.sessionId, "a", token, QString::fromLatin1(kLaptopPairId)), 4,
-            409, "session-invalid" },
+        { "other pairing", contentTarget(prepared.sessionId, "a", token, QString::fromLatin1(kLaptopPairId)),
+            4, 409, "session-invalid" },
     };
     for (const Case& c : cases) {
         const TestTlsIdentity& identity
@@ -227,8 +228,9 @@ TEST_F(UploadReceiverTest, ACutOrOverlongBodyLeavesNoTemporaryFileAndNoReservati
         if (!c.cut) {
             body->release({});
         }
-        const ApiAnswer answer = answerOf(start("POST",
-            contentTarget(prepared.sessionId, "a", prepared.files.value("a").token), {}, 6, clientIdentity(), body));
+        const ApiAnswer answer
+            = answerOf(start("POST", contentTarget(prepared.sessionId, "a", prepared.files.value("a").token),
+                {}, 6, clientIdentity(), body));
         EXPECT_EQ(answer.status, c.status) << c.name;
         EXPECT_EQ(answer.message(), QLatin1String(c.message)) << c.name;
         EXPECT_EQ(namesIn(QString()), QStringList()) << c.name;
@@ -294,8 +296,8 @@ TEST_F(UploadReceiverTest, ANamePromisedToAnotherUploadIsReservedUnlessTheSender
 {
     const Prepared first = prepareOk({ upload("a", "clip.mov", 1) });
     const ApiAnswer reserved = call("POST", QStringLiteral("/zelcor/remote/wendaro/upload/prepare"),
-        { toJsonText(PrepareUploadRequestDto { QString::fromLatin1(kLaptopPairId), std::nullopt, QStringLiteral("r1"),
-            QString(), { upload("x", "clip.mov", 1) }, {} }) },
+        { toJsonText(PrepareUploadRequestDto { QString::fromLatin1(kLaptopPairId), std::nullopt,
+            QStringLiteral("r1"), QString(), { upload("x", "clip.mov", 1) }, {} }) },
         std::nullopt, laptopClientIdentity());
     ASSERT_EQ(reserved.status, 409);
     EXPECT_TRUE(reserved.json().member(u"details")->toJsonText().contains(R"("reason":"reserved")"));
@@ -326,7 +328,8 @@ TEST_F(UploadReceiverTest, RefusesEmptyOversizedAndDuplicateAnnouncements)
     for (int i = 600; i < 1001; ++i) {
         more.append(upload(QString::number(i), QStringLiteral("f%1.txt").arg(i), 1));
     }
-    EXPECT_EQ(prepare(more, QString(), {}, session.sessionId).message(), QStringLiteral("No upload files supplied"));
+    EXPECT_EQ(prepare(more, QString(), {}, session.sessionId).message(),
+        QStringLiteral("No upload files supplied"));
     EXPECT_EQ(prepare({ upload("5", "again.txt", 1) }, QString(), {}, session.sessionId).message(),
         QStringLiteral("Duplicate upload file IDs"));
     EXPECT_EQ(tempFilesIn().size(), 600);
@@ -359,8 +362,8 @@ TEST_F(UploadReceiverTest, CancelWaitsForTheReceptionToCleanUpAndMarksTheSession
 {
     const Prepared prepared = prepareOk({ upload("a", "a.bin", 4), upload("b", "b.bin", 4) });
     auto body = std::make_shared<GatedBody>(QList<QByteArray> { "ab" });
-    Pending receiving = start("POST", contentTarget(prepared.sessionId, "a", prepared.files.value("a").token), {}, 4,
-        clientIdentity(), body);
+    Pending receiving = start("POST", contentTarget(prepared.sessionId, "a", prepared.files.value("a").token),
+        {}, 4, clientIdentity(), body);
     ASSERT_TRUE(spinUntil([&] { return body->waiting; }));
 
     const ApiAnswer canceled = cancel(prepared.sessionId);
@@ -379,7 +382,8 @@ TEST_F(UploadReceiverTest, CancelWaitsForTheReceptionToCleanUpAndMarksTheSession
     EXPECT_EQ(prepare({ upload("c", "c.bin", 1) }, QString(), {}, prepared.sessionId).message(),
         QStringLiteral("Upload was canceled"));
     const ApiAnswer fromLaptop = call("POST",
-        contentTarget(prepared.sessionId, "b", prepared.files.value("b").token, QString::fromLatin1(kLaptopPairId)),
+        contentTarget(
+            prepared.sessionId, "b", prepared.files.value("b").token, QString::fromLatin1(kLaptopPairId)),
         { "abcd" }, 4, laptopClientIdentity());
     EXPECT_EQ(fromLaptop.code(), QStringLiteral("session-invalid"));
     EXPECT_EQ(cancel(prepared.sessionId).code(), QStringLiteral("session-invalid"));
@@ -422,7 +426,8 @@ TEST_F(UploadReceiverTest, UploadsNeedTheWriteRight)
 
 TEST_F(UploadReceiverTest, APrepareThatFailsUnexpectedlyGivesBackWhatItPrepared)
 {
-    fileSystem = std::make_shared<FaultyFileSystem>(FaultyFileSystem::Call::createExclusive, 2, FaultyFileSystem::kCrash);
+    fileSystem = std::make_shared<FaultyFileSystem>(
+        FaultyFileSystem::Call::createExclusive, 2, FaultyFileSystem::kCrash);
     EXPECT_THROW(prepare({ upload("a", "a.txt", 1), upload("b", "b.txt", 1) }), std::runtime_error);
     fileSystem.reset();
     EXPECT_EQ(namesIn(QString()), QStringList());

@@ -1,11 +1,10 @@
 #include "core/persistence/preference_keys.h"
-#include "screens/app/app_root_model.h"
 #include "core/persistence/store_test_support.h"
-
-#include <QCoro/QCoroTask>
-#include <QUuid>
+#include "screens/app/app_root_model.h"
 
 #include <gtest/gtest.h>
+#include <QCoro/QCoroTask>
+#include <QUuid>
 
 namespace wendaro {
 namespace {
@@ -14,8 +13,9 @@ using testing::spinUntil;
 
 std::shared_ptr<PersistenceService> storeWithWelcome(std::optional<bool> completed)
 {
-    auto persistence = std::make_shared<PersistenceService>(PreferencesStore::open(testing::testRoot()
-        + QStringLiteral("/") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("/preferences.json")));
+    auto persistence = std::make_shared<PersistenceService>(
+        PreferencesStore::open(testing::testRoot() + QStringLiteral("/")
+            + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("/preferences.json")));
     if (completed) {
         EXPECT_FALSE(testing::failureOf(
             persistence->store().writeBool(QString::fromLatin1(kWelcomeCompletedKey), *completed)));
@@ -53,5 +53,5 @@ TEST(AppRootModel, TheHomeServicesStartOnceOnTheFirstFrame)
     EXPECT_EQ(runs, 1);
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

@@ -2,30 +2,30 @@
 #include "core/identity/security_context_generator.h"
 #include "core/identity/security_context_store.h"
 #include "core/persistence/preference_keys.h"
+#include "core/persistence/store_test_support.h"
 #include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/http/api_responses.h"
 #include "hosting/routes/show_request_handler.h"
 #include "hosting/server/bind_and_serve.h"
 #include "screens/app/single_instance_show.h"
-#include "core/persistence/store_test_support.h"
 
+#include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QUuid>
-
-#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
 
 using testing::spinUntil;
 
-template <class T>
-T finish(QCoro::Task<T> task)
+template <class T> T finish(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    auto run = [](QCoro::Task<T> inner, std::optional<T>& out) -> QCoro::Task<void> { out = co_await std::move(inner); };
+    auto run = [](QCoro::Task<T> inner, std::optional<T>& out) -> QCoro::Task<void> {
+        out = co_await std::move(inner);
+    };
     auto running = run(std::move(task), result);
     EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
     return result.value_or(T {});
@@ -47,14 +47,15 @@ class SingleInstanceShowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString path = testing::testRoot() + QStringLiteral("/") + QUuid::createUuid().toString(QUuid::Id128)
-            + QStringLiteral("/preferences.json");
+        const QString path = testing::testRoot() + QStringLiteral("/")
+            + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("/preferences.json");
         persistence = std::make_shared<PersistenceService>(PreferencesStore::open(path));
         identity = finish(ensureSecurityContext(persistence->store()));
         auto hooks = std::make_shared<HostDiscoveryHooks>();
         hooks->showAppWindow = [this] { ++shown; };
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            persistenceProvider.overrideWithValue(persistence), hostDiscoveryHooksProvider.overrideWithValue(hooks)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(persistence),
+                hostDiscoveryHooksProvider.overrideWithValue(hooks) });
     }
 
     // The show route of a running instance with this identity.
@@ -67,10 +68,7 @@ protected:
         usePort(server->port());
     }
 
-    void usePort(quint16 port)
-    {
-        finish(persistence->store().writeInt(QString::fromLatin1(kPortKey), port));
-    }
+    void usePort(quint16 port) { finish(persistence->store().writeInt(QString::fromLatin1(kPortKey), port)); }
 
     std::shared_ptr<PersistenceService> persistence;
     StoredSecurityContext identity;
@@ -100,9 +98,10 @@ TEST_F(SingleInstanceShowTest, AWrongTokenIsRefusedAndTheSecondStartGoesOn)
     // The running instance expects another token than the one this start sends.
     const auto serverSide = std::make_shared<PersistenceService>(
         PreferencesStore::open(testing::testRoot() + QStringLiteral("/other-token/preferences.json")));
-    finish(serverSide->store().writeString(QString::fromLatin1(kShowTokenKey), QStringLiteral("another-token")));
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-        persistenceProvider.overrideWithValue(serverSide)});
+    finish(
+        serverSide->store().writeString(QString::fromLatin1(kShowTokenKey), QStringLiteral("another-token")));
+    container = std::make_unique<ProviderContainer>(
+        std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(serverSide) });
     EXPECT_FALSE(finish(singleInstanceShow(*persistence)));
 }
 
@@ -115,7 +114,7 @@ TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpOnItsTimeOuts)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const quint16 closedPort = closed.serverPort();
     closed.close();
-    for (const quint16 port : {silentPort, closedPort}) {
+    for (const quint16 port : { silentPort, closedPort }) {
         usePort(port);
         QElapsedTimer elapsed;
         elapsed.start();
@@ -125,5 +124,5 @@ TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpOnItsTimeOuts)
     }
 }
 
-}  // namespace
-}  // namespace wendaro
+} // namespace
+} // namespace wendaro

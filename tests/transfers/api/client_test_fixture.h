@@ -17,9 +17,8 @@
 #include "transfers/clients/fake_peer_server.h"
 #include "transfers/history/recent_files_notifier.h"
 
-#include <QUuid>
-
 #include <memory>
+#include <QUuid>
 
 namespace wendaro::testing {
 
@@ -44,8 +43,8 @@ inline const StoredSecurityContext& strangerIdentity()
 // A preferences file holding the identity, for a container of its own.
 inline std::shared_ptr<PersistenceService> persistenceWithIdentity(const StoredSecurityContext& identity)
 {
-    const QString path
-        = testRoot() + QStringLiteral("/client-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
+    const QString path = testRoot() + QStringLiteral("/client-") + QUuid::createUuid().toString(QUuid::Id128)
+        + QStringLiteral(".json");
     PreferencesStore store = PreferencesStore::open(path);
     runVoidTask(store.writeString(QString::fromLatin1(kPrivateKeyPreference), identity.privateKey));
     runVoidTask(store.writeString(QString::fromLatin1(kCertificatePreference), identity.certificate));
@@ -61,16 +60,18 @@ public:
         , discoveryHooks(std::make_shared<HostDiscoveryHooks>())
     {
         pairingHooks->isNavigatorMounted = [this] { return mounted; };
-        pairingHooks->showSuccess = [this](const QString& text) { notices.append(QStringLiteral("ok: ") + text); };
-        pairingHooks->showError = [this](const QString& text) { notices.append(QStringLiteral("error: ") + text); };
+        pairingHooks->showSuccess
+            = [this](const QString& text) { notices.append(QStringLiteral("ok: ") + text); };
+        pairingHooks->showError
+            = [this](const QString& text) { notices.append(QStringLiteral("error: ") + text); };
         pairingHooks->confirmPairRequest = [this](Device device) -> QCoro::Task<bool> {
             confirmations.append(device.alias);
             co_return confirmAnswer;
         };
         m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             persistenceProvider.overrideWithValue(persistenceWithIdentity(clientSideIdentity())),
-            deviceRawInfoProvider.overrideWithValue(
-                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Client Model") })),
+            deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(
+                DeviceInfo { DeviceType::linux, QStringLiteral("Client Model") })),
             clientPairingHooksProvider.overrideWithValue(pairingHooks),
             hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) });
     }
@@ -137,7 +138,8 @@ inline FakePeerServer::Answer answerWith(
 // The JSON of an error answer of the files API.
 inline QByteArray apiError(const QString& code, const QString& message, const QByteArray& details = "{}")
 {
-    return "{\"code\":\"" + code.toUtf8() + "\",\"message\":\"" + message.toUtf8() + "\",\"details\":" + details + "}";
+    return "{\"code\":\"" + code.toUtf8() + "\",\"message\":\"" + message.toUtf8()
+        + "\",\"details\":" + details + "}";
 }
 
 } // namespace wendaro::testing

@@ -1,14 +1,11 @@
-#include "transfers/api/client_test_fixture.h"
-
 #include "core/records/mapping_error.h"
+#include "transfers/api/client_test_fixture.h"
 #include "transfers/api/remote_api_client.h"
 #include "transfers/clients/certificate_pin_store.h"
 
-#include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
+#include <QTimer>
 
 namespace wendaro {
 namespace {
@@ -62,17 +59,21 @@ TEST_F(RemoteApiClientTest, ListSendsTheQueryVerbatimExpectsTheHostAndLogs)
 {
     fixture.host.answer.body = R"({"entries":[{"rootId":"r","relativePath":"a+b.txt","name":"a+b.txt",)"
                                R"("kind":"file","extension":"TXT","sizeBytes":3}],"truncated":true})";
-    const FileListDto listing = runTask(client.listFolder(fixture.device(), fixture.favorite(), "r 1", "", nullptr));
+    const FileListDto listing
+        = runTask(client.listFolder(fixture.device(), fixture.favorite(), "r 1", "", nullptr));
     ASSERT_EQ(listing.entries.size(), 1);
     EXPECT_EQ(listing.entries[0].relativePath, QStringLiteral("a+b.txt"));
     EXPECT_EQ(listing.entries[0].extension, QStringLiteral("txt"));
     EXPECT_TRUE(listing.truncated);
     ASSERT_EQ(fixture.host.requests.size(), 1);
     EXPECT_EQ(fixture.host.requests[0].method, "GET");
-    EXPECT_EQ(fixture.host.requests[0].target, "/zelcor/remote/wendaro/list?pairId=pair%2Bid&rootId=r%201&path=");
+    EXPECT_EQ(
+        fixture.host.requests[0].target, "/zelcor/remote/wendaro/list?pairId=pair%2Bid&rootId=r%201&path=");
     EXPECT_TRUE(fixture.logContains(QStringLiteral("[TCP] Files request to Host, 127.0.0.1")));
     // The request registered the host's certificate as the one expected at its address.
-    EXPECT_EQ(fixture.container().read(certificatePinStoreProvider).expectedFingerprints("127.0.0.1", fixture.host.port()),
+    EXPECT_EQ(fixture.container()
+                  .read(certificatePinStoreProvider)
+                  .expectedFingerprints("127.0.0.1", fixture.host.port()),
         QStringList { hostSideIdentity().certificateHash });
 }
 
@@ -93,9 +94,11 @@ TEST_F(RemoteApiClientTest, PostsCarryTheRecordBodies)
     };
     const Device device = fixture.device();
     const FavoriteDevice favorite = fixture.favorite();
-    EXPECT_EQ(runTask(client.renameRemoteEntry(device, favorite, "r", "d/old.txt", "new.txt")).name, "new.txt");
+    EXPECT_EQ(
+        runTask(client.renameRemoteEntry(device, favorite, "r", "d/old.txt", "new.txt")).name, "new.txt");
     EXPECT_EQ(runTask(client.deleteRemoteEntry(device, favorite, "r", "d/x", std::nullopt)).mode, "trash");
-    EXPECT_EQ(runTask(client.createRemoteFolder(device, favorite, "r", "d", "sub")).kind, FileEntryKind::directory);
+    EXPECT_EQ(
+        runTask(client.createRemoteFolder(device, favorite, "r", "d", "sub")).kind, FileEntryKind::directory);
     const PrepareUploadResponseDto prepared = runTask(client.prepareRemoteUpload(device, favorite, "r", "d",
         { UploadFileMetadataDto { "f1", "a.txt", 3, std::nullopt, std::nullopt } },
         { { "f1", UploadConflictPolicy::keepBoth } }, std::nullopt));
@@ -105,8 +108,10 @@ TEST_F(RemoteApiClientTest, PostsCarryTheRecordBodies)
     const QList<FakePeerServer::Request>& sent = fixture.host.requests;
     ASSERT_EQ(sent.size(), 5);
     const std::pair<ApiRoute, QByteArray> expected[] = {
-        { ApiRoute::fileEntryRename, R"({"pairId":"pair+id","rootId":"r","path":"d/old.txt","newName":"new.txt"})" },
-        { ApiRoute::fileEntryDelete, R"({"pairId":"pair+id","rootId":"r","path":"d/x","permanentRetryToken":null})" },
+        { ApiRoute::fileEntryRename,
+            R"({"pairId":"pair+id","rootId":"r","path":"d/old.txt","newName":"new.txt"})" },
+        { ApiRoute::fileEntryDelete,
+            R"({"pairId":"pair+id","rootId":"r","path":"d/x","permanentRetryToken":null})" },
         { ApiRoute::fileFolderCreate, R"({"pairId":"pair+id","rootId":"r","parentPath":"d","name":"sub"})" },
         { ApiRoute::fileUploadPrepare,
             R"({"pairId":"pair+id","sessionId":null,"rootId":"r","parentPath":"d","files":[{"id":"f1","name":"a.txt",)"
@@ -122,27 +127,33 @@ TEST_F(RemoteApiClientTest, PostsCarryTheRecordBodies)
 
 TEST_F(RemoteApiClientTest, HostErrorsAndBrokenAnswers)
 {
-    fixture.host.answer = answerWith(409, apiError("trash-unavailable", "Trash is unavailable", R"({"permanentRetryToken":"tok"})"));
-    const RemoteApiException trash = failureOf(
-        [&] { runTask(client.deleteRemoteEntry(fixture.device(), fixture.favorite(), "r", "x", std::nullopt)); });
+    fixture.host.answer = answerWith(
+        409, apiError("trash-unavailable", "Trash is unavailable", R"({"permanentRetryToken":"tok"})"));
+    const RemoteApiException trash = failureOf([&] {
+        runTask(client.deleteRemoteEntry(fixture.device(), fixture.favorite(), "r", "x", std::nullopt));
+    });
     EXPECT_EQ(trash.code(), QStringLiteral("trash-unavailable"));
     EXPECT_EQ(trash.details().member(u"permanentRetryToken")->toString(), QStringLiteral("tok"));
     EXPECT_EQ(trash.statusCode(), 409);
 
     fixture.host.answer = answerWith(403, "");
-    EXPECT_EQ(failureOf([&] { runTask(client.listFolder(fixture.device(), fixture.favorite(), "r", "", nullptr)); }).code(),
+    EXPECT_EQ(failureOf([&] {
+        runTask(client.listFolder(fixture.device(), fixture.favorite(), "r", "", nullptr));
+    }).code(),
         QStringLiteral("forbidden"));
 
     // A 2xx answer that is no JSON object is a decoding error, not a host failure.
     fixture.host.answer = answerWith(200, "[]");
-    EXPECT_THROW(runTask(client.listFolder(fixture.device(), fixture.favorite(), "r", "", nullptr)), MappingError);
+    EXPECT_THROW(
+        runTask(client.listFolder(fixture.device(), fixture.favorite(), "r", "", nullptr)), MappingError);
 }
 
 TEST_F(RemoteApiClientTest, NoRequestLeavesWithoutPairIdOrToAnotherCertificate)
 {
     FavoriteDevice unpaired = fixture.favorite();
     unpaired.pairId.reset();
-    EXPECT_EQ(failureOf([&] { runTask(client.listFolder(fixture.device(), unpaired, "r", "", nullptr)); }).code(),
+    EXPECT_EQ(
+        failureOf([&] { runTask(client.listFolder(fixture.device(), unpaired, "r", "", nullptr)); }).code(),
         QStringLiteral("unpaired"));
     EXPECT_EQ(fixture.host.connections, 0);
 
@@ -172,8 +183,8 @@ TEST_F(RemoteApiClientTest, RefusedConnectionAndCancelKeepTheirOwnOutcome)
     fixture.host.answer.hang = true;
     auto cancel = std::make_shared<CancelToken>();
     QTimer::singleShot(200, cancel.get(), [cancel] { cancel->cancel(QStringLiteral("Browser closed")); });
-    const RemoteApiException canceled
-        = failureOf([&] { runTask(client.listFolder(fixture.device(), fixture.favorite(), "r", "", cancel)); });
+    const RemoteApiException canceled = failureOf(
+        [&] { runTask(client.listFolder(fixture.device(), fixture.favorite(), "r", "", cancel)); });
     EXPECT_EQ(canceled.code(), QStringLiteral("network-error"));
     EXPECT_EQ(canceled.failure(), PeerFailure::canceled);
 }
@@ -207,16 +218,19 @@ TEST_F(RemoteApiClientTest, ContentStreamsWithItsHeaders)
 
     fixture.host.answer = answerWith(404, apiError("entry-unavailable", "Gone"));
     EXPECT_EQ(failureOf([&] {
-        runTask(client.openContent(fixture.device(), fixture.favorite(), "r", "a", FileContentPurpose::download, nullptr));
+        runTask(client.openContent(
+            fixture.device(), fixture.favorite(), "r", "a", FileContentPurpose::download, nullptr));
     }).message(),
         QStringLiteral("Gone"));
 }
 
 TEST_F(RemoteApiClientTest, TreeStreamsItsLines)
 {
-    fixture.host.answer.body = R"({"type":"file","entry":{"rootId":"r","relativePath":"d/a","name":"a","kind":"file","extension":""}})"
-                               "\n{\"type\":\"done\"}\n";
-    std::unique_ptr<FileEntryStream> tree = runTask(client.streamTree(fixture.device(), fixture.favorite(), "r", "d", nullptr));
+    fixture.host.answer.body
+        = R"({"type":"file","entry":{"rootId":"r","relativePath":"d/a","name":"a","kind":"file","extension":""}})"
+          "\n{\"type\":\"done\"}\n";
+    std::unique_ptr<FileEntryStream> tree
+        = runTask(client.streamTree(fixture.device(), fixture.favorite(), "r", "d", nullptr));
     const std::optional<FileEntryDto> first = runTask(tree->next());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->relativePath, QStringLiteral("d/a"));
@@ -227,11 +241,13 @@ TEST_F(RemoteApiClientTest, TreeStreamsItsLines)
 TEST_F(RemoteApiClientTest, UploadStreamsTheBodyWithProgressAndStreamFailuresWin)
 {
     const QByteArray data(2 * 1024 * 1024 + 17, 'u');
-    fixture.host.answer.body = R"({"rootId":"r","relativePath":"up.bin","name":"up.bin","kind":"file","extension":"bin"})";
+    fixture.host.answer.body
+        = R"({"rootId":"r","relativePath":"up.bin","name":"up.bin","kind":"file","extension":"bin"})";
     qint64 lastSent = 0;
     qint64 lastTotal = 0;
-    const FileEntryDto stored = runTask(client.uploadFileContent(fixture.device(), fixture.favorite(), "s1", "f1",
-        "t+1", "application/octet-stream", data.size(), std::make_unique<PiecesBody>(data, 64 * 1024),
+    const FileEntryDto stored = runTask(client.uploadFileContent(
+        fixture.device(), fixture.favorite(), "s1", "f1", "t+1", "application/octet-stream", data.size(),
+        std::make_unique<PiecesBody>(data, 64 * 1024),
         [&](qint64 sent, qint64 total) {
             lastSent = sent;
             lastTotal = total;
@@ -239,7 +255,8 @@ TEST_F(RemoteApiClientTest, UploadStreamsTheBodyWithProgressAndStreamFailuresWin
         nullptr));
     EXPECT_EQ(stored.name, QStringLiteral("up.bin"));
     const FakePeerServer::Request& sent = fixture.host.requests.last();
-    EXPECT_EQ(sent.target, "/zelcor/remote/wendaro/upload/content?pairId=pair%2Bid&sessionId=s1&fileId=f1&token=t%2B1");
+    EXPECT_EQ(sent.target,
+        "/zelcor/remote/wendaro/upload/content?pairId=pair%2Bid&sessionId=s1&fileId=f1&token=t%2B1");
     EXPECT_EQ(sent.body, data);
     EXPECT_TRUE(sent.head.contains("content-type: application/octet-stream"));
     EXPECT_EQ(lastSent, data.size());
@@ -252,8 +269,8 @@ TEST_F(RemoteApiClientTest, UploadStreamsTheBodyWithProgressAndStreamFailuresWin
         std::runtime_error);
 
     // Content that ends short of its announced size fails instead of waiting for the rest.
-    EXPECT_THROW(runTask(client.uploadFileContent(fixture.device(), fixture.favorite(), "s1", "f4", "t", "x", 10,
-                     std::make_unique<PiecesBody>("abc", 3), {}, nullptr)),
+    EXPECT_THROW(runTask(client.uploadFileContent(fixture.device(), fixture.favorite(), "s1", "f4", "t", "x",
+                     10, std::make_unique<PiecesBody>("abc", 3), {}, nullptr)),
         std::runtime_error);
 
     // The user cancels while the host has not answered yet.

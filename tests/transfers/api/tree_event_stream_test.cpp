@@ -3,9 +3,8 @@
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/api/tree_event_stream.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 
 namespace wendaro {
 namespace {
@@ -40,7 +39,8 @@ private:
 
 QByteArray fileLine(const QString& path)
 {
-    return R"({"type":"file","entry":{"rootId":"r","relativePath":")" + path.toUtf8() + R"(","name":"n","kind":"file","extension":""}})";
+    return R"({"type":"file","entry":{"rootId":"r","relativePath":")" + path.toUtf8()
+        + R"(","name":"n","kind":"file","extension":""}})";
 }
 
 QCoro::Task<QStringList> drain(TreeEventStream& stream)
@@ -81,14 +81,17 @@ TEST(TreeEventStream, ReadsFileLinesUntilTheEndAndChecksTheDoneLine)
         QString code;
     };
     const Case cases[] = {
-        { "two files and done", { fileLine("a") + "\n" + fileLine("b") + "\n" + done + "\n" }, { "a", "b" }, {} },
+        { "two files and done", { fileLine("a") + "\n" + fileLine("b") + "\n" + done + "\n" }, { "a", "b" },
+            {} },
         { "lines split across chunks, CR LF and blank lines",
-            { fileLine("a").left(10), fileLine("a").mid(10) + "\r\n\r\n  \n" + fileLine("b") + "\r", "\n" + done },
+            { fileLine("a").left(10), fileLine("a").mid(10) + "\r\n\r\n  \n" + fileLine("b") + "\r",
+                "\n" + done },
             { "a", "b" }, {} },
         { "lines after done are still read", { done + "\n" + fileLine("late") }, { "late" }, {} },
         { "no done line", { fileLine("a") + "\n" + fileLine("b") + "\n" }, {}, "incomplete-tree" },
-        { "error line with code", { fileLine("a") + "\n" + R"({"type":"error","code":"tree-failed","message":"m"})" },
-            {}, "tree-failed" },
+        { "error line with code",
+            { fileLine("a") + "\n" + R"({"type":"error","code":"tree-failed","message":"m"})" }, {},
+            "tree-failed" },
         { "error line without code", { R"({"type":"error"})" }, {}, "entry-unavailable" },
         { "file line without entry", { R"({"type":"file"})" }, {}, "invalid-tree-event" },
         { "unknown type", { R"({"type":"folder"})" }, {}, "invalid-tree-event" },
@@ -104,7 +107,8 @@ TEST(TreeEventStream, ReadsFileLinesUntilTheEndAndChecksTheDoneLine)
 
 TEST(TreeEventStream, MessagesOfItsOwnFailures)
 {
-    TreeEventStream stream(std::make_unique<ChunkedBody>(QList<QByteArray> { R"({"type":"error"})" }), nullptr);
+    TreeEventStream stream(
+        std::make_unique<ChunkedBody>(QList<QByteArray> { R"({"type":"error"})" }), nullptr);
     try {
         runTask(drain(stream));
         FAIL() << "no failure";
@@ -125,7 +129,8 @@ TEST(TreeEventStream, CanceledBodyEndsQuietlyAndBrokenLinesAreDecodingErrors)
     EXPECT_TRUE(read({ QByteArray("{\"type\":\"done\"}\xff\n") }).mappingError);
 
     // A failure of the request while the body streams is mapped like any other.
-    const Outcome cut = read({ fileLine("a") + "\n" }, {}, PeerHttpError(PeerFailure::receiveTimeout, "timed out"));
+    const Outcome cut
+        = read({ fileLine("a") + "\n" }, {}, PeerHttpError(PeerFailure::receiveTimeout, "timed out"));
     EXPECT_EQ(cut.code, QStringLiteral("network-error"));
 }
 

@@ -60,7 +60,7 @@ TEST_F(PinStoreFixture, ObservedTableForgetsOnlyItsOldestKeyBeyond256)
 {
     for (int port = 1; port <= 256; ++port)
         store.recordObservedFingerprint(kA, "h", port);
-    store.recordObservedFingerprint(kB, "h", 1);  // a new observation of a known key evicts nothing
+    store.recordObservedFingerprint(kB, "h", 1); // a new observation of a known key evicts nothing
     EXPECT_EQ(store.observedFingerprint("h", 1), kB);
     EXPECT_EQ(store.observedFingerprint("h", 256), kA);
     store.recordObservedFingerprint(kB, "h", 257);

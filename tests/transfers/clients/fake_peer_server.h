@@ -3,11 +3,10 @@
 #include "core/identity/pem_text.h"
 #include "core/identity/stored_security_context.h"
 
+#include <functional>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-
-#include <functional>
 
 namespace wendaro::testing {
 
@@ -44,9 +43,8 @@ public:
         config.setLocalCertificate(QSslCertificate(certificatePem(pemBody(identity.certificate)).toLatin1()));
         config.setPrivateKey(QSslKey(rsaPrivateKeyPem(pemBody(identity.privateKey)).toLatin1(), QSsl::Rsa));
         m_server.setSslConfiguration(config);
-        QObject::connect(&m_server, &QSslServer::sslErrors, [](QSslSocket* socket, const QList<QSslError>&) {
-            socket->ignoreSslErrors();
-        });
+        QObject::connect(&m_server, &QSslServer::sslErrors,
+            [](QSslSocket* socket, const QList<QSslError>&) { socket->ignoreSslErrors(); });
         QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, [this] { acceptAll(); });
         m_server.listen(QHostAddress::LocalHost, port);
     }
@@ -99,8 +97,9 @@ private:
         socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n"
             + (reply.contentType.isEmpty() ? QByteArray() : "Content-Type: " + reply.contentType + "\r\n")
             + reply.extraHeaders
-            + (reply.closeInsteadOfLength ? QByteArray("Connection: close\r\n")
-                                          : "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n")
+            + (reply.closeInsteadOfLength
+                    ? QByteArray("Connection: close\r\n")
+                    : "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n")
             + "\r\n" + reply.body);
         if (reply.closeInsteadOfLength)
             socket->disconnectFromHost();

@@ -5,9 +5,8 @@
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
 
-#include <QTcpServer>
-
 #include <gtest/gtest.h>
+#include <QTcpServer>
 
 namespace wendaro {
 namespace {
@@ -16,8 +15,8 @@ using testing::FakePeerServer;
 
 const StoredSecurityContext& identity(int which)
 {
-    static const StoredSecurityContext contexts[] = { generateSecurityContext(), generateSecurityContext(),
-        generateSecurityContext() };
+    static const StoredSecurityContext contexts[]
+        = { generateSecurityContext(), generateSecurityContext(), generateSecurityContext() };
     return contexts[which];
 }
 
@@ -67,12 +66,14 @@ TEST_F(PeerHttpClientTest, PinnedPeerAnswersAndQueryArrivesVerbatim)
 {
     FakePeerServer server(identity(1));
     server.answer.body = R"({"ok":true})";
-    const Outcome outcome = run(*client, get(server.port(), fingerprintB.toUpper(), { { "path", "a+b c&d=e.txt" } }));
+    const Outcome outcome
+        = run(*client, get(server.port(), fingerprintB.toUpper(), { { "path", "a+b c&d=e.txt" } }));
     EXPECT_EQ(outcome.failure, PeerFailure::none);
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(outcome.body, R"({"ok":true})");
     ASSERT_EQ(server.requestLines.size(), 1);
-    EXPECT_TRUE(server.requestLines[0].contains("?path=a%2Bb%20c%26d%3De.txt ")) << server.requestLines[0].data();
+    EXPECT_TRUE(server.requestLines[0].contains("?path=a%2Bb%20c%26d%3De.txt "))
+        << server.requestLines[0].data();
     EXPECT_EQ(pins.observedFingerprint("127.0.0.1", server.port()), fingerprintB);
 }
 
@@ -149,7 +150,8 @@ TEST_F(PeerHttpClientTest, TimeoutsConnectionErrorsAndCancelAreDistinct)
     QTcpServer silent; // accepts TCP but never completes a TLS handshake
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     auto shortConnect = createApiClient(300, identity(0), pins, 1000);
-    EXPECT_EQ(run(*shortConnect, get(silent.serverPort(), fingerprintB)).failure, PeerFailure::connectTimeout);
+    EXPECT_EQ(
+        run(*shortConnect, get(silent.serverPort(), fingerprintB)).failure, PeerFailure::connectTimeout);
 
     const quint16 closedPort = silent.serverPort();
     silent.close();
@@ -170,7 +172,8 @@ TEST_F(PeerHttpClientTest, SendAnswersBodyOrThrowsWithStatus)
         std::optional<QByteArray> body;
         std::exception_ptr error;
         bool done = false;
-        [](QCoro::Task<QByteArray> t, std::optional<QByteArray>& b, std::exception_ptr& e, bool& d) -> QCoro::Task<> {
+        [](QCoro::Task<QByteArray> t, std::optional<QByteArray>& b, std::exception_ptr& e,
+            bool& d) -> QCoro::Task<> {
             try {
                 b = co_await std::move(t);
             } catch (...) {

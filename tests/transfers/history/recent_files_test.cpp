@@ -86,24 +86,28 @@ TEST_F(RecentFiles, TheStoredFormIsTheVersionedWrapperInFieldOrder)
     RecentFileEntry entry = download(QStringLiteral("e1"), QStringLiteral("a/b.jpg"));
     entry.action = RecentFileAction::delete_;
     EXPECT_EQ(serializeRecentEntry(entry),
-        QStringLiteral(R"({"version":1,"entry":{"id":"e1","action":"delete","direction":"outgoing",)"
-                       R"("timestamp":"2025-03-01T09:30:00.000Z","count":1,"peerAlias":"Office","peerDeviceType":"mac",)"
-                       R"("rootId":"r1","rootDisplayName":"Photos","relativePath":"a/b.jpg","fileName":"b.jpg",)"
-                       R"("isFolder":false,"peerFingerprint":"ab12","mimeType":null,"sizeBytes":10,"localPath":null,)"
-                       R"("oldRelativePath":null}})"));
+        QStringLiteral(
+            R"({"version":1,"entry":{"id":"e1","action":"delete","direction":"outgoing",)"
+            R"("timestamp":"2025-03-01T09:30:00.000Z","count":1,"peerAlias":"Office","peerDeviceType":"mac",)"
+            R"("rootId":"r1","rootDisplayName":"Photos","relativePath":"a/b.jpg","fileName":"b.jpg",)"
+            R"("isFolder":false,"peerFingerprint":"ab12","mimeType":null,"sizeBytes":10,"localPath":null,)"
+            R"("oldRelativePath":null}})"));
 }
 
 TEST_F(RecentFiles, ReadingKeepsWrappedAndBareEntriesAndSkipsTheRest)
 {
-    const QString bare = QString::fromUtf8(toJsonText(download(QStringLiteral("bare"), QStringLiteral("b.txt"))));
-    const QString wrapped = serializeRecentEntry(download(QStringLiteral("wrapped"), QStringLiteral("a.txt")));
+    const QString bare
+        = QString::fromUtf8(toJsonText(download(QStringLiteral("bare"), QStringLiteral("b.txt"))));
+    const QString wrapped
+        = serializeRecentEntry(download(QStringLiteral("wrapped"), QStringLiteral("a.txt")));
     QString unknownAction = bare;
     unknownAction.replace(QStringLiteral("\"download\""), QStringLiteral("\"print\""));
     storeTexts({ wrapped, QStringLiteral("not json"), bare,
-        QStringLiteral(R"({"version":2,"entry":)") + bare + QLatin1Char('}'), unknownAction, QStringLiteral("[]"),
-        QStringLiteral(R"({"id":"x"})") });
+        QStringLiteral(R"({"version":2,"entry":)") + bare + QLatin1Char('}'), unknownAction,
+        QStringLiteral("[]"), QStringLiteral(R"({"id":"x"})") });
     EXPECT_EQ(idsOf(history().state()), (QStringList { QStringLiteral("wrapped"), QStringLiteral("bare") }));
-    EXPECT_EQ(persistence->store().readStringList(QStringLiteral("history"))->size(), 7) << "nothing is written back";
+    EXPECT_EQ(persistence->store().readStringList(QStringLiteral("history"))->size(), 7)
+        << "nothing is written back";
 }
 
 TEST_F(RecentFiles, ARepeatedActivityMergesIntoTheNewestEntry)
@@ -138,19 +142,22 @@ TEST_F(RecentFiles, TheMergeTestComparesOnlyTheActivitysIdentity)
         RecentFileEntry entry;
         bool same;
     } cases[] = {
-        { "other name, size, alias and old path", base.with(&RecentFileEntry::fileName, QStringLiteral("z"))
-                                                      .with(&RecentFileEntry::sizeBytes, std::optional<qint64>(99))
-                                                      .with(&RecentFileEntry::peerAlias, QStringLiteral("P"))
-                                                      .with(&RecentFileEntry::oldRelativePath,
-                                                          std::optional<QString>(QStringLiteral("o"))),
+        { "other name, size, alias and old path",
+            base.with(&RecentFileEntry::fileName, QStringLiteral("z"))
+                .with(&RecentFileEntry::sizeBytes, std::optional<qint64>(99))
+                .with(&RecentFileEntry::peerAlias, QStringLiteral("P"))
+                .with(&RecentFileEntry::oldRelativePath, std::optional<QString>(QStringLiteral("o"))),
             true },
         { "action", base.with(&RecentFileEntry::action, RecentFileAction::save), false },
         { "direction", base.with(&RecentFileEntry::direction, RecentFileDirection::incoming), false },
-        { "fingerprint", base.with(&RecentFileEntry::peerFingerprint, std::optional<QString>(QStringLiteral("cd"))), false },
+        { "fingerprint",
+            base.with(&RecentFileEntry::peerFingerprint, std::optional<QString>(QStringLiteral("cd"))),
+            false },
         { "no fingerprint", base.with(&RecentFileEntry::peerFingerprint, std::optional<QString>()), false },
         { "root", base.with(&RecentFileEntry::rootId, QStringLiteral("r2")), false },
         { "folder flag", base.with(&RecentFileEntry::isFolder, true), false },
-        { "path (a second rename)", base.with(&RecentFileEntry::relativePath, QStringLiteral("x/b.txt")), false },
+        { "path (a second rename)", base.with(&RecentFileEntry::relativePath, QStringLiteral("x/b.txt")),
+            false },
     };
     for (const auto& item : cases) {
         EXPECT_EQ(isSameRecentActivity(base, item.entry), item.same) << item.change;
@@ -238,7 +245,8 @@ TEST_F(RecentFiles, AFailedStoreKeepsTheListAndDoesNotBlockLaterUpdates)
     RecentFilesNotifier& notifier = history();
     const QString file = persistence->store().filePath();
     breakTheFile();
-    EXPECT_TRUE(failureOf(notifier.addRecentEntry(download(QStringLiteral("lost"), QStringLiteral("x.txt")))));
+    EXPECT_TRUE(
+        failureOf(notifier.addRecentEntry(download(QStringLiteral("lost"), QStringLiteral("x.txt")))));
     EXPECT_EQ(idsOf(notifier.state()), QStringList { QStringLiteral("old-0") });
     QDir(file).removeRecursively();
     runVoidTask(notifier.addRecentEntry(download(QStringLiteral("kept"), QStringLiteral("y.txt"))));
@@ -247,7 +255,8 @@ TEST_F(RecentFiles, AFailedStoreKeepsTheListAndDoesNotBlockLaterUpdates)
 
 TEST_F(RecentFiles, ActivitiesAreRecordedWithTheirPeerAndDirection)
 {
-    SharedRoot root { QStringLiteral("r1"), QStringLiteral("Photos"), QStringLiteral("/p"), kMorning, std::nullopt };
+    SharedRoot root { QStringLiteral("r1"), QStringLiteral("Photos"), QStringLiteral("/p"), kMorning,
+        std::nullopt };
     runVoidTask(settings().setSharedRoots({ root }));
     const FileRootDto rootDto { QStringLiteral("r1"), QStringLiteral("Photos"), std::nullopt };
     const FileEntryDto file(QStringLiteral("r1"), QStringLiteral("a/b.jpg"), QStringLiteral("b.jpg"),
@@ -261,8 +270,8 @@ TEST_F(RecentFiles, ActivitiesAreRecordedWithTheirPeerAndDirection)
     phone.editedAlias = QStringLiteral("My phone");
     phone.deviceType = DeviceType::android;
 
-    runVoidTask(recordLocalActivity(*container, rootDto, file, RecentFileAction::rename, std::nullopt,
-        QStringLiteral("a/old.jpg")));
+    runVoidTask(recordLocalActivity(
+        *container, rootDto, file, RecentFileAction::rename, std::nullopt, QStringLiteral("a/old.jpg")));
     runVoidTask(recordOutgoingSave(*container, phone, rootDto, file, QStringLiteral("/home/u/b.jpg")));
     IncomingActivity created;
     created.action = RecentFileAction::createFolder;
@@ -352,7 +361,8 @@ TEST_F(RecentFiles, ClearingAsksFirstAndClearsWhatWasSelected)
     local.peerFingerprint.reset();
     RecentFileEntry other = download(QStringLiteral("other"), QStringLiteral("o.txt"));
     other.peerFingerprint = QStringLiteral("cd34");
-    runVoidTask(writeHistory(*persistence, { local, download(QStringLiteral("phone"), QStringLiteral("p.txt")), other }));
+    runVoidTask(writeHistory(
+        *persistence, { local, download(QStringLiteral("phone"), QStringLiteral("p.txt")), other }));
     container = newContainer();
 
     const HistoryClearRequest phone { false, QStringLiteral("Phone"), false, QStringLiteral("ab12") };

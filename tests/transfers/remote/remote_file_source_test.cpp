@@ -1,12 +1,10 @@
-#include "transfers/api/client_test_fixture.h"
-
 #include "discovery/paired/favorite_devices_notifier.h"
+#include "transfers/api/client_test_fixture.h"
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/remote/remote_file_source.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 namespace wendaro {
 namespace {
@@ -16,7 +14,8 @@ using namespace wendaro::testing;
 QByteArray entryJson(const QString& path, const QString& kind = QStringLiteral("file"))
 {
     const QString name = path.section(QLatin1Char('/'), -1);
-    return QStringLiteral(R"({"rootId":"r","relativePath":"%1","name":"%2","kind":"%3","extension":"","sizeBytes":%4})")
+    return QStringLiteral(
+        R"({"rootId":"r","relativePath":"%1","name":"%2","kind":"%3","extension":"","sizeBytes":%4})")
         .arg(path, name, kind, kind == QLatin1String("file") ? QStringLiteral("5") : QStringLiteral("null"))
         .toUtf8();
 }
@@ -29,7 +28,10 @@ FileEntryDto entry(const QString& path, FileEntryKind kind = FileEntryKind::file
 // Bytes of one piece.
 class OnePiece : public ByteStream {
 public:
-    explicit OnePiece(QByteArray data) : m_data(std::move(data)) {}
+    explicit OnePiece(QByteArray data)
+        : m_data(std::move(data))
+    {
+    }
     QCoro::Task<std::optional<QByteArray>> next() override
     {
         if (m_data.isEmpty())
@@ -55,7 +57,8 @@ struct RemoteFileSourceTest : ::testing::Test {
             if (path.endsWith("/folder/create"))
                 return answerWith(200, entryJson("docs/sub", "directory"));
             if (path.endsWith("/upload/content")) {
-                const QByteArray fileId = request.target.mid(request.target.indexOf("fileId=") + 7).split('&').first();
+                const QByteArray fileId
+                    = request.target.mid(request.target.indexOf("fileId=") + 7).split('&').first();
                 return answerWith(200, entryJson("docs/" + QString::fromUtf8(fileId)));
             }
             if (path.endsWith("/list"))
@@ -66,8 +69,8 @@ struct RemoteFileSourceTest : ::testing::Test {
 
     FileEntryDto upload(RemoteFileSource& source, const QString& session, const QString& fileId)
     {
-        return runTask(source.uploadFile(session, fileId, fileId, "text/plain", 5, std::make_unique<OnePiece>("hello"),
-            {}, nullptr));
+        return runTask(source.uploadFile(
+            session, fileId, fileId, "text/plain", 5, std::make_unique<OnePiece>("hello"), {}, nullptr));
     }
 
     ClientFixture fixture;
@@ -86,10 +89,12 @@ TEST_F(RemoteFileSourceTest, ChangesAreRecordedAsOutgoingAndReadsAreNot)
 
     EXPECT_EQ(runTask(source.rename(root, entry("docs/old.txt"), "new.txt")).relativePath, "docs/new.txt");
     runTask(source.createFolderIn(root, "docs", "sub"));
-    routes["/zelcor/remote/wendaro/entry/delete"] = answerWith(200, R"({"deletedPath":"docs/a","mode":"trash"})");
+    routes["/zelcor/remote/wendaro/entry/delete"]
+        = answerWith(200, R"({"deletedPath":"docs/a","mode":"trash"})");
     runTask(source.deleteItem(root, entry("docs/a"), std::nullopt));
     // Trashing was impossible and the user agreed to delete for good.
-    routes["/zelcor/remote/wendaro/entry/delete"] = answerWith(200, R"({"deletedPath":"docs/b","mode":"permanent"})");
+    routes["/zelcor/remote/wendaro/entry/delete"]
+        = answerWith(200, R"({"deletedPath":"docs/b","mode":"permanent"})");
     runTask(source.deleteItem(root, entry("docs/b"), QStringLiteral("kjyus-akpgeyxzj")));
     EXPECT_TRUE(fixture.host.requests.last().body.contains(R"("permanentRetryToken":"kjyus-akpgeyxzj")"));
     runVoidTask(source.recordDownload(root, entry("docs/c")));
@@ -103,7 +108,8 @@ TEST_F(RemoteFileSourceTest, ChangesAreRecordedAsOutgoingAndReadsAreNot)
         std::optional<QString> oldPath;
         std::optional<QString> localPath;
     };
-    const Expected expected[] = { // newest first
+    const Expected expected[] = {
+        // newest first
         { RecentFileAction::save, "docs/c", false, std::nullopt, "/tmp/c" },
         { RecentFileAction::download, "docs/c", false, std::nullopt, std::nullopt },
         { RecentFileAction::delete_, "docs/b", false, std::nullopt, std::nullopt },
@@ -157,7 +163,8 @@ TEST_F(RemoteFileSourceTest, CancelForgetsTheSessionEvenWhenTheHostFails)
     routes["/zelcor/remote/wendaro/upload/prepare"]
         = answerWith(200, R"({"sessionId":"s1","files":{"f1":{"token":"f1","targetName":"a"}}})");
     runTask(source.prepareUpload(root, "docs", {}, {}, std::nullopt));
-    routes["/zelcor/remote/wendaro/upload/cancel"] = answerWith(409, apiError("session-invalid", "Unknown session"));
+    routes["/zelcor/remote/wendaro/upload/cancel"]
+        = answerWith(409, apiError("session-invalid", "Unknown session"));
     try {
         runVoidTask(source.cancelUpload("s1"));
         FAIL() << "the host's failure must reach the caller";
@@ -174,8 +181,8 @@ TEST_F(RemoteFileSourceTest, RootsRefreshThePairingOrFailUnpaired)
     const FavoriteDeviceAction save = SaveFavoriteDeviceAction { stored };
     runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
 
-    routes["/zelcor/remote/wendaro/roots"]
-        = answerWith(200, R"({"roots":[{"id":"r","name":"Documents","modifiedMs":null}],"canWrite":true,"deletesUseTrash":false})");
+    routes["/zelcor/remote/wendaro/roots"] = answerWith(200,
+        R"({"roots":[{"id":"r","name":"Documents","modifiedMs":null}],"canWrite":true,"deletesUseTrash":false})");
     const FileRootsResult result = runTask(source.roots());
     EXPECT_EQ(result.roots.size(), 1);
     EXPECT_TRUE(result.canWrite);

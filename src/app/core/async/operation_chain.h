@@ -3,7 +3,6 @@
 #include "core/async/completion_signal.h"
 
 #include <QCoro/QCoroTask>
-
 #include <type_traits>
 #include <utility>
 
@@ -16,8 +15,7 @@ class OperationChain {
 public:
     OperationChain() { m_last.complete(); }
 
-    template <class Operation>
-    auto run(Operation operation) -> std::invoke_result_t<Operation&>
+    template <class Operation> auto run(Operation operation) -> std::invoke_result_t<Operation&>
     {
         // The new place is taken at once, before anything runs, so the order of the calls is
         // the order of the operations.
@@ -35,7 +33,7 @@ private:
     static auto runAfter(CompletionSignal previous, CompletionSignal own, Operation operation)
         -> std::invoke_result_t<Operation&>
     {
-        const CompleteOnExit done {std::move(own)};
+        const CompleteOnExit done { std::move(own) };
         co_await previous;
         co_return co_await operation();
     }
@@ -43,4 +41,4 @@ private:
     CompletionSignal m_last;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

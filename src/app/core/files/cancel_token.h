@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-
 #include <memory>
 #include <optional>
+#include <QObject>
+#include <QString>
 
 namespace wendaro {
 
@@ -40,6 +39,9 @@ private:
 // drops it first; a null token never cancels.
 using CancelTokenPtr = std::shared_ptr<CancelToken>;
 
-inline bool isCanceled(const CancelTokenPtr& token) { return token && token->isCanceled(); }
+inline bool isCanceled(const CancelTokenPtr& token)
+{
+    return token && token->isCanceled();
+}
 
 } // namespace wendaro

@@ -2,10 +2,9 @@
 
 #include "core/files/pull_stream.h"
 
-#include <QtGlobal>
-
 #include <memory>
 #include <optional>
+#include <QtGlobal>
 
 namespace wendaro {
 

@@ -15,15 +15,13 @@
 #include "core/records/files_api/prepare_upload_response_dto.h"
 #include "core/records/files_api/upload_file_metadata_dto.h"
 
-#include <QMap>
-#include <QList>
-#include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QMap>
+#include <QString>
 
 namespace wendaro {
 
@@ -70,8 +68,8 @@ public:
         = 0;
     // The stream must give exactly `size` bytes. Answers the stored file.
     virtual QCoro::Task<FileEntryDto> uploadFile(QString sessionId, QString fileId, QString token,
-        QString contentType, qint64 size, std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress,
-        CancelTokenPtr cancel)
+        QString contentType, qint64 size, std::unique_ptr<ByteStream> content,
+        UploadProgressCallback onProgress, CancelTokenPtr cancel)
         = 0;
     virtual QCoro::Task<void> cancelUpload(QString sessionId) = 0;
 

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <QByteArray>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <QByteArray>
+#include <qcoro/qcorotask.h>
 
 namespace wendaro {
 
 // A sequence read one item at a time: next() gives the next item, or nothing once the
 // sequence is over; a failure is thrown by next(). close() ends it early and frees what it
 // holds (a connection, a root access); destroying an unfinished stream does the same.
-template <class T>
-class PullStream {
+template <class T> class PullStream {
 public:
     virtual ~PullStream() = default;
 

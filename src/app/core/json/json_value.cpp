@@ -1,12 +1,11 @@
 #include "core/json/json_value.h"
 
+#include <cmath>
+#include <limits>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-
-#include <cmath>
-#include <limits>
 
 namespace wendaro {
 
@@ -22,12 +21,12 @@ void writeString(QByteArray& out, const QString& text)
     // Runs of characters that need no escape are converted to UTF-8 whole, so that a
     // surrogate pair (an emoji in a file name) stays one character; a lone surrogate has no
     // UTF-8 form and is written as an escape.
-    auto flushPlain = [&](qsizetype end) {
-        out += QStringView(text).mid(plainStart, end - plainStart).toUtf8();
-    };
+    auto flushPlain
+        = [&](qsizetype end) { out += QStringView(text).mid(plainStart, end - plainStart).toUtf8(); };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
+            && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
             ++i;
             continue;
         }
@@ -127,7 +126,7 @@ void write(QByteArray& out, const JsonValue& value)
     }
 }
 
-}  // namespace
+} // namespace
 
 qint64 JsonValue::toInteger() const
 {
@@ -145,7 +144,7 @@ qint64 JsonValue::toInteger() const
         if (d <= -9.2e18) {
             return std::numeric_limits<qint64>::min();
         }
-        return qint64(d);  // truncation towards zero
+        return qint64(d); // truncation towards zero
     }
     return 0;
 }
@@ -197,7 +196,7 @@ JsonValue& JsonValue::insert(const QString& key, JsonValue value)
             return *this;
         }
     }
-    shared->append({key, std::move(value)});
+    shared->append({ key, std::move(value) });
     return *this;
 }
 
@@ -306,7 +305,7 @@ JsonValue JsonValue::fromQJson(const QJsonValue& value)
         Object object;
         const QJsonObject source = value.toObject();
         for (auto it = source.begin(); it != source.end(); ++it) {
-            object.append({it.key(), fromQJson(it.value())});
+            object.append({ it.key(), fromQJson(it.value()) });
         }
         return object;
     }
@@ -341,4 +340,4 @@ bool JsonValue::operator==(const JsonValue& other) const
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

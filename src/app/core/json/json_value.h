@@ -1,12 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-
-#include <memory>
-#include <optional>
 #include <utility>
 #include <variant>
 
@@ -22,15 +21,39 @@ public:
     using Object = QList<Member>;
 
     JsonValue() = default;
-    JsonValue(std::nullptr_t) {}
-    JsonValue(bool value) : m_value(value) {}
-    JsonValue(int value) : m_value(qint64(value)) {}
-    JsonValue(qint64 value) : m_value(value) {}
-    JsonValue(double value) : m_value(value) {}
-    JsonValue(const char* value) : m_value(QString::fromUtf8(value)) {}
-    JsonValue(QString value) : m_value(std::move(value)) {}
-    JsonValue(Array value) : m_value(std::make_shared<Array>(std::move(value))) {}
-    JsonValue(Object value) : m_value(std::make_shared<Object>(std::move(value))) {}
+    JsonValue(std::nullptr_t) { }
+    JsonValue(bool value)
+        : m_value(value)
+    {
+    }
+    JsonValue(int value)
+        : m_value(qint64(value))
+    {
+    }
+    JsonValue(qint64 value)
+        : m_value(value)
+    {
+    }
+    JsonValue(double value)
+        : m_value(value)
+    {
+    }
+    JsonValue(const char* value)
+        : m_value(QString::fromUtf8(value))
+    {
+    }
+    JsonValue(QString value)
+        : m_value(std::move(value))
+    {
+    }
+    JsonValue(Array value)
+        : m_value(std::make_shared<Array>(std::move(value)))
+    {
+    }
+    JsonValue(Object value)
+        : m_value(std::make_shared<Object>(std::move(value)))
+    {
+    }
 
     static JsonValue object() { return JsonValue(Object {}); }
     static JsonValue array() { return JsonValue(Array {}); }
@@ -76,8 +99,9 @@ public:
     bool operator==(const JsonValue& other) const;
 
 private:
-    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<Array>, std::shared_ptr<Object>>
+    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<Array>,
+        std::shared_ptr<Object>>
         m_value;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,9 +2,8 @@
 
 #include "core/providers/provider_container.h"
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
@@ -22,7 +21,9 @@ struct DiscoveryLifecycleHooks {
     std::function<QCoro::Task<void>()> resumeAfterWake = []() -> QCoro::Task<void> { co_return; };
 };
 
-inline const Provider<DiscoveryLifecycleHooks> discoveryLifecycleHooksProvider {"discoveryLifecycleHooksProvider",
-    [](ProviderContainer&) { return std::make_shared<DiscoveryLifecycleHooks>(); }};
+inline const Provider<DiscoveryLifecycleHooks> discoveryLifecycleHooksProvider {
+    "discoveryLifecycleHooksProvider",
+    [](ProviderContainer&) { return std::make_shared<DiscoveryLifecycleHooks>(); }
+};
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -7,9 +7,9 @@ LogindSleepWatcher::LogindSleepWatcher(DesktopSleepService& service, QDBusConnec
     , m_service(service)
 {
     if (bus.isConnected()) {
-        m_connected = bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
-            SLOT(prepareForSleep(bool)));
+        m_connected = bus.connect(QStringLiteral("org.freedesktop.login1"),
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
     }
 }
 
@@ -18,4 +18,4 @@ void LogindSleepWatcher::prepareForSleep(bool start)
     Q_EMIT m_service.event(QString::fromLatin1(start ? kSleepEvent : kWokeUpEvent));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

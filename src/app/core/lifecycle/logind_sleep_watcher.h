@@ -12,7 +12,8 @@ namespace wendaro {
 class LogindSleepWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit LogindSleepWatcher(DesktopSleepService& service, QDBusConnection bus = QDBusConnection::systemBus());
+    explicit LogindSleepWatcher(
+        DesktopSleepService& service, QDBusConnection bus = QDBusConnection::systemBus());
 
     bool isConnected() const { return m_connected; }
 
@@ -24,4 +25,4 @@ private:
     bool m_connected = false;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

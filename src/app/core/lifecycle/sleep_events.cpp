@@ -2,7 +2,8 @@
 
 namespace wendaro {
 
-QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycleHooks hooks, std::function<void()> allowAppTermination)
+QCoro::Task<void> handleSleepEvent(
+    QString name, DiscoveryLifecycleHooks hooks, std::function<void()> allowAppTermination)
 {
     if (name == QLatin1String(kSleepEvent)) {
         co_await hooks.stopForSleep();
@@ -21,4 +22,4 @@ void registerSleepHandler(DesktopSleepService& service, std::function<void(const
     QObject::connect(&service, &DesktopSleepService::event, &service, std::move(handler));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

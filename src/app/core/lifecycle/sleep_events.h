@@ -2,10 +2,9 @@
 
 #include "core/lifecycle/discovery_lifecycle_hooks.h"
 
+#include <functional>
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 namespace wendaro {
 
@@ -29,9 +28,10 @@ Q_SIGNALS:
 
 // "sleep": peers drop this device; "woke_up": discovery resumes; "terminate_app": the exit
 // announcement, then the quit may go on. Other names do nothing.
-QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycleHooks hooks, std::function<void()> allowAppTermination);
+QCoro::Task<void> handleSleepEvent(
+    QString name, DiscoveryLifecycleHooks hooks, std::function<void()> allowAppTermination);
 
 // Runs the handler with each event the service reports, for as long as the service lives.
 void registerSleepHandler(DesktopSleepService& service, std::function<void(const QString&)> handler);
 
-}  // namespace wendaro
+} // namespace wendaro

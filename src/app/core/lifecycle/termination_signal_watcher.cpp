@@ -9,8 +9,8 @@ namespace wendaro {
 
 namespace {
 
-int gSignalPipe[2] = {-1, -1};
-constexpr int kWatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int gSignalPipe[2] = { -1, -1 };
+constexpr int kWatchedSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 void forwardSignal(int signalNumber)
 {
@@ -18,7 +18,7 @@ void forwardSignal(int signalNumber)
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
 }
 
-}  // namespace
+} // namespace
 
 TerminationSignalWatcher::TerminationSignalWatcher(QObject* parent)
     : QObject(parent)
@@ -28,7 +28,7 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject* parent)
     }
     m_notifier = std::make_unique<QSocketNotifier>(gSignalPipe[1], QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &TerminationSignalWatcher::readSignal);
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -59,4 +59,4 @@ void TerminationSignalWatcher::readSignal()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QObject>
 #include <QSocketNotifier>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -25,4 +24,4 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

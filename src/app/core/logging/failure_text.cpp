@@ -13,4 +13,4 @@ QString failureText(const std::exception_ptr& failure)
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

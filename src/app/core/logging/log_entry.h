@@ -11,10 +11,13 @@ namespace wendaro {
 // conventions only.
 struct LogEntry {
     WENDARO_RECORD(LogEntry)
-    QDateTime timestamp;  // local time of the entry
+    QDateTime timestamp; // local time of the entry
     QString log;
 
-    static auto fields() { return std::tuple {field("timestamp", &LogEntry::timestamp), field("log", &LogEntry::log)}; }
+    static auto fields()
+    {
+        return std::tuple { field("timestamp", &LogEntry::timestamp), field("log", &LogEntry::log) };
+    }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

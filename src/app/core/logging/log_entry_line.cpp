@@ -8,7 +8,7 @@ namespace wendaro {
 
 LogLineText logEntryLine(const LogEntry& entry)
 {
-    return {QLatin1Char('[') + logTimeFormat().format(entry.timestamp) + QStringLiteral("] "), entry.log};
+    return { QLatin1Char('[') + logTimeFormat().format(entry.timestamp) + QStringLiteral("] "), entry.log };
 }
 
 QString networkLogText(const QList<LogEntry>& entries)
@@ -22,4 +22,4 @@ QString networkLogText(const QList<LogEntry>& entries)
     return lines.join(QLatin1Char('\n'));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

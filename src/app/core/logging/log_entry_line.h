@@ -10,7 +10,7 @@ namespace wendaro {
 // The display line of one network log entry: the prefix is shown in bold with tabular
 // digits, the text in normal weight.
 struct LogLineText {
-    QString prefix;  // "[09:05:03] "
+    QString prefix; // "[09:05:03] "
     QString text;
 };
 
@@ -20,4 +20,4 @@ LogLineText logEntryLine(const LogEntry& entry);
 // entry per line.
 QString networkLogText(const QList<LogEntry>& entries);
 
-}  // namespace wendaro
+} // namespace wendaro

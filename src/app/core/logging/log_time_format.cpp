@@ -13,15 +13,17 @@ QString hourMinuteSeparator(const QString& timePattern)
     while (index < timePattern.size() && timePattern[index].toLower() == QLatin1Char('h')) {
         ++index;
     }
-    if (index < timePattern.size() && !timePattern[index].isLetter() && timePattern[index] != QLatin1Char('\'')) {
+    if (index < timePattern.size() && !timePattern[index].isLetter()
+        && timePattern[index] != QLatin1Char('\'')) {
         return QString(timePattern[index]);
     }
     return QStringLiteral(":");
 }
 
-}  // namespace
+} // namespace
 
-LogTimeFormat::LogTimeFormat(const QLocale& locale) : m_locale(locale)
+LogTimeFormat::LogTimeFormat(const QLocale& locale)
+    : m_locale(locale)
 {
     const QString separator = hourMinuteSeparator(locale.timeFormat(QLocale::ShortFormat));
     m_pattern = QStringLiteral("HH") + separator + QStringLiteral("mm") + separator + QStringLiteral("ss");
@@ -38,4 +40,4 @@ const LogTimeFormat& logTimeFormat()
     return format;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -24,4 +24,4 @@ private:
 // moment and reused afterwards.
 const LogTimeFormat& logTimeFormat();
 
-}  // namespace wendaro
+} // namespace wendaro

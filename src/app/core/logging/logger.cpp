@@ -28,7 +28,7 @@ QString localTimeText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-}  // namespace
+} // namespace
 
 QString logLevelName(LogLevel level)
 {
@@ -68,7 +68,8 @@ void setRootLevel(LogLevel level)
 
 LogLevel rootLevelForArguments(const QStringList& arguments)
 {
-    const bool verbose = arguments.contains(QStringLiteral("-v")) || arguments.contains(QStringLiteral("--verbose"));
+    const bool verbose
+        = arguments.contains(QStringLiteral("-v")) || arguments.contains(QStringLiteral("--verbose"));
     return verbose ? LogLevel::All : LogLevel::Info;
 }
 
@@ -82,12 +83,13 @@ void setLogSink(LogSink newSink)
     sink() = newSink ? std::move(newSink) : LogSink(writeToStandardError);
 }
 
-void Logger::log(LogLevel level, const QString& message, const QString& error, const QString& stackTrace) const
+void Logger::log(
+    LogLevel level, const QString& message, const QString& error, const QString& stackTrace) const
 {
     if (int(level) < int(g_rootLevel)) {
         return;
     }
-    sink()(formatLogRecord({level, message, m_name, QDateTime::currentDateTime(), error, stackTrace}));
+    sink()(formatLogRecord({ level, message, m_name, QDateTime::currentDateTime(), error, stackTrace }));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

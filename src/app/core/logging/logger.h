@@ -1,10 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace wendaro {
 
@@ -24,9 +23,9 @@ struct LogRecord {
     LogLevel level = LogLevel::Info;
     QString message;
     QString loggerName;
-    QDateTime time;  // local time of creation
-    QString error;  // empty when the record carries none
-    QString stackTrace;  // empty when the record carries none
+    QDateTime time; // local time of creation
+    QString error; // empty when the record carries none
+    QString stackTrace; // empty when the record carries none
 };
 
 // The root listener's line(s) for one record: time, right-aligned level tag, logger, message,
@@ -46,12 +45,15 @@ void setLogSink(LogSink sink);
 // A named logger. Loggers have no level of their own: every record goes to the root.
 class Logger {
 public:
-    explicit Logger(QString name) : m_name(std::move(name)) {}
+    explicit Logger(QString name)
+        : m_name(std::move(name))
+    {
+    }
 
     const QString& name() const { return m_name; }
 
     void log(LogLevel level, const QString& message, const QString& error = {},
-             const QString& stackTrace = {}) const;
+        const QString& stackTrace = {}) const;
     void fine(const QString& message) const { log(LogLevel::Fine, message); }
     void info(const QString& message) const { log(LogLevel::Info, message); }
     void warning(const QString& message, const QString& error = {}, const QString& stackTrace = {}) const
@@ -63,4 +65,4 @@ private:
     QString m_name;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -9,7 +9,7 @@ void NetworkLogNotifier::addLog(const QString& text)
     Logger(QStringLiteral("Network")).info(text);
     QList<LogEntry> entries = state();
     if (entries.size() < kMaxEntries) {
-        entries.append({QDateTime::currentDateTime(), text});
+        entries.append({ QDateTime::currentDateTime(), text });
     }
     // Replaced even when full: watchers see a new value for every call.
     setState(std::move(entries));
@@ -20,4 +20,4 @@ void NetworkLogNotifier::clearLog()
     setState({});
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -21,7 +21,7 @@ public:
     void clearLog();
 };
 
-inline const Provider<NetworkLogNotifier> networkLogProvider {
-    "networkLogProvider", [](ProviderContainer&) { return std::make_shared<NetworkLogNotifier>(); }};
+inline const Provider<NetworkLogNotifier> networkLogProvider { "networkLogProvider",
+    [](ProviderContainer&) { return std::make_shared<NetworkLogNotifier>(); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -15,12 +15,14 @@ QString keyText(const char* key)
     return QString::fromLatin1(key);
 }
 
-}  // namespace
+} // namespace
 
-PersistenceService::PersistenceService(PreferencesStore store) : m_store(std::move(store)) {}
+PersistenceService::PersistenceService(PreferencesStore store)
+    : m_store(std::move(store))
+{
+}
 
-template <class T>
-std::optional<T> PersistenceService::readSetting(const char* key) const
+template <class T> std::optional<T> PersistenceService::readSetting(const char* key) const
 {
     const QString name = keyText(key);
     try {
@@ -35,7 +37,8 @@ std::optional<T> PersistenceService::readSetting(const char* key) const
             return m_store.readStringList(name);
         }
     } catch (const PreferenceTypeError& error) {
-        kLog.warning(QStringLiteral("Using the default of preference ") + name, QString::fromStdString(error.what()));
+        kLog.warning(
+            QStringLiteral("Using the default of preference ") + name, QString::fromStdString(error.what()));
         return std::nullopt;
     }
 }
@@ -93,7 +96,8 @@ std::optional<QString> PersistenceService::readScanIpRange() const
 ThemePreference PersistenceService::readThemeMode() const
 {
     const std::optional<QString> name = readSetting<QString>(kThemeModeKey);
-    return name ? enumFromName(ThemePreference {}, *name).value_or(ThemePreference::system) : ThemePreference::system;
+    return name ? enumFromName(ThemePreference {}, *name).value_or(ThemePreference::system)
+                : ThemePreference::system;
 }
 
 std::optional<ArgbColor> PersistenceService::readPrimaryColor() const
@@ -102,7 +106,7 @@ std::optional<ArgbColor> PersistenceService::readPrimaryColor() const
     if (!argb) {
         return std::nullopt;
     }
-    return ArgbColor {quint32(*argb)};
+    return ArgbColor { quint32(*argb) };
 }
 
 std::optional<AppLocale> PersistenceService::readLocale() const
@@ -189,7 +193,8 @@ QList<SharedRoot> PersistenceService::readSharedRoots() const
         try {
             roots.append(fromJsonText<SharedRoot>(texts[index].toUtf8()));
         } catch (const MappingError& error) {
-            kLog.warning(QStringLiteral("Skipping stored shared root ") + QString::number(index), error.message());
+            kLog.warning(
+                QStringLiteral("Skipping stored shared root ") + QString::number(index), error.message());
         }
     }
     return roots;
@@ -222,7 +227,8 @@ QCoro::Task<void> PersistenceService::writeMulticastGroup(const QString& group)
 
 QCoro::Task<void> PersistenceService::writeMulticastPort(std::optional<int> port)
 {
-    return port ? m_store.writeInt(keyText(kMulticastPortKey), *port) : m_store.remove(keyText(kMulticastPortKey));
+    return port ? m_store.writeInt(keyText(kMulticastPortKey), *port)
+                : m_store.remove(keyText(kMulticastPortKey));
 }
 
 QCoro::Task<void> PersistenceService::writeFullNetScan(bool value)
@@ -232,7 +238,8 @@ QCoro::Task<void> PersistenceService::writeFullNetScan(bool value)
 
 QCoro::Task<void> PersistenceService::writeScanIpRange(const std::optional<QString>& range)
 {
-    return range ? m_store.writeString(keyText(kScanIpRangeKey), *range) : m_store.remove(keyText(kScanIpRangeKey));
+    return range ? m_store.writeString(keyText(kScanIpRangeKey), *range)
+                 : m_store.remove(keyText(kScanIpRangeKey));
 }
 
 QCoro::Task<void> PersistenceService::writeThemeMode(ThemePreference mode)
@@ -242,7 +249,8 @@ QCoro::Task<void> PersistenceService::writeThemeMode(ThemePreference mode)
 
 QCoro::Task<void> PersistenceService::writePrimaryColor(std::optional<ArgbColor> color)
 {
-    return color ? m_store.writeInt(keyText(kPrimaryColorKey), color->argb) : m_store.remove(keyText(kPrimaryColorKey));
+    return color ? m_store.writeInt(keyText(kPrimaryColorKey), color->argb)
+                 : m_store.remove(keyText(kPrimaryColorKey));
 }
 
 QCoro::Task<void> PersistenceService::writeAutostart(bool value)
@@ -330,4 +338,4 @@ QCoro::Task<void> PersistenceService::resetAllData()
     return m_store.clear();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

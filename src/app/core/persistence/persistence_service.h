@@ -7,9 +7,8 @@
 #include "core/settings/theme_preference.h"
 #include "translations/app_locale.h"
 
-#include <QCoro/QCoroTask>
-
 #include <optional>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
@@ -29,16 +28,16 @@ public:
     const PreferencesStore& store() const { return m_store; }
 
     QString readDeviceName() const;
-    int readPort() const;  // 41288 when absent or outside 1..65535
+    int readPort() const; // 41288 when absent or outside 1..65535
     bool readMulticastScan() const;
     bool readMdnsScan() const;
     QString readMulticastGroup() const;
-    std::optional<int> readMulticastPort() const;  // not set when absent or outside 1..65535
+    std::optional<int> readMulticastPort() const; // not set when absent or outside 1..65535
     bool readFullNetScan() const;
     std::optional<QString> readScanIpRange() const;
-    ThemePreference readThemeMode() const;  // system when absent or unknown (case-sensitive)
+    ThemePreference readThemeMode() const; // system when absent or unknown (case-sensitive)
     std::optional<ArgbColor> readPrimaryColor() const;
-    std::optional<AppLocale> readLocale() const;  // not set when no language has the tag
+    std::optional<AppLocale> readLocale() const; // not set when no language has the tag
     bool readAutostart() const;
     bool readCloseToTray() const;
     qint64 readHistoryDepth() const;
@@ -58,7 +57,7 @@ public:
     QList<SharedRoot> readSharedRoots() const;
 
     QCoro::Task<void> writeDeviceName(const QString& name);
-    QCoro::Task<void> writePort(int port);  // stored unchanged: the caller has checked it
+    QCoro::Task<void> writePort(int port); // stored unchanged: the caller has checked it
     QCoro::Task<void> writeMulticastScan(bool value);
     QCoro::Task<void> writeMdnsScan(bool value);
     QCoro::Task<void> writeMulticastGroup(const QString& group);
@@ -88,14 +87,14 @@ public:
     QCoro::Task<void> resetAllData();
 
 private:
-    template <class T>
-    std::optional<T> readSetting(const char* key) const;
+    template <class T> std::optional<T> readSetting(const char* key) const;
     bool readFlag(const char* key, bool fallback) const;
 
     PreferencesStore m_store;
 };
 
 // Start-up overrides it with the opened service.
-inline const Provider<PersistenceService> persistenceProvider = Provider<PersistenceService>::unset("persistenceProvider");
+inline const Provider<PersistenceService> persistenceProvider
+    = Provider<PersistenceService>::unset("persistenceProvider");
 
-}  // namespace wendaro
+} // namespace wendaro

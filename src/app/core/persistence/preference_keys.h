@@ -31,4 +31,4 @@ inline constexpr char kUseTrashForDeletesKey[] = "use_trash_for_deletes";
 inline constexpr char kShowHiddenFilesKey[] = "show_hidden_files";
 inline constexpr char kWelcomeCompletedKey[] = "welcome_completed";
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -7,4 +7,4 @@ QString preferenceKindName(const PreferenceValue& value)
     return QString::fromLatin1(kPreferenceKinds[value.index()]);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 #include <variant>
 
 namespace wendaro {
@@ -14,14 +13,13 @@ using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>
 using PreferenceValues = QMap<QString, PreferenceValue>;
 
 // The kind names, as written in the preferences file and in type errors.
-inline constexpr const char* kPreferenceKinds[] = {"bool", "int", "double", "string", "stringList"};
+inline constexpr const char* kPreferenceKinds[] = { "bool", "int", "double", "string", "stringList" };
 
 QString preferenceKindName(const PreferenceValue& value);
 
-template <class T>
-QString preferenceKindName()
+template <class T> QString preferenceKindName()
 {
     return preferenceKindName(PreferenceValue(std::in_place_type<T>));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

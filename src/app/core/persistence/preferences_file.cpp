@@ -4,13 +4,12 @@
 #include "core/logging/logger.h"
 #include "core/persistence/preferences_store.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +111,7 @@ void syncFolder(const QString& folder)
     }
 }
 
-}  // namespace
+} // namespace
 
 QByteArray encodePreferences(const PreferenceValues& values)
 {
@@ -142,7 +141,8 @@ PreferenceValues decodePreferences(const QByteArray& text, bool* isObject)
             decoded = decodeValue(kind->toString(), *value);
         }
         if (!decoded) {
-            kLog.warning(QStringLiteral("Preference ") + key + QStringLiteral(" is unreadable and was left out"));
+            kLog.warning(
+                QStringLiteral("Preference ") + key + QStringLiteral(" is unreadable and was left out"));
             continue;
         }
         values.insert(key, *decoded);
@@ -158,7 +158,8 @@ PreferenceValues loadPreferencesFile(const QString& path)
     }
     if (!file.open(QIODevice::ReadOnly)) {
         throw PreferencesStoreError(
-            (QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString()).toStdString());
+            (QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString())
+                .toStdString());
     }
     const QByteArray text = file.readAll();
     file.close();
@@ -183,7 +184,7 @@ void savePreferencesFile(const QString& path, const PreferenceValues& values)
     const QString folder = QFileInfo(path).absolutePath();
     ensureFolder(folder);
     QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.preferences-XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());  // created with mode 0600
+    const int fd = ::mkstemp(temporary.data()); // created with mode 0600
     if (fd < 0) {
         failWith(QStringLiteral("Could not create a temporary file in"), folder, errno);
     }
@@ -212,4 +213,4 @@ void savePreferencesFile(const QString& path, const PreferenceValues& values)
     syncFolder(folder);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

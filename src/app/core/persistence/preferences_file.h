@@ -25,4 +25,4 @@ PreferenceValues loadPreferencesFile(const QString& path);
 // old file is then left as it was.
 void savePreferencesFile(const QString& path, const PreferenceValues& values);
 
-}  // namespace wendaro
+} // namespace wendaro

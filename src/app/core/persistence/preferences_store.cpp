@@ -2,9 +2,8 @@
 
 #include "core/persistence/preferences_file.h"
 
-#include <QDir>
-
 #include <cmath>
+#include <QDir>
 
 namespace wendaro {
 
@@ -13,12 +12,15 @@ struct PreferencesStore::Data {
     PreferenceValues values;
 };
 
-PreferencesStore::PreferencesStore(std::shared_ptr<Data> data) : m_data(std::move(data)) {}
+PreferencesStore::PreferencesStore(std::shared_ptr<Data> data)
+    : m_data(std::move(data))
+{
+}
 
 PreferencesStore PreferencesStore::open(const QString& filePath)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    return PreferencesStore(std::make_shared<Data>(Data {path, loadPreferencesFile(path)}));
+    return PreferencesStore(std::make_shared<Data>(Data { path, loadPreferencesFile(path) }));
 }
 
 QString PreferencesStore::defaultFilePath()
@@ -41,8 +43,7 @@ bool PreferencesStore::contains(const QString& key) const
     return m_data->values.contains(key);
 }
 
-template <class T>
-std::optional<T> PreferencesStore::read(const QString& key) const
+template <class T> std::optional<T> PreferencesStore::read(const QString& key) const
 {
     const auto found = m_data->values.constFind(key);
     if (found == m_data->values.constEnd()) {
@@ -140,4 +141,4 @@ QCoro::Task<void> PreferencesStore::clear()
     return save(m_data);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

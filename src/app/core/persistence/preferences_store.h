@@ -2,13 +2,11 @@
 
 #include "core/persistence/preference_value.h"
 
-#include <QString>
-#include <QStringList>
-
-#include <QCoro/QCoroTask>
-
 #include <memory>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 namespace wendaro {
@@ -63,8 +61,7 @@ public:
 private:
     struct Data;
     explicit PreferencesStore(std::shared_ptr<Data> data);
-    template <class T>
-    std::optional<T> read(const QString& key) const;
+    template <class T> std::optional<T> read(const QString& key) const;
     QCoro::Task<void> write(const QString& key, PreferenceValue value);
     static QCoro::Task<void> save(std::shared_ptr<Data> data);
 
@@ -72,4 +69,4 @@ private:
     std::shared_ptr<Data> m_data;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

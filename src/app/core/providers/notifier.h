@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
+#include <QObject>
 #include <type_traits>
 #include <utility>
 
@@ -20,10 +19,12 @@ Q_SIGNALS:
 
 // A notifier owns one immutable state value and replaces it whole; every replacement
 // notifies the watchers, also when the new value equals the old one.
-template <class State>
-class Notifier : public NotifierSignals {
+template <class State> class Notifier : public NotifierSignals {
 public:
-    explicit Notifier(State initial = State {}) : m_state(std::move(initial)) {}
+    explicit Notifier(State initial = State {})
+        : m_state(std::move(initial))
+    {
+    }
 
     const State& state() const { return m_state; }
 
@@ -48,18 +49,19 @@ public:
     {
         using Part = std::decay_t<std::invoke_result_t<Select, const State&>>;
         auto last = std::make_shared<Part>(select(state()));
-        return watch(context, [last, select = std::move(select), onChange = std::move(onChange)](const State& next) {
-            Part part = select(next);
-            if (part == *last) {
-                return;
-            }
-            *last = part;
-            onChange(*last);
-        });
+        return watch(
+            context, [last, select = std::move(select), onChange = std::move(onChange)](const State& next) {
+                Part part = select(next);
+                if (part == *last) {
+                    return;
+                }
+                *last = part;
+                onChange(*last);
+            });
     }
 
 private:
     State m_state;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

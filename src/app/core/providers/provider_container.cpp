@@ -17,4 +17,4 @@ ProviderContainer::~ProviderContainer()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -14,11 +14,10 @@
 // are destroyed in the reverse order of their creation. A provider declared unset fails
 // with "<name> not initialized" unless the container overrides it.
 
-#include <QObject>
-#include <QString>
-
 #include <functional>
 #include <memory>
+#include <QObject>
+#include <QString>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -40,12 +39,15 @@ struct ProviderOverride {
     std::function<std::shared_ptr<void>(ProviderContainer&)> create;
 };
 
-template <class T>
-class Provider {
+template <class T> class Provider {
 public:
     using Factory = std::function<std::shared_ptr<T>(ProviderContainer&)>;
 
-    Provider(const char* name, Factory factory) : m_name(QString::fromLatin1(name)), m_factory(std::move(factory)) {}
+    Provider(const char* name, Factory factory)
+        : m_name(QString::fromLatin1(name))
+        , m_factory(std::move(factory))
+    {
+    }
 
     // A provider whose value only start-up can supply.
     static Provider unset(const char* name)
@@ -61,11 +63,12 @@ public:
 
     ProviderOverride overrideWithValue(std::shared_ptr<T> value) const
     {
-        return {this, [value](ProviderContainer&) { return std::static_pointer_cast<void>(value); }};
+        return { this, [value](ProviderContainer&) { return std::static_pointer_cast<void>(value); } };
     }
     ProviderOverride overrideWith(Factory factory) const
     {
-        return {this, [factory](ProviderContainer& c) { return std::static_pointer_cast<void>(factory(c)); }};
+        return { this,
+            [factory](ProviderContainer& c) { return std::static_pointer_cast<void>(factory(c)); } };
     }
 
 private:
@@ -80,14 +83,9 @@ public:
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
 
-    template <class T>
-    T& read(const Provider<T>& provider)
-    {
-        return *share(provider);
-    }
+    template <class T> T& read(const Provider<T>& provider) { return *share(provider); }
 
-    template <class T>
-    std::shared_ptr<T> share(const Provider<T>& provider)
+    template <class T> std::shared_ptr<T> share(const Provider<T>& provider)
     {
         if (auto found = m_values.find(&provider); found != m_values.end()) {
             return std::static_pointer_cast<T>(found->second);
@@ -104,8 +102,7 @@ public:
     }
 
     // Whether the provider's value exists already (reading never happens as a side effect).
-    template <class T>
-    bool exists(const Provider<T>& provider) const
+    template <class T> bool exists(const Provider<T>& provider) const
     {
         return m_values.count(&provider) != 0;
     }
@@ -116,4 +113,4 @@ private:
     std::vector<std::shared_ptr<void>> m_creationOrder;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

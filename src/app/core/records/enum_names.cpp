@@ -17,4 +17,4 @@ QStringList splitEnumNames(const char* declaration)
     return names;
 }
 
-}  // namespace wendaro::detail
+} // namespace wendaro::detail

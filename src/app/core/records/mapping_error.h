@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -11,9 +10,9 @@ namespace wendaro {
 class MappingError : public std::runtime_error {
 public:
     MappingError(const QString& operation, const QString& path, const QString& cause)
-        : std::runtime_error(
-            (QStringLiteral("Failed to ") + operation + QLatin1Char(' ') + path + QStringLiteral(": ") + cause)
-                .toStdString())
+        : std::runtime_error((
+            QStringLiteral("Failed to ") + operation + QLatin1Char(' ') + path + QStringLiteral(": ") + cause)
+                                 .toStdString())
         , m_operation(operation)
         , m_path(path)
         , m_cause(cause)
@@ -32,4 +31,4 @@ private:
     QString m_cause;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

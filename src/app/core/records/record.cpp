@@ -1,11 +1,9 @@
 #include "core/records/record.h"
 
+#include <cmath>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
-
-#include <QLocale>
-
-#include <cmath>
 
 namespace wendaro {
 
@@ -33,7 +31,7 @@ QString utcText(const QDateTime& time, QChar separator)
         + utc.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
-}  // namespace
+} // namespace
 
 QString dateTimeToJsonText(const QDateTime& time)
 {
@@ -50,10 +48,10 @@ QString dateTimeToText(const QDateTime& time)
 
 std::optional<QDateTime> dateTimeFromJsonText(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([+-]\\d{6}|\\d{4})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        " ?(?:([Zz])|([+-])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([+-]\\d{6}|\\d{4})-?(\\d\\d)-?(\\d\\d)"
+                       "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                       " ?(?:([Zz])|([+-])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -88,7 +86,8 @@ namespace detail {
 QString enumMismatchCause(const QString& text)
 {
     return QStringLiteral("No enum value matches '") + text
-        + QStringLiteral("', did you use the correct mode or case-style or forgot to specify a default value?");
+        + QStringLiteral(
+            "', did you use the correct mode or case-style or forgot to specify a default value?");
 }
 
 QString doubleText(double value)
@@ -130,5 +129,5 @@ std::optional<double> parseNumber(const QString& text)
     return number;
 }
 
-}  // namespace detail
-}  // namespace wendaro
+} // namespace detail
+} // namespace wendaro

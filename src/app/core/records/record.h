@@ -28,24 +28,22 @@
 #include "core/records/enum_names.h"
 #include "core/records/mapping_error.h"
 
+#include <concepts>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
-
-#include <concepts>
-#include <functional>
-#include <limits>
-#include <optional>
 #include <tuple>
 #include <type_traits>
 
 namespace wendaro {
 
-template <class R, class T>
-struct FieldSpec {
+template <class R, class T> struct FieldSpec {
     using Record = R;
     using Type = T;
     const char* name;
@@ -54,75 +52,76 @@ struct FieldSpec {
     bool mapped;
 };
 
-template <class R, class T>
-constexpr FieldSpec<R, T> field(const char* name, T R::*member)
+template <class R, class T> constexpr FieldSpec<R, T> field(const char* name, T R::*member)
 {
-    return {name, member, false, true};
+    return { name, member, false, true };
 }
 
-template <class R, class T>
-constexpr FieldSpec<R, T> optionalField(const char* name, T R::*member)
+template <class R, class T> constexpr FieldSpec<R, T> optionalField(const char* name, T R::*member)
 {
-    return {name, member, true, true};
+    return { name, member, true, true };
 }
 
-template <class R, class T>
-constexpr FieldSpec<R, T> unmappedField(const char* name, T R::*member)
+template <class R, class T> constexpr FieldSpec<R, T> unmappedField(const char* name, T R::*member)
 {
-    return {name, member, true, false};
+    return { name, member, true, false };
 }
 
-#define WENDARO_RECORD(Name)                                           \
-    static QString recordName() { return QStringLiteral(#Name); }      \
-    bool operator==(const Name&) const = default;                      \
-    template <class FieldType, class Value>                            \
-    Name with(FieldType Name::*member, Value&& value) const            \
-    {                                                                  \
-        Name copy = *this;                                             \
-        ::wendaro::detail::assignGiven(copy.*member, std::forward<Value>(value)); \
-        ::wendaro::detail::normalizeRecord(copy);                      \
-        return copy;                                                   \
+#define WENDARO_RECORD(Name)                                                                                 \
+    static QString recordName()                                                                              \
+    {                                                                                                        \
+        return QStringLiteral(#Name);                                                                        \
+    }                                                                                                        \
+    bool operator==(const Name&) const = default;                                                            \
+    template <class FieldType, class Value> Name with(FieldType Name::*member, Value&& value) const          \
+    {                                                                                                        \
+        Name copy = *this;                                                                                   \
+        ::wendaro::detail::assignGiven(copy.*member, std::forward<Value>(value));                            \
+        ::wendaro::detail::normalizeRecord(copy);                                                            \
+        return copy;                                                                                         \
     }
 
 template <class T>
-concept RecordType = requires {
-    { T::recordName() } -> std::convertible_to<QString>;
+concept RecordType = requires
+{
+    {
+        T::recordName()
+        } -> std::convertible_to<QString>;
     T::fields();
 };
 
 template <class T>
-concept MappedEnum = std::is_enum_v<T> && requires(T value) {
-    { enumValueNames(value) } -> std::convertible_to<QStringList>;
+concept MappedEnum = std::is_enum_v<T> && requires(T value)
+{
+    {
+        enumValueNames(value)
+        } -> std::convertible_to<QStringList>;
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {
+template <class T> struct IsOptional : std::false_type {
+};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {
     using Inner = T;
 };
-template <class T>
-struct IsList : std::false_type {};
-template <class T>
-struct IsList<QList<T>> : std::true_type {
+template <class T> struct IsList : std::false_type {
+};
+template <class T> struct IsList<QList<T>> : std::true_type {
     using Element = T;
 };
-template <class T>
-struct IsSet : std::false_type {};
-template <class T>
-struct IsSet<QSet<T>> : std::true_type {
+template <class T> struct IsSet : std::false_type {
+};
+template <class T> struct IsSet<QSet<T>> : std::true_type {
     using Element = T;
 };
-template <class T>
-struct IsMap : std::false_type {};
-template <class T>
-struct IsMap<QMap<QString, T>> : std::true_type {
+template <class T> struct IsMap : std::false_type {
+};
+template <class T> struct IsMap<QMap<QString, T>> : std::true_type {
     using Value = T;
 };
 
 // The date-time forms of the record conventions.
-QString dateTimeToJsonText(const QDateTime& time);  // 2025-03-01T09:30:00.000Z (UTC)
-QString dateTimeToText(const QDateTime& time);  // 2025-03-01 09:30:00.000Z, no Z for local time
+QString dateTimeToJsonText(const QDateTime& time); // 2025-03-01T09:30:00.000Z (UTC)
+QString dateTimeToText(const QDateTime& time); // 2025-03-01 09:30:00.000Z, no Z for local time
 // ISO 8601: a date, optionally a time ("T" or a blank before it, fraction digits beyond
 // milliseconds dropped) and "Z" or an offset, which give a UTC value; without them the value
 // is local time. Years beyond four digits carry a sign and six digits.
@@ -130,8 +129,7 @@ std::optional<QDateTime> dateTimeFromJsonText(const QString& text);
 
 namespace detail {
 
-template <class R>
-void normalizeRecord(R& record)
+template <class R> void normalizeRecord(R& record)
 {
     if constexpr (requires { record.normalize(); }) {
         record.normalize();
@@ -139,8 +137,7 @@ void normalizeRecord(R& record)
 }
 
 // The assignment of with(): "no value" keeps a non-nullable field and clears a nullable one.
-template <class Field, class Value>
-void assignGiven(Field& field, Value&& value)
+template <class Field, class Value> void assignGiven(Field& field, Value&& value)
 {
     using Given = std::remove_cvref_t<Value>;
     if constexpr (!IsOptional<Field>::value && std::is_same_v<Given, std::nullopt_t>) {
@@ -155,8 +152,7 @@ void assignGiven(Field& field, Value&& value)
 }
 
 // Whether a value without a JSON form holds nothing (an empty optional, pointer or function).
-template <class T>
-bool holdsNoValue(const T& value)
+template <class T> bool holdsNoValue(const T& value)
 {
     if constexpr (IsOptional<T>::value) {
         return !value.has_value();
@@ -169,8 +165,7 @@ bool holdsNoValue(const T& value)
 
 // A decoded integer narrowed to the field's type, saturating instead of wrapping around, so
 // that an out-of-range number stays out of range (a port of 2^32 + 80 must not become 80).
-template <class T>
-T narrowInteger(qint64 value)
+template <class T> T narrowInteger(qint64 value)
 {
     if constexpr (sizeof(T) >= sizeof(qint64)) {
         return T(value);
@@ -192,17 +187,12 @@ inline size_t combineHash(size_t seed, size_t value)
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
-template <class T>
-JsonValue encodeValue(const T& value, QString& path);
-template <class T>
-T decodeValue(const JsonValue& value, QString& path);
-template <class T>
-QString valueText(const T& value);
-template <class T>
-size_t valueHash(const T& value);
+template <class T> JsonValue encodeValue(const T& value, QString& path);
+template <class T> T decodeValue(const JsonValue& value, QString& path);
+template <class T> QString valueText(const T& value);
+template <class T> size_t valueHash(const T& value);
 
-template <class R>
-JsonValue encodeRecord(const R& record, QString& path)
+template <class R> JsonValue encodeRecord(const R& record, QString& path)
 {
     JsonValue object = JsonValue::object();
     const int mark = int(path.size());
@@ -219,7 +209,8 @@ JsonValue encodeRecord(const R& record, QString& path)
                         }
                         object.insert(QString::fromLatin1(spec.name), JsonValue());
                     } else {
-                        object.insert(QString::fromLatin1(spec.name), encodeValue(record.*(spec.member), path));
+                        object.insert(
+                            QString::fromLatin1(spec.name), encodeValue(record.*(spec.member), path));
                     }
                     path.truncate(fieldMark);
                 }(),
@@ -230,8 +221,7 @@ JsonValue encodeRecord(const R& record, QString& path)
     return object;
 }
 
-template <class R>
-R decodeRecord(const JsonValue& value, QString& path)
+template <class R> R decodeRecord(const JsonValue& value, QString& path)
 {
     const int mark = int(path.size());
     path += QLatin1Char('(') + R::recordName() + QLatin1Char(')');
@@ -258,7 +248,8 @@ R decodeRecord(const JsonValue& value, QString& path)
                                 record.*(spec.member) = std::nullopt;
                             }
                         } else if (!spec.optional) {
-                            failDecode(path, QStringLiteral("Parameter ") + key + QStringLiteral(" is missing."));
+                            failDecode(
+                                path, QStringLiteral("Parameter ") + key + QStringLiteral(" is missing."));
                         }
                     } else {
                         record.*(spec.member) = decodeValue<FieldType>(*member, path);
@@ -273,8 +264,7 @@ R decodeRecord(const JsonValue& value, QString& path)
     return record;
 }
 
-template <class T>
-JsonValue encodeValue(const T& value, QString& path)
+template <class T> JsonValue encodeValue(const T& value, QString& path)
 {
     if constexpr (IsOptional<T>::value) {
         return value ? encodeValue(*value, path) : JsonValue();
@@ -311,8 +301,7 @@ JsonValue encodeValue(const T& value, QString& path)
     }
 }
 
-template <class T>
-T decodeValue(const JsonValue& value, QString& path)
+template <class T> T decodeValue(const JsonValue& value, QString& path)
 {
     if constexpr (IsOptional<T>::value) {
         if (value.isNull()) {
@@ -359,7 +348,8 @@ T decodeValue(const JsonValue& value, QString& path)
             return QDateTime::fromMSecsSinceEpoch(value.toInteger(), Qt::LocalTime);
         }
         path += QStringLiteral("(DateTime)");
-        failDecode(path, QStringLiteral("Expected a string or a number, found ") + value.kindName() + QLatin1Char('.'));
+        failDecode(path,
+            QStringLiteral("Expected a string or a number, found ") + value.kindName() + QLatin1Char('.'));
     } else if constexpr (MappedEnum<T>) {
         path += QLatin1Char('(') + enumTypeName(T {}) + QLatin1Char(')');
         const QString text = value.textForm();
@@ -393,7 +383,8 @@ T decodeValue(const JsonValue& value, QString& path)
         return result;
     } else if constexpr (IsMap<T>::value) {
         if (!value.isObject()) {
-            failDecode(path, QStringLiteral("Expected an object, found ") + value.kindName() + QLatin1Char('.'));
+            failDecode(
+                path, QStringLiteral("Expected an object, found ") + value.kindName() + QLatin1Char('.'));
         }
         T result;
         for (const auto& [key, member] : value.toObject()) {
@@ -408,8 +399,7 @@ T decodeValue(const JsonValue& value, QString& path)
     }
 }
 
-template <class R>
-QString recordText(const R& record)
+template <class R> QString recordText(const R& record)
 {
     QString text = R::recordName() + QLatin1Char('(');
     bool first = true;
@@ -421,7 +411,8 @@ QString recordText(const R& record)
                         text += QStringLiteral(", ");
                     }
                     first = false;
-                    text += QLatin1String(spec.name) + QStringLiteral(": ") + valueText(record.*(spec.member));
+                    text
+                        += QLatin1String(spec.name) + QStringLiteral(": ") + valueText(record.*(spec.member));
                 }(),
                 ...);
         },
@@ -429,8 +420,7 @@ QString recordText(const R& record)
     return text + QLatin1Char(')');
 }
 
-template <class T>
-QString valueText(const T& value)
+template <class T> QString valueText(const T& value)
 {
     if constexpr (IsOptional<T>::value) {
         return value ? valueText(*value) : QStringLiteral("null");
@@ -472,8 +462,7 @@ QString valueText(const T& value)
     }
 }
 
-template <class T>
-size_t valueHash(const T& value)
+template <class T> size_t valueHash(const T& value)
 {
     if constexpr (IsOptional<T>::value) {
         return value ? combineHash(1, valueHash(*value)) : 0;
@@ -481,7 +470,8 @@ size_t valueHash(const T& value)
         return size_t(value) + 1;
     } else if constexpr (RecordType<T>) {
         size_t seed = qHash(T::recordName());
-        std::apply([&](const auto&... spec) { ((seed = combineHash(seed, valueHash(value.*(spec.member)))), ...); },
+        std::apply(
+            [&](const auto&... spec) { ((seed = combineHash(seed, valueHash(value.*(spec.member)))), ...); },
             T::fields());
         return seed;
     } else if constexpr (IsList<T>::value) {
@@ -491,7 +481,7 @@ size_t valueHash(const T& value)
         }
         return seed;
     } else if constexpr (IsSet<T>::value) {
-        size_t sum = 11;  // order-independent
+        size_t sum = 11; // order-independent
         for (const auto& element : value) {
             sum += valueHash(element);
         }
@@ -513,51 +503,46 @@ size_t valueHash(const T& value)
     }
 }
 
-}  // namespace detail
+} // namespace detail
 
 // The JSON object form of a record (fields in declaration order, absent values as null).
-template <RecordType R>
-JsonValue toMap(const R& record)
+template <RecordType R> JsonValue toMap(const R& record)
 {
     QString path;
     return detail::encodeRecord(record, path);
 }
 
-template <RecordType R>
-QByteArray toJsonText(const R& record)
+template <RecordType R> QByteArray toJsonText(const R& record)
 {
     return toMap(record).toJsonText();
 }
 
 // Decodes a record; fails with a MappingError naming the path and the cause.
-template <RecordType R>
-R fromMap(const JsonValue& value)
+template <RecordType R> R fromMap(const JsonValue& value)
 {
     QString path;
     return detail::decodeRecord<R>(value, path);
 }
 
-template <RecordType R>
-R fromJsonText(const QByteArray& text)
+template <RecordType R> R fromJsonText(const QByteArray& text)
 {
     QString error;
     const std::optional<JsonValue> value = JsonValue::parse(text, &error);
     if (!value) {
-        throw MappingError(QStringLiteral("decode"), QLatin1Char('(') + R::recordName() + QLatin1Char(')'), error);
+        throw MappingError(
+            QStringLiteral("decode"), QLatin1Char('(') + R::recordName() + QLatin1Char(')'), error);
     }
     return fromMap<R>(*value);
 }
 
 // Decodes a value of any mapped type (a list of records, an enum, ...).
-template <class T>
-T decodeJson(const JsonValue& value)
+template <class T> T decodeJson(const JsonValue& value)
 {
     QString path;
     return detail::decodeValue<T>(value, path);
 }
 
-template <class T>
-JsonValue encodeJson(const T& value)
+template <class T> JsonValue encodeJson(const T& value)
 {
     QString path;
     return detail::encodeValue(value, path);
@@ -565,8 +550,7 @@ JsonValue encodeJson(const T& value)
 
 // The record's text form: Device(ip: 192.168.1.20, port: 41288, ...). A record that has a
 // text form of its own (a member textForm()) uses it when printed by itself.
-template <RecordType R>
-QString toText(const R& record)
+template <RecordType R> QString toText(const R& record)
 {
     if constexpr (requires { record.textForm(); }) {
         return record.textForm();
@@ -575,10 +559,9 @@ QString toText(const R& record)
     }
 }
 
-template <RecordType R>
-size_t qHash(const R& record, size_t seed = 0)
+template <RecordType R> size_t qHash(const R& record, size_t seed = 0)
 {
     return detail::combineHash(seed, detail::valueHash(record));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -13,14 +13,14 @@ struct ArgbColor {
     WENDARO_RECORD(ArgbColor)
     quint32 argb = 0;
 
-    static auto fields() { return std::tuple {field("argb", &ArgbColor::argb)}; }
+    static auto fields() { return std::tuple { field("argb", &ArgbColor::argb) }; }
 
     static ArgbColor fromChannels(int alpha, int red, int green, int blue)
     {
-        return {(quint32(alpha & 0xff) << 24) | (quint32(red & 0xff) << 16) | (quint32(green & 0xff) << 8)
-            | quint32(blue & 0xff)};
+        return { (quint32(alpha & 0xff) << 24) | (quint32(red & 0xff) << 16) | (quint32(green & 0xff) << 8)
+            | quint32(blue & 0xff) };
     }
-    static ArgbColor fromQColor(const QColor& color) { return {quint32(color.rgba())}; }
+    static ArgbColor fromQColor(const QColor& color) { return { quint32(color.rgba()) }; }
 
     int alpha() const { return int((argb >> 24) & 0xff); }
     int red() const { return int((argb >> 16) & 0xff); }
@@ -36,4 +36,4 @@ struct ArgbColor {
     QColor toQColor() const { return QColor::fromRgba(QRgb(argb)); }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

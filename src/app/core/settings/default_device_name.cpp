@@ -10,4 +10,4 @@ QString defaultDeviceName()
     return host.isEmpty() ? QStringLiteral("My Device") : host;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

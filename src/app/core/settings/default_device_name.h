@@ -7,4 +7,4 @@ namespace wendaro {
 // The name a blank device name stands for: the computer's name, else "My Device".
 QString defaultDeviceName();
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -47,7 +47,8 @@ SettingsNotifier::SettingsNotifier(std::shared_ptr<PersistenceService> persisten
 }
 
 template <class T>
-QCoro::Task<void> SettingsNotifier::replaceAfter(QCoro::Task<void> storeWrite, T SettingsState::*field, T value)
+QCoro::Task<void> SettingsNotifier::replaceAfter(
+    QCoro::Task<void> storeWrite, T SettingsState::*field, T value)
 {
     co_await std::move(storeWrite);
     // The state of this moment, so that setters of other fields that overlapped keep theirs.
@@ -106,7 +107,8 @@ QCoro::Task<void> SettingsNotifier::setPrimaryColor(std::optional<ArgbColor> col
     return replaceAfter(m_persistence->writePrimaryColor(color), &SettingsState::primaryColor, color);
 }
 
-QCoro::Task<void> SettingsNotifier::setLocale(std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice)
+QCoro::Task<void> SettingsNotifier::setLocale(
+    std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice)
 {
     return replaceAfter(applyChoice(locale), &SettingsState::locale, locale);
 }
@@ -166,12 +168,14 @@ QCoro::Task<void> SettingsNotifier::setConfirmFileBrowserClose(bool value)
 
 QCoro::Task<void> SettingsNotifier::setDefaultAllowWrite(bool value)
 {
-    return replaceAfter(m_persistence->writeDefaultAllowWrite(value), &SettingsState::defaultAllowWrite, value);
+    return replaceAfter(
+        m_persistence->writeDefaultAllowWrite(value), &SettingsState::defaultAllowWrite, value);
 }
 
 QCoro::Task<void> SettingsNotifier::setUseTrashForDeletes(bool value)
 {
-    return replaceAfter(m_persistence->writeUseTrashForDeletes(value), &SettingsState::useTrashForDeletes, value);
+    return replaceAfter(
+        m_persistence->writeUseTrashForDeletes(value), &SettingsState::useTrashForDeletes, value);
 }
 
 QCoro::Task<void> SettingsNotifier::setShowHiddenFiles(bool value)
@@ -196,7 +200,8 @@ QCoro::Task<void> SettingsNotifier::removeSharedRoot(const QString& rootId)
 QCoro::Task<void> SettingsNotifier::replaceSharedRoot(const SharedRoot& root)
 {
     QList<SharedRoot> roots = state().sharedRoots;
-    const auto found = std::find_if(roots.begin(), roots.end(), [&](const SharedRoot& r) { return r.id == root.id; });
+    const auto found
+        = std::find_if(roots.begin(), roots.end(), [&](const SharedRoot& r) { return r.id == root.id; });
     if (found == roots.end()) {
         return []() -> QCoro::Task<void> { co_return; }();
     }
@@ -204,4 +209,4 @@ QCoro::Task<void> SettingsNotifier::replaceSharedRoot(const SharedRoot& root)
     return setSharedRoots(roots);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -6,11 +6,10 @@
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_state.h"
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QCoro/QCoroTask>
 #include <type_traits>
 
 namespace wendaro {
@@ -32,11 +31,11 @@ public:
     explicit SettingsNotifier(std::shared_ptr<PersistenceService> persistence);
 
     QCoro::Task<void> setDeviceName(const QString& name);
-    QCoro::Task<void> setPort(int port);  // outside 1..65535 becomes 41288
+    QCoro::Task<void> setPort(int port); // outside 1..65535 becomes 41288
     QCoro::Task<void> setMulticastScan(bool value);
     QCoro::Task<void> setMdnsScan(bool value);
     QCoro::Task<void> setMulticastGroup(const QString& group);
-    QCoro::Task<void> setMulticastPort(std::optional<int> port);  // outside 1..65535 becomes not set
+    QCoro::Task<void> setMulticastPort(std::optional<int> port); // outside 1..65535 becomes not set
     QCoro::Task<void> setFullNetScan(bool value);
     QCoro::Task<void> setScanIpRange(const std::optional<QString>& range);
     QCoro::Task<void> setThemeMode(ThemePreference mode);
@@ -49,7 +48,7 @@ public:
     QCoro::Task<void> setSaveHistory(bool value);
     QCoro::Task<void> setBlockUnpaired(bool value);
     QCoro::Task<void> setHideUnpaired(bool value);
-    QCoro::Task<void> setHideDeviceTypes(const QList<DeviceType>& types);  // stored as the bit mask
+    QCoro::Task<void> setHideDeviceTypes(const QList<DeviceType>& types); // stored as the bit mask
     QCoro::Task<void> setGridView(bool value);
     QCoro::Task<void> setOpenFilesWithSingleClick(bool value);
     QCoro::Task<void> setConfirmFileBrowserClose(bool value);
@@ -71,7 +70,7 @@ private:
     std::shared_ptr<PersistenceService> m_persistence;
 };
 
-inline const Provider<SettingsNotifier> settingsProvider {
-    "settingsProvider", [](ProviderContainer& container) { return std::make_shared<SettingsNotifier>(container); }};
+inline const Provider<SettingsNotifier> settingsProvider { "settingsProvider",
+    [](ProviderContainer& container) { return std::make_shared<SettingsNotifier>(container); } };
 
-}  // namespace wendaro
+} // namespace wendaro

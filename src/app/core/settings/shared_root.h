@@ -2,27 +2,26 @@
 
 #include "core/records/record.h"
 
+#include <optional>
 #include <QDateTime>
 #include <QString>
-
-#include <optional>
 
 namespace wendaro {
 
 // A folder of this computer that the user shares.
 struct SharedRoot {
     WENDARO_RECORD(SharedRoot)
-    QString id;  // unique among the roots; never changes
+    QString id; // unique among the roots; never changes
     QString displayName;
     QString localPath;
     QDateTime createdAt;
-    std::optional<QString> macBookmark;  // security-scoped bookmark as Base64 text
+    std::optional<QString> macBookmark; // security-scoped bookmark as Base64 text
 
     static auto fields()
     {
-        return std::tuple {field("id", &SharedRoot::id), field("displayName", &SharedRoot::displayName),
+        return std::tuple { field("id", &SharedRoot::id), field("displayName", &SharedRoot::displayName),
             field("localPath", &SharedRoot::localPath), field("createdAt", &SharedRoot::createdAt),
-            optionalField("macBookmark", &SharedRoot::macBookmark)};
+            optionalField("macBookmark", &SharedRoot::macBookmark) };
     }
 
     // Printed by itself: "Photos(localPath: /home/a/Photos, createdAt: 2025-03-01 09:30:00.000Z)".
@@ -34,4 +33,4 @@ struct SharedRoot {
     }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

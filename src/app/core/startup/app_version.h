@@ -8,7 +8,7 @@
 namespace wendaro {
 
 // The program's version text, as the shell gives it to the application object; read once.
-inline const Provider<QString> appVersionProvider {"appVersionProvider",
-    [](ProviderContainer&) { return std::make_shared<QString>(QCoreApplication::applicationVersion()); }};
+inline const Provider<QString> appVersionProvider { "appVersionProvider",
+    [](ProviderContainer&) { return std::make_shared<QString>(QCoreApplication::applicationVersion()); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -21,7 +21,8 @@ QString quotedExecArgument(const QString& argument)
 {
     QString quoted;
     for (const QChar c : argument) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('\\')) {
             quoted += QLatin1Char('\\');
         }
         quoted += c;
@@ -31,12 +32,12 @@ QString quotedExecArgument(const QString& argument)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-}  // namespace
+} // namespace
 
 QString autostartEntryPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/")
-        + QString::fromLatin1(kAutostartEntryName);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/") + QString::fromLatin1(kAutostartEntryName);
 }
 
 QString autostartEntryText(const QString& executablePath)
@@ -75,7 +76,8 @@ void switchAutostartEntry(bool enable, const QString& executablePath)
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        throw AutostartEntryError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw AutostartEntryError(
+            QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
     }
 }
 
@@ -106,4 +108,4 @@ bool applyAutoStart(bool enable)
     return applyAutoStart(enable, QCoreApplication::applicationFilePath());
 }
 
-}  // namespace wendaro
+} // namespace wendaro

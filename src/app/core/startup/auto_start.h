@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -38,4 +37,4 @@ void setLaunchAtLogin(bool enable);
 bool applyAutoStart(bool enable, const QString& executablePath);
 bool applyAutoStart(bool enable);
 
-}  // namespace wendaro
+} // namespace wendaro

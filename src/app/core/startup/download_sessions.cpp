@@ -2,13 +2,12 @@
 
 #include "core/logging/logger.h"
 
-#include <QCoro/QCoroTimer>
-#include <QDir>
-#include <QTimer>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QTimer>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +22,7 @@ std::string nativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-}  // namespace
+} // namespace
 
 QString downloadSessionsPath()
 {
@@ -35,21 +34,24 @@ QString ensureDownloadSessionsFolder()
     const QString path = downloadSessionsPath();
     const std::string native = nativePath(path);
     if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw DownloadSessionsFolderError(
-            QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        throw DownloadSessionsFolderError(QStringLiteral("Cannot create %1: %2")
+                                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                                              .toStdString());
     }
-    struct stat info {};
+    struct stat info { };
     if (::lstat(native.c_str(), &info) != 0) {
-        throw DownloadSessionsFolderError(
-            QStringLiteral("Cannot inspect %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        throw DownloadSessionsFolderError(QStringLiteral("Cannot inspect %1: %2")
+                                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                                              .toStdString());
     }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
         throw DownloadSessionsFolderError(
             QStringLiteral("%1 is not a folder of this user").arg(path).toStdString());
     }
     if ((info.st_mode & 07777) != 0700 && ::chmod(native.c_str(), 0700) != 0) {
-        throw DownloadSessionsFolderError(
-            QStringLiteral("Cannot make %1 private: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        throw DownloadSessionsFolderError(QStringLiteral("Cannot make %1 private: %2")
+                                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)))
+                                              .toStdString());
     }
     return path;
 }
@@ -81,4 +83,4 @@ QCoro::Task<void> startDownloadSessionsCleanup()
     running = false;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -31,4 +30,4 @@ void clearDownloadSessions();
 // or running starts no second one.
 QCoro::Task<void> startDownloadSessionsCleanup();
 
-}  // namespace wendaro
+} // namespace wendaro

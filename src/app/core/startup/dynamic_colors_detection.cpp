@@ -1,5 +1,6 @@
 #include "core/startup/dynamic_colors_detection.h"
 
+#include <cstdio>
 #include <QCoro/QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -8,8 +9,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QtDebug>
-
-#include <cstdio>
 
 namespace wendaro {
 
@@ -49,7 +48,7 @@ std::optional<ArgbColor> accentFromReply(const QDBusMessage& reply)
     return ArgbColor::fromChannels(255, int(red * 255 + 0.5), int(green * 255 + 0.5), int(blue * 255 + 0.5));
 }
 
-}  // namespace
+} // namespace
 
 QCoro::Task<OptionalDynamicColors> detectDynamicColors(QDBusConnection bus)
 {
@@ -76,7 +75,7 @@ QCoro::Task<OptionalDynamicColors> detectDynamicColors(QDBusConnection bus)
         co_return std::nullopt;
     }
     printLine("Accent color detected");
-    co_return DynamicColors {colorSchemeFromSeed(*accent, Brightness::light)};
+    co_return DynamicColors { colorSchemeFromSeed(*accent, Brightness::light) };
 }
 
-}  // namespace wendaro
+} // namespace wendaro

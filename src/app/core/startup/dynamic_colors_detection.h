@@ -12,4 +12,4 @@ namespace wendaro {
 // palette to ask for. Each outcome is printed to the console.
 QCoro::Task<OptionalDynamicColors> detectDynamicColors(QDBusConnection bus = QDBusConnection::sessionBus());
 
-}  // namespace wendaro
+} // namespace wendaro

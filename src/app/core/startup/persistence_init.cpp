@@ -26,7 +26,8 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
     try {
         opened = PreferencesStore::open(filePath);
     } catch (const std::exception& error) {
-        throw PreferencesInitError(std::string("The preferences store cannot be initialised: ") + error.what());
+        throw PreferencesInitError(
+            std::string("The preferences store cannot be initialised: ") + error.what());
     }
     PreferencesStore store = *opened;
     co_await applyStoredLocale(store, locales);
@@ -38,4 +39,4 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
     co_return std::make_shared<PersistenceService>(store);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

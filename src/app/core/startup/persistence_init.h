@@ -2,10 +2,9 @@
 
 #include "core/persistence/persistence_service.h"
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
+#include <QCoro/QCoroTask>
 #include <stdexcept>
 
 namespace wendaro {
@@ -32,4 +31,4 @@ QCoro::Task<void> writeFirstRunValues(PreferencesStore& store);
 QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
     QString filePath, LocaleSettings& locales, std::function<QString()> defaultDeviceName);
 
-}  // namespace wendaro
+} // namespace wendaro

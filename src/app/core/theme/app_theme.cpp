@@ -44,7 +44,7 @@ std::optional<QString> fontFamilyFor([[maybe_unused]] AppLocale locale)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 ArgbColor themeSeed(std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors)
 {
@@ -54,7 +54,7 @@ ArgbColor themeSeed(std::optional<ArgbColor> primaryColor, const OptionalDynamic
     if (dynamicColors) {
         return dynamicColors->lightScheme.primary;
     }
-    return ArgbColor {kDefaultSeedColor};
+    return ArgbColor { kDefaultSeedColor };
 }
 
 ColorScheme appColorScheme(
@@ -72,7 +72,7 @@ std::shared_ptr<const AppTheme> buildAppTheme(Brightness brightness, std::option
     theme->buttonPaddingVertical = desktop ? 16 : 8;
     const ColorScheme& scheme = theme->colorScheme;
     if (brightness == Brightness::dark) {
-        theme->raisedButtonForeground = ArgbColor {0xFFFFFFFF};
+        theme->raisedButtonForeground = ArgbColor { 0xFFFFFFFF };
         theme->floatingButtonBackground = scheme.primaryContainer;
         theme->floatingButtonForeground = scheme.onPrimaryContainer;
     } else {
@@ -83,10 +83,10 @@ std::shared_ptr<const AppTheme> buildAppTheme(Brightness brightness, std::option
     return theme;
 }
 
-std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness, std::optional<ArgbColor> primaryColor,
-    const OptionalDynamicColors& dynamicColors, AppLocale locale)
+std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness,
+    std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors, AppLocale locale)
 {
-    const ThemeKey key {brightness, primaryColor, dynamicColors, locale};
+    const ThemeKey key { brightness, primaryColor, dynamicColors, locale };
     auto& cache = themeCache();
     for (const auto& [cachedKey, theme] : cache) {
         if (cachedKey == key) {
@@ -97,7 +97,7 @@ std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness, std::
         cache.clear();
     }
     auto theme = buildAppTheme(brightness, primaryColor, dynamicColors, locale);
-    cache.append({key, theme});
+    cache.append({ key, theme });
     return theme;
 }
 
@@ -117,4 +117,4 @@ void clearAppThemeCache()
     themeCache().clear();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

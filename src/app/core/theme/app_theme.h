@@ -5,10 +5,9 @@
 #include "core/theme/dynamic_colors.h"
 #include "translations/app_locale.h"
 
-#include <QString>
-
 #include <memory>
 #include <optional>
+#include <QString>
 
 namespace wendaro {
 
@@ -17,8 +16,8 @@ inline constexpr quint32 kDefaultSeedColor = 0xFF4E62C4;
 // What the views style themselves with.
 struct AppTheme {
     ColorScheme colorScheme;
-    std::optional<QString> fontFamily;  // none: the toolkit's default
-    double visualDensity = -1;  // compact, both directions
+    std::optional<QString> fontFamily; // none: the toolkit's default
+    double visualDensity = -1; // compact, both directions
     int buttonPaddingHorizontal = 16;
     int buttonPaddingVertical = 16;
     // Raised buttons' text and icons.
@@ -33,16 +32,16 @@ struct AppTheme {
 // product's blue.
 ArgbColor themeSeed(std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors);
 
-ColorScheme appColorScheme(Brightness brightness, std::optional<ArgbColor> primaryColor,
-    const OptionalDynamicColors& dynamicColors);
+ColorScheme appColorScheme(
+    Brightness brightness, std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors);
 
 std::shared_ptr<const AppTheme> buildAppTheme(Brightness brightness, std::optional<ArgbColor> primaryColor,
     const OptionalDynamicColors& dynamicColors, AppLocale locale, bool desktop = true);
 
 // The same inputs answer the same theme object; generating palettes is costly and the view
 // asks on every rebuild. Holds at most eight themes and starts afresh when a ninth is needed.
-std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness, std::optional<ArgbColor> primaryColor,
-    const OptionalDynamicColors& dynamicColors, AppLocale locale);
+std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness,
+    std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors, AppLocale locale);
 // With the current interface language.
 std::shared_ptr<const AppTheme> buildAppThemeCached(
     Brightness brightness, std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors);
@@ -50,4 +49,4 @@ std::shared_ptr<const AppTheme> buildAppThemeCached(
 qsizetype appThemeCacheSize();
 void clearAppThemeCache();
 
-}  // namespace wendaro
+} // namespace wendaro

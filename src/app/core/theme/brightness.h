@@ -6,4 +6,4 @@ namespace wendaro {
 
 WENDARO_ENUM(Brightness, light, dark)
 
-}  // namespace wendaro
+} // namespace wendaro

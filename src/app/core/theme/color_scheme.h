@@ -31,8 +31,9 @@ struct ColorScheme {
 
     static auto fields()
     {
-        return std::tuple {field("brightness", &ColorScheme::brightness), field("primary", &ColorScheme::primary),
-            field("onPrimary", &ColorScheme::onPrimary), field("primaryContainer", &ColorScheme::primaryContainer),
+        return std::tuple { field("brightness", &ColorScheme::brightness),
+            field("primary", &ColorScheme::primary), field("onPrimary", &ColorScheme::onPrimary),
+            field("primaryContainer", &ColorScheme::primaryContainer),
             field("onPrimaryContainer", &ColorScheme::onPrimaryContainer),
             field("secondary", &ColorScheme::secondary), field("onSecondary", &ColorScheme::onSecondary),
             field("secondaryContainer", &ColorScheme::secondaryContainer),
@@ -42,7 +43,7 @@ struct ColorScheme {
             field("surface", &ColorScheme::surface), field("onSurface", &ColorScheme::onSurface),
             field("onSurfaceVariant", &ColorScheme::onSurfaceVariant),
             field("surfaceContainerHigh", &ColorScheme::surfaceContainerHigh),
-            field("outline", &ColorScheme::outline), field("outlineVariant", &ColorScheme::outlineVariant)};
+            field("outline", &ColorScheme::outline), field("outlineVariant", &ColorScheme::outlineVariant) };
     }
 };
 
@@ -51,4 +52,4 @@ struct ColorScheme {
 // roles taken at the standard light and dark tones.
 ColorScheme colorSchemeFromSeed(ArgbColor seed, Brightness brightness);
 
-}  // namespace wendaro
+} // namespace wendaro

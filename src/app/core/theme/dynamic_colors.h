@@ -12,7 +12,7 @@ namespace wendaro {
 struct DynamicColors {
     WENDARO_RECORD(DynamicColors)
     ColorScheme lightScheme;
-    static auto fields() { return std::tuple {field("lightScheme", &DynamicColors::lightScheme)}; }
+    static auto fields() { return std::tuple { field("lightScheme", &DynamicColors::lightScheme) }; }
 };
 
 using OptionalDynamicColors = std::optional<DynamicColors>;
@@ -21,4 +21,4 @@ using OptionalDynamicColors = std::optional<DynamicColors>;
 inline const Provider<OptionalDynamicColors> dynamicColorsProvider
     = Provider<OptionalDynamicColors>::unset("dynamicColorsProvider");
 
-}  // namespace wendaro
+} // namespace wendaro

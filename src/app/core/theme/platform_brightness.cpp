@@ -7,7 +7,8 @@ namespace wendaro {
 
 Brightness platformBrightness()
 {
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
+                                                                                : Brightness::light;
 }
 
 Brightness brightnessFor(ThemePreference mode, Brightness platform)
@@ -23,4 +24,4 @@ Brightness brightnessFor(ThemePreference mode, Brightness platform)
     return platform;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -12,4 +12,4 @@ Brightness platformBrightness();
 // dark and light as chosen; system follows the desktop.
 Brightness brightnessFor(ThemePreference mode, Brightness platform);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -47,7 +47,7 @@ Lab labFromColor(ArgbColor color)
     const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
     const double z = 0.01932141 * r + 0.11916382 * g + 0.95034478 * b;
     const double fx = labF(x / kWhiteX), fy = labF(y / kWhiteY), fz = labF(z / kWhiteZ);
-    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+    return { 116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz) };
 }
 
 // The sRGB channels (0..1, maybe outside) of a Lab colour.
@@ -70,7 +70,7 @@ bool inGamut(double r, double g, double b)
 Lab labAt(double tone, double hue, double chroma)
 {
     const double radians = hue * std::numbers::pi / 180.0;
-    return {tone, chroma * std::cos(radians), chroma * std::sin(radians)};
+    return { tone, chroma * std::cos(radians), chroma * std::sin(radians) };
 }
 
 int channel(double v)
@@ -78,7 +78,7 @@ int channel(double v)
     return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
-}  // namespace
+} // namespace
 
 TonalPalette TonalPalette::fromColor(ArgbColor color)
 {
@@ -87,7 +87,7 @@ TonalPalette TonalPalette::fromColor(ArgbColor color)
     if (hue < 0) {
         hue += 360.0;
     }
-    return {hue, std::hypot(lab.a, lab.b)};
+    return { hue, std::hypot(lab.a, lab.b) };
 }
 
 ArgbColor TonalPalette::tone(double tone) const
@@ -106,4 +106,4 @@ ArgbColor TonalPalette::tone(double tone) const
     return ArgbColor::fromChannels(255, channel(r), channel(g), channel(b));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -9,7 +9,11 @@ namespace wendaro {
 // chroma until it fits.
 class TonalPalette {
 public:
-    TonalPalette(double hue, double chroma) : m_hue(hue), m_chroma(chroma) {}
+    TonalPalette(double hue, double chroma)
+        : m_hue(hue)
+        , m_chroma(chroma)
+    {
+    }
     static TonalPalette fromColor(ArgbColor color);
 
     double hue() const { return m_hue; }
@@ -21,4 +25,4 @@ private:
     double m_chroma;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -19,7 +19,7 @@ QCoro::Task<bool> bothEnded(QCoro::Task<void> first, QCoro::Task<void> second)
     co_return true;
 }
 
-}  // namespace
+} // namespace
 
 QuitSequence::QuitSequence(QPointer<QWindow> window, Hooks hooks)
     : m_window(std::move(window))
@@ -43,7 +43,8 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     try {
         QCoro::Task<void> removeTray = m_hooks.removeTray();
         QCoro::Task<void> exitAnnouncement = m_hooks.sendExitAnnouncement();
-        completed = (co_await answerWithin(bothEnded(std::move(removeTray), std::move(exitAnnouncement)), kCleanupLimit))
+        completed = (co_await answerWithin(
+                         bothEnded(std::move(removeTray), std::move(exitAnnouncement)), kCleanupLimit))
                         .has_value();
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Exit cleanup did not complete"), QString::fromUtf8(error.what()));
@@ -55,4 +56,4 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     m_hooks.endProcess(0);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

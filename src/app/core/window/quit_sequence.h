@@ -1,11 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWindow>
-
-#include <chrono>
-#include <functional>
 
 namespace wendaro {
 
@@ -14,7 +13,7 @@ namespace wendaro {
 // requests return at once.
 class QuitSequence {
 public:
-    static constexpr std::chrono::milliseconds kCleanupLimit {400};
+    static constexpr std::chrono::milliseconds kCleanupLimit { 400 };
 
     struct Hooks {
         std::function<QCoro::Task<void>()> removeTray = []() -> QCoro::Task<void> { co_return; };
@@ -34,4 +33,4 @@ private:
     bool m_exiting = false;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

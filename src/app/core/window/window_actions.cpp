@@ -19,4 +19,4 @@ void hideToTray(QWindow& window)
     window.hide();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -9,4 +9,4 @@ void showAppWindow(QWindow& window);
 // Hides the window, which also takes it out of the task bar.
 void hideToTray(QWindow& window);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -12,7 +12,7 @@ std::optional<StoredWindowDimensions> readCurrentForm(const PreferencesStore& st
             return std::nullopt;
         }
         const auto frame = fromJsonText<WindowFrameRecord>(text->toUtf8());
-        return StoredWindowDimensions {QSizeF(frame.width, frame.height), QPointF(frame.x, frame.y)};
+        return StoredWindowDimensions { QSizeF(frame.width, frame.height), QPointF(frame.x, frame.y) };
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -27,7 +27,7 @@ std::optional<double> readOlderValue(const PreferencesStore& store, const char* 
     }
 }
 
-}  // namespace
+} // namespace
 
 StoredWindowDimensions readWindowDimensions(const PersistenceService& persistence)
 {
@@ -51,9 +51,9 @@ StoredWindowDimensions readWindowDimensions(const PersistenceService& persistenc
 
 QCoro::Task<void> WindowDimensionsService::save(QPointF position, QSizeF size)
 {
-    const WindowFrameRecord frame {position.x(), position.y(), size.width(), size.height()};
+    const WindowFrameRecord frame { position.x(), position.y(), size.width(), size.height() };
     co_await m_persistence->store().writeString(
         QString::fromLatin1(kWindowDimensionsKey), QString::fromUtf8(toJsonText(frame)));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

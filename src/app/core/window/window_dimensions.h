@@ -4,12 +4,11 @@
 #include "core/providers/provider_container.h"
 #include "core/records/record.h"
 
+#include <memory>
+#include <optional>
 #include <QCoro/QCoroTask>
 #include <QPointF>
 #include <QSizeF>
-
-#include <memory>
-#include <optional>
 
 namespace wendaro {
 
@@ -29,8 +28,8 @@ struct WindowFrameRecord {
     double height = 0;
     static auto fields()
     {
-        return std::tuple {field("x", &WindowFrameRecord::x), field("y", &WindowFrameRecord::y),
-            field("width", &WindowFrameRecord::width), field("height", &WindowFrameRecord::height)};
+        return std::tuple { field("x", &WindowFrameRecord::x), field("y", &WindowFrameRecord::y),
+            field("width", &WindowFrameRecord::width), field("height", &WindowFrameRecord::height) };
     }
 };
 
@@ -55,9 +54,9 @@ private:
     std::shared_ptr<PersistenceService> m_persistence;
 };
 
-inline const Provider<WindowDimensionsService> windowDimensionsProvider {"windowDimensionsProvider",
+inline const Provider<WindowDimensionsService> windowDimensionsProvider { "windowDimensionsProvider",
     [](ProviderContainer& container) {
         return std::make_shared<WindowDimensionsService>(container.share(persistenceProvider));
-    }};
+    } };
 
-}  // namespace wendaro
+} // namespace wendaro

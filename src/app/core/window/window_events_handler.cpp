@@ -18,7 +18,7 @@ QCoro::Task<bool> ended(QCoro::Task<void> task)
     co_return true;
 }
 
-}  // namespace
+} // namespace
 
 WindowEventsHandler::WindowEventsHandler(
     QWindow& window, std::shared_ptr<WindowDimensionsService> service, QuitSequence& quit, Options options)
@@ -103,7 +103,8 @@ QCoro::Task<void> WindowEventsHandler::handleWindowClose()
     const bool trayAvailable = m_options.trayAvailable();
     bool hidden = false;
     if (closeToTray && !trayAvailable) {
-        kLog.warning(QStringLiteral("No system tray to close to: minimizing the window instead of hiding it"));
+        kLog.warning(
+            QStringLiteral("No system tray to close to: minimizing the window instead of hiding it"));
     } else {
         m_window->hide();
         hidden = true;
@@ -113,8 +114,8 @@ QCoro::Task<void> WindowEventsHandler::handleWindowClose()
             kLog.warning(QStringLiteral("Failed to persist window dimensions while closing"));
         }
     } catch (const std::exception& error) {
-        kLog.warning(
-            QStringLiteral("Failed to persist window dimensions while closing"), QString::fromUtf8(error.what()));
+        kLog.warning(QStringLiteral("Failed to persist window dimensions while closing"),
+            QString::fromUtf8(error.what()));
     }
     if (!closeToTray) {
         try {
@@ -131,4 +132,4 @@ QCoro::Task<void> WindowEventsHandler::handleWindowClose()
     m_closing = false;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -3,14 +3,13 @@
 #include "core/window/quit_sequence.h"
 #include "core/window/window_dimensions.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-
-#include <chrono>
-#include <functional>
-#include <memory>
 
 namespace wendaro {
 
@@ -20,8 +19,8 @@ namespace wendaro {
 class WindowEventsHandler : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kSaveDelay {300};
-    static constexpr std::chrono::milliseconds kCloseSaveLimit {250};
+    static constexpr std::chrono::milliseconds kSaveDelay { 300 };
+    static constexpr std::chrono::milliseconds kCloseSaveLimit { 250 };
 
     struct Options {
         std::function<bool()> closeToTray = [] { return false; };
@@ -58,4 +57,4 @@ private:
     bool m_preventClose = false;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

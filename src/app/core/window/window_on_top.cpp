@@ -9,4 +9,4 @@ bool isAppWindowOnTop(const QWindow& window)
     return window.isVisible() && !window.windowStates().testFlag(Qt::WindowMinimized) && window.isActive();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

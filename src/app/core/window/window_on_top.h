@@ -8,4 +8,4 @@ namespace wendaro {
 // focus of the desktop.
 bool isAppWindowOnTop(const QWindow& window);
 
-}  // namespace wendaro
+} // namespace wendaro

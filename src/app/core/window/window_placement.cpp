@@ -1,11 +1,10 @@
 #include "core/window/window_placement.h"
 
+#include <algorithm>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace wendaro {
 
@@ -26,8 +25,8 @@ QList<QRectF> displayAreas()
 
 QSizeF defaultWindowSize(QSizeF available)
 {
-    return {std::max(kMinimumWindowSize.width(), std::min(available.width(), kPreferredWindowSize.width())),
-        std::max(kMinimumWindowSize.height(), std::min(available.height(), kPreferredWindowSize.height()))};
+    return { std::max(kMinimumWindowSize.width(), std::min(available.width(), kPreferredWindowSize.width())),
+        std::max(kMinimumWindowSize.height(), std::min(available.height(), kPreferredWindowSize.height())) };
 }
 
 bool isPositionOnDisplay(const std::optional<QPointF>& position, const QList<QRectF>& displays)
@@ -45,9 +44,9 @@ WindowPlacement planWindowRestore(const StoredWindowDimensions& stored, const QL
 {
     const QSizeF available = displays.isEmpty() ? kPreferredWindowSize : displays.constFirst().size();
     if (isPositionOnDisplay(stored.position, displays)) {
-        return {stored.size.value_or(defaultWindowSize(available)), stored.position};
+        return { stored.size.value_or(defaultWindowSize(available)), stored.position };
     }
-    return {defaultWindowSize(available), std::nullopt};
+    return { defaultWindowSize(available), std::nullopt };
 }
 
 void restoreWindow(QWindow& window, const WindowDimensionsService& service)
@@ -69,4 +68,4 @@ void restoreWindow(QWindow& window, const WindowDimensionsService& service)
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -9,8 +9,8 @@ class QWindow;
 
 namespace wendaro {
 
-inline constexpr QSizeF kMinimumWindowSize {400, 500};
-inline constexpr QSizeF kPreferredWindowSize {820, 680};
+inline constexpr QSizeF kMinimumWindowSize { 400, 500 };
+inline constexpr QSizeF kPreferredWindowSize { 820, 680 };
 
 // Where the window opens: a size, and a position or none to centre it.
 struct WindowPlacement {
@@ -31,4 +31,4 @@ WindowPlacement planWindowRestore(const StoredWindowDimensions& stored, const QL
 // Sets the minimum size and the first frame; centres on the display under the pointer.
 void restoreWindow(QWindow& window, const WindowDimensionsService& service);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,12 +1,12 @@
 #include "discovery/dnssd/dnssd_address_query.h"
 
-#include <QtEndian>
-
 #include <dns_sd.h>
+#include <QtEndian>
 
 namespace wendaro {
 
-DnsSdAddressQuery::DnsSdAddressQuery(QObject* parent) : DnsSdOperation(QStringLiteral("DNS-SD address query"), parent)
+DnsSdAddressQuery::DnsSdAddressQuery(QObject* parent)
+    : DnsSdOperation(QStringLiteral("DNS-SD address query"), parent)
 {
 }
 
@@ -14,8 +14,8 @@ void DnsSdAddressQuery::start(const QString& hostName, int interfaceIndex)
 {
     const QByteArray name = hostName.toUtf8();
     DNSServiceRef ref = nullptr;
-    const DNSServiceErrorType created = DNSServiceQueryRecord(&ref, 0, uint32_t(interfaceIndex), name.constData(),
-        kDNSServiceType_A, kDNSServiceClass_IN, &DnsSdAddressQuery::onReply, this);
+    const DNSServiceErrorType created = DNSServiceQueryRecord(&ref, 0, uint32_t(interfaceIndex),
+        name.constData(), kDNSServiceType_A, kDNSServiceClass_IN, &DnsSdAddressQuery::onReply, this);
     adopt(created, ref);
 }
 
@@ -38,4 +38,4 @@ void DnsSdAddressQuery::onReply(DNSServiceRef, DNSServiceFlags flags, uint32_t, 
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,9 +2,8 @@
 
 #include "discovery/dnssd/dnssd_operation.h"
 
-#include <QHostAddress>
-
 #include <cstdint>
+#include <QHostAddress>
 
 namespace wendaro {
 
@@ -24,8 +23,9 @@ Q_SIGNALS:
     void addressRemoved(const QHostAddress& address);
 
 private:
-    static void onReply(DNSServiceRef, uint32_t flags, uint32_t interfaceIndex, int32_t error, const char* fullName,
-        uint16_t type, uint16_t recordClass, uint16_t dataLength, const void* data, uint32_t ttl, void* context);
+    static void onReply(DNSServiceRef, uint32_t flags, uint32_t interfaceIndex, int32_t error,
+        const char* fullName, uint16_t type, uint16_t recordClass, uint16_t dataLength, const void* data,
+        uint32_t ttl, void* context);
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -3,12 +3,11 @@
 #include "discovery/dnssd/dnssd_address_query.h"
 #include "discovery/dnssd/dnssd_resolver.h"
 
+#include <coroutine>
+#include <optional>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
-
-#include <coroutine>
-#include <optional>
 
 namespace wendaro {
 
@@ -45,9 +44,9 @@ public:
                 waiter->m_handle = handle;
                 waiter->m_timer.start();
             }
-            void await_resume() const noexcept {}
+            void await_resume() const noexcept { }
         };
-        return Awaiter {this};
+        return Awaiter { this };
     }
 
 private:
@@ -71,7 +70,7 @@ private:
     bool m_settled = false;
 };
 
-}  // namespace
+} // namespace
 
 QCoro::Task<QString> waitUntilRegistered(DnsSdRegistration& registration, std::chrono::milliseconds timeout)
 {
@@ -148,4 +147,4 @@ QCoro::Task<QList<QHostAddress>> queryIpv4Addresses(
     co_return addresses;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -6,10 +6,9 @@
 #include "discovery/dnssd/dnssd_registration.h"
 #include "discovery/dnssd/dnssd_service.h"
 
+#include <chrono>
 #include <QCoroTask>
 #include <QHostAddress>
-
-#include <chrono>
 
 namespace wendaro {
 
@@ -18,11 +17,12 @@ namespace wendaro {
 QCoro::Task<QString> waitUntilRegistered(DnsSdRegistration& registration, std::chrono::milliseconds timeout);
 
 // Resolves the service once; throws DnsSdError on failure or time-out.
-QCoro::Task<DnsSdResolvedService> resolveDnsSdService(DnsSdService service, std::chrono::milliseconds timeout);
+QCoro::Task<DnsSdResolvedService> resolveDnsSdService(
+    DnsSdService service, std::chrono::milliseconds timeout);
 
 // The IPv4 addresses answered for the host name: those that have arrived when the first
 // answer is handled. Empty when none came in time; throws DnsSdError on failure.
 QCoro::Task<QList<QHostAddress>> queryIpv4Addresses(
     QString hostName, int interfaceIndex, std::chrono::milliseconds timeout);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,7 +4,10 @@
 
 namespace wendaro {
 
-DnsSdBrowser::DnsSdBrowser(QObject* parent) : DnsSdOperation(QStringLiteral("DNS-SD browse"), parent) {}
+DnsSdBrowser::DnsSdBrowser(QObject* parent)
+    : DnsSdOperation(QStringLiteral("DNS-SD browse"), parent)
+{
+}
 
 void DnsSdBrowser::start(const QString& type)
 {
@@ -15,16 +18,16 @@ void DnsSdBrowser::start(const QString& type)
     adopt(created, ref);
 }
 
-void DnsSdBrowser::onReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex, DNSServiceErrorType error,
-    const char* name, const char* type, const char* domain, void* context)
+void DnsSdBrowser::onReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interfaceIndex,
+    DNSServiceErrorType error, const char* name, const char* type, const char* domain, void* context)
 {
     auto* self = static_cast<DnsSdBrowser*>(context);
     if (error != kDNSServiceErr_NoError) {
         self->fail(error);
         return;
     }
-    const DnsSdService service {
-        QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain), int(interfaceIndex)};
+    const DnsSdService service { QString::fromUtf8(name), QString::fromUtf8(type), QString::fromUtf8(domain),
+        int(interfaceIndex) };
     if (flags & kDNSServiceFlagsAdd) {
         Q_EMIT self->serviceFound(service);
     } else {
@@ -32,4 +35,4 @@ void DnsSdBrowser::onReply(DNSServiceRef, DNSServiceFlags flags, uint32_t interf
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

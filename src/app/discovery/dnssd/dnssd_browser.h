@@ -23,8 +23,8 @@ Q_SIGNALS:
     void serviceLost(const wendaro::DnsSdService& service);
 
 private:
-    static void onReply(DNSServiceRef, uint32_t flags, uint32_t interfaceIndex, int32_t error, const char* name,
-        const char* type, const char* domain, void* context);
+    static void onReply(DNSServiceRef, uint32_t flags, uint32_t interfaceIndex, int32_t error,
+        const char* name, const char* type, const char* domain, void* context);
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -10,9 +9,12 @@ namespace wendaro {
 // that names the operation and the error.
 class DnsSdError : public std::runtime_error {
 public:
-    static constexpr int kTimedOut = 1;  // not a dns_sd.h code; those are all negative
+    static constexpr int kTimedOut = 1; // not a dns_sd.h code; those are all negative
 
-    DnsSdError() : DnsSdError(QString(), 0) {}
+    DnsSdError()
+        : DnsSdError(QString(), 0)
+    {
+    }
     DnsSdError(const QString& operation, int code);
 
     static DnsSdError timedOut(const QString& operation) { return DnsSdError(operation, kTimedOut); }
@@ -30,4 +32,4 @@ private:
 // The name of a dns_sd.h error code ("NameConflict"), or its number when unknown.
 QString dnsSdErrorName(int code);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,12 +2,10 @@
 
 #include "core/logging/logger.h"
 
+#include <cstdlib>
+#include <dns_sd.h>
 #include <QPointer>
 #include <QSocketNotifier>
-
-#include <dns_sd.h>
-
-#include <cstdlib>
 #include <utility>
 
 namespace wendaro {
@@ -27,9 +25,11 @@ void quietCompatibilityWarnings()
     Q_UNUSED(done);
 }
 
-}  // namespace
+} // namespace
 
-DnsSdOperation::DnsSdOperation(QString operation, QObject* parent) : QObject(parent), m_operation(std::move(operation))
+DnsSdOperation::DnsSdOperation(QString operation, QObject* parent)
+    : QObject(parent)
+    , m_operation(std::move(operation))
 {
     quietCompatibilityWarnings();
 }
@@ -97,4 +97,4 @@ void DnsSdOperation::processReplies()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -43,4 +43,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,13 +2,15 @@
 
 #include "discovery/dnssd/dnssd_txt_record.h"
 
-#include <QtEndian>
-
 #include <dns_sd.h>
+#include <QtEndian>
 
 namespace wendaro {
 
-DnsSdRegistration::DnsSdRegistration(QObject* parent) : DnsSdOperation(QStringLiteral("DNS-SD registration"), parent) {}
+DnsSdRegistration::DnsSdRegistration(QObject* parent)
+    : DnsSdOperation(QStringLiteral("DNS-SD registration"), parent)
+{
+}
 
 void DnsSdRegistration::start(const DnsSdServiceSpec& spec)
 {
@@ -18,14 +20,14 @@ void DnsSdRegistration::start(const DnsSdServiceSpec& spec)
     const QByteArray name = spec.name.toUtf8();
     const QByteArray type = spec.type.toUtf8();
     DNSServiceRef ref = nullptr;
-    const DNSServiceErrorType created = DNSServiceRegister(&ref, 0, 0, name.constData(),
-        type.constData(), nullptr, nullptr, qToBigEndian(spec.port), uint16_t(txt.size()),
+    const DNSServiceErrorType created = DNSServiceRegister(&ref, 0, 0, name.constData(), type.constData(),
+        nullptr, nullptr, qToBigEndian(spec.port), uint16_t(txt.size()),
         txt.isEmpty() ? nullptr : txt.constData(), &DnsSdRegistration::onReply, this);
     adopt(created, ref);
 }
 
-void DnsSdRegistration::onReply(
-    DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error, const char* name, const char*, const char*, void* context)
+void DnsSdRegistration::onReply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType error, const char* name,
+    const char*, const char*, void* context)
 {
     auto* self = static_cast<DnsSdRegistration*>(context);
     if (error != kDNSServiceErr_NoError) {
@@ -38,4 +40,4 @@ void DnsSdRegistration::onReply(
     Q_EMIT self->registered(self->m_registeredName);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -35,4 +35,4 @@ private:
     QString m_registeredName;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

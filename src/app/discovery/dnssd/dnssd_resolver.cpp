@@ -2,13 +2,15 @@
 
 #include "discovery/dnssd/dnssd_txt_record.h"
 
-#include <QtEndian>
-
 #include <dns_sd.h>
+#include <QtEndian>
 
 namespace wendaro {
 
-DnsSdResolver::DnsSdResolver(QObject* parent) : DnsSdOperation(QStringLiteral("DNS-SD resolve"), parent) {}
+DnsSdResolver::DnsSdResolver(QObject* parent)
+    : DnsSdOperation(QStringLiteral("DNS-SD resolve"), parent)
+{
+}
 
 void DnsSdResolver::start(const DnsSdService& service)
 {
@@ -17,8 +19,9 @@ void DnsSdResolver::start(const DnsSdService& service)
     const QByteArray type = service.type.toUtf8();
     const QByteArray domain = service.domain.toUtf8();
     DNSServiceRef ref = nullptr;
-    const DNSServiceErrorType created = DNSServiceResolve(&ref, 0, uint32_t(service.interfaceIndex), name.constData(),
-        type.constData(), domain.isEmpty() ? nullptr : domain.constData(), &DnsSdResolver::onReply, this);
+    const DNSServiceErrorType created
+        = DNSServiceResolve(&ref, 0, uint32_t(service.interfaceIndex), name.constData(), type.constData(),
+            domain.isEmpty() ? nullptr : domain.constData(), &DnsSdResolver::onReply, this);
     adopt(created, ref);
 }
 
@@ -30,9 +33,9 @@ void DnsSdResolver::onReply(DNSServiceRef, DNSServiceFlags, uint32_t, DNSService
         self->fail(error);
         return;
     }
-    const DnsSdResolvedService resolved {self->m_service, QString::fromUtf8(hostTarget), qFromBigEndian(port),
-        decodeTxtRecord(QByteArray(reinterpret_cast<const char*>(txt), txtLength))};
+    const DnsSdResolvedService resolved { self->m_service, QString::fromUtf8(hostTarget),
+        qFromBigEndian(port), decodeTxtRecord(QByteArray(reinterpret_cast<const char*>(txt), txtLength)) };
     Q_EMIT self->resolved(resolved);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

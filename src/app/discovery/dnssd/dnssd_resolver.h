@@ -21,10 +21,11 @@ Q_SIGNALS:
     void resolved(const wendaro::DnsSdResolvedService& service);
 
 private:
-    static void onReply(DNSServiceRef, uint32_t flags, uint32_t interfaceIndex, int32_t error, const char* fullName,
-        const char* hostTarget, uint16_t port, uint16_t txtLength, const unsigned char* txt, void* context);
+    static void onReply(DNSServiceRef, uint32_t flags, uint32_t interfaceIndex, int32_t error,
+        const char* fullName, const char* hostTarget, uint16_t port, uint16_t txtLength,
+        const unsigned char* txt, void* context);
 
     DnsSdService m_service;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

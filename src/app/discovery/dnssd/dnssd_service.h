@@ -3,7 +3,6 @@
 #include "core/records/record.h"
 
 #include <QStringList>
-
 #include <utility>
 
 namespace wendaro {
@@ -14,7 +13,7 @@ using DnsSdTxtItems = QList<std::pair<QString, QString>>;
 // What to advertise.
 struct DnsSdServiceSpec {
     QString name;
-    QString type;  // "_zelcor-wendarox._tcp"
+    QString type; // "_zelcor-wendarox._tcp"
     quint16 port = 0;
     DnsSdTxtItems txt;
 };
@@ -30,8 +29,8 @@ struct DnsSdService {
 
     static auto fields()
     {
-        return std::tuple {field("name", &DnsSdService::name), field("type", &DnsSdService::type),
-            field("domain", &DnsSdService::domain), field("interfaceIndex", &DnsSdService::interfaceIndex)};
+        return std::tuple { field("name", &DnsSdService::name), field("type", &DnsSdService::type),
+            field("domain", &DnsSdService::domain), field("interfaceIndex", &DnsSdService::interfaceIndex) };
     }
 };
 
@@ -40,16 +39,16 @@ struct DnsSdResolvedService {
     WENDARO_RECORD(DnsSdResolvedService)
 
     DnsSdService service;
-    QString hostTarget;  // such as "host1.local."
+    QString hostTarget; // such as "host1.local."
     int port = 0;
     QMap<QString, QString> txt;
 
     static auto fields()
     {
-        return std::tuple {field("service", &DnsSdResolvedService::service),
-            field("hostTarget", &DnsSdResolvedService::hostTarget), field("port", &DnsSdResolvedService::port),
-            field("txt", &DnsSdResolvedService::txt)};
+        return std::tuple { field("service", &DnsSdResolvedService::service),
+            field("hostTarget", &DnsSdResolvedService::hostTarget),
+            field("port", &DnsSdResolvedService::port), field("txt", &DnsSdResolvedService::txt) };
     }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -16,13 +16,15 @@ QByteArray encodeTxtRecord(const DnsSdTxtItems& items)
         // The item is key, "=", value behind one length byte.
         const DNSServiceErrorType result = keyBytes.size() + 1 + valueBytes.size() > 255
             ? DNSServiceErrorType(kDNSServiceErr_Invalid)
-            : TXTRecordSetValue(&record, keyBytes.constData(), uint8_t(valueBytes.size()), valueBytes.constData());
+            : TXTRecordSetValue(
+                &record, keyBytes.constData(), uint8_t(valueBytes.size()), valueBytes.constData());
         if (result != kDNSServiceErr_NoError) {
             TXTRecordDeallocate(&record);
             throw DnsSdError(QStringLiteral("TXT item ") + key, result);
         }
     }
-    const QByteArray bytes(static_cast<const char*>(TXTRecordGetBytesPtr(&record)), TXTRecordGetLength(&record));
+    const QByteArray bytes(
+        static_cast<const char*>(TXTRecordGetBytesPtr(&record)), TXTRecordGetLength(&record));
     TXTRecordDeallocate(&record);
     return bytes;
 }
@@ -41,10 +43,11 @@ QMap<QString, QString> decodeTxtRecord(const QByteArray& record)
             != kDNSServiceErr_NoError) {
             continue;
         }
-        const QString valueText = value ? QString::fromUtf8(static_cast<const char*>(value), valueLength) : QString();
+        const QString valueText
+            = value ? QString::fromUtf8(static_cast<const char*>(value), valueLength) : QString();
         attributes.insert(QString::fromUtf8(key), valueText);
     }
     return attributes;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

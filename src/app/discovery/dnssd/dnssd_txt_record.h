@@ -14,4 +14,4 @@ QByteArray encodeTxtRecord(const DnsSdTxtItems& items);
 // The attributes of TXT record bytes as UTF-8 texts; a key without a value reads as empty.
 QMap<QString, QString> decodeTxtRecord(const QByteArray& record);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -30,12 +30,13 @@ QString txtAddressList(const QStringList& localIps)
 
 DnsSdTxtItems advertisedTxtItems(const QString& fingerprint, const QStringList& localIps)
 {
-    DnsSdTxtItems items {{QStringLiteral("v"), QStringLiteral("L10")}, {QStringLiteral("fp"), fingerprint}};
+    DnsSdTxtItems items { { QStringLiteral("v"), QStringLiteral("L10") },
+        { QStringLiteral("fp"), fingerprint } };
     const QString addresses = txtAddressList(localIps);
     if (!addresses.isEmpty()) {
-        items.append({QStringLiteral("ip4"), addresses});
+        items.append({ QStringLiteral("ip4"), addresses });
     }
     return items;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -20,4 +20,4 @@ QString txtAddressList(const QStringList& localIps);
 // "v", "fp" and, when there is an address, "ip4", in that order.
 DnsSdTxtItems advertisedTxtItems(const QString& fingerprint, const QStringList& localIps);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,9 +1,8 @@
 #include "discovery/dnssd/mdns_candidate_ranking.h"
 
-#include <QHostAddress>
-
 #include <algorithm>
 #include <array>
+#include <QHostAddress>
 
 namespace wendaro {
 
@@ -44,9 +43,10 @@ int firstLocalSharing(const Octets& candidate, const QList<std::optional<Octets>
     return -1;
 }
 
-}  // namespace
+} // namespace
 
-int candidateScore(const QString& candidate, const QStringList& localIps, const std::optional<QString>& knownIp)
+int candidateScore(
+    const QString& candidate, const QStringList& localIps, const std::optional<QString>& knownIp)
 {
     if (knownIp && candidate == *knownIp) {
         return 1000;
@@ -75,8 +75,8 @@ int candidateScore(const QString& candidate, const QStringList& localIps, const 
     return 0;
 }
 
-QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses, const QStringList& hostAddresses,
-    const QStringList& localIps, const std::optional<QString>& knownIp)
+QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses,
+    const QStringList& hostAddresses, const QStringList& localIps, const std::optional<QString>& knownIp)
 {
     QStringList texts;
     if (txtAddresses) {
@@ -94,9 +94,10 @@ QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses, c
     }
     QList<std::pair<int, QString>> scored;
     for (const QString& candidate : candidates) {
-        scored.append({candidateScore(candidate, localIps, knownIp), candidate});
+        scored.append({ candidateScore(candidate, localIps, knownIp), candidate });
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(
+        scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     QStringList ranked;
     for (const auto& [score, candidate] : scored) {
         ranked.append(candidate);
@@ -104,4 +105,4 @@ QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses, c
     return ranked;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

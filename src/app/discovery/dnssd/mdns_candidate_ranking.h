@@ -1,9 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace wendaro {
 
@@ -11,11 +10,12 @@ namespace wendaro {
 // which the device is listed already, 900 - j when it shares three octets with local address
 // j (the smallest such j), 700 - j for two octets, 300 for a private address, 100 for a
 // link-local one, 0 otherwise.
-int candidateScore(const QString& candidate, const QStringList& localIps, const std::optional<QString>& knownIp);
+int candidateScore(
+    const QString& candidate, const QStringList& localIps, const std::optional<QString>& knownIp);
 
 // The IPv4 candidates of a service, each once: the pieces of its TXT "ip4" (trimmed), then
 // its host addresses, ordered by score, highest first; equal scores keep that order.
-QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses, const QStringList& hostAddresses,
-    const QStringList& localIps, const std::optional<QString>& knownIp);
+QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses,
+    const QStringList& hostAddresses, const QStringList& localIps, const std::optional<QString>& knownIp);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,6 +1,5 @@
-#include "hosting/server/mdns_hooks.h"
-
 #include "discovery/dnssd/mdns_service.h"
+#include "hosting/server/mdns_hooks.h"
 
 namespace wendaro {
 
@@ -28,4 +27,4 @@ std::shared_ptr<MdnsServerHooks> makeMdnsServerHooks(ProviderContainer& containe
     return hooks;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -11,9 +11,8 @@
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "discovery/network/network_state_notifier.h"
 
-#include <QPointer>
-
 #include <exception>
+#include <QPointer>
 
 namespace wendaro {
 
@@ -33,7 +32,8 @@ QCoro::Task<void> guarded(QString label, QCoro::Task<void> step)
     try {
         co_await std::move(step);
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("Unexpected mDNS ") + label + QStringLiteral(" failure"), QString::fromUtf8(error.what()));
+        kLog.warning(QStringLiteral("Unexpected mDNS ") + label + QStringLiteral(" failure"),
+            QString::fromUtf8(error.what()));
     }
 }
 
@@ -52,10 +52,11 @@ std::optional<QString> expectedFingerprint(const std::optional<QString>& fingerp
     return fingerprint->toLower();
 }
 
-}  // namespace
+} // namespace
 
 MdnsService::MdnsService(ProviderContainer& container, MdnsServiceOptions options)
-    : m_container(container), m_options(std::move(options))
+    : m_container(container)
+    , m_options(std::move(options))
 {
     if (!m_options.clock) {
         m_options.clock = steadyNow;
@@ -97,10 +98,12 @@ QCoro::Task<void> MdnsService::startAdvertising(int port)
 QCoro::Task<void> MdnsService::advertise(int port)
 {
     const QString name = advertisedServiceName(m_container.read(settingsProvider).state().deviceName);
-    const DnsSdServiceSpec spec {name, kMdnsServiceType, quint16(port), advertisedTxtItems(ownFingerprint(), localIps())};
+    const DnsSdServiceSpec spec { name, kMdnsServiceType, quint16(port),
+        advertisedTxtItems(ownFingerprint(), localIps()) };
     auto registration = std::make_unique<DnsSdRegistration>();
     DnsSdRegistration* raw = registration.get();
-    connect(raw, &DnsSdOperation::failed, this, [this, raw](const DnsSdError& error) { onAdvertisementFailed(raw, error); });
+    connect(raw, &DnsSdOperation::failed, this,
+        [this, raw](const DnsSdError& error) { onAdvertisementFailed(raw, error); });
     // A name found taken on another computer is replaced by the daemon ("Name #2").
     connect(raw, &DnsSdRegistration::registered, this, [this, raw](const QString& registered) {
         if (m_advertisement.get() == raw) {
@@ -114,8 +117,8 @@ QCoro::Task<void> MdnsService::advertise(int port)
         if (m_advertisement.get() != raw) {
             co_return;
         }
-        addLog(QStringLiteral("[mDNS] Advertising ") + quoted(name) + QStringLiteral(" on ") + kMdnsServiceType
-            + QStringLiteral(" port ") + QString::number(port));
+        addLog(QStringLiteral("[mDNS] Advertising ") + quoted(name) + QStringLiteral(" on ")
+            + kMdnsServiceType + QStringLiteral(" port ") + QString::number(port));
     } catch (const DnsSdError& error) {
         if (error.isNameConflict()) {
             // This platform's daemon refuses a taken name instead of renaming the service.
@@ -179,7 +182,8 @@ QCoro::Task<void> MdnsService::startBrowsing()
     const int generation = m_browseGeneration;
     cancelRecovery();
     m_recoveryRetries = 0;
-    std::function<QCoro::Task<void>()> start = [this, generation] { return startBrowseIfCurrent(generation); };
+    std::function<QCoro::Task<void>()> start
+        = [this, generation] { return startBrowseIfCurrent(generation); };
     co_await queueBrowseOperation(std::move(start));
 }
 
@@ -197,7 +201,8 @@ QCoro::Task<void> MdnsService::stopBrowsing()
 
 QCoro::Task<void> MdnsService::queueBrowseOperation(std::function<QCoro::Task<void>()> operation)
 {
-    QCoro::Task<void> queued = guarded(QStringLiteral("browse operation"), m_operationChain.run(std::move(operation)));
+    QCoro::Task<void> queued
+        = guarded(QStringLiteral("browse operation"), m_operationChain.run(std::move(operation)));
     co_await std::move(queued);
 }
 
@@ -225,7 +230,8 @@ void MdnsService::startBrowse()
         // A service is reported once per interface; one resolve serves them all.
         if (isCurrentBrowse(generation, raw) && !m_resolving.contains(service.name)) {
             m_resolving.insert(service.name);
-            guarded(QStringLiteral("resolve ") + service.name, resolveAndVerify(service, fingerprint, run, generation, raw));
+            guarded(QStringLiteral("resolve ") + service.name,
+                resolveAndVerify(service, fingerprint, run, generation, raw));
         }
     });
     connect(raw, &DnsSdBrowser::serviceLost, this, [=, this](const DnsSdService& service) {
@@ -343,7 +349,8 @@ QCoro::Task<void> MdnsService::resolveAndVerify(
             addLog(QStringLiteral("[mDNS] Resolve failed for ") + service.name);
         } else {
             kLog.warning(QStringLiteral("Failed to resolve mDNS service ") + service.name, failure->text());
-            addLog(QStringLiteral("[mDNS] Resolve failed for ") + service.name + QStringLiteral(": ") + failure->text());
+            addLog(QStringLiteral("[mDNS] Resolve failed for ") + service.name + QStringLiteral(": ")
+                + failure->text());
         }
         co_return;
     }
@@ -358,7 +365,8 @@ QCoro::Task<void> MdnsService::resolveAndVerify(
             hostAddresses.append(address.toString());
         }
     } catch (const DnsSdError& error) {
-        kLog.fine(QStringLiteral("No address of ") + resolved->hostTarget + QStringLiteral(": ") + error.text());
+        kLog.fine(
+            QStringLiteral("No address of ") + resolved->hostTarget + QStringLiteral(": ") + error.text());
     }
     if (!self) {
         co_return;
@@ -367,9 +375,9 @@ QCoro::Task<void> MdnsService::resolveAndVerify(
     if (!isCurrentBrowse(generation, browser)) {
         co_return;
     }
-    MdnsServiceSighting sighting {service.name, resolved->port, hostAddresses, resolved->txt};
-    QCoro::Task<void> verification
-        = guarded(QStringLiteral("verify ") + service.name, verifyMdnsService(std::move(sighting), ownFingerprint, run));
+    MdnsServiceSighting sighting { service.name, resolved->port, hostAddresses, resolved->txt };
+    QCoro::Task<void> verification = guarded(QStringLiteral("verify ") + service.name,
+        verifyMdnsService(std::move(sighting), ownFingerprint, run));
     co_await std::move(verification);
 }
 
@@ -413,7 +421,8 @@ QCoro::Task<void> MdnsService::verifyMdnsService(MdnsServiceSighting service, QS
     }
 }
 
-QCoro::Task<void> MdnsService::verifyEndpoints(MdnsServiceSighting service, std::optional<QString> fingerprint, int run)
+QCoro::Task<void> MdnsService::verifyEndpoints(
+    MdnsServiceSighting service, std::optional<QString> fingerprint, int run)
 {
     if (run != m_browseRun) {
         co_return;
@@ -422,8 +431,8 @@ QCoro::Task<void> MdnsService::verifyEndpoints(MdnsServiceSighting service, std:
     NearbySightingHooks& nearby = m_container.read(nearbySightingHooksProvider);
     const std::optional<QString> expected = expectedFingerprint(fingerprint);
     const std::optional<Device> known = expected ? nearby.deviceByFingerprint(expected) : std::nullopt;
-    const QStringList candidates = rankCandidateAddresses(txtValue(service, "ip4"), service.hostAddresses, localIps(),
-        known ? std::optional<QString>(known->ip) : std::nullopt);
+    const QStringList candidates = rankCandidateAddresses(txtValue(service, "ip4"), service.hostAddresses,
+        localIps(), known ? std::optional<QString>(known->ip) : std::nullopt);
     if (candidates.isEmpty()) {
         co_return;
     }
@@ -460,18 +469,19 @@ QCoro::Task<void> MdnsService::verifyEndpoints(MdnsServiceSighting service, std:
         + candidates.join(QLatin1Char(',')));
 }
 
-void MdnsService::recordEndpoint(
-    const MdnsServiceSighting& service, const Device& device, const std::optional<QString>& fingerprint, bool known)
+void MdnsService::recordEndpoint(const MdnsServiceSighting& service, const Device& device,
+    const std::optional<QString>& fingerprint, bool known)
 {
     if (service.port != device.port) {
         addLog(QStringLiteral("[mDNS] ") + service.name + QStringLiteral(" advertised port ")
-            + QString::number(service.port) + QStringLiteral(", but reported ") + QString::number(device.port));
+            + QString::number(service.port) + QStringLiteral(", but reported ")
+            + QString::number(device.port));
     }
     const QString recorded = expectedFingerprint(fingerprint).value_or(device.fingerprint.toLower());
-    m_resolvedServices.insert(service.name, ResolvedService {device.ip, device.port, recorded});
+    m_resolvedServices.insert(service.name, ResolvedService { device.ip, device.port, recorded });
     const QString endpoint = device.ip + QLatin1Char(':') + QString::number(device.port);
-    addLog((known ? QStringLiteral("[mDNS] Using known endpoint ") : QStringLiteral("[mDNS] Verified ")) + service.name
-        + QStringLiteral(" at ") + endpoint);
+    addLog((known ? QStringLiteral("[mDNS] Using known endpoint ") : QStringLiteral("[mDNS] Verified "))
+        + service.name + QStringLiteral(" at ") + endpoint);
     m_container.read(nearbySightingHooksProvider).markPresence(recorded, PresenceSource::mdns);
 }
 
@@ -507,4 +517,4 @@ void MdnsService::addLog(const QString& text) const
     m_container.read(networkLogProvider).addLog(text);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -9,19 +9,17 @@
 #include "core/async/completion_signal.h"
 #include "core/async/operation_chain.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
-
-#include <QCoro/QCoroTask>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <optional>
 
 namespace wendaro {
 
@@ -35,8 +33,8 @@ struct ResolvedService {
 
     static auto fields()
     {
-        return std::tuple {field("ip", &ResolvedService::ip), field("port", &ResolvedService::port),
-            field("fingerprint", &ResolvedService::fingerprint)};
+        return std::tuple { field("ip", &ResolvedService::ip), field("port", &ResolvedService::port),
+            field("fingerprint", &ResolvedService::fingerprint) };
     }
 };
 
@@ -52,9 +50,9 @@ struct MdnsServiceOptions {
     // A monotonic clock; tests give their own.
     std::function<std::chrono::microseconds()> clock;
     // The first recovery waits this long, each further one twice as long.
-    std::chrono::milliseconds recoveryBaseDelay {1000};
-    std::chrono::milliseconds resolveTimeout {5000};
-    std::chrono::milliseconds addressQueryTimeout {1500};
+    std::chrono::milliseconds recoveryBaseDelay { 1000 };
+    std::chrono::milliseconds resolveTimeout { 5000 };
+    std::chrono::milliseconds addressQueryTimeout { 1500 };
 };
 
 // Advertises this device's server as a DNS-SD service and browses for the others. A found
@@ -64,7 +62,7 @@ class MdnsService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxRecoveryRetries = 3;
-    static constexpr std::chrono::seconds kFreshRetriesAfter {60};
+    static constexpr std::chrono::seconds kFreshRetriesAfter { 60 };
 
     explicit MdnsService(ProviderContainer& container, MdnsServiceOptions options = {});
     ~MdnsService() override;
@@ -99,10 +97,11 @@ private:
     bool isCurrentBrowse(int generation, const DnsSdBrowser* browser) const;
     void onBrowseFailed(int generation, DnsSdBrowser* browser, const DnsSdError& error);
     QCoro::Task<void> handleBrowseFailure(int generation, DnsSdBrowser* browser);
-    QCoro::Task<void> resolveAndVerify(DnsSdService service, QString ownFingerprint, int run, int generation,
-        DnsSdBrowser* browser);
+    QCoro::Task<void> resolveAndVerify(
+        DnsSdService service, QString ownFingerprint, int run, int generation, DnsSdBrowser* browser);
 
-    QCoro::Task<void> verifyEndpoints(MdnsServiceSighting service, std::optional<QString> fingerprint, int run);
+    QCoro::Task<void> verifyEndpoints(
+        MdnsServiceSighting service, std::optional<QString> fingerprint, int run);
     void recordEndpoint(const MdnsServiceSighting& service, const Device& device,
         const std::optional<QString>& fingerprint, bool known);
 
@@ -130,7 +129,7 @@ private:
     QSet<QString> m_resolving;
 };
 
-inline const Provider<MdnsService> mdnsServiceProvider {
-    "mdnsServiceProvider", [](ProviderContainer& container) { return std::make_shared<MdnsService>(container); }};
+inline const Provider<MdnsService> mdnsServiceProvider { "mdnsServiceProvider",
+    [](ProviderContainer& container) { return std::make_shared<MdnsService>(container); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,9 +1,8 @@
 // The heartbeat of the nearby-devices list: rounds every 15 s, a follow-up 2 s after a
 // round while devices are due for an early check, and the removal of silent devices.
 
-#include "discovery/nearby/nearby_devices_notifier.h"
-
 #include "core/logging/network_log_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
 #include "hosting/server/server_notifier.h"
 
 namespace wendaro {
@@ -15,7 +14,7 @@ struct HeartbeatCheck {
     std::optional<Device> answer;
 };
 
-}  // namespace
+} // namespace
 
 void NearbyDevicesNotifier::startHeartbeat()
 {
@@ -38,7 +37,8 @@ void NearbyDevicesNotifier::heartbeatTick()
     m_heartbeatInFlight = round;
     // Runs whether the round ended normally or by failure, so a failed round never blocks
     // later ones.
-    [](NearbyDevicesNotifier* self, std::shared_ptr<bool> alive, std::shared_ptr<SharedOperation> round) -> QCoro::Task<> {
+    [](NearbyDevicesNotifier* self, std::shared_ptr<bool> alive,
+        std::shared_ptr<SharedOperation> round) -> QCoro::Task<> {
         try {
             co_await round->wait();
         } catch (...) {
@@ -82,7 +82,8 @@ bool NearbyDevicesNotifier::hasDueDevices() const
     return false;
 }
 
-void NearbyDevicesNotifier::markServiceLost(const std::optional<QString>& fingerprint, const QString& ip, int port)
+void NearbyDevicesNotifier::markServiceLost(
+    const std::optional<QString>& fingerprint, const QString& ip, int port)
 {
     std::optional<Device> device = deviceByFingerprint(fingerprint);
     if (!device) {
@@ -152,21 +153,22 @@ QCoro::Task<> NearbyDevicesNotifier::heartbeatRound()
     for (const Device& device : std::as_const(selection)) {
         checks.push_back([this, alive, device, current]() -> QCoro::Task<HeartbeatCheck> {
             if (!*alive) {
-                co_return HeartbeatCheck {device, std::nullopt};
+                co_return HeartbeatCheck { device, std::nullopt };
             }
             presenceRecord(device.fingerprint).lastCheck = current;
             CheckResult result = co_await checkDevice(device.ip, device.port, device.fingerprint);
-            co_return HeartbeatCheck {device, std::move(result.second)};
+            co_return HeartbeatCheck { device, std::move(result.second) };
         });
     }
     // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
     std::shared_ptr<TaskPool<HeartbeatCheck>> pool = runTaskPool(batch, std::move(checks));
-    co_await consumeWhileDiscoverable(std::move(pool),
-        [this](const HeartbeatCheck& check) { handleHeartbeatResult(check.checked, check.checked.ip, check.answer); });
+    co_await consumeWhileDiscoverable(std::move(pool), [this](const HeartbeatCheck& check) {
+        handleHeartbeatResult(check.checked, check.checked.ip, check.answer);
+    });
 }
 
-void NearbyDevicesNotifier::handleHeartbeatResult(const Device& checked, const QString& ip,
-    const std::optional<Device>& answer)
+void NearbyDevicesNotifier::handleHeartbeatResult(
+    const Device& checked, const QString& ip, const std::optional<Device>& answer)
 {
     PresenceRecord& record = presenceRecord(checked.fingerprint);
     const DiscoveryTime current = now();
@@ -182,8 +184,9 @@ void NearbyDevicesNotifier::handleHeartbeatResult(const Device& checked, const Q
     if (record.failedChecks < threshold && !stale) {
         return;
     }
-    addLog(QStringLiteral("[TCP] Removed ") + checked.alias + QStringLiteral(", ") + ip + QStringLiteral(" after ")
-        + QString::number(record.failedChecks) + QStringLiteral(" failed heartbeat checks"));
+    addLog(QStringLiteral("[TCP] Removed ") + checked.alias + QStringLiteral(", ") + ip
+        + QStringLiteral(" after ") + QString::number(record.failedChecks)
+        + QStringLiteral(" failed heartbeat checks"));
     removeDeviceByIp(ip);
 }
 
@@ -217,4 +220,4 @@ void NearbyDevicesNotifier::pruneStaleDevices(DiscoveryTime current)
     dropAddresses(staleIps);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

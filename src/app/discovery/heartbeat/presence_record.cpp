@@ -14,7 +14,7 @@ std::optional<DiscoveryTime> later(std::optional<DiscoveryTime> a, std::optional
     return a ? a : b;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DiscoveryTime> latestAnnouncement(const PresenceRecord& record)
 {
@@ -51,8 +51,9 @@ bool isDueForCheck(const PresenceRecord* record, std::optional<DiscoveryTime> si
     if (!record || isStale(signOfLife, now) || !record->lastCheck) {
         return true;
     }
-    const DiscoveryTime interval = recentlyAnnounced(*record, now) ? kAnnouncedCheckIntervalUs : kRegularCheckIntervalUs;
+    const DiscoveryTime interval
+        = recentlyAnnounced(*record, now) ? kAnnouncedCheckIntervalUs : kRegularCheckIntervalUs;
     return now - *record->lastCheck >= interval;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

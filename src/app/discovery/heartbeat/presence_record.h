@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <optional>
+#include <QtGlobal>
 
 namespace wendaro {
 
@@ -18,11 +17,11 @@ inline constexpr DiscoveryTime kPresencePruneSpacingUs = 30 * kSecondUs;
 
 // What is known of one fingerprint's signs of life.
 struct PresenceRecord {
-    std::optional<DiscoveryTime> lastContact;  // last successful contact
-    std::optional<DiscoveryTime> lastUdp;  // last multicast announcement
-    std::optional<DiscoveryTime> lastMdns;  // last DNS-SD sighting
-    std::optional<DiscoveryTime> lastCheck;  // last heartbeat check started, or last contact
-    int failedChecks = 0;  // since the last successful contact
+    std::optional<DiscoveryTime> lastContact; // last successful contact
+    std::optional<DiscoveryTime> lastUdp; // last multicast announcement
+    std::optional<DiscoveryTime> lastMdns; // last DNS-SD sighting
+    std::optional<DiscoveryTime> lastCheck; // last heartbeat check started, or last contact
+    int failedChecks = 0; // since the last successful contact
 };
 
 // The later of the two announcement times, or the one that is set.
@@ -42,4 +41,4 @@ bool isStale(std::optional<DiscoveryTime> signOfLife, DiscoveryTime now);
 // announcing itself, and always when nothing is known of it.
 bool isDueForCheck(const PresenceRecord* record, std::optional<DiscoveryTime> signOfLife, DiscoveryTime now);
 
-}  // namespace wendaro
+} // namespace wendaro

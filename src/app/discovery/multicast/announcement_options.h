@@ -10,4 +10,4 @@ struct AnnouncementOptions {
     bool force = false;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -9,9 +8,12 @@ namespace wendaro {
 // A failed multicast socket operation; the text is the socket's own description.
 class MulticastError : public std::runtime_error {
 public:
-    explicit MulticastError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit MulticastError(const QString& text)
+        : std::runtime_error(text.toStdString())
+    {
+    }
 
     QString text() const { return QString::fromStdString(what()); }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,9 +2,8 @@
 
 #include "discovery/network/network_address_source.h"
 
-#include <QHostAddress>
-
 #include <algorithm>
+#include <QHostAddress>
 
 namespace wendaro {
 
@@ -28,7 +27,7 @@ QList<MulticastInterface> usableMulticastInterfaces(const QList<InterfaceAddress
         const bool known = std::any_of(interfaces.cbegin(), interfaces.cend(),
             [&](const MulticastInterface& interface) { return interface.index == entry.interfaceIndex; });
         if (!known) {
-            interfaces.append({entry.interfaceName, entry.interfaceIndex, entry.address});
+            interfaces.append({ entry.interfaceName, entry.interfaceIndex, entry.address });
         }
     }
     return interfaces;
@@ -39,4 +38,4 @@ QList<MulticastInterface> enumerateMulticastInterfaces()
     return usableMulticastInterfaces(listInterfaceAddresses());
 }
 
-}  // namespace wendaro
+} // namespace wendaro

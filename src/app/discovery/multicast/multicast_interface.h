@@ -14,12 +14,12 @@ struct MulticastInterface {
 
     QString name;
     int index = 0;
-    QString address;  // its first IPv4 address that is not a loopback address
+    QString address; // its first IPv4 address that is not a loopback address
 
     static auto fields()
     {
-        return std::tuple {field("name", &MulticastInterface::name), field("index", &MulticastInterface::index),
-            field("address", &MulticastInterface::address)};
+        return std::tuple { field("name", &MulticastInterface::name),
+            field("index", &MulticastInterface::index), field("address", &MulticastInterface::address) };
     }
 };
 
@@ -32,4 +32,4 @@ QList<MulticastInterface> usableMulticastInterfaces(const QList<InterfaceAddress
 // The usable interfaces of this computer, enumerated now.
 QList<MulticastInterface> enumerateMulticastInterfaces();
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -17,9 +17,12 @@ void applySendOptions(QUdpSocket& socket)
     socket.setSocketOption(QAbstractSocket::MulticastTtlOption, 1);
 }
 
-}  // namespace
+} // namespace
 
-MulticastListener::MulticastListener(QObject* parent) : QObject(parent) {}
+MulticastListener::MulticastListener(QObject* parent)
+    : QObject(parent)
+{
+}
 
 MulticastListener::~MulticastListener()
 {
@@ -39,18 +42,18 @@ MulticastJoinReport MulticastListener::bind(
     const QHostAddress groupAddress(group);
     for (const MulticastInterface& interface : interfaces) {
         if (groupAddress.isNull()) {
-            report.failures.append({interface.name, QStringLiteral("Invalid multicast group: ") + group});
+            report.failures.append({ interface.name, QStringLiteral("Invalid multicast group: ") + group });
             continue;
         }
         const QNetworkInterface networkInterface = QNetworkInterface::interfaceFromIndex(interface.index);
         if (!networkInterface.isValid()) {
-            report.failures.append({interface.name, QStringLiteral("No such interface")});
+            report.failures.append({ interface.name, QStringLiteral("No such interface") });
             continue;
         }
         if (socket->joinMulticastGroup(groupAddress, networkInterface)) {
             report.joined.append(interface.name);
         } else {
-            report.failures.append({interface.name, socket->errorString()});
+            report.failures.append({ interface.name, socket->errorString() });
         }
     }
     applySendOptions(*socket);
@@ -103,4 +106,4 @@ void MulticastListener::readPending()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,12 +2,11 @@
 
 #include "discovery/multicast/multicast_interface.h"
 
+#include <memory>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
-
-#include <memory>
 #include <utility>
 
 class QUdpSocket;
@@ -15,8 +14,8 @@ class QUdpSocket;
 namespace wendaro {
 
 struct MulticastJoinReport {
-    QStringList joined;  // the interfaces on which the group was joined, in order
-    QList<std::pair<QString, QString>> failures;  // interface name, error text
+    QStringList joined; // the interfaces on which the group was joined, in order
+    QList<std::pair<QString, QString>> failures; // interface name, error text
 };
 
 // One IPv4 UDP socket bound to 0.0.0.0 at the group's port and joined to the group on each
@@ -52,4 +51,4 @@ private:
     std::unique_ptr<QUdpSocket> m_socket;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

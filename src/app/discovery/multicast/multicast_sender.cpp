@@ -2,13 +2,11 @@
 
 #include "discovery/multicast/multicast_error.h"
 
-#include <QUdpSocket>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <QUdpSocket>
+#include <sys/socket.h>
 
 namespace wendaro {
 
@@ -52,7 +50,8 @@ void MulticastSender::setOutgoingInterface(const MulticastInterface& interface)
     }
     in_addr chosen {};
     chosen.s_addr = htonl(address.toIPv4Address());
-    if (::setsockopt(int(m_socket->socketDescriptor()), IPPROTO_IP, IP_MULTICAST_IF, &chosen, sizeof chosen) != 0) {
+    if (::setsockopt(int(m_socket->socketDescriptor()), IPPROTO_IP, IP_MULTICAST_IF, &chosen, sizeof chosen)
+        != 0) {
         throw MulticastError(QString::fromLocal8Bit(std::strerror(errno)));
     }
 }
@@ -74,4 +73,4 @@ quint16 MulticastSender::localPort() const
     return m_socket ? m_socket->localPort() : 0;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,10 +2,9 @@
 
 #include "discovery/multicast/multicast_interface.h"
 
+#include <memory>
 #include <QByteArray>
 #include <QHostAddress>
-
-#include <memory>
 
 class QUdpSocket;
 
@@ -38,4 +37,4 @@ private:
     std::unique_ptr<QUdpSocket> m_socket;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -10,11 +10,9 @@
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "hosting/server/server_notifier.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QStringDecoder>
-
-#include <QCoro/QCoroTimer>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -42,7 +40,7 @@ QString targetsText(const QStringList& targets)
     return targets.isEmpty() ? QStringLiteral("no interface") : targets.join(QStringLiteral(", "));
 }
 
-}  // namespace
+} // namespace
 
 MulticastService::MulticastService(ProviderContainer& container, Clock clock, InterfaceSource interfaces)
     : m_container(container)
@@ -62,7 +60,8 @@ QCoro::Task<void> MulticastService::restartMulticastListener()
 
 QCoro::Task<bool> MulticastService::stopListening()
 {
-    QCoro::Task<bool> stop = m_operationChain.run([this]() -> QCoro::Task<bool> { co_return stopMulticastListener(); });
+    QCoro::Task<bool> stop
+        = m_operationChain.run([this]() -> QCoro::Task<bool> { co_return stopMulticastListener(); });
     const bool wasRunning = co_await std::move(stop);
     co_return wasRunning;
 }
@@ -106,7 +105,8 @@ QCoro::Task<void> MulticastService::sendAnnouncement(AnnouncementOptions options
 {
     if (!options.exit) {
         const std::chrono::microseconds now = m_clock();
-        const bool tooSoon = !options.force && m_lastAnnouncementAt && now - *m_lastAnnouncementAt < kAnnouncementSpacing;
+        const bool tooSoon
+            = !options.force && m_lastAnnouncementAt && now - *m_lastAnnouncementAt < kAnnouncementSpacing;
         if (!isDiscoverable() || !serverRuns() || tooSoon) {
             co_return;
         }
@@ -143,7 +143,8 @@ QCoro::Task<void> MulticastService::sendAnnouncement(AnnouncementOptions options
                         sent = true;
                     }
                 } catch (const MulticastError& error) {
-                    kLog.warning(QStringLiteral("Failed to send multicast on ") + interface.name, error.text());
+                    kLog.warning(
+                        QStringLiteral("Failed to send multicast on ") + interface.name, error.text());
                 }
             }
             if (!sent) {
@@ -202,7 +203,9 @@ QCoro::Task<void> MulticastService::startMulticastListener()
         }
         MulticastListener* raw = listener.get();
         connect(raw, &MulticastListener::datagramReceived, this,
-            [this](const QByteArray& payload, const QHostAddress& sender, quint16) { onDatagram(payload, sender); });
+            [this](const QByteArray& payload, const QHostAddress& sender, quint16) {
+                onDatagram(payload, sender);
+            });
         connect(raw, &MulticastListener::receiveFailed, this, [this, raw](const QString& error) {
             if (m_listenerSocket.get() == raw) {
                 kLog.warning(QStringLiteral("Failed to read multicast datagram"), error);
@@ -214,7 +217,8 @@ QCoro::Task<void> MulticastService::startMulticastListener()
         });
         m_listenerSocket = std::move(listener);
         m_listening = true;
-        addLog(QStringLiteral("[UDP] ") + (wasRunning ? QStringLiteral("Restarting") : QStringLiteral("Starting"))
+        addLog(QStringLiteral("[UDP] ")
+            + (wasRunning ? QStringLiteral("Restarting") : QStringLiteral("Starting"))
             + QStringLiteral(" multicast listener on ") + QString::number(port) + QStringLiteral(" via ")
             + targetsText(report.joined));
     } catch (const std::exception& error) {
@@ -279,14 +283,15 @@ QCoro::Task<void> MulticastService::handleAnnouncement(QByteArray payload, QHost
         bool isNumber = false;
         const int port = fields[2].toInt(&isNumber, 10);
         if (!isNumber || port < 1 || port > 65535) {
-            addLog(QStringLiteral("[UDP] Announcement from ") + address + QStringLiteral(" with invalid TCP port ")
-                + fields[2]);
+            addLog(QStringLiteral("[UDP] Announcement from ") + address
+                + QStringLiteral(" with invalid TCP port ") + fields[2]);
             co_return;
         }
-        addLog(QStringLiteral("[UDP] Announcement from ") + address + QStringLiteral("; TCP endpoint ") + address
-            + QLatin1Char(':') + QString::number(port));
+        addLog(QStringLiteral("[UDP] Announcement from ") + address + QStringLiteral("; TCP endpoint ")
+            + address + QLatin1Char(':') + QString::number(port));
         nearby.markPresence(fingerprint, PresenceSource::udp);
-        QCoro::Task<std::optional<Device>> probe = nearby.probeHello(address, port, std::optional<QString>(fingerprint));
+        QCoro::Task<std::optional<Device>> probe
+            = nearby.probeHello(address, port, std::optional<QString>(fingerprint));
         co_await std::move(probe);
     } catch (const std::exception& error) {
         addLog(QStringLiteral("[UDP] ") + errorText(error));
@@ -330,4 +335,4 @@ void MulticastService::addLog(const QString& text) const
     m_container.read(networkLogProvider).addLog(text);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

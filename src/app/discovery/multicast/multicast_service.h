@@ -7,16 +7,14 @@
 // Last: moc fails on <coroutine> when it comes before the Qt headers.
 #include "core/async/operation_chain.h"
 
-#include <QByteArray>
-#include <QHostAddress>
-#include <QObject>
-
-#include <QCoro/QCoroTask>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHostAddress>
+#include <QObject>
 
 namespace wendaro {
 
@@ -25,16 +23,17 @@ namespace wendaro {
 class MulticastService : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::seconds kAnnouncementSpacing {10};
-    static constexpr std::chrono::seconds kInterfaceCacheLifetime {5};
-    static constexpr std::chrono::milliseconds kBurstGap {120};
+    static constexpr std::chrono::seconds kAnnouncementSpacing { 10 };
+    static constexpr std::chrono::seconds kInterfaceCacheLifetime { 5 };
+    static constexpr std::chrono::milliseconds kBurstGap { 120 };
     static constexpr int kBurstPasses = 3;
 
     // A monotonic clock; tests give their own.
     using Clock = std::function<std::chrono::microseconds()>;
     using InterfaceSource = std::function<QList<MulticastInterface>()>;
 
-    explicit MulticastService(ProviderContainer& container, Clock clock = {}, InterfaceSource interfaces = {});
+    explicit MulticastService(
+        ProviderContainer& container, Clock clock = {}, InterfaceSource interfaces = {});
     ~MulticastService() override;
 
     // Queued listener operations; they never fail.
@@ -82,7 +81,7 @@ private:
     std::optional<std::chrono::microseconds> m_lastAnnouncementAt;
 };
 
-inline const Provider<MulticastService> multicastServiceProvider {"multicastServiceProvider",
-    [](ProviderContainer& container) { return std::make_shared<MulticastService>(container); }};
+inline const Provider<MulticastService> multicastServiceProvider { "multicastServiceProvider",
+    [](ProviderContainer& container) { return std::make_shared<MulticastService>(container); } };
 
-}  // namespace wendaro
+} // namespace wendaro

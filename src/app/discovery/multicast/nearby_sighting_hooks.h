@@ -4,12 +4,10 @@
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 
@@ -23,7 +21,8 @@ struct NearbySightingHooks {
     std::function<bool()> isDiscoverable = [] { return true; };
     // Sends /hello to address and port expecting the fingerprint (lower case); the device
     // that answered and was recorded, or none.
-    std::function<QCoro::Task<std::optional<Device>>(QString ip, int port, std::optional<QString> fingerprint)>
+    std::function<QCoro::Task<std::optional<Device>>(
+        QString ip, int port, std::optional<QString> fingerprint)>
         probeHello = [](QString, int, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
         co_return std::nullopt;
     };
@@ -45,6 +44,7 @@ struct NearbySightingHooks {
 // The hooks over the nearby-devices notifier.
 std::shared_ptr<NearbySightingHooks> makeNearbySightingHooks(ProviderContainer& container);
 
-inline const Provider<NearbySightingHooks> nearbySightingHooksProvider {"nearbySightingHooksProvider", makeNearbySightingHooks};
+inline const Provider<NearbySightingHooks> nearbySightingHooksProvider { "nearbySightingHooksProvider",
+    makeNearbySightingHooks };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -21,19 +21,20 @@ QString endpointKey(const QString& ip, int port)
     return ip + QLatin1Char(':') + QString::number(port);
 }
 
-}  // namespace
+} // namespace
 
-NearbyDevicesNotifier::NearbyDevicesNotifier(ProviderContainer& container, std::shared_ptr<PeerProbeClient> probes,
-    std::shared_ptr<DiscoveryChannels> channels, NearbyDevicesOptions options)
+NearbyDevicesNotifier::NearbyDevicesNotifier(ProviderContainer& container,
+    std::shared_ptr<PeerProbeClient> probes, std::shared_ptr<DiscoveryChannels> channels,
+    NearbyDevicesOptions options)
     : Notifier<NearbyDevicesState>([] {
-          NearbyDevicesState initial;
-          initial.discoverable = true;
-          return initial;
-      }()),
-      m_container(container),
-      m_probes(std::move(probes)),
-      m_channels(std::move(channels)),
-      m_options(std::move(options))
+        NearbyDevicesState initial;
+        initial.discoverable = true;
+        return initial;
+    }())
+    , m_container(container)
+    , m_probes(std::move(probes))
+    , m_channels(std::move(channels))
+    , m_options(std::move(options))
 {
     startHeartbeat();
 }
@@ -88,7 +89,8 @@ bool NearbyDevicesNotifier::isKnownIp(const QString& ip) const
     return state().devices.contains(ip);
 }
 
-std::optional<Device> NearbyDevicesNotifier::deviceByFingerprint(const std::optional<QString>& fingerprint) const
+std::optional<Device> NearbyDevicesNotifier::deviceByFingerprint(
+    const std::optional<QString>& fingerprint) const
 {
     if (!fingerprint || fingerprint->isEmpty()) {
         return std::nullopt;
@@ -131,10 +133,11 @@ QCoro::Task<> NearbyDevicesNotifier::waitForFavoriteUpdate(Device device)
     FavoriteDevicesNotifier& favorites = m_container.read(favoriteDevicesProvider);
     try {
         // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
-        UpdateFavoriteAddressAction update {device.fingerprint, device.alias, device.ip, device.port};
+        UpdateFavoriteAddressAction update { device.fingerprint, device.alias, device.ip, device.port };
         co_await favorites.dispatch(std::move(update));
     } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("Failed to update the address of a paired device"), QString::fromStdString(error.what()));
+        kLog.warning(QStringLiteral("Failed to update the address of a paired device"),
+            QString::fromStdString(error.what()));
     }
 }
 
@@ -169,18 +172,20 @@ void NearbyDevicesNotifier::recordDevice(const Device& heard)
         + QStringLiteral(", ") + device.ip);
 }
 
-bool NearbyDevicesNotifier::removeDeviceByIp(const QString& ip, const std::optional<QString>& expectedFingerprint)
+bool NearbyDevicesNotifier::removeDeviceByIp(
+    const QString& ip, const std::optional<QString>& expectedFingerprint)
 {
     const std::optional<Device> device = deviceAt(ip);
     if (!device) {
         return false;
     }
     if (expectedFingerprint && !sameFingerprint(device->fingerprint, *expectedFingerprint)) {
-        addLog(QStringLiteral("[UDP] Ignored exit announcement from ") + ip + QStringLiteral(" with mismatched fingerprint"));
+        addLog(QStringLiteral("[UDP] Ignored exit announcement from ") + ip
+            + QStringLiteral(" with mismatched fingerprint"));
         return false;
     }
     m_lastSeenAt.remove(ip);
-    dropAddresses({ip});
+    dropAddresses({ ip });
     clearDueMark(device->fingerprint);
     m_presence.remove(device->fingerprint);
     return true;
@@ -213,7 +218,8 @@ void NearbyDevicesNotifier::prunePresenceRecords(DiscoveryTime current)
     }
     for (auto it = m_presence.begin(); it != m_presence.end();) {
         const std::optional<DiscoveryTime> announced = latestAnnouncement(*it);
-        const bool drop = !listed.contains(it.key()) && (!announced || current - *announced > kRecentAnnouncementUs);
+        const bool drop
+            = !listed.contains(it.key()) && (!announced || current - *announced > kRecentAnnouncementUs);
         it = drop ? m_presence.erase(it) : std::next(it);
     }
 }
@@ -254,19 +260,20 @@ void NearbyDevicesNotifier::disposeNearbyDevices()
 
 // --- probes ---
 
-std::optional<Device> NearbyDevicesNotifier::reuseKnownDevice(const std::optional<Device>& device,
-    const std::optional<QString>& expectedFingerprint)
+std::optional<Device> NearbyDevicesNotifier::reuseKnownDevice(
+    const std::optional<Device>& device, const std::optional<QString>& expectedFingerprint)
 {
     if (!device || !expectedFingerprint || sameFingerprint(device->fingerprint, *expectedFingerprint)) {
         return device;
     }
     addLog(QStringLiteral("[TCP] Ignored cached device fingerprint mismatch from ") + device->ip
-        + QStringLiteral(": expected ") + *expectedFingerprint + QStringLiteral(", got ") + device->fingerprint);
+        + QStringLiteral(": expected ") + *expectedFingerprint + QStringLiteral(", got ")
+        + device->fingerprint);
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(QString ip, int port,
-    std::optional<QString> expectedFingerprint)
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
+    QString ip, int port, std::optional<QString> expectedFingerprint)
 {
     if (!discoverable()) {
         co_return std::nullopt;
@@ -285,7 +292,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(QString ip,
     }
     const std::optional<Device> listed = deviceAt(ip);
     const auto lastHello = m_lastHelloAt.constFind(key);
-    if (listed && listed->port == port && lastHello != m_lastHelloAt.cend() && now() - *lastHello < kHelloReuseUs) {
+    if (listed && listed->port == port && lastHello != m_lastHelloAt.cend()
+        && now() - *lastHello < kHelloReuseUs) {
         co_return reuseKnownDevice(listed, expectedFingerprint);
     }
     auto result = std::make_shared<std::optional<Device>>();
@@ -322,23 +330,23 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(QString ip,
     co_return device;
 }
 
-QCoro::Task<NearbyDevicesNotifier::CheckResult> NearbyDevicesNotifier::checkDevice(QString ip, int port,
-    QString expectedFingerprint)
+QCoro::Task<NearbyDevicesNotifier::CheckResult> NearbyDevicesNotifier::checkDevice(
+    QString ip, int port, QString expectedFingerprint)
 {
     if (!discoverable()) {
-        co_return CheckResult {ip, std::nullopt};
+        co_return CheckResult { ip, std::nullopt };
     }
     const std::shared_ptr<bool> alive = m_alive;
     kLog.fine(QStringLiteral("Checking ") + ip);
     std::optional<Device> device = co_await m_probes->probeInfo(ip, port, false, expectedFingerprint);
     if (!*alive || !discoverable()) {
-        co_return CheckResult {ip, std::nullopt};
+        co_return CheckResult { ip, std::nullopt };
     }
-    co_return CheckResult {ip, std::move(device)};
+    co_return CheckResult { ip, std::move(device) };
 }
 
-QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::requestDevice(QString ip, int port,
-    std::optional<QString> expectedFingerprint)
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::requestDevice(
+    QString ip, int port, std::optional<QString> expectedFingerprint)
 {
     if (!discoverable()) {
         co_return std::nullopt;
@@ -361,13 +369,13 @@ void NearbyDevicesNotifier::announce(bool force, bool burst)
     if (!discoverable()) {
         return;
     }
-    m_channels->sendAnnouncement({false, burst, force});
+    m_channels->sendAnnouncement({ false, burst, force });
 }
 
 QCoro::Task<> NearbyDevicesNotifier::sendExitAnnouncement()
 {
     std::shared_ptr<DiscoveryChannels> channels = m_channels;
-    co_await channels->sendAnnouncement({true, false, false});
+    co_await channels->sendAnnouncement({ true, false, false });
 }
 
 QCoro::Task<> NearbyDevicesNotifier::announceExitAndDrain()
@@ -383,4 +391,4 @@ std::shared_ptr<NearbyDevicesNotifier> makeNearbyDevicesNotifier(ProviderContain
         container, container.share(peerProbeClientProvider), container.share(discoveryChannelsProvider));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -10,19 +10,17 @@
 #include "discovery/nearby/shared_operation.h"
 #include "discovery/pool/task_pool.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-
-#include <QCoro/QCoroTask>
-
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <utility>
 
 namespace wendaro {
@@ -33,8 +31,8 @@ struct DiscoveryChannels;
 struct NearbyDevicesOptions {
     // Wall-clock microseconds; tests pass their own clock.
     std::function<DiscoveryTime()> clock;
-    std::chrono::milliseconds heartbeatPeriod {15'000};
-    std::chrono::milliseconds followUpDelay {2'000};
+    std::chrono::milliseconds heartbeatPeriod { 15'000 };
+    std::chrono::milliseconds followUpDelay { 2'000 };
     // Desktops check 8 devices per heartbeat round and probe 85 addresses at a time, phones
     // 4 and 64.
     bool desktop = true;
@@ -61,7 +59,8 @@ public:
     // --- the list ---
     void recordDevice(const Device& device);
     // With an expected fingerprint (an exit announcement) a device with another one stays.
-    bool removeDeviceByIp(const QString& ip, const std::optional<QString>& expectedFingerprint = std::nullopt);
+    bool removeDeviceByIp(
+        const QString& ip, const std::optional<QString>& expectedFingerprint = std::nullopt);
     void markPresence(const QString& fingerprint, PresenceSource source);
     void clearDueMark(const QString& fingerprint);
     void prunePresenceRecords(DiscoveryTime now);
@@ -100,7 +99,8 @@ public:
     // --- scans ---
     QCoro::Task<> refreshKnownDevices(bool force = false);
     QCoro::Task<> probeFavorites(QList<FavoriteDevice> favorites);
-    QCoro::Task<> scanSubnet(QStringList pairedIps, QString localIp, int port, std::optional<int> limit = std::nullopt);
+    QCoro::Task<> scanSubnet(
+        QStringList pairedIps, QString localIp, int port, std::optional<int> limit = std::nullopt);
     // False when nothing was scanned (an invalid range, or no candidate in it).
     QCoro::Task<bool> scanIpRange(QStringList pairedIps, int port, QString range);
 
@@ -112,7 +112,10 @@ public:
     const PresenceRecord* presenceOf(const QString& fingerprint) const;
     bool isDue(const QString& fingerprint) const { return m_dueFingerprints.contains(fingerprint); }
     bool isFollowUpPending() const { return m_followUpTimer != nullptr; }
-    bool isHeartbeatRunning() const { return m_heartbeatInFlight != nullptr && !m_heartbeatInFlight->isDone(); }
+    bool isHeartbeatRunning() const
+    {
+        return m_heartbeatInFlight != nullptr && !m_heartbeatInFlight->isDone();
+    }
     bool isRefreshRunning() const { return m_refreshInFlight != nullptr && !m_refreshInFlight->isDone(); }
     const QTimer& heartbeatTimer() const { return m_heartbeatTimer; }
     std::shared_ptr<TaskPool<std::optional<Device>>> subnetPool(const QString& localIp) const
@@ -128,8 +131,8 @@ private:
     void putDevice(const Device& device, const std::optional<QString>& movedFrom);
     void dropAddresses(const QStringList& ips);
     QCoro::Task<> waitForFavoriteUpdate(Device device);
-    std::optional<Device> reuseKnownDevice(const std::optional<Device>& device,
-        const std::optional<QString>& expectedFingerprint);
+    std::optional<Device> reuseKnownDevice(
+        const std::optional<Device>& device, const std::optional<QString>& expectedFingerprint);
     QCoro::Task<> runRefresh();
     // Hands each result of the pool to `handle` as it arrives, until the pool ends or the
     // state stops being discoverable (the rest is then dropped).
@@ -150,15 +153,15 @@ private:
     }
     // Records each device that answers.
     QCoro::Task<> recordAnswers(std::shared_ptr<TaskPool<std::optional<Device>>> pool);
-    TaskFactory<std::optional<Device>> requestTask(QString ip, int port, std::optional<QString> expected,
-        bool skipWhenListed);
+    TaskFactory<std::optional<Device>> requestTask(
+        QString ip, int port, std::optional<QString> expected, bool skipWhenListed);
 
     ProviderContainer& m_container;
     std::shared_ptr<PeerProbeClient> m_probes;
     std::shared_ptr<DiscoveryChannels> m_channels;
     NearbyDevicesOptions m_options;
 
-    QStringList m_order;  // listed addresses in listing order
+    QStringList m_order; // listed addresses in listing order
     QHash<QString, std::shared_ptr<SharedOperation>> m_inFlightHellos;
     QHash<QString, DiscoveryTime> m_lastHelloAt;
     QHash<QString, DiscoveryTime> m_lastSeenAt;
@@ -177,6 +180,7 @@ private:
 
 std::shared_ptr<NearbyDevicesNotifier> makeNearbyDevicesNotifier(ProviderContainer& container);
 
-inline const Provider<NearbyDevicesNotifier> nearbyDevicesProvider {"nearbyDevicesProvider", makeNearbyDevicesNotifier};
+inline const Provider<NearbyDevicesNotifier> nearbyDevicesProvider { "nearbyDevicesProvider",
+    makeNearbyDevicesNotifier };
 
-}  // namespace wendaro
+} // namespace wendaro

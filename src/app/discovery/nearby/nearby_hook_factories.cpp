@@ -40,9 +40,10 @@ std::shared_ptr<NearbySightingHooks> makeNearbySightingHooks(ProviderContainer& 
     };
     hooks->markServiceLost = [c](const QString& fingerprint, const QString& ip, int port) {
         c->read(nearbyDevicesProvider)
-            .markServiceLost(fingerprint.isEmpty() ? std::nullopt : std::optional<QString>(fingerprint), ip, port);
+            .markServiceLost(
+                fingerprint.isEmpty() ? std::nullopt : std::optional<QString>(fingerprint), ip, port);
     };
     return hooks;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
 #include <coroutine>
 #include <exception>
 #include <memory>
+#include <QCoro/QCoroTask>
 #include <utility>
 #include <vector>
 
@@ -14,10 +13,10 @@ namespace wendaro {
 // join it and all of them resume when it ends, each getting its failure when it failed.
 // (A QCoro task can be awaited only once.)
 class SharedOperation : public std::enable_shared_from_this<SharedOperation> {
-    struct Private {};
+    struct Private { };
 
 public:
-    explicit SharedOperation(Private) {}
+    explicit SharedOperation(Private) { }
 
     static std::shared_ptr<SharedOperation> start(QCoro::Task<> task)
     {
@@ -41,7 +40,7 @@ public:
                 }
             }
         };
-        return Awaiter {shared_from_this()};
+        return Awaiter { shared_from_this() };
     }
 
 private:
@@ -63,4 +62,4 @@ private:
     std::vector<std::coroutine_handle<>> m_waiters;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -6,13 +6,12 @@
 #include <QSocketNotifier>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace wendaro {
@@ -21,7 +20,10 @@ namespace {
 const Logger kLog(QStringLiteral("NetworkInfo"));
 }
 
-SystemConnectivityMonitor::SystemConnectivityMonitor(QObject* parent) : ConnectivityMonitor(parent) {}
+SystemConnectivityMonitor::SystemConnectivityMonitor(QObject* parent)
+    : ConnectivityMonitor(parent)
+{
+}
 
 SystemConnectivityMonitor::~SystemConnectivityMonitor()
 {
@@ -55,14 +57,16 @@ void SystemConnectivityMonitor::watchKernelNotifications()
 #ifdef Q_OS_LINUX
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (fd < 0) {
-        kLog.warning(QStringLiteral("Failed to watch network changes"), QString::fromLocal8Bit(std::strerror(errno)));
+        kLog.warning(
+            QStringLiteral("Failed to watch network changes"), QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     sockaddr_nl local {};
     local.nl_family = AF_NETLINK;
     local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        kLog.warning(QStringLiteral("Failed to watch network changes"), QString::fromLocal8Bit(std::strerror(errno)));
+        kLog.warning(
+            QStringLiteral("Failed to watch network changes"), QString::fromLocal8Bit(std::strerror(errno)));
         ::close(fd);
         return;
     }
@@ -89,4 +93,4 @@ void SystemConnectivityMonitor::drainKernelNotifications()
 #endif
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QObject>
-
 #include <memory>
+#include <QObject>
 
 class QSocketNotifier;
 
@@ -42,4 +41,4 @@ private:
     QSocketNotifier* m_netlinkNotifier = nullptr;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

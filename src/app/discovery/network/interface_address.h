@@ -15,10 +15,10 @@ struct InterfaceAddress {
 
     static auto fields()
     {
-        return std::tuple {field("address", &InterfaceAddress::address),
+        return std::tuple { field("address", &InterfaceAddress::address),
             field("interfaceName", &InterfaceAddress::interfaceName),
-            field("interfaceIndex", &InterfaceAddress::interfaceIndex)};
+            field("interfaceIndex", &InterfaceAddress::interfaceIndex) };
     }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -28,7 +28,7 @@ QStringList sortedByRank(QStringList addresses, const std::optional<QString>& pr
     return addresses;
 }
 
-}  // namespace
+} // namespace
 
 bool isPrivateIpv4(const QString& text)
 {
@@ -58,9 +58,9 @@ QStringList orderLocalIps(const QStringList& addresses, const std::optional<QStr
         return sortedByRank(addresses, std::nullopt);
     }
     if (addresses.isEmpty()) {
-        return {*wifiAddress};
+        return { *wifiAddress };
     }
-    QStringList merged {*wifiAddress};
+    QStringList merged { *wifiAddress };
     for (const QString& address : addresses) {
         if (!merged.contains(address)) {
             merged.append(address);
@@ -97,7 +97,7 @@ LocalAddresses readLocalAddresses(NetworkAddressSource& source)
     }
 
     const QStringList ordered = orderLocalIps(privateAddresses, wifi);
-    return {ordered, ordered};
+    return { ordered, ordered };
 }
 
-}  // namespace wendaro
+} // namespace wendaro

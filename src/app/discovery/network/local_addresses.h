@@ -2,9 +2,8 @@
 
 #include "discovery/network/network_address_source.h"
 
-#include <QStringList>
-
 #include <optional>
+#include <QStringList>
 
 namespace wendaro {
 
@@ -13,15 +12,16 @@ bool isPrivateIpv4(const QString& text);
 
 // The Wi-Fi address first (unless it ends in ".1"), then the others in their order, and the
 // addresses ending in ".1" last.
-QStringList orderLocalIps(const QStringList& addresses, const std::optional<QString>& wifiAddress = std::nullopt);
+QStringList orderLocalIps(
+    const QStringList& addresses, const std::optional<QString>& wifiAddress = std::nullopt);
 
 struct LocalAddresses {
     QStringList localIps;
-    QStringList scanIps;  // the smart scan's address list; computed by the same rules
+    QStringList scanIps; // the smart scan's address list; computed by the same rules
 };
 
 // This device's private IPv4 addresses in preferred order. A failing query is logged and
 // counts as no Wi-Fi address or no interface; this never throws.
 LocalAddresses readLocalAddresses(NetworkAddressSource& source);
 
-}  // namespace wendaro
+} // namespace wendaro

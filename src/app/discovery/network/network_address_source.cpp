@@ -8,7 +8,8 @@ namespace {
 
 bool isListedIpv4(const QHostAddress& address)
 {
-    return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal();
+    return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()
+        && !address.isLinkLocal();
 }
 
 bool isUp(const QNetworkInterface& interface)
@@ -16,7 +17,7 @@ bool isUp(const QNetworkInterface& interface)
     return interface.flags().testFlag(QNetworkInterface::IsUp);
 }
 
-}  // namespace
+} // namespace
 
 QList<InterfaceAddress> listInterfaceAddresses()
 {
@@ -27,7 +28,7 @@ QList<InterfaceAddress> listInterfaceAddresses()
         }
         for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
             if (isListedIpv4(entry.ip())) {
-                addresses.append({entry.ip().toString(), interface.name(), interface.index()});
+                addresses.append({ entry.ip().toString(), interface.name(), interface.index() });
             }
         }
     }
@@ -54,4 +55,4 @@ QList<InterfaceAddress> SystemNetworkAddressSource::interfaceAddresses()
     return listInterfaceAddresses();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

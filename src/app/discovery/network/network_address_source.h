@@ -2,10 +2,9 @@
 
 #include "discovery/network/interface_address.h"
 
+#include <optional>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace wendaro {
 
@@ -30,4 +29,4 @@ public:
 // The system's interface listing as SystemNetworkAddressSource reports it.
 QList<InterfaceAddress> listInterfaceAddresses();
 
-}  // namespace wendaro
+} // namespace wendaro

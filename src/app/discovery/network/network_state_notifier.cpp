@@ -14,15 +14,17 @@ QString listText(const QStringList& items)
     return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-}  // namespace
+} // namespace
 
 NetworkStateNotifier::NetworkStateNotifier(
     std::shared_ptr<NetworkAddressSource> source, std::unique_ptr<ConnectivityMonitor> monitor)
-    : m_source(std::move(source)), m_monitor(std::move(monitor))
+    : m_source(std::move(source))
+    , m_monitor(std::move(monitor))
 {
     m_debounceTimer.setSingleShot(true);
     m_debounceTimer.setInterval(kRefreshDelay);
-    QObject::connect(&m_debounceTimer, &QTimer::timeout, this, [this] { dispatch(RefreshNetworkStateAction {}); });
+    QObject::connect(
+        &m_debounceTimer, &QTimer::timeout, this, [this] { dispatch(RefreshNetworkStateAction {}); });
 }
 
 QCoro::Task<> NetworkStateNotifier::dispatch(StartNetworkMonitorAction)
@@ -58,7 +60,7 @@ void NetworkStateNotifier::recompute()
     if (starting.initialized && starting.localIps == addresses.localIps) {
         return;
     }
-    setState(NetworkState {addresses.localIps, true});
+    setState(NetworkState { addresses.localIps, true });
 }
 
-}  // namespace wendaro
+} // namespace wendaro

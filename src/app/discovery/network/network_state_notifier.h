@@ -6,27 +6,27 @@
 #include "discovery/network/connectivity_monitor.h"
 #include "discovery/network/network_address_source.h"
 
+#include <chrono>
+#include <memory>
 #include <QCoroTask>
 #include <QStringList>
 #include <QTimer>
 
-#include <chrono>
-#include <memory>
-
 namespace wendaro {
 
 // Makes sure the connectivity monitor runs, then recomputes the state.
-struct StartNetworkMonitorAction {};
+struct StartNetworkMonitorAction { };
 // Recomputes the state; sent by the connectivity monitor.
-struct RefreshNetworkStateAction {};
+struct RefreshNetworkStateAction { };
 
 // Knows this device's private IPv4 addresses in preferred order and recomputes them a
 // moment after the platform reports a change.
 class NetworkStateNotifier : public Notifier<NetworkState> {
 public:
-    static constexpr std::chrono::milliseconds kRefreshDelay {400};
+    static constexpr std::chrono::milliseconds kRefreshDelay { 400 };
 
-    NetworkStateNotifier(std::shared_ptr<NetworkAddressSource> source, std::unique_ptr<ConnectivityMonitor> monitor);
+    NetworkStateNotifier(
+        std::shared_ptr<NetworkAddressSource> source, std::unique_ptr<ConnectivityMonitor> monitor);
 
     QCoro::Task<> dispatch(StartNetworkMonitorAction action);
     QCoro::Task<> dispatch(RefreshNetworkStateAction action);
@@ -46,11 +46,12 @@ private:
     QStringList m_legacyScanIps;
 };
 
-inline const Provider<NetworkStateNotifier> networkStateProvider {"networkStateProvider", [](ProviderContainer&) {
-    auto notifier = std::make_shared<NetworkStateNotifier>(
-        std::make_shared<SystemNetworkAddressSource>(), std::make_unique<SystemConnectivityMonitor>());
-    notifier->dispatch(StartNetworkMonitorAction {});
-    return notifier;
-}};
+inline const Provider<NetworkStateNotifier> networkStateProvider { "networkStateProvider",
+    [](ProviderContainer&) {
+        auto notifier = std::make_shared<NetworkStateNotifier>(
+            std::make_shared<SystemNetworkAddressSource>(), std::make_unique<SystemConnectivityMonitor>());
+        notifier->dispatch(StartNetworkMonitorAction {});
+        return notifier;
+    } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -14,15 +14,18 @@ std::shared_ptr<DiscoveryChannels> makeDiscoveryChannels(ProviderContainer& cont
     channels->sendAnnouncement = [c](AnnouncementOptions options) {
         return c->read(multicastServiceProvider).sendAnnouncement(options);
     };
-    channels->restartMulticastListener = [c] { return c->read(multicastServiceProvider).restartMulticastListener(); };
+    channels->restartMulticastListener
+        = [c] { return c->read(multicastServiceProvider).restartMulticastListener(); };
     channels->stopListening = [c] { return c->read(multicastServiceProvider).stopListening(); };
-    channels->waitForMulticastQueue = [c] { return c->read(multicastServiceProvider).waitForMulticastQueue(); };
+    channels->waitForMulticastQueue
+        = [c] { return c->read(multicastServiceProvider).waitForMulticastQueue(); };
     channels->clearInterfaceCache = [c] { c->read(multicastServiceProvider).clearInterfaceCache(); };
-    channels->startAdvertising = [c](int port) { return c->read(mdnsServiceProvider).startAdvertising(port); };
+    channels->startAdvertising
+        = [c](int port) { return c->read(mdnsServiceProvider).startAdvertising(port); };
     channels->stopAdvertising = [c] { return c->read(mdnsServiceProvider).stopAdvertising(); };
     channels->startBrowsing = [c] { return c->read(mdnsServiceProvider).startBrowsing(); };
     channels->stopBrowsing = [c] { return c->read(mdnsServiceProvider).stopBrowsing(); };
     return channels;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -3,10 +3,9 @@
 #include "core/providers/provider_container.h"
 #include "discovery/multicast/announcement_options.h"
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
@@ -32,6 +31,7 @@ struct DiscoveryChannels {
 // The real services of this process.
 std::shared_ptr<DiscoveryChannels> makeDiscoveryChannels(ProviderContainer& container);
 
-inline const Provider<DiscoveryChannels> discoveryChannelsProvider {"discoveryChannelsProvider", makeDiscoveryChannels};
+inline const Provider<DiscoveryChannels> discoveryChannelsProvider { "discoveryChannelsProvider",
+    makeDiscoveryChannels };
 
-}  // namespace wendaro
+} // namespace wendaro

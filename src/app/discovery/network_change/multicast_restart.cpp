@@ -1,9 +1,8 @@
 // Rebuilding multicast discovery on the interfaces of the moment, after a change of the
 // local network or of the server's name or port.
 
-#include "discovery/nearby/nearby_devices_notifier.h"
-
 #include "core/settings/settings_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
 #include "hosting/server/server_notifier.h"
 
@@ -28,9 +27,9 @@ QCoro::Task<bool> NearbyDevicesNotifier::restartMulticastAfterNetworkChange()
             co_return false;
         }
         // Not awaited: it may still be sending when the caller goes on.
-        channels->sendAnnouncement({false, false, true});
+        channels->sendAnnouncement({ false, false, true });
     }
     co_return true;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,7 +4,10 @@
 
 namespace wendaro {
 
-NetworkRestartLoop::NetworkRestartLoop(Pass pass) : m_pass(std::move(pass)) {}
+NetworkRestartLoop::NetworkRestartLoop(Pass pass)
+    : m_pass(std::move(pass))
+{
+}
 
 NetworkRestartLoop::~NetworkRestartLoop()
 {
@@ -52,4 +55,4 @@ QCoro::Task<> NetworkRestartLoop::runLoop()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,10 +2,9 @@
 
 #include "discovery/nearby/shared_operation.h"
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
@@ -35,4 +34,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-}  // namespace wendaro
+} // namespace wendaro

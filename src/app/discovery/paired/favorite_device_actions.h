@@ -3,7 +3,6 @@
 #include "core/records/favorite_device.h"
 
 #include <QString>
-
 #include <variant>
 
 namespace wendaro {
@@ -37,4 +36,4 @@ struct MoveFavoriteDeviceAction {
 using FavoriteDeviceAction = std::variant<SaveFavoriteDeviceAction, UpdateFavoriteAddressAction,
     RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction>;
 
-}  // namespace wendaro
+} // namespace wendaro

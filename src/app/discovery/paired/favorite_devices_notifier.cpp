@@ -19,10 +19,11 @@ qsizetype indexOfFingerprint(const QList<FavoriteDevice>& devices, const QString
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 FavoriteDevicesNotifier::FavoriteDevicesNotifier(PersistenceService& persistence)
-    : Notifier<QList<FavoriteDevice>>(readFavoriteDevices(persistence)), m_persistence(persistence)
+    : Notifier<QList<FavoriteDevice>>(readFavoriteDevices(persistence))
+    , m_persistence(persistence)
 {
 }
 
@@ -50,7 +51,9 @@ std::optional<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(
                           .with(&FavoriteDevice::ip, update->ip)
                           .with(&FavoriteDevice::port, update->port);
     } else if (const auto* remove = std::get_if<RemoveFavoriteDeviceAction>(&action)) {
-        next.removeIf([&](const FavoriteDevice& device) { return sameFingerprint(device.fingerprint, remove->fingerprint); });
+        next.removeIf([&](const FavoriteDevice& device) {
+            return sameFingerprint(device.fingerprint, remove->fingerprint);
+        });
     } else if (const auto* move = std::get_if<MoveFavoriteDeviceAction>(&action)) {
         const qsizetype size = next.size();
         if (move->fromIndex >= 0 && move->fromIndex < size && move->toIndex >= 0 && move->toIndex < size) {
@@ -86,4 +89,4 @@ std::optional<FavoriteDevice> FavoriteDevicesNotifier::findById(const QString& i
     return std::nullopt;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

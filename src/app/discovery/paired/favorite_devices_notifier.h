@@ -6,11 +6,9 @@
 #include "core/records/favorite_device.h"
 #include "discovery/paired/favorite_device_actions.h"
 
-#include <QList>
-
-#include <QCoro/QCoroTask>
-
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QList>
 
 namespace wendaro {
 
@@ -30,14 +28,15 @@ public:
 private:
     // The list the action makes of `current`, or nothing when it changes nothing and must
     // not write.
-    static std::optional<QList<FavoriteDevice>> apply(const QList<FavoriteDevice>& current, const FavoriteDeviceAction& action);
+    static std::optional<QList<FavoriteDevice>> apply(
+        const QList<FavoriteDevice>& current, const FavoriteDeviceAction& action);
 
     PersistenceService& m_persistence;
 };
 
-inline const Provider<FavoriteDevicesNotifier> favoriteDevicesProvider {"favoriteDevicesProvider",
+inline const Provider<FavoriteDevicesNotifier> favoriteDevicesProvider { "favoriteDevicesProvider",
     [](ProviderContainer& container) {
         return std::make_shared<FavoriteDevicesNotifier>(container.read(persistenceProvider));
-    }};
+    } };
 
-}  // namespace wendaro
+} // namespace wendaro

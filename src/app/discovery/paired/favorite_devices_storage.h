@@ -3,9 +3,8 @@
 #include "core/persistence/persistence_service.h"
 #include "core/records/favorite_device.h"
 
-#include <QList>
-
 #include <QCoro/QCoroTask>
+#include <QList>
 
 namespace wendaro {
 
@@ -17,6 +16,7 @@ inline constexpr char kFavoriteDevicesKey[] = "devices";
 QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence);
 
 // Replaces the stored list; completes when the store has written it.
-QCoro::Task<void> persistFavoriteDevices(PersistenceService& persistence, const QList<FavoriteDevice>& devices);
+QCoro::Task<void> persistFavoriteDevices(
+    PersistenceService& persistence, const QList<FavoriteDevice>& devices);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,8 +2,8 @@
 
 namespace wendaro {
 
-FavoriteDevice withNewEntryRights(FavoriteDevice entry, const std::optional<FavoriteDevice>& existing, bool canHost,
-    bool defaultAllowWrite)
+FavoriteDevice withNewEntryRights(
+    FavoriteDevice entry, const std::optional<FavoriteDevice>& existing, bool canHost, bool defaultAllowWrite)
 {
     entry.allowRead = canHost && (existing ? existing->allowRead : true);
     entry.allowWrite = canHost && (existing ? existing->allowWrite : defaultAllowWrite);
@@ -12,4 +12,4 @@ FavoriteDevice withNewEntryRights(FavoriteDevice entry, const std::optional<Favo
     return entry;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -10,7 +10,7 @@ namespace wendaro {
 // taken over from the existing entry of that fingerprint when there is one, else read on,
 // write by the setting defaultAllowWrite, shown, no edited name. A device that cannot host
 // grants no rights at all.
-FavoriteDevice withNewEntryRights(FavoriteDevice entry, const std::optional<FavoriteDevice>& existing, bool canHost,
-    bool defaultAllowWrite);
+FavoriteDevice withNewEntryRights(FavoriteDevice entry, const std::optional<FavoriteDevice>& existing,
+    bool canHost, bool defaultAllowWrite);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -3,9 +3,8 @@
 #include "core/files/file_source.h"
 #include "core/records/files_api/file_root_dto.h"
 
-#include <QList>
-
 #include <memory>
+#include <QList>
 
 namespace wendaro {
 

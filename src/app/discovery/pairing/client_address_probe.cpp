@@ -19,8 +19,8 @@ std::pair<QString, int> parseProbeAddress(const QString& text, int defaultPort)
     return { parts.first(), port };
 }
 
-QCoro::Task<void> submitAddressProbe(ProviderContainer& container, std::shared_ptr<AddressProbeDialog> dialog,
-    QString text)
+QCoro::Task<void> submitAddressProbe(
+    ProviderContainer& container, std::shared_ptr<AddressProbeDialog> dialog, QString text)
 {
     if (text.isEmpty())
         co_return;

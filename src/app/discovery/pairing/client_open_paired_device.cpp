@@ -8,8 +8,8 @@
 
 namespace wendaro {
 
-QCoro::Task<void> openPairedDevice(ProviderContainer& container, std::shared_ptr<BrowseTabContext> tab,
-    BrowseDeviceCard card)
+QCoro::Task<void> openPairedDevice(
+    ProviderContainer& container, std::shared_ptr<BrowseTabContext> tab, BrowseDeviceCard card)
 {
     const QString key = card.device.fingerprint.toLower();
     if (tab->busyKeys.contains(key))

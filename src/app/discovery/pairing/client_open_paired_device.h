@@ -5,12 +5,10 @@
 #include "core/records/favorite_device.h"
 #include "discovery/pairing/browse_session.h"
 
+#include <functional>
+#include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
-
-#include <QCoro/QCoroTask>
-
-#include <functional>
 
 namespace wendaro {
 
@@ -36,7 +34,7 @@ struct BrowseTabContext {
 
 // What tapping a computer's card does: pair with it when it is not paired, else open a
 // browser on its shared roots and wait until that closes. Failures are shown in the tab.
-QCoro::Task<void> openPairedDevice(ProviderContainer& container, std::shared_ptr<BrowseTabContext> tab,
-    BrowseDeviceCard card);
+QCoro::Task<void> openPairedDevice(
+    ProviderContainer& container, std::shared_ptr<BrowseTabContext> tab, BrowseDeviceCard card);
 
 } // namespace wendaro

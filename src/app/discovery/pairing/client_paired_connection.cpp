@@ -54,7 +54,8 @@ QCoro::Task<std::optional<PairedConnection>> ensurePairedAndFetchRoots(
 QCoro::Task<std::optional<BrowseSession>> connectPairedDevice(ProviderContainer& container, Device device)
 {
     RemoteApiClient& client = container.read(remoteApiClientProvider);
-    const std::optional<PairedConnection> connection = co_await ensurePairedAndFetchRoots(container, client, device);
+    const std::optional<PairedConnection> connection
+        = co_await ensurePairedAndFetchRoots(container, client, device);
     if (!connection)
         co_return std::nullopt;
     BrowseSession session { std::make_shared<RemoteFileSource>(container, device, connection->favorite),

@@ -6,9 +6,8 @@
 #include "transfers/api/paired_connection.h"
 #include "transfers/api/remote_api_client.h"
 
-#include <QCoro/QCoroTask>
-
 #include <optional>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 

@@ -14,7 +14,8 @@ std::shared_ptr<ClientPairingHooks> makeClientPairingHooks(ProviderContainer& co
         const std::optional<Device> device = co_await probes.probeInfo(ip, port, true);
         co_return device;
     };
-    hooks->removeNearbyDevice = [owner](const QString& ip) { owner->read(nearbyDevicesProvider).removeDeviceByIp(ip); };
+    hooks->removeNearbyDevice
+        = [owner](const QString& ip) { owner->read(nearbyDevicesProvider).removeDeviceByIp(ip); };
     return hooks;
 }
 

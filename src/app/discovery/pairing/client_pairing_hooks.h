@@ -3,12 +3,10 @@
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 

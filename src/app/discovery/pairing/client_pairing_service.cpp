@@ -62,7 +62,8 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     const QString name = shownName(candidate);
     const PairDto request = pairRequest(candidate);
 
-    m_container.read(certificatePinStoreProvider).expectFingerprint(device.fingerprint, device.ip, device.port);
+    m_container.read(certificatePinStoreProvider)
+        .expectFingerprint(device.fingerprint, device.ip, device.port);
     m_container.read(networkLogProvider)
         .addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") + device.ip);
     const auto translations = currentTranslations();
@@ -94,8 +95,8 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     } catch (const PeerHttpError& error) {
         httpFailure = true;
         failedStatus = error.failure() == PeerFailure::status ? error.statusCode() : -1;
-        unreachable = error.failure() == PeerFailure::connection || error.failure() == PeerFailure::connectTimeout
-            || error.failure() == PeerFailure::pinRejected;
+        unreachable = error.failure() == PeerFailure::connection
+            || error.failure() == PeerFailure::connectTimeout || error.failure() == PeerFailure::pinRejected;
     } catch (const MappingError&) {
     }
     if (!httpFailure) {
@@ -107,7 +108,8 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     co_return std::nullopt;
 }
 
-QCoro::Task<void> PairingService::reportFailure(const Device& device, const QString& name, int status, bool unreachable)
+QCoro::Task<void> PairingService::reportFailure(
+    const Device& device, const QString& name, int status, bool unreachable)
 {
     ClientPairingHooks& hooks = m_container.read(clientPairingHooksProvider);
     if (unreachable) {
@@ -141,7 +143,8 @@ QCoro::Task<void> PairingService::reportFailure(const Device& device, const QStr
 QCoro::Task<bool> PairingService::recheckDeviceAfterPairFailure(Device device)
 {
     HostDiscoveryHooks& discovery = m_container.read(hostDiscoveryHooksProvider);
-    const std::optional<Device> found = co_await discovery.requestDevice(device.ip, device.port, device.fingerprint);
+    const std::optional<Device> found
+        = co_await discovery.requestDevice(device.ip, device.port, device.fingerprint);
     if (!found) {
         m_container.read(clientPairingHooksProvider).removeNearbyDevice(device.ip);
         co_return false;

@@ -5,9 +5,8 @@
 #include "core/records/favorite_device.h"
 #include "core/records/pair_dto.h"
 
-#include <QCoro/QCoroTask>
-
 #include <optional>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 

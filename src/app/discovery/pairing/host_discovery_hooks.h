@@ -4,12 +4,10 @@
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 
@@ -22,11 +20,11 @@ struct HostDiscoveryHooks {
     // The discoverable flag of the nearby-devices state.
     std::function<bool()> isDiscoverable = [] { return true; };
     // The nearby device listed at this address.
-    std::function<std::optional<Device>(const QString& ip)> nearbyDeviceAt = [](const QString&) {
-        return std::optional<Device>();
-    };
+    std::function<std::optional<Device>(const QString& ip)> nearbyDeviceAt
+        = [](const QString&) { return std::optional<Device>(); };
     // Probes address and port, expecting this fingerprint when given.
-    std::function<QCoro::Task<std::optional<Device>>(QString ip, int port, std::optional<QString> fingerprint)>
+    std::function<QCoro::Task<std::optional<Device>>(
+        QString ip, int port, std::optional<QString> fingerprint)>
         requestDevice = [](QString, int, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
         co_return std::nullopt;
     };
@@ -48,6 +46,7 @@ struct HostDiscoveryHooks {
 // The hooks over the nearby-devices list (the window hooks keep their defaults).
 std::shared_ptr<HostDiscoveryHooks> makeNearbyHostDiscoveryHooks(ProviderContainer& container);
 
-inline const Provider<HostDiscoveryHooks> hostDiscoveryHooksProvider {"hostDiscoveryHooksProvider", makeNearbyHostDiscoveryHooks};
+inline const Provider<HostDiscoveryHooks> hostDiscoveryHooksProvider { "hostDiscoveryHooksProvider",
+    makeNearbyHostDiscoveryHooks };
 
-}  // namespace wendaro
+} // namespace wendaro

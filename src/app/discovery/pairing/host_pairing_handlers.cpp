@@ -14,13 +14,11 @@
 #include "hosting/http/request_limits.h"
 #include "hosting/server/server_notifier.h"
 
-#include <QTimer>
-#include <QUuid>
-
-#include <qcoro/qcorotimer.h>
-
 #include <exception>
 #include <memory>
+#include <qcoro/qcorotimer.h>
+#include <QTimer>
+#include <QUuid>
 
 namespace wendaro {
 
@@ -49,8 +47,7 @@ void addLog(ProviderContainer& container, const QString& text)
 
 // The body of a device route decoded as R, or the refusal: 413 above the limit, 400 when
 // it is not the record.
-template <class R>
-QCoro::Task<std::variant<R, HttpResponse>> readDeviceBody(HttpRequest& request)
+template <class R> QCoro::Task<std::variant<R, HttpResponse>> readDeviceBody(HttpRequest& request)
 {
     const std::optional<QString> text = co_await readLimitedBody(request);
     if (!text) {
@@ -71,12 +68,14 @@ std::optional<HttpResponse> certificateRefusal(ProviderContainer& container, con
     if (presentsCertificate(request, claimedFingerprint)) {
         return std::nullopt;
     }
-    addLog(container, QStringLiteral("[TCP] Rejected ") + route + QStringLiteral(" from ") + request.remoteAddress()
+    addLog(container,
+        QStringLiteral("[TCP] Rejected ") + route + QStringLiteral(" from ") + request.remoteAddress()
             + QStringLiteral(": certificate does not match"));
     return jsonResponse(403, QStringLiteral("Certificate does not match"));
 }
 
-QCoro::Task<void> reverseProbe(ProviderContainer& container, QString ip, int port, std::optional<QString> deviceId)
+QCoro::Task<void> reverseProbe(
+    ProviderContainer& container, QString ip, int port, std::optional<QString> deviceId)
 {
     const HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
     if (!hooks.isDiscoverable()) {
@@ -96,7 +95,7 @@ QCoro::Task<void> reverseProbe(ProviderContainer& container, QString ip, int por
     }
 }
 
-}  // namespace
+} // namespace
 
 RegisterDto hostRegisterDto(ProviderContainer& container, const DeviceRouteValues& values)
 {
@@ -110,7 +109,8 @@ RegisterDto hostRegisterDto(ProviderContainer& container, const DeviceRouteValue
     return dto;
 }
 
-QCoro::Task<HttpResponse> handleInfo(HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
+QCoro::Task<HttpResponse> handleInfo(
+    HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
 {
     ProviderContainer& container = controller.container();
     const QString remote = request.remoteAddress();
@@ -135,7 +135,8 @@ QCoro::Task<HttpResponse> handleInfo(HttpRequest& request, PairingApiController&
         } else {
             port = values.port;
         }
-        addLog(container, QStringLiteral("[TCP] Received /INFO from ") + remote + QLatin1Char(':')
+        addLog(container,
+            QStringLiteral("[TCP] Received /INFO from ") + remote + QLatin1Char(':')
                 + (port ? QString::number(*port) : QStringLiteral("invalid")));
         if (port && isValidPort(*port)) {
             // Not awaited: the caller has its answer before the probe goes back to it.
@@ -145,7 +146,8 @@ QCoro::Task<HttpResponse> handleInfo(HttpRequest& request, PairingApiController&
     co_return answerWith(container, hostRegisterDto(container, values));
 }
 
-QCoro::Task<HttpResponse> handleHello(HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
+QCoro::Task<HttpResponse> handleHello(
+    HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
 {
     ProviderContainer& container = controller.container();
     if (!isDiscoverable(controller)) {
@@ -169,17 +171,18 @@ QCoro::Task<HttpResponse> handleHello(HttpRequest& request, PairingApiController
         co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
     }
     const Device device = deviceFromRegisterDto(dto, request.remoteAddress(), *dto.port);
-    addLog(container, QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ") + device.ip
+    addLog(container,
+        QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ") + device.ip
             + QLatin1Char(':') + QString::number(device.port));
     container.read(hostDiscoveryHooksProvider).recordDevice(device);
     // Named: GCC 12 destroys a temporary of a co_await expression twice.
-    const UpdateFavoriteAddressAction update {device.fingerprint, device.alias, device.ip, device.port};
+    const UpdateFavoriteAddressAction update { device.fingerprint, device.alias, device.ip, device.port };
     co_await container.read(favoriteDevicesProvider).dispatch(update);
     co_return answerWith(container, hostRegisterDto(container, values));
 }
 
-FavoriteDevice buildPairCandidate(ProviderContainer& container, const PairDto& request, const QString& remoteAddress,
-    int serverPort)
+FavoriteDevice buildPairCandidate(
+    ProviderContainer& container, const PairDto& request, const QString& remoteAddress, int serverPort)
 {
     const RegisterDto& info = request.info;
     FavoriteDevice candidate;
@@ -191,12 +194,14 @@ FavoriteDevice buildPairCandidate(ProviderContainer& container, const PairDto& r
     candidate.deviceType = info.deviceType.value_or(DeviceType::unknown);
     candidate.deviceModel = info.deviceModel;
     candidate.pairId = request.pairId;
-    const std::optional<FavoriteDevice> existing = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
+    const std::optional<FavoriteDevice> existing
+        = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
     return withNewEntryRights(candidate, existing, isFileHostingSupported(),
         container.read(settingsProvider).state().defaultAllowWrite);
 }
 
-QCoro::Task<HttpResponse> handlePair(HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
+QCoro::Task<HttpResponse> handlePair(
+    HttpRequest& request, PairingApiController& controller, DeviceRouteValues values)
 {
     ProviderContainer& container = controller.container();
     const QString remote = request.remoteAddress();
@@ -220,17 +225,20 @@ QCoro::Task<HttpResponse> handlePair(HttpRequest& request, PairingApiController&
     // two requests cannot both become pending.
     const ServerState state = controller.context().currentState();
     if (state.pairResponseHandler) {
-        const bool sameSender = state.pairFingerprint && sameFingerprint(*state.pairFingerprint, info.fingerprint);
+        const bool sameSender
+            = state.pairFingerprint && sameFingerprint(*state.pairFingerprint, info.fingerprint);
         co_return jsonResponse(sameSender ? 429 : 409, QStringLiteral("Blocked by another session"));
     }
     if (!isAcceptedVersion(info.version)) {
         co_return jsonResponse(405, QStringLiteral("Not allowed"));
     }
-    const std::optional<FavoriteDevice> known = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
+    const std::optional<FavoriteDevice> known
+        = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
     if (container.read(settingsProvider).state().blockUnpaired && (!known || !known->pairId)) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
-    addLog(container, QStringLiteral("[TCP] Received /PAIR from ") + info.alias + QStringLiteral(", ") + remote);
+    addLog(
+        container, QStringLiteral("[TCP] Received /PAIR from ") + info.alias + QStringLiteral(", ") + remote);
 
     auto answer = std::make_shared<std::optional<bool>>();
     auto wake = std::make_shared<QTimer>();
@@ -246,12 +254,13 @@ QCoro::Task<HttpResponse> handlePair(HttpRequest& request, PairingApiController&
     // Cleared only while it is still this request that waits: a restart may have begun a
     // new server state in the meantime.
     const auto clearOwnPending = [&controller, channel] {
-        controller.context().updateState([channel](const OptionalServerState& current) -> OptionalServerState {
-            if (current && current->pairResponseHandler == channel) {
-                return clearPendingPair()(current);
-            }
-            return current;
-        });
+        controller.context().updateState(
+            [channel](const OptionalServerState& current) -> OptionalServerState {
+                if (current && current->pairResponseHandler == channel) {
+                    return clearPendingPair()(current);
+                }
+                return current;
+            });
     };
 
     try {
@@ -266,17 +275,20 @@ QCoro::Task<HttpResponse> handlePair(HttpRequest& request, PairingApiController&
             co_await qCoro(wake.get()).waitForTimeout();
         }
         const bool accepted = answer->value_or(false);
-        channel.answer(false);  // closes the channel; a later answer has no effect
+        channel.answer(false); // closes the channel; a later answer has no effect
         clearOwnPending();
 
         if (!accepted) {
-            addLog(container, QStringLiteral("[TCP] Declined pairing with ") + info.alias + QStringLiteral(", ") + remote);
+            addLog(container,
+                QStringLiteral("[TCP] Declined pairing with ") + info.alias + QStringLiteral(", ") + remote);
             co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
         }
-        addLog(container, QStringLiteral("[TCP] Approved pairing with ") + info.alias + QStringLiteral(", ") + remote);
-        const std::optional<FavoriteDevice> stored = container.read(favoriteDevicesProvider).findByFingerprint(fingerprint);
+        addLog(container,
+            QStringLiteral("[TCP] Approved pairing with ") + info.alias + QStringLiteral(", ") + remote);
+        const std::optional<FavoriteDevice> stored
+            = container.read(favoriteDevicesProvider).findByFingerprint(fingerprint);
         co_return jsonResponse(
-            200, toMap(PairDto {hostRegisterDto(container, values), stored ? stored->id : candidate.id}));
+            200, toMap(PairDto { hostRegisterDto(container, values), stored ? stored->id : candidate.id }));
     } catch (...) {
         channel.answer(false);
         clearOwnPending();
@@ -292,4 +304,4 @@ void answerPairRequest(ProviderContainer& container, bool accepted)
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -15,8 +15,7 @@ namespace wendaro {
 //
 // The listener is resumed inside add() or close(), on the caller's stack; the event loop is
 // the only thread, so nothing here needs a lock.
-template <class T>
-class ResultStream {
+template <class T> class ResultStream {
 public:
     ResultStream() = default;
     ResultStream(const ResultStream&) = delete;
@@ -59,7 +58,7 @@ public:
                 return value;
             }
         };
-        return Awaiter {this};
+        return Awaiter { this };
     }
 
 private:
@@ -75,4 +74,4 @@ private:
     bool m_closed = false;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

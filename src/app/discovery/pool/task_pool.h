@@ -2,18 +2,16 @@
 
 #include "discovery/pool/result_stream.h"
 
-#include <QCoroTask>
-
 #include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <QCoroTask>
 #include <vector>
 
 namespace wendaro {
 
-template <class T>
-using TaskFactory = std::function<QCoro::Task<T>()>;
+template <class T> using TaskFactory = std::function<QCoro::Task<T>()>;
 
 // Runs a batch of asynchronous tasks, at most `limit` at a time, in the order given, and
 // streams their results in the order in which they finish. A failing task yields nothing
@@ -21,16 +19,15 @@ using TaskFactory = std::function<QCoro::Task<T>()>;
 //
 // The workers keep the pool alive until they end, so a caller may drop its reference at any
 // time; the remaining results are then dropped.
-template <class T>
-class TaskPool : public std::enable_shared_from_this<TaskPool<T>> {
-    struct Private {};
+template <class T> class TaskPool : public std::enable_shared_from_this<TaskPool<T>> {
+    struct Private { };
 
 public:
     TaskPool(Private, int limit, std::vector<TaskFactory<T>> factories)
         // A limit below 1 would start no worker and the stream would never end.
-        : m_limit(std::max(limit, 1)),
-          m_queue(std::make_move_iterator(factories.begin()), std::make_move_iterator(factories.end())),
-          m_emptyInput(factories.empty())
+        : m_limit(std::max(limit, 1))
+        , m_queue(std::make_move_iterator(factories.begin()), std::make_move_iterator(factories.end()))
+        , m_emptyInput(factories.empty())
     {
     }
 
@@ -121,10 +118,9 @@ private:
 };
 
 // Makes the pool and starts it at once.
-template <class T>
-std::shared_ptr<TaskPool<T>> runTaskPool(int limit, std::vector<TaskFactory<T>> factories)
+template <class T> std::shared_ptr<TaskPool<T>> runTaskPool(int limit, std::vector<TaskFactory<T>> factories)
 {
     return TaskPool<T>::run(limit, std::move(factories));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

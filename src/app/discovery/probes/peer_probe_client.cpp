@@ -13,11 +13,9 @@
 #include "transfers/clients/peer_request.h"
 #include "transfers/clients/peer_urls.h"
 
-#include <QSslConfiguration>
-
-#include <qcoro/qcorosignal.h>
-
 #include <exception>
+#include <qcoro/qcorosignal.h>
+#include <QSslConfiguration>
 #include <stdexcept>
 
 namespace wendaro {
@@ -38,9 +36,12 @@ RegisterDto decodeAnswer(const QByteArray& body)
     return fromMap<RegisterDto>(*value);
 }
 
-}  // namespace
+} // namespace
 
-PeerProbeClient::PeerProbeClient(ProviderContainer& container) : m_container(container) {}
+PeerProbeClient::PeerProbeClient(ProviderContainer& container)
+    : m_container(container)
+{
+}
 
 RegisterDto PeerProbeClient::ownRegisterDto() const
 {
@@ -61,8 +62,8 @@ void PeerProbeClient::addLog(const QString& text) const
     m_container.read(networkLogProvider).addLog(text);
 }
 
-QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int port, PeerRequest request,
-    std::optional<QString> expectedFingerprint)
+QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(
+    QString ip, int port, PeerRequest request, std::optional<QString> expectedFingerprint)
 {
     if (expectedFingerprint) {
         *expectedFingerprint = expectedFingerprint->toLower();
@@ -97,16 +98,17 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int por
     }
     const QString observed = presented.isNull() ? QStringLiteral("none") : certificateSha1Hex(presented);
     if (observed != fingerprint) {
-        addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip + QStringLiteral(": expected DTO ")
-            + answer.fingerprint + QStringLiteral(", observed TLS ") + observed);
+        addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip
+            + QStringLiteral(": expected DTO ") + answer.fingerprint + QStringLiteral(", observed TLS ")
+            + observed);
         co_return std::nullopt;
     }
     answer.fingerprint = fingerprint;
     co_return deviceFromRegisterDto(answer, ip, port);
 }
 
-QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(QString ip, int port,
-    std::optional<QString> expectedFingerprint)
+QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(
+    QString ip, int port, std::optional<QString> expectedFingerprint)
 {
     PeerRequest request;
     request.method = "POST";
@@ -115,7 +117,8 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(QString ip, int po
     addLog(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint(ip, port));
     QString failure;
     try {
-        std::optional<Device> device = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
+        std::optional<Device> device
+            = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
         co_return device;
     } catch (const std::exception& error) {
         failure = QString::fromStdString(error.what());
@@ -126,20 +129,22 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(QString ip, int po
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Device>> PeerProbeClient::probeInfo(QString ip, int port, bool announce,
-    std::optional<QString> expectedFingerprint)
+QCoro::Task<std::optional<Device>> PeerProbeClient::probeInfo(
+    QString ip, int port, bool announce, std::optional<QString> expectedFingerprint)
 {
-    QueryParameters query {{QStringLiteral("deviceId"), m_container.read(securityProvider).state().certificateHash}};
+    QueryParameters query { { QStringLiteral("deviceId"),
+        m_container.read(securityProvider).state().certificateHash } };
     if (announce) {
-        query.append({QStringLiteral("announce"), QStringLiteral("true")});
+        query.append({ QStringLiteral("announce"), QStringLiteral("true") });
         if (const OptionalServerState& server = m_container.read(serverProvider).state()) {
-            query.append({QStringLiteral("port"), QString::number(server->port)});
+            query.append({ QStringLiteral("port"), QString::number(server->port) });
         }
     }
     PeerRequest request;
     request.url = apiUrl(ApiRoute::info, ip, port, query);
     try {
-        std::optional<Device> device = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
+        std::optional<Device> device
+            = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
         co_return device;
     } catch (...) {
         // The callers log what they need.
@@ -147,4 +152,4 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::probeInfo(QString ip, int po
     co_return std::nullopt;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,12 +4,10 @@
 #include "core/records/device.h"
 #include "core/records/register_dto.h"
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <memory>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 
@@ -42,14 +40,14 @@ protected:
 
 private:
     // The common steps; throws on any failure, answers nothing on a logged mismatch.
-    QCoro::Task<std::optional<Device>> exchange(QString ip, int port, PeerRequest request,
-        std::optional<QString> expectedFingerprint);
+    QCoro::Task<std::optional<Device>> exchange(
+        QString ip, int port, PeerRequest request, std::optional<QString> expectedFingerprint);
     void addLog(const QString& text) const;
 
     ProviderContainer& m_container;
 };
 
-inline const Provider<PeerProbeClient> peerProbeClientProvider {"peerProbeClientProvider",
-    [](ProviderContainer& container) { return std::make_shared<PeerProbeClient>(container); }};
+inline const Provider<PeerProbeClient> peerProbeClientProvider { "peerProbeClientProvider",
+    [](ProviderContainer& container) { return std::make_shared<PeerProbeClient>(container); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -10,9 +10,8 @@
 #include "discovery/scans/ip_range.h"
 #include "hosting/server/server_notifier.h"
 
-#include <qcoro/qcorotimer.h>
-
 #include <exception>
+#include <qcoro/qcorotimer.h>
 
 namespace wendaro {
 
@@ -27,10 +26,12 @@ QStringList favoriteIps(const QList<FavoriteDevice>& favorites)
     return ips;
 }
 
-}  // namespace
+} // namespace
 
 DiscoveryController::DiscoveryController(ProviderContainer& container, Options options)
-    : m_container(container), m_options(options), m_restarts([this] { return restartAfterNetworkChange(); })
+    : m_container(container)
+    , m_options(options)
+    , m_restarts([this] { return restartAfterNetworkChange(); })
 {
 }
 
@@ -54,7 +55,8 @@ QCoro::Task<> DiscoveryController::quickScan(bool force)
         failure = std::current_exception();
     }
     if (failure) {
-        m_container.read(networkLogProvider).addLog(QStringLiteral("[Scan] Quick scan failed: ") + failureText(failure));
+        m_container.read(networkLogProvider)
+            .addLog(QStringLiteral("[Scan] Quick scan failed: ") + failureText(failure));
     }
 }
 
@@ -72,7 +74,8 @@ QCoro::Task<> DiscoveryController::smartScan(bool light, bool force)
         failure = std::current_exception();
     }
     if (failure) {
-        m_container.read(networkLogProvider).addLog(QStringLiteral("[Scan] Smart scan failed: ") + failureText(failure));
+        m_container.read(networkLogProvider)
+            .addLog(QStringLiteral("[Scan] Smart scan failed: ") + failureText(failure));
     }
     nearby.setScanning(false);
 }
@@ -147,4 +150,4 @@ QCoro::Task<> DiscoveryController::restartAfterNetworkChange()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

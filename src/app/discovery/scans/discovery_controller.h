@@ -3,10 +3,9 @@
 #include "core/providers/provider_container.h"
 #include "discovery/network_change/network_restart_loop.h"
 
-#include <QCoro/QCoroTask>
-
 #include <chrono>
 #include <functional>
+#include <QCoro/QCoroTask>
 #include <vector>
 
 namespace wendaro {
@@ -17,13 +16,16 @@ class DiscoveryController {
 public:
     struct Options {
         // Wait after the browse start and the announcement burst, for the first answers.
-        std::chrono::milliseconds settleDelay {750};
+        std::chrono::milliseconds settleDelay { 750 };
         // On a desktop the subnet scans of several local /24s run side by side.
         bool desktop = true;
     };
 
     explicit DiscoveryController(ProviderContainer& container, Options options);
-    explicit DiscoveryController(ProviderContainer& container) : DiscoveryController(container, Options {}) {}
+    explicit DiscoveryController(ProviderContainer& container)
+        : DiscoveryController(container, Options {})
+    {
+    }
 
     // Re-checks the known devices, with force also the paired ones, and announces once.
     QCoro::Task<> quickScan(bool force = false);
@@ -49,7 +51,7 @@ private:
     NetworkRestartLoop m_restarts;
 };
 
-inline const Provider<DiscoveryController> discoveryControllerProvider {"discoveryControllerProvider",
-    [](ProviderContainer& container) { return std::make_shared<DiscoveryController>(container); }};
+inline const Provider<DiscoveryController> discoveryControllerProvider { "discoveryControllerProvider",
+    [](ProviderContainer& container) { return std::make_shared<DiscoveryController>(container); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,8 +1,7 @@
 #include "discovery/scans/ip_range.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <QSet>
 
 namespace wendaro {
 
@@ -20,7 +19,7 @@ std::optional<quint32> octet(const QString& text)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<quint32> ipv4ToInt(const QString& text)
 {
@@ -41,7 +40,11 @@ std::optional<quint32> ipv4ToInt(const QString& text)
 
 QString intToIpv4(quint32 value)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(value >> 24).arg((value >> 16) & 255).arg((value >> 8) & 255).arg(value & 255);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(value >> 24)
+        .arg((value >> 16) & 255)
+        .arg((value >> 8) & 255)
+        .arg(value & 255);
 }
 
 bool isHostAddress(const QString& text)
@@ -81,11 +84,11 @@ ParsedIpRange parseIpRange(const QString& text)
 {
     const QStringList ends = text.split(QLatin1Char('-'));
     if (ends.size() != 2) {
-        return {std::nullopt, QStringLiteral("expected <start>-<end>")};
+        return { std::nullopt, QStringLiteral("expected <start>-<end>") };
     }
     const std::optional<quint32> start = ipv4ToInt(ends[0].trimmed());
     if (!start) {
-        return {std::nullopt, QStringLiteral("the start is not an IPv4 address")};
+        return { std::nullopt, QStringLiteral("the start is not an IPv4 address") };
     }
     const QString endText = ends[1].trimmed();
     std::optional<quint32> end;
@@ -97,15 +100,15 @@ ParsedIpRange parseIpRange(const QString& text)
         end = ipv4ToInt(endText);
     }
     if (!end) {
-        return {std::nullopt, QStringLiteral("the end is not an IPv4 address or octet")};
+        return { std::nullopt, QStringLiteral("the end is not an IPv4 address or octet") };
     }
     if (*end < *start) {
-        return {std::nullopt, QStringLiteral("the start is after the end")};
+        return { std::nullopt, QStringLiteral("the start is after the end") };
     }
     if (*end - *start >= kMaxRangeAddresses) {
-        return {std::nullopt, QStringLiteral("more than %1 addresses").arg(kMaxRangeAddresses)};
+        return { std::nullopt, QStringLiteral("more than %1 addresses").arg(kMaxRangeAddresses) };
     }
-    return {IpRange {*start, *end}, {}};
+    return { IpRange { *start, *end }, {} };
 }
 
-}  // namespace wendaro
+} // namespace wendaro

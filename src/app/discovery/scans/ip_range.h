@@ -1,9 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace wendaro {
 
@@ -39,4 +38,4 @@ struct ParsedIpRange {
 };
 ParsedIpRange parseIpRange(const QString& text);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,10 +2,9 @@
 // devices, and the subnet and range scans. Every probe runs through a TaskPool and every
 // device that answers is recorded as it answers.
 
-#include "discovery/nearby/nearby_devices_notifier.h"
-
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/scans/ip_range.h"
 
 #include <QSet>
@@ -16,7 +15,7 @@ namespace {
 
 constexpr DiscoveryTime kRefreshSpacingUs = 20 * kSecondUs;
 
-}  // namespace
+} // namespace
 
 QCoro::Task<> NearbyDevicesNotifier::refreshKnownDevices(bool force)
 {
@@ -69,7 +68,8 @@ QCoro::Task<> NearbyDevicesNotifier::runRefresh()
     }
     std::vector<TaskFactory<CheckResult>> checks;
     for (const Device& device : orderedDevices()) {
-        checks.push_back([this, device]() { return checkDevice(device.ip, device.port, device.fingerprint); });
+        checks.push_back(
+            [this, device]() { return checkDevice(device.ip, device.port, device.fingerprint); });
     }
     // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
     std::shared_ptr<TaskPool<CheckResult>> pool = runTaskPool(scanPoolLimit(), std::move(checks));
@@ -83,16 +83,17 @@ QCoro::Task<> NearbyDevicesNotifier::runRefresh()
     });
 }
 
-TaskFactory<std::optional<Device>> NearbyDevicesNotifier::requestTask(QString ip, int port,
-    std::optional<QString> expected, bool skipWhenListed)
+TaskFactory<std::optional<Device>> NearbyDevicesNotifier::requestTask(
+    QString ip, int port, std::optional<QString> expected, bool skipWhenListed)
 {
-    return [this, alive = m_alive, ip, port, expected, skipWhenListed]() -> QCoro::Task<std::optional<Device>> {
-        if (!*alive || (skipWhenListed && isKnownIp(ip))) {
-            co_return std::nullopt;
-        }
-        std::optional<Device> device = co_await requestDevice(ip, port, expected);
-        co_return device;
-    };
+    return
+        [this, alive = m_alive, ip, port, expected, skipWhenListed]() -> QCoro::Task<std::optional<Device>> {
+            if (!*alive || (skipWhenListed && isKnownIp(ip))) {
+                co_return std::nullopt;
+            }
+            std::optional<Device> device = co_await requestDevice(ip, port, expected);
+            co_return device;
+        };
 }
 
 QCoro::Task<> NearbyDevicesNotifier::recordAnswers(std::shared_ptr<TaskPool<std::optional<Device>>> pool)
@@ -126,8 +127,8 @@ QCoro::Task<> NearbyDevicesNotifier::probeFavorites(QList<FavoriteDevice> favori
     co_await recordAnswers(std::move(pool));
 }
 
-QCoro::Task<> NearbyDevicesNotifier::scanSubnet(QStringList pairedIps, QString localIp, int port,
-    std::optional<int> limit)
+QCoro::Task<> NearbyDevicesNotifier::scanSubnet(
+    QStringList pairedIps, QString localIp, int port, std::optional<int> limit)
 {
     if (!discoverable() || state().runningIps.contains(localIp)) {
         co_return;
@@ -160,7 +161,8 @@ QCoro::Task<> NearbyDevicesNotifier::scanSubnet(QStringList pairedIps, QString l
     for (const QString& ip : std::as_const(candidates)) {
         probes.push_back(requestTask(ip, port, std::nullopt, true));
     }
-    std::shared_ptr<TaskPool<std::optional<Device>>> pool = runTaskPool(limit.value_or(scanPoolLimit()), std::move(probes));
+    std::shared_ptr<TaskPool<std::optional<Device>>> pool
+        = runTaskPool(limit.value_or(scanPoolLimit()), std::move(probes));
     m_subnetPools.insert(localIp, pool);
     const std::shared_ptr<bool> alive = m_alive;
     co_await recordAnswers(pool);
@@ -198,4 +200,4 @@ QCoro::Task<bool> NearbyDevicesNotifier::scanIpRange(QStringList pairedIps, int 
     co_return true;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -10,4 +10,4 @@ HttpResponse fileHostErrorResponse(const QString& code)
     return errorResponse(fileHostErrorStatus(code), code, fileHostErrorMessage(code));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -10,4 +10,4 @@ namespace wendaro {
 // itself, also for a code outside the table (500 "The file operation failed").
 HttpResponse fileHostErrorResponse(const QString& code);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -13,4 +13,4 @@ std::optional<HttpResponse> fileHostingUnsupportedResponse()
         QStringLiteral("File hosting is not supported on this platform"));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

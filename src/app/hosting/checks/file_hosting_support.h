@@ -19,4 +19,4 @@ constexpr bool isFileHostingSupported()
 // Nothing when hosting is supported, else 501 "file-host-unsupported".
 std::optional<HttpResponse> fileHostingUnsupportedResponse();
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -7,17 +7,15 @@
 #include "hosting/http/http_request.h"
 #include "hosting/http/request_limits.h"
 
-#include <QCoro/QCoroTask>
-
 #include <optional>
+#include <QCoro/QCoroTask>
 #include <variant>
 
 namespace wendaro {
 
 // The record a JSON text holds, or nothing when the text is not a JSON object or the record
 // cannot be decoded from it (a missing or mistyped field, an unknown enum name).
-template <RecordType R>
-std::optional<R> decodeJsonObjectBody(const QString& text)
+template <RecordType R> std::optional<R> decodeJsonObjectBody(const QString& text)
 {
     const std::optional<JsonValue> value = JsonValue::parse(text.toUtf8());
     if (!value || !value->isObject()) {
@@ -31,14 +29,12 @@ std::optional<R> decodeJsonObjectBody(const QString& text)
 }
 
 // Either the decoded request record or the ready error answer.
-template <class R>
-using ParsedBody = std::variant<R, HttpResponse>;
+template <class R> using ParsedBody = std::variant<R, HttpResponse>;
 
 // The files API's body parsing: 413 "request-too-large" above 65536 bytes, 400
 // "invalid-name" "Request body malformed" when it is not the record. A body that is not
 // UTF-8 throws BodyEncodingError (answered 500).
-template <RecordType R>
-QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& request)
+template <RecordType R> QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& request)
 {
     const std::optional<QString> text = co_await readLimitedBody(request);
     if (!text) {
@@ -51,4 +47,4 @@ QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& request)
         errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("Request body malformed")));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

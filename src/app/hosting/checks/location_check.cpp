@@ -4,7 +4,8 @@
 
 namespace wendaro {
 
-bool isValidLocation(const std::optional<QString>& rootId, const std::optional<QString>& path, bool allowEmpty)
+bool isValidLocation(
+    const std::optional<QString>& rootId, const std::optional<QString>& path, bool allowEmpty)
 {
     if (!rootId || rootId->isEmpty() || rootId->size() > kMaxRootIdLength) {
         return false;
@@ -20,4 +21,4 @@ HttpResponse invalidLocationResponse()
     return errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("Invalid file location"));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -18,7 +18,7 @@ HttpResponse refuseUnpaired(const HttpRequest& request, RateLimiter& limiter, Ht
     return answer;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container, const QString& pairId)
 {
@@ -34,10 +34,11 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
     }
     const std::optional<FavoriteDevice> device = findFavoriteByPairId(container, *pairId);
     if (!device || !presentsCertificate(request, device->fingerprint)) {
-        const QString reason = device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired");
+        const QString reason
+            = device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired");
         container.read(networkLogProvider)
-            .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress() + QStringLiteral(": ")
-                + reason);
+            .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress()
+                + QStringLiteral(": ") + reason);
         return refuseUnpaired(request, limiter,
             errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")));
     }
@@ -50,9 +51,11 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
     return *device;
 }
 
-PairingCheckResult checkPairingForRead(ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter)
+PairingCheckResult checkPairingForRead(
+    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter)
 {
-    return checkPairing(container, request, request.queryParameter(QStringLiteral("pairId")), true, false, limiter);
+    return checkPairing(
+        container, request, request.queryParameter(QStringLiteral("pairId")), true, false, limiter);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -6,9 +6,8 @@
 #include "hosting/http/http_response.h"
 #include "hosting/http/rate_limiter.h"
 
-#include <QString>
-
 #include <optional>
+#include <QString>
 #include <variant>
 
 namespace wendaro {
@@ -33,6 +32,7 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
     const std::optional<QString>& pairId, bool read, bool write, RateLimiter& limiter);
 
 // checkPairing with the query parameter pairId and read required (the GET routes).
-PairingCheckResult checkPairingForRead(ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);
+PairingCheckResult checkPairingForRead(
+    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -53,7 +53,7 @@ qint64 FileContentReader::fail(const QString& message)
 qint64 FileContentReader::readData(char* data, qint64 maxSize)
 {
     if (m_complete) {
-        return 0;  // the announced size went out: the end, not a failure
+        return 0; // the announced size went out: the end, not a failure
     }
     if (m_failed || !m_file.isValid()) {
         return -1;

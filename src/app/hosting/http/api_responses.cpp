@@ -11,7 +11,7 @@ HttpResponse jsonResponse(int status, const QString& message)
 
 HttpResponse jsonResponse(int status, const JsonValue& body)
 {
-    return HttpResponse(status, body.toJsonText(), {{"content-type", "application/json"}});
+    return HttpResponse(status, body.toJsonText(), { { "content-type", "application/json" } });
 }
 
 HttpResponse errorResponse(int status, const QString& code, const QString& message, const JsonValue& details)
@@ -38,4 +38,4 @@ HttpResponse rateLimitResponse()
     return errorResponse(429, QStringLiteral("rate-limit"), QStringLiteral("Too many requests"));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -7,7 +7,8 @@
 namespace wendaro {
 
 DeviceBodySource::DeviceBodySource(std::unique_ptr<QIODevice> device, std::function<void(bool)> onFinish)
-    : m_device(std::move(device)), m_onFinish(std::move(onFinish))
+    : m_device(std::move(device))
+    , m_onFinish(std::move(onFinish))
 {
 }
 
@@ -16,7 +17,8 @@ QCoro::Task<std::optional<QByteArray>> DeviceBodySource::next()
     QByteArray chunk(kRequestBodyChunkBytes, Qt::Uninitialized);
     const qint64 read = m_device->read(chunk.data(), chunk.size());
     if (read < 0) {
-        throw std::runtime_error(("Reading the response body failed: " + m_device->errorString()).toStdString());
+        throw std::runtime_error(
+            ("Reading the response body failed: " + m_device->errorString()).toStdString());
     }
     if (read == 0) {
         co_return std::nullopt;
@@ -33,4 +35,4 @@ void DeviceBodySource::finish(bool completed)
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,10 +2,9 @@
 
 #include "hosting/http/response_body_source.h"
 
-#include <QIODevice>
-
 #include <functional>
 #include <memory>
+#include <QIODevice>
 
 namespace wendaro {
 
@@ -24,4 +23,4 @@ private:
     std::function<void(bool)> m_onFinish;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,15 +1,13 @@
 #include "hosting/http/http_connection.h"
 
-#include <QCoreApplication>
-
 #include "core/logging/logger.h"
 #include "hosting/http/request_parser.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QSslCertificate>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -67,7 +65,8 @@ QString printableAddress(const QHostAddress& address)
 class ConnectionRequestBody : public HttpRequestBody {
 public:
     ConnectionRequestBody(std::shared_ptr<HttpConnection> connection, quint64 request)
-        : m_connection(std::move(connection)), m_request(request)
+        : m_connection(std::move(connection))
+        , m_request(request)
     {
     }
 
@@ -83,28 +82,34 @@ private:
     quint64 m_request;
 };
 
-}  // namespace
+} // namespace
 
 class HttpConnection::Wake {
 public:
-    explicit Wake(HttpConnection& connection) : m_connection(connection) {}
+    explicit Wake(HttpConnection& connection)
+        : m_connection(connection)
+    {
+    }
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { m_connection.m_waiter = waiter; }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     HttpConnection& m_connection;
 };
 
 HttpConnection::HttpConnection(QSslSocket* socket, RequestHandler handler, HttpServerLimits limits)
-    : m_socket(socket), m_handler(std::move(handler)), m_limits(limits)
+    : m_socket(socket)
+    , m_handler(std::move(handler))
+    , m_limits(limits)
 {
     m_remoteAddress = printableAddress(socket->peerAddress());
     const QSslCertificate peer = socket->peerCertificate();
     if (!peer.isNull()) {
         m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
     }
-    m_serverAuthority = printableAddress(socket->localAddress()) + QLatin1Char(':') + QString::number(socket->localPort());
+    m_serverAuthority
+        = printableAddress(socket->localAddress()) + QLatin1Char(':') + QString::number(socket->localPort());
     m_timer.setSingleShot(true);
 }
 
@@ -142,7 +147,7 @@ void HttpConnection::start(std::function<void()> onEnded)
         m_timedOut = true;
         wake();
     });
-    run();  // runs on by itself; it releases m_self when it ends
+    run(); // runs on by itself; it releases m_self when it ends
 }
 
 void HttpConnection::abort()
@@ -340,7 +345,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
     const bool bodyComplete = m_parser->isDone();
     bool keepAlive = bodyComplete && m_parser->keepAlive();
     ++m_answered;
-    m_request = answered + 1;  // the old request's body reader reads nothing from now on
+    m_request = answered + 1; // the old request's body reader reads nothing from now on
     const bool written = co_await writeResponse(response, headRequest, keepAlive);
     if (!written) {
         co_return false;
@@ -363,8 +368,8 @@ QCoro::Task<HttpResponse> HttpConnection::dispatch(HttpRequest& request)
     } catch (...) {
         failure = QStringLiteral("unknown exception");
     }
-    serverLogger().warning(QStringLiteral("Error thrown by handler of ") + request.method() + QLatin1Char(' ')
-            + request.path(),
+    serverLogger().warning(
+        QStringLiteral("Error thrown by handler of ") + request.method() + QLatin1Char(' ') + request.path(),
         failure);
     co_return HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
 }
@@ -383,7 +388,7 @@ QCoro::Task<bool> HttpConnection::writeResponse(HttpResponse response, bool head
         if (version >= 11) {
             chunked = true;
         } else {
-            m_closeAfterResponse = true;  // the end of the body is the end of the connection
+            m_closeAfterResponse = true; // the end of the body is the end of the connection
         }
     }
 
@@ -425,7 +430,8 @@ QCoro::Task<bool> HttpConnection::writeResponse(HttpResponse response, bool head
     co_return co_await writeStream(response, length, chunked);
 }
 
-QCoro::Task<bool> HttpConnection::writeStream(HttpResponse response, std::optional<qint64> length, bool chunked)
+QCoro::Task<bool> HttpConnection::writeStream(
+    HttpResponse response, std::optional<qint64> length, bool chunked)
 {
     const std::shared_ptr<ResponseBodySource> source = response.bodySource();
     qint64 sent = 0;
@@ -444,14 +450,14 @@ QCoro::Task<bool> HttpConnection::writeStream(HttpResponse response, std::option
                 continue;
             }
             if (length && sent + chunk->size() > *length) {
-                serverLogger().warning(QStringLiteral("Response body longer than its announced length; connection cut"));
+                serverLogger().warning(
+                    QStringLiteral("Response body longer than its announced length; connection cut"));
                 ok = false;
                 break;
             }
             sent += chunk->size();
-            const QByteArray out = chunked
-                ? QByteArray::number(chunk->size(), 16) + "\r\n" + *chunk + "\r\n"
-                : *chunk;
+            const QByteArray out
+                = chunked ? QByteArray::number(chunk->size(), 16) + "\r\n" + *chunk + "\r\n" : *chunk;
             const bool written = co_await writeAndDrain(out);
             if (!written) {
                 ok = false;
@@ -459,11 +465,13 @@ QCoro::Task<bool> HttpConnection::writeStream(HttpResponse response, std::option
             }
         }
     } catch (const std::exception& error) {
-        serverLogger().warning(QStringLiteral("Response body failed; connection cut"), QString::fromUtf8(error.what()));
+        serverLogger().warning(
+            QStringLiteral("Response body failed; connection cut"), QString::fromUtf8(error.what()));
         ok = false;
     }
     if (ok && length && sent != *length) {
-        serverLogger().warning(QStringLiteral("Response body shorter than its announced length; connection cut"));
+        serverLogger().warning(
+            QStringLiteral("Response body shorter than its announced length; connection cut"));
         ok = false;
     }
     if (ok && chunked) {
@@ -528,7 +536,8 @@ QCoro::Task<> HttpConnection::lingerAndClose()
     if (!flushed) {
         co_return;
     }
-    const bool unreadInput = !input().isEmpty() || (m_parser && m_parser->isHeadComplete() && !m_parser->isDone())
+    const bool unreadInput = !input().isEmpty()
+        || (m_parser && m_parser->isHeadComplete() && !m_parser->isDone())
         || (m_socket && m_socket->bytesAvailable() > 0);
     if (unreadInput) {
         // Closing with unread input makes the peer's system answer with a reset, which can
@@ -615,4 +624,4 @@ bool HttpConnection::isBodyComplete(quint64 request) const
     return request != m_request || !m_parser || m_parser->isDone();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

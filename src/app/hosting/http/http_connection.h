@@ -3,15 +3,14 @@
 #include "hosting/http/http_server_limits.h"
 #include "hosting/http/request_handler.h"
 
+#include <coroutine>
+#include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
-
-#include <coroutine>
-#include <functional>
-#include <memory>
 
 namespace wendaro {
 
@@ -77,7 +76,7 @@ private:
     std::unique_ptr<RequestHead> m_head;
     QByteArray m_input;
     qsizetype m_inputStart = 0;
-    quint64 m_request = 0;  // serial of the request being served
+    quint64 m_request = 0; // serial of the request being served
     bool m_bodyClosed = false;
     bool m_bodyMalformed = false;
     bool m_continueSent = false;
@@ -87,7 +86,7 @@ private:
     QTimer m_timer;
     bool m_timedOut = false;
     std::coroutine_handle<> m_waiter;
-    std::shared_ptr<HttpConnection> m_self;  // held while run() is active
+    std::shared_ptr<HttpConnection> m_self; // held while run() is active
 };
 
-}  // namespace wendaro
+} // namespace wendaro

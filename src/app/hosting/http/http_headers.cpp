@@ -7,9 +7,12 @@ bool sameName(QByteArrayView a, QByteArrayView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
-}  // namespace
+} // namespace
 
-HttpHeaders::HttpHeaders(std::initializer_list<Field> fields) : m_fields(fields) {}
+HttpHeaders::HttpHeaders(std::initializer_list<Field> fields)
+    : m_fields(fields)
+{
+}
 
 std::optional<QByteArray> HttpHeaders::value(QByteArrayView name) const
 {
@@ -24,7 +27,7 @@ std::optional<QByteArray> HttpHeaders::value(QByteArrayView name) const
 void HttpHeaders::set(const QByteArray& name, const QByteArray& value)
 {
     remove(name);
-    m_fields.append({name, value});
+    m_fields.append({ name, value });
 }
 
 void HttpHeaders::remove(QByteArrayView name)
@@ -32,4 +35,4 @@ void HttpHeaders::remove(QByteArrayView name)
     m_fields.removeIf([name](const Field& field) { return sameName(field.first, name); });
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include <optional>
 
 namespace wendaro {
 
@@ -23,7 +22,7 @@ public:
     // Replaces every field of that name by one field with the value.
     void set(const QByteArray& name, const QByteArray& value);
     void set(const QByteArray& name, const QString& value) { set(name, value.toUtf8()); }
-    void add(const QByteArray& name, const QByteArray& value) { m_fields.append({name, value}); }
+    void add(const QByteArray& name, const QByteArray& value) { m_fields.append({ name, value }); }
     void remove(QByteArrayView name);
 
     const QList<Field>& fields() const { return m_fields; }
@@ -33,4 +32,4 @@ private:
     QList<Field> m_fields;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,7 +2,8 @@
 
 namespace wendaro {
 
-HttpRequest::HttpRequest(QByteArray method, QByteArray target, HttpHeaders headers, std::shared_ptr<HttpRequestBody> body)
+HttpRequest::HttpRequest(
+    QByteArray method, QByteArray target, HttpHeaders headers, std::shared_ptr<HttpRequestBody> body)
     : m_method(QString::fromLatin1(method))
     , m_uri(QString::fromUtf8(target))
     , m_headers(std::move(headers))
@@ -41,7 +42,7 @@ std::optional<qint64> HttpRequest::contentLength() const
 QString HttpRequest::requestedUri() const
 {
     if (!m_uri.startsWith(QLatin1Char('/'))) {
-        return m_uri;  // absolute form, or "*"
+        return m_uri; // absolute form, or "*"
     }
     const std::optional<QByteArray> host = header("host");
     const QString authority = host && !host->isEmpty() ? QString::fromUtf8(*host) : m_serverAuthority;
@@ -64,4 +65,4 @@ void HttpRequest::setConnectionInfo(QString remoteAddress, QString peerFingerpri
     m_serverAuthority = std::move(serverAuthority);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

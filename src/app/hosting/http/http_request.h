@@ -4,12 +4,11 @@
 #include "hosting/http/http_request_body.h"
 #include "hosting/http/request_target.h"
 
+#include <memory>
+#include <optional>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
-#include <optional>
 #include <stdexcept>
 
 namespace wendaro {
@@ -73,4 +72,4 @@ private:
     QStringList m_routeParameterValues;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

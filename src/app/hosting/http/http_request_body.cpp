@@ -39,4 +39,4 @@ void MemoryRequestBody::close()
     m_closed = true;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

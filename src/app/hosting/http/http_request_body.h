@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <QByteArray>
+#include <qcoro/qcorotask.h>
+#include <QList>
 #include <stdexcept>
 
 namespace wendaro {
@@ -52,4 +50,4 @@ private:
     bool m_closed = false;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -3,7 +3,9 @@
 namespace wendaro {
 
 HttpResponse::HttpResponse(int status, QByteArray body, HttpHeaders headers)
-    : m_status(status), m_headers(std::move(headers)), m_body(std::move(body))
+    : m_status(status)
+    , m_headers(std::move(headers))
+    , m_body(std::move(body))
 {
 }
 
@@ -18,7 +20,7 @@ HttpResponse HttpResponse::streamed(
 
 HttpResponse HttpResponse::plainText(int status, const QString& text)
 {
-    return HttpResponse(status, text.toUtf8(), {{"content-type", "text/plain; charset=utf-8"}});
+    return HttpResponse(status, text.toUtf8(), { { "content-type", "text/plain; charset=utf-8" } });
 }
 
 HttpResponse HttpResponse::withHeader(const QByteArray& name, const QByteArray& value) const
@@ -74,4 +76,4 @@ HttpResponse noRouteResponse()
     return shared;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

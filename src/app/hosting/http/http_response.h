@@ -3,11 +3,10 @@
 #include "hosting/http/http_headers.h"
 #include "hosting/http/response_body_source.h"
 
-#include <QByteArray>
-#include <QString>
-
 #include <memory>
 #include <optional>
+#include <QByteArray>
+#include <QString>
 
 namespace wendaro {
 
@@ -58,4 +57,4 @@ private:
 // The not-found answer: 404, "Route not found" as plain text.
 HttpResponse noRouteResponse();
 
-}  // namespace wendaro
+} // namespace wendaro

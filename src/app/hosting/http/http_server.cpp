@@ -10,7 +10,9 @@
 namespace wendaro {
 
 HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits)
-    : m_handler(std::move(handler)), m_limits(limits), m_alive(std::make_shared<bool>(true))
+    : m_handler(std::move(handler))
+    , m_limits(limits)
+    , m_alive(std::make_shared<bool>(true))
 {
 }
 
@@ -22,8 +24,8 @@ HttpServer::~HttpServer()
     }
 }
 
-std::shared_ptr<HttpServer> HttpServer::listen(const QHostAddress& address, quint16 port, RequestHandler handler,
-    const ServerTlsContext& tls, HttpServerLimits limits)
+std::shared_ptr<HttpServer> HttpServer::listen(const QHostAddress& address, quint16 port,
+    RequestHandler handler, const ServerTlsContext& tls, HttpServerLimits limits)
 {
     std::shared_ptr<HttpServer> server(new HttpServer(std::move(handler), limits));
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -38,8 +40,8 @@ std::shared_ptr<HttpServer> HttpServer::listen(const QHostAddress& address, quin
     QObject::connect(server->m_server.get(), &QTcpServer::pendingConnectionAvailable, server->m_server.get(),
         [raw] { raw->acceptPending(); });
     if (!server->m_server->listen(address, port)) {
-        throw ServerBindError((QStringLiteral("Could not listen on port ") + QString::number(port) + QStringLiteral(": ")
-            + server->m_server->errorString())
+        throw ServerBindError((QStringLiteral("Could not listen on port ") + QString::number(port)
+            + QStringLiteral(": ") + server->m_server->errorString())
                                   .toStdString());
     }
     return server;
@@ -80,7 +82,8 @@ void HttpServer::acceptPending()
             [&address](const auto& open) { return open->remoteAddress() == address; });
         if (sameAddress >= m_limits.maxConnectionsPerAddress) {
             Logger(QStringLiteral("Server"))
-                .fine(QStringLiteral("Refused a connection from ") + address + QStringLiteral(": too many open"));
+                .fine(QStringLiteral("Refused a connection from ") + address
+                    + QStringLiteral(": too many open"));
             connection->abort();
             continue;
         }
@@ -113,4 +116,4 @@ QCoro::Task<> HttpServer::close()
     co_return;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,11 +4,10 @@
 #include "hosting/http/request_handler.h"
 #include "hosting/http/server_tls_context.h"
 
+#include <memory>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
-
-#include <memory>
 #include <stdexcept>
 
 class QSslServer;
@@ -33,8 +32,8 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds to the address and port (0 picks a free port) and serves. Throws ServerBindError.
-    static std::shared_ptr<HttpServer> listen(const QHostAddress& address, quint16 port, RequestHandler handler,
-        const ServerTlsContext& tls, HttpServerLimits limits = {});
+    static std::shared_ptr<HttpServer> listen(const QHostAddress& address, quint16 port,
+        RequestHandler handler, const ServerTlsContext& tls, HttpServerLimits limits = {});
 
     // The port the server listens on; 0 once closed.
     quint16 port() const;
@@ -55,7 +54,7 @@ private:
     HttpServerLimits m_limits;
     std::unique_ptr<QSslServer> m_server;
     QList<std::shared_ptr<HttpConnection>> m_connections;
-    std::shared_ptr<bool> m_alive;  // lets a connection that ends later know the server is gone
+    std::shared_ptr<bool> m_alive; // lets a connection that ends later know the server is gone
 };
 
-}  // namespace wendaro
+} // namespace wendaro

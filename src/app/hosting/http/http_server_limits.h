@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
-
 #include <chrono>
+#include <QtGlobal>
 
 namespace wendaro {
 
@@ -13,23 +12,23 @@ struct HttpServerLimits {
     // The request line and the header fields together; beyond it the answer is 431.
     quint32 maxHeaderBytes = 32 * 1024;
     // Time for a TLS handshake after the TCP connection was accepted.
-    std::chrono::milliseconds handshakeTimeout {10'000};
+    std::chrono::milliseconds handshakeTimeout { 10'000 };
     // The longest the connection may wait on the peer: between two requests, for body bytes
     // that do not arrive, or for a peer that stops reading a response.
-    std::chrono::milliseconds idleTimeout {60'000};
+    std::chrono::milliseconds idleTimeout { 60'000 };
     // Time from the first byte of a request until its head is complete.
-    std::chrono::milliseconds headerTimeout {30'000};
+    std::chrono::milliseconds headerTimeout { 30'000 };
     // Established connections from one remote address; more are closed at once.
     int maxConnectionsPerAddress = 32;
     // After an answer that left the request body unread, incoming bytes are discarded for
     // this long before the connection closes, so that the peer reads the answer instead of
     // a reset.
-    std::chrono::milliseconds lingerTimeout {1'000};
+    std::chrono::milliseconds lingerTimeout { 1'000 };
 };
 
 // How the connection moves bytes; not limits a peer could abuse.
-inline constexpr qint64 kSocketReadBufferBytes = 512 * 1024;  // bounds unread input per connection
-inline constexpr qsizetype kRequestBodyChunkBytes = 128 * 1024;  // largest chunk a body reader returns
-inline constexpr qint64 kResponseWriteHighWaterBytes = 512 * 1024;  // a streamed body waits above this
+inline constexpr qint64 kSocketReadBufferBytes = 512 * 1024; // bounds unread input per connection
+inline constexpr qsizetype kRequestBodyChunkBytes = 128 * 1024; // largest chunk a body reader returns
+inline constexpr qint64 kResponseWriteHighWaterBytes = 512 * 1024; // a streamed body waits above this
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -11,7 +10,8 @@ class InvalidArgumentError : public std::invalid_argument {
 public:
     InvalidArgumentError(const QString& argumentName, const QString& message)
         : std::invalid_argument(
-            (QStringLiteral("Invalid argument (") + argumentName + QStringLiteral("): ") + message).toStdString())
+            (QStringLiteral("Invalid argument (") + argumentName + QStringLiteral("): ") + message)
+                .toStdString())
         , m_argumentName(argumentName)
         , m_message(message)
     {
@@ -25,4 +25,4 @@ private:
     QString m_message;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -17,4 +17,4 @@ inline bool presentsCertificate(const HttpRequest& request, const QString& expec
         && presented.compare(expectedFingerprint, Qt::CaseInsensitive) == 0;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -8,10 +8,12 @@ namespace wendaro {
 
 namespace {
 constexpr std::chrono::microseconds kIdleBucketLifetime = std::chrono::seconds(120);
-}  // namespace
+} // namespace
 
 RateLimiter::RateLimiter(int capacity, std::chrono::microseconds period, Clock clock)
-    : m_capacity(capacity), m_period(period), m_clock(clock ? std::move(clock) : Clock(steadyNow))
+    : m_capacity(capacity)
+    , m_period(period)
+    , m_clock(clock ? std::move(clock) : Clock(steadyNow))
 {
 }
 
@@ -23,7 +25,7 @@ bool RateLimiter::tryAcquire(const QString& key)
     });
     auto found = m_buckets.find(key);
     if (found == m_buckets.end()) {
-        found = m_buckets.insert(key, Bucket {m_capacity, now});
+        found = m_buckets.insert(key, Bucket { m_capacity, now });
     } else {
         // Whole tokens only; while less than one has been earned the bucket keeps its
         // refill time, so the elapsed time adds up across requests.
@@ -40,4 +42,4 @@ bool RateLimiter::tryAcquire(const QString& key)
     return true;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
-
 #include <chrono>
 #include <functional>
+#include <QHash>
+#include <QString>
 
 namespace wendaro {
 
 // Requests a minute per remote address of the server's limiters.
-inline constexpr int kReadsRateLimit = 120;  // GET list, tree
-inline constexpr int kDownloadsRateLimit = 600;  // GET content
-inline constexpr int kWritesRateLimit = 120;  // folder/create, entry/rename, entry/delete, upload/prepare
-inline constexpr int kInfoRateLimit = 60;  // GET info
-inline constexpr int kPairRateLimit = 10;  // POST pair
+inline constexpr int kReadsRateLimit = 120; // GET list, tree
+inline constexpr int kDownloadsRateLimit = 600; // GET content
+inline constexpr int kWritesRateLimit = 120; // folder/create, entry/rename, entry/delete, upload/prepare
+inline constexpr int kInfoRateLimit = 60; // GET info
+inline constexpr int kPairRateLimit = 10; // POST pair
 
 // A token bucket per key (the remote address): a new key may make `capacity` requests at
 // once, then one per period / capacity on average; a key idle for more than 120 s starts
@@ -23,7 +22,8 @@ public:
     // A monotonic clock; tests give their own.
     using Clock = std::function<std::chrono::microseconds()>;
 
-    explicit RateLimiter(int capacity, std::chrono::microseconds period = std::chrono::seconds(60), Clock clock = {});
+    explicit RateLimiter(
+        int capacity, std::chrono::microseconds period = std::chrono::seconds(60), Clock clock = {});
 
     // Takes a token for the key; false (and the bucket unchanged) when none is left.
     bool tryAcquire(const QString& key);
@@ -35,7 +35,7 @@ public:
 private:
     struct Bucket {
         qint64 tokens = 0;
-        std::chrono::microseconds lastRefill {0};
+        std::chrono::microseconds lastRefill { 0 };
     };
 
     int m_capacity;
@@ -44,4 +44,4 @@ private:
     QHash<QString, Bucket> m_buckets;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -3,11 +3,9 @@
 #include "hosting/http/http_request.h"
 #include "hosting/http/http_response.h"
 
-#include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <qcoro/qcorotask.h>
+#include <QStringList>
 
 namespace wendaro {
 
@@ -22,4 +20,4 @@ using ParameterizedRequestHandler
 // Wraps a handler.
 using RequestMiddleware = std::function<RequestHandler(RequestHandler handler)>;
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -27,4 +27,4 @@ QCoro::Task<std::optional<QString>> readLimitedBody(HttpRequest& request)
     co_return text;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

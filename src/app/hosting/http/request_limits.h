@@ -2,16 +2,14 @@
 
 #include "hosting/http/http_request.h"
 
-#include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <qcoro/qcorotask.h>
+#include <QString>
 #include <stdexcept>
 
 namespace wendaro {
 
-inline constexpr qsizetype kMaxRequestUriLength = 8192;  // UTF-16 code units of the full URI
+inline constexpr qsizetype kMaxRequestUriLength = 8192; // UTF-16 code units of the full URI
 inline constexpr qint64 kMaxLimitedBodyBytes = 65536;
 
 // A body that is not UTF-8; no check turns it into an answer, so it is answered 500.
@@ -30,4 +28,4 @@ bool isUriTooLong(const HttpRequest& request);
 // RequestBodyError when the body cannot be received.
 QCoro::Task<std::optional<QString>> readLimitedBody(HttpRequest& request);
 
-}  // namespace wendaro
+} // namespace wendaro

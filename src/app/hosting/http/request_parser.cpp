@@ -6,10 +6,8 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
-
-#include <QString>
-
 #include <limits>
+#include <QString>
 
 namespace wendaro {
 
@@ -20,7 +18,8 @@ struct RequestParser::State {
     boost::system::error_code lastError;
 };
 
-RequestParser::RequestParser(quint32 headerLimit) : m_state(std::make_unique<State>())
+RequestParser::RequestParser(quint32 headerLimit)
+    : m_state(std::make_unique<State>())
 {
     m_state->parser.header_limit(headerLimit);
     // Bodies stream to their consumer, which enforces its own limits; boost::none would
@@ -103,7 +102,8 @@ RequestHead RequestParser::head() const
     for (const auto& field : message) {
         const auto name = field.name_string();
         const auto value = field.value();
-        head.headers.add(QByteArray(name.data(), qsizetype(name.size())), QByteArray(value.data(), qsizetype(value.size())));
+        head.headers.add(QByteArray(name.data(), qsizetype(name.size())),
+            QByteArray(value.data(), qsizetype(value.size())));
     }
     if (const auto length = parser.content_length()) {
         head.contentLength = quint64(*length);
@@ -131,4 +131,4 @@ QByteArray httpReasonPhrase(int status)
     return QByteArray(reason.data(), qsizetype(reason.size()));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,11 +2,10 @@
 
 #include "hosting/http/http_headers.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
-
 #include <memory>
 #include <optional>
+#include <QByteArray>
+#include <QByteArrayView>
 
 namespace wendaro {
 
@@ -14,11 +13,11 @@ namespace wendaro {
 struct RequestHead {
     QByteArray method;
     QByteArray target;
-    int version = 11;  // 10 for HTTP/1.0, 11 for HTTP/1.1
+    int version = 11; // 10 for HTTP/1.0, 11 for HTTP/1.1
     HttpHeaders headers;
     std::optional<quint64> contentLength;
     bool chunked = false;
-    bool expectsContinue = false;  // "Expect: 100-continue"
+    bool expectsContinue = false; // "Expect: 100-continue"
 };
 
 // Parses one HTTP/1.x request from the bytes of a connection. The head must arrive whole
@@ -26,17 +25,17 @@ struct RequestHead {
 class RequestParser {
 public:
     enum class Status {
-        NeedMore,  // the input ended before the head (or the next body chunk) was complete
+        NeedMore, // the input ended before the head (or the next body chunk) was complete
         HeadComplete,
-        Body,  // body bytes were written to the caller's buffer
-        Done,  // the whole request has been parsed
+        Body, // body bytes were written to the caller's buffer
+        Done, // the whole request has been parsed
         HeadTooLarge,
         Malformed,
     };
     struct Step {
         Status status = Status::NeedMore;
-        qsizetype consumed = 0;  // input bytes used up
-        qsizetype bodyBytes = 0;  // bytes written to the caller's buffer
+        qsizetype consumed = 0; // input bytes used up
+        qsizetype bodyBytes = 0; // bytes written to the caller's buffer
     };
 
     explicit RequestParser(quint32 headerLimit);
@@ -67,4 +66,4 @@ private:
 // The standard reason phrase of a status code ("Not Found"), or "Unknown".
 QByteArray httpReasonPhrase(int status);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -17,17 +17,20 @@ QCoro::Task<HttpResponse> routeThrough(std::shared_ptr<const RequestRouter> rout
     co_return co_await router->routeRequest(request);
 }
 
-}  // namespace
+} // namespace
 
 RequestHandler headWithoutBody(RequestHandler handler)
 {
-    return [handler = std::move(handler)](HttpRequest& request) { return answerWithoutBody(handler, request); };
+    return
+        [handler = std::move(handler)](HttpRequest& request) { return answerWithoutBody(handler, request); };
 }
 
 void RequestRouter::addRoute(const QString& verb, const QString& route, RequestHandler handler)
 {
-    addRoute(verb, route, ParameterizedRequestHandler([handler = std::move(handler)](HttpRequest& request,
-                                                          const QStringList&) { return handler(request); }));
+    addRoute(verb, route,
+        ParameterizedRequestHandler([handler = std::move(handler)](HttpRequest& request, const QStringList&) {
+            return handler(request);
+        }));
 }
 
 void RequestRouter::addRoute(const QString& verb, const QString& route, ParameterizedRequestHandler handler)
@@ -69,4 +72,4 @@ RequestHandler RequestRouter::handlerOf(std::shared_ptr<const RequestRouter> rou
     return [router = std::move(router)](HttpRequest& request) { return routeThrough(router, request); };
 }
 
-}  // namespace wendaro
+} // namespace wendaro

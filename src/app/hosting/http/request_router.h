@@ -16,8 +16,14 @@ public:
     // InvalidArgumentError("verb") for a verb that is no HTTP method, and as parseRouteEntry.
     void addRoute(const QString& verb, const QString& route, RequestHandler handler);
     void addRoute(const QString& verb, const QString& route, ParameterizedRequestHandler handler);
-    void get(const QString& route, RequestHandler handler) { addRoute(QStringLiteral("GET"), route, std::move(handler)); }
-    void post(const QString& route, RequestHandler handler) { addRoute(QStringLiteral("POST"), route, std::move(handler)); }
+    void get(const QString& route, RequestHandler handler)
+    {
+        addRoute(QStringLiteral("GET"), route, std::move(handler));
+    }
+    void post(const QString& route, RequestHandler handler)
+    {
+        addRoute(QStringLiteral("POST"), route, std::move(handler));
+    }
 
     // The answer of the matching route, or noRouteResponse(). A handler's exception passes.
     QCoro::Task<HttpResponse> routeRequest(HttpRequest& request) const;
@@ -35,4 +41,4 @@ private:
 // answer without the body.
 RequestHandler headWithoutBody(RequestHandler handler);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -18,7 +18,7 @@ int hexValue(char c)
     }
     return -1;
 }
-}  // namespace
+} // namespace
 
 std::optional<QString> decodeQueryComponent(QByteArrayView text)
 {
@@ -83,4 +83,4 @@ std::optional<RequestTarget> parseRequestTarget(QByteArrayView target)
     return result;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,17 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <QByteArrayView>
 #include <QMap>
 #include <QString>
-
-#include <optional>
 
 namespace wendaro {
 
 // The parts of a request target ("/a/b?x=1").
 struct RequestTarget {
-    QString path;  // everything before "?", exactly as received (still percent-encoded)
-    QString query;  // everything after the first "?", as received
+    QString path; // everything before "?", exactly as received (still percent-encoded)
+    QString query; // everything after the first "?", as received
     // Percent-decoded names and values; "+" stays "+"; of a repeated name the last value.
     QMap<QString, QString> parameters;
 };
@@ -23,4 +22,4 @@ std::optional<RequestTarget> parseRequestTarget(QByteArrayView target);
 // Strict percent-decoding of one query component; nothing when malformed.
 std::optional<QString> decodeQueryComponent(QByteArrayView text);
 
-}  // namespace wendaro
+} // namespace wendaro

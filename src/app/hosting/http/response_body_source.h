@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+#include <QByteArray>
+#include <qcoro/qcorotask.h>
 
 namespace wendaro {
 
@@ -24,4 +22,4 @@ public:
     virtual void finish(bool completed) { Q_UNUSED(completed); }
 };
 
-}  // namespace wendaro
+} // namespace wendaro

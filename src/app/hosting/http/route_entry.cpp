@@ -10,17 +10,18 @@ namespace {
 
 const QSet<QString>& knownMethods()
 {
-    static const QSet<QString> methods {QStringLiteral("ACL"), QStringLiteral("BASELINE-CONTROL"),
-        QStringLiteral("BIND"), QStringLiteral("CHECKIN"), QStringLiteral("CHECKOUT"), QStringLiteral("CONNECT"),
-        QStringLiteral("COPY"), QStringLiteral("DELETE"), QStringLiteral("GET"), QStringLiteral("HEAD"),
-        QStringLiteral("LABEL"), QStringLiteral("LINK"), QStringLiteral("LOCK"), QStringLiteral("MERGE"),
-        QStringLiteral("MKACTIVITY"), QStringLiteral("MKCALENDAR"), QStringLiteral("MKCOL"),
-        QStringLiteral("MKREDIRECTREF"), QStringLiteral("MKWORKSPACE"), QStringLiteral("MOVE"),
-        QStringLiteral("OPTIONS"), QStringLiteral("ORDERPATCH"), QStringLiteral("PATCH"), QStringLiteral("POST"),
-        QStringLiteral("PRI"), QStringLiteral("PROPFIND"), QStringLiteral("PROPPATCH"), QStringLiteral("PUT"),
-        QStringLiteral("REBIND"), QStringLiteral("REPORT"), QStringLiteral("SEARCH"), QStringLiteral("TRACE"),
-        QStringLiteral("UNBIND"), QStringLiteral("UNCHECKOUT"), QStringLiteral("UNLINK"), QStringLiteral("UNLOCK"),
-        QStringLiteral("UPDATE"), QStringLiteral("UPDATEREDIRECTREF"), QStringLiteral("VERSION-CONTROL")};
+    static const QSet<QString> methods { QStringLiteral("ACL"), QStringLiteral("BASELINE-CONTROL"),
+        QStringLiteral("BIND"), QStringLiteral("CHECKIN"), QStringLiteral("CHECKOUT"),
+        QStringLiteral("CONNECT"), QStringLiteral("COPY"), QStringLiteral("DELETE"), QStringLiteral("GET"),
+        QStringLiteral("HEAD"), QStringLiteral("LABEL"), QStringLiteral("LINK"), QStringLiteral("LOCK"),
+        QStringLiteral("MERGE"), QStringLiteral("MKACTIVITY"), QStringLiteral("MKCALENDAR"),
+        QStringLiteral("MKCOL"), QStringLiteral("MKREDIRECTREF"), QStringLiteral("MKWORKSPACE"),
+        QStringLiteral("MOVE"), QStringLiteral("OPTIONS"), QStringLiteral("ORDERPATCH"),
+        QStringLiteral("PATCH"), QStringLiteral("POST"), QStringLiteral("PRI"), QStringLiteral("PROPFIND"),
+        QStringLiteral("PROPPATCH"), QStringLiteral("PUT"), QStringLiteral("REBIND"),
+        QStringLiteral("REPORT"), QStringLiteral("SEARCH"), QStringLiteral("TRACE"), QStringLiteral("UNBIND"),
+        QStringLiteral("UNCHECKOUT"), QStringLiteral("UNLINK"), QStringLiteral("UNLOCK"),
+        QStringLiteral("UPDATE"), QStringLiteral("UPDATEREDIRECTREF"), QStringLiteral("VERSION-CONTROL") };
     return methods;
 }
 
@@ -30,20 +31,22 @@ void requireNonCapturing(const QString& name, const QString& expression)
     const QRegularExpression probe(QStringLiteral("^(?:") + expression + QStringLiteral(")|.*$"));
     if (!probe.isValid()) {
         throw InvalidArgumentError(QStringLiteral("route"),
-            QStringLiteral("expression for \"") + name + QStringLiteral("\" is invalid: ") + probe.errorString());
+            QStringLiteral("expression for \"") + name + QStringLiteral("\" is invalid: ")
+                + probe.errorString());
     }
     if (probe.captureCount() > 0) {
-        throw InvalidArgumentError(
-            QStringLiteral("route"), QStringLiteral("expression for \"") + name + QStringLiteral("\" is capturing"));
+        throw InvalidArgumentError(QStringLiteral("route"),
+            QStringLiteral("expression for \"") + name + QStringLiteral("\" is capturing"));
     }
 }
 
-QCoro::Task<HttpResponse> callWithValues(ParameterizedRequestHandler handler, HttpRequest& request, QStringList values)
+QCoro::Task<HttpResponse> callWithValues(
+    ParameterizedRequestHandler handler, HttpRequest& request, QStringList values)
 {
     co_return co_await handler(request, values);
 }
 
-}  // namespace
+} // namespace
 
 bool isKnownHttpMethod(const QString& verb)
 {
@@ -54,7 +57,8 @@ RouteEntry parseRouteEntry(const QString& verb, const QString& route, Parameteri
     RequestMiddleware middleware, int order)
 {
     if (!route.startsWith(QLatin1Char('/'))) {
-        throw InvalidArgumentError(QStringLiteral("route"), QStringLiteral("expected route to start with a slash"));
+        throw InvalidArgumentError(
+            QStringLiteral("route"), QStringLiteral("expected route to start with a slash"));
     }
     RouteEntry entry;
     entry.order = order;
@@ -67,8 +71,8 @@ RouteEntry parseRouteEntry(const QString& verb, const QString& route, Parameteri
     QString pattern;
     qsizetype position = 0;
     while (position < route.size()) {
-        const QRegularExpressionMatch part = scanner.match(route, position,
-            QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const QRegularExpressionMatch part = scanner.match(
+            route, position, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!part.hasMatch() || part.capturedLength(0) == 0) {
             // A "<" that opens no well-formed parameter is literal text.
             pattern += QRegularExpression::escape(route.mid(position, 1));
@@ -111,11 +115,10 @@ std::optional<QStringList> RouteEntry::match(const QString& path) const
 QCoro::Task<HttpResponse> RouteEntry::invoke(HttpRequest& request, const QStringList& parameterValues) const
 {
     request.setRouteParameters(parameterNames, parameterValues);
-    RequestHandler plain = [handler = handler, parameterValues](HttpRequest& r) {
-        return callWithValues(handler, r, parameterValues);
-    };
+    RequestHandler plain = [handler = handler, parameterValues](
+                               HttpRequest& r) { return callWithValues(handler, r, parameterValues); };
     const RequestHandler wrapped = middleware ? middleware(std::move(plain)) : std::move(plain);
     co_return co_await wrapped(request);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,23 +2,22 @@
 
 #include "hosting/http/request_handler.h"
 
+#include <optional>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace wendaro {
 
 // One registered route.
 struct RouteEntry {
-    int order = 0;  // registration number within its router
-    QString verb;  // upper case
-    QString route;  // as registered, starting with "/"
+    int order = 0; // registration number within its router
+    QString verb; // upper case
+    QString route; // as registered, starting with "/"
     ParameterizedRequestHandler handler;
-    RequestMiddleware middleware;  // the identity unless set
-    QRegularExpression pattern;  // anchored, case-sensitive
-    QStringList parameterNames;  // in route order
+    RequestMiddleware middleware; // the identity unless set
+    QRegularExpression pattern; // anchored, case-sensitive
+    QStringList parameterNames; // in route order
 
     bool hasParameters() const { return !parameterNames.isEmpty(); }
     // The parameter values when "/" + the relative path matches the route; parameterless
@@ -36,4 +35,4 @@ bool isKnownHttpMethod(const QString& verb);
 RouteEntry parseRouteEntry(const QString& verb, const QString& route, ParameterizedRequestHandler handler,
     RequestMiddleware middleware, int order);
 
-}  // namespace wendaro
+} // namespace wendaro

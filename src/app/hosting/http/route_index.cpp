@@ -1,13 +1,12 @@
 #include "hosting/http/route_index.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <QSet>
 
 namespace wendaro {
 
-void RouteIndex::insert(
-    const QString& verb, const QString& route, ParameterizedRequestHandler handler, RequestMiddleware middleware)
+void RouteIndex::insert(const QString& verb, const QString& route, ParameterizedRequestHandler handler,
+    RequestMiddleware middleware)
 {
     auto entry = std::make_shared<const RouteEntry>(
         parseRouteEntry(verb, route, std::move(handler), std::move(middleware), m_nextOrder));
@@ -20,7 +19,7 @@ void RouteIndex::insert(
     }
     QStringList segments = literal.split(QLatin1Char('/'));
     if (parameterStart >= 0) {
-        segments.removeLast();  // the incomplete segment that leads into the parameter
+        segments.removeLast(); // the incomplete segment that leads into the parameter
     }
     RouteTrieNode* node = &m_root;
     for (const QString& segment : segments) {
@@ -54,4 +53,4 @@ QList<std::shared_ptr<const RouteEntry>> RouteIndex::routeLookup(const QString& 
     return candidates;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,18 +2,17 @@
 
 #include "hosting/http/route_entry.h"
 
+#include <memory>
 #include <QHash>
 #include <QList>
 #include <QString>
-
-#include <memory>
 
 namespace wendaro {
 
 // A node of the trie of literal path segments.
 struct RouteTrieNode {
     QHash<QString, std::shared_ptr<RouteTrieNode>> children;
-    QList<std::shared_ptr<const RouteEntry>> entries;  // in registration order
+    QList<std::shared_ptr<const RouteEntry>> entries; // in registration order
 };
 
 // The registered routes of one router, placed by the literal segments before their first
@@ -37,4 +36,4 @@ private:
     int m_nextOrder = 0;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,7 +2,8 @@
 
 namespace wendaro {
 
-ServerTlsContext ServerTlsContext::fromPem(const QByteArray& privateKeyPem, const QByteArray& certificateChainPem)
+ServerTlsContext ServerTlsContext::fromPem(
+    const QByteArray& privateKeyPem, const QByteArray& certificateChainPem)
 {
     ServerTlsContext context;
     context.privateKey = QSslKey(privateKeyPem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
@@ -16,4 +17,4 @@ ServerTlsContext ServerTlsContext::fromPem(const QByteArray& privateKeyPem, cons
     return context;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

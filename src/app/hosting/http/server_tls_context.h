@@ -4,7 +4,6 @@
 #include <QList>
 #include <QSslCertificate>
 #include <QSslKey>
-
 #include <stdexcept>
 
 namespace wendaro {
@@ -25,4 +24,4 @@ struct ServerTlsContext {
     static ServerTlsContext fromPem(const QByteArray& privateKeyPem, const QByteArray& certificateChainPem);
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -49,8 +49,8 @@ RemoteApiException conflictsFailure(const QList<UploadConflictDto>& conflicts)
     }
     JsonValue details = JsonValue::object();
     details.insert(QStringLiteral("conflicts"), std::move(list));
-    return RemoteApiException(
-        QStringLiteral("name-conflict"), QStringLiteral("Upload conflicts require a decision"), std::move(details));
+    return RemoteApiException(QStringLiteral("name-conflict"),
+        QStringLiteral("Upload conflicts require a decision"), std::move(details));
 }
 
 } // namespace
@@ -125,8 +125,8 @@ QCoro::Task<FileEntryDto> LocalFileSource::rename(FileRootDto root, FileEntryDto
     const FileEntryDto renamed
         = co_await renameEntryOnHost(std::move(hostService), root.id, entry.relativePath, std::move(newName));
     std::optional<QString> oldPath = entry.relativePath;
-    QCoro::Task<void> recording
-        = recordLocalActivity(m_container, root, renamed, RecentFileAction::rename, std::nullopt, std::move(oldPath));
+    QCoro::Task<void> recording = recordLocalActivity(
+        m_container, root, renamed, RecentFileAction::rename, std::nullopt, std::move(oldPath));
     co_await recordQuietly(std::move(recording));
     co_return renamed;
 }
@@ -134,9 +134,10 @@ QCoro::Task<FileEntryDto> LocalFileSource::rename(FileRootDto root, FileEntryDto
 QCoro::Task<FileEntryDto> LocalFileSource::createFolderIn(FileRootDto root, QString parentPath, QString name)
 {
     FileHostService hostService = service();
-    const FileEntryDto created
-        = co_await createFolderOnHost(std::move(hostService), root.id, std::move(parentPath), std::move(name));
-    QCoro::Task<void> recording = recordLocalActivity(m_container, root, created, RecentFileAction::createFolder);
+    const FileEntryDto created = co_await createFolderOnHost(
+        std::move(hostService), root.id, std::move(parentPath), std::move(name));
+    QCoro::Task<void> recording
+        = recordLocalActivity(m_container, root, created, RecentFileAction::createFolder);
     co_await recordQuietly(std::move(recording));
     co_return created;
 }
@@ -145,11 +146,14 @@ QCoro::Task<DeleteEntryResponseDto> LocalFileSource::deleteItem(
     FileRootDto root, FileEntryDto entry, std::optional<QString> permanentRetryToken)
 {
     // Any token counts: it only says that the user confirmed a permanent delete.
-    const bool useTrash = !permanentRetryToken && m_container.read(settingsProvider).state().useTrashForDeletes;
+    const bool useTrash
+        = !permanentRetryToken && m_container.read(settingsProvider).state().useTrashForDeletes;
     const DeleteMode mode = useTrash ? DeleteMode::trash : DeleteMode::permanent;
     FileHostService hostService = service();
-    const DeleteResult deleted = co_await deleteEntryOnHost(std::move(hostService), root.id, entry.relativePath, mode);
-    const RecentFileAction action = deleted.mode == DeleteMode::trash ? RecentFileAction::trash : RecentFileAction::delete_;
+    const DeleteResult deleted
+        = co_await deleteEntryOnHost(std::move(hostService), root.id, entry.relativePath, mode);
+    const RecentFileAction action
+        = deleted.mode == DeleteMode::trash ? RecentFileAction::trash : RecentFileAction::delete_;
     QCoro::Task<void> recording = recordLocalActivity(m_container, root, entry, action);
     co_await recordQuietly(std::move(recording));
     co_return DeleteEntryResponseDto { deleted.deletedPath, enumName(deleted.mode) };
@@ -171,12 +175,14 @@ QCoro::Task<PrepareUploadResponseDto> LocalFileSource::prepareUpload(FileRootDto
     try {
         for (const UploadFileMetadataDto& file : files) {
             std::optional<UploadConflictPolicy> policy;
-            if (const auto found = conflictPolicies.constFind(file.id); found != conflictPolicies.constEnd()) {
+            if (const auto found = conflictPolicies.constFind(file.id);
+                found != conflictPolicies.constEnd()) {
                 policy = *found;
             }
             try {
                 auto prepare = [&]() {
-                    return prepareUploadTarget(hostService, root.id, parentPath, file.name, policy, file.size);
+                    return prepareUploadTarget(
+                        hostService, root.id, parentPath, file.name, policy, file.size);
                 };
                 const UploadTarget uploadTarget = co_await runPathLocked(root.id, parentPath, prepare);
                 prepared.insert(file.id, uploadTarget);
@@ -241,8 +247,9 @@ QCoro::Task<void> LocalFileSource::writeUploadContent(FileHostService hostServic
     co_await withRootAccess(hostService, target.rootId, write);
 }
 
-QCoro::Task<FileEntryDto> LocalFileSource::uploadFile(QString sessionId, QString fileId, QString token, QString,
-    qint64 size, std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress, CancelTokenPtr cancel)
+QCoro::Task<FileEntryDto> LocalFileSource::uploadFile(QString sessionId, QString fileId, QString token,
+    QString, qint64 size, std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress,
+    CancelTokenPtr cancel)
 {
     const auto session = m_uploads.constFind(sessionId);
     if (session == m_uploads.constEnd() || !session->targets.contains(fileId) || token != fileId) {
@@ -253,7 +260,8 @@ QCoro::Task<FileEntryDto> LocalFileSource::uploadFile(QString sessionId, QString
     std::optional<FileEntryDto> stored;
     std::exception_ptr failure;
     try {
-        co_await writeUploadContent(hostService, target, size, *content, std::move(onProgress), std::move(cancel));
+        co_await writeUploadContent(
+            hostService, target, size, *content, std::move(onProgress), std::move(cancel));
         stored = co_await commitUpload(hostService, target);
     } catch (...) {
         failure = std::current_exception();
@@ -269,7 +277,8 @@ QCoro::Task<FileEntryDto> LocalFileSource::uploadFile(QString sessionId, QString
         if (current->targets.isEmpty()) {
             m_uploads.erase(current);
         }
-        QCoro::Task<void> recording = recordLocalActivity(m_container, root, *stored, RecentFileAction::upload);
+        QCoro::Task<void> recording
+            = recordLocalActivity(m_container, root, *stored, RecentFileAction::upload);
         co_await recordQuietly(std::move(recording));
     }
     co_return *stored;

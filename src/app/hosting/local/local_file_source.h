@@ -42,9 +42,9 @@ public:
     QCoro::Task<PrepareUploadResponseDto> prepareUpload(FileRootDto root, QString parentPath,
         QList<UploadFileMetadataDto> files, QMap<QString, UploadConflictPolicy> conflictPolicies,
         std::optional<QString> sessionId) override;
-    QCoro::Task<FileEntryDto> uploadFile(QString sessionId, QString fileId, QString token, QString contentType,
-        qint64 size, std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress,
-        CancelTokenPtr cancel) override;
+    QCoro::Task<FileEntryDto> uploadFile(QString sessionId, QString fileId, QString token,
+        QString contentType, qint64 size, std::unique_ptr<ByteStream> content,
+        UploadProgressCallback onProgress, CancelTokenPtr cancel) override;
     QCoro::Task<void> cancelUpload(QString sessionId) override;
 
     QCoro::Task<void> recordDownload(FileRootDto root, FileEntryDto entry) override;

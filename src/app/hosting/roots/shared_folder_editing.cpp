@@ -122,17 +122,19 @@ QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompt
     }
 }
 
-QCoro::Task<void> openSharedFolderOrRecover(ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts)
+QCoro::Task<void> openSharedFolderOrRecover(
+    ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts)
 {
     FileHostService service = createSharedRootsAccess(container);
     service.showHiddenFiles = false;
     bool failed = false;
     try {
-        co_await withRootFolder(service, root.id, [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<void> {
-            if (!co_await openLocalFile(folder.path())) {
-                throw FileSystemError(QStringLiteral("Open shared folder failed"), folder.path());
-            }
-        });
+        co_await withRootFolder(
+            service, root.id, [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<void> {
+                if (!co_await openLocalFile(folder.path())) {
+                    throw FileSystemError(QStringLiteral("Open shared folder failed"), folder.path());
+                }
+            });
     } catch (...) {
         failed = true;
     }

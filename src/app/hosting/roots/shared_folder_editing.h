@@ -41,6 +41,7 @@ QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompt
 // Opens the root's folder in the file manager; when that fails in any way (the root cannot
 // be reached included) and the page is still shown, offers to remove the root or to choose
 // its folder again. Failures of that removal or re-choice are not reported.
-QCoro::Task<void> openSharedFolderOrRecover(ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts);
+QCoro::Task<void> openSharedFolderOrRecover(
+    ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts);
 
 } // namespace wendaro

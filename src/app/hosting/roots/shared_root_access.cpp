@@ -43,8 +43,9 @@ QCoro::Task<std::optional<QString>> usableRealPath(
     SharedRoot root, ResolvedBookmark resolved, SharedRootStore storeRoot)
 {
     if (resolved.stale || resolved.bookmarkData != root.macBookmark.value_or(QString())) {
-        SharedRoot renewed = root.with(&SharedRoot::localPath, resolved.path)
-                                 .with(&SharedRoot::macBookmark, std::optional<QString>(resolved.bookmarkData));
+        SharedRoot renewed
+            = root.with(&SharedRoot::localPath, resolved.path)
+                  .with(&SharedRoot::macBookmark, std::optional<QString>(resolved.bookmarkData));
         if (!storeRoot) {
             co_return std::nullopt;
         }

@@ -17,9 +17,8 @@ FileHostService createSharedRootsAccess(ProviderContainer& container)
     service.roots = [settings] { return settings->state().sharedRoots; };
     service.showHiddenFiles = settings->state().showHiddenFiles;
     service.storeRoot = [settings](SharedRoot root) { return settings->replaceSharedRoot(root); };
-    service.openRootAccess = [store = service.storeRoot](SharedRoot root) {
-        return openSharedRootAccess(std::move(root), store);
-    };
+    service.openRootAccess = [store = service.storeRoot](
+                                 SharedRoot root) { return openSharedRootAccess(std::move(root), store); };
     return service;
 }
 
@@ -35,7 +34,8 @@ QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QStri
             [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<std::optional<qint64>> {
                 struct stat status { };
                 if (::stat(QFile::encodeName(folder.path()).constData(), &status) != 0) {
-                    throw FileSystemError::fromErrno(QStringLiteral("Cannot read folder status"), folder.path());
+                    throw FileSystemError::fromErrno(
+                        QStringLiteral("Cannot read folder status"), folder.path());
                 }
                 co_return EntryStatus::fromStat(status).modifiedMs();
             });

@@ -66,8 +66,8 @@ QCoro::Task<T> withSharedRootFilesFrom(ProviderContainer& container, QList<Share
 // to every one of their roots is held; the accesses end in reverse order when it returns or
 // fails. Each file must be a regular, visible file inside its root (else FileHostError).
 template <class T>
-QCoro::Task<T> withSharedRootsAccess(
-    ProviderContainer& container, QList<SharedRootFile> files, std::function<QCoro::Task<T>(QStringList)> callback)
+QCoro::Task<T> withSharedRootsAccess(ProviderContainer& container, QList<SharedRootFile> files,
+    std::function<QCoro::Task<T>(QStringList)> callback)
 {
     co_return co_await detail::withSharedRootFilesFrom<T>(
         container, std::move(files), 0, std::make_shared<QStringList>(), std::move(callback));

@@ -10,19 +10,15 @@ namespace wendaro {
 void registerPairingRoutes(std::shared_ptr<PairingApiController> controller, const QString& alias,
     const QString& fingerprint, int port, RequestRouter& router)
 {
-    const DeviceRouteValues values {alias, fingerprint.toLower(), port};
-    router.get(QStringLiteral("/zelcor/remote/info"), [controller, values](HttpRequest& request) {
-        return handleInfo(request, *controller, values);
-    });
-    router.post(QStringLiteral("/zelcor/remote/hello"), [controller, values](HttpRequest& request) {
-        return handleHello(request, *controller, values);
-    });
-    router.post(QStringLiteral("/zelcor/remote/pair"), [controller, values](HttpRequest& request) {
-        return handlePair(request, *controller, values);
-    });
-    router.post(QStringLiteral("/zelcor/remote/show"), [controller](HttpRequest& request) {
-        return handleShow(request, controller->container());
-    });
+    const DeviceRouteValues values { alias, fingerprint.toLower(), port };
+    router.get(QStringLiteral("/zelcor/remote/info"),
+        [controller, values](HttpRequest& request) { return handleInfo(request, *controller, values); });
+    router.post(QStringLiteral("/zelcor/remote/hello"),
+        [controller, values](HttpRequest& request) { return handleHello(request, *controller, values); });
+    router.post(QStringLiteral("/zelcor/remote/pair"),
+        [controller, values](HttpRequest& request) { return handlePair(request, *controller, values); });
+    router.post(QStringLiteral("/zelcor/remote/show"),
+        [controller](HttpRequest& request) { return handleShow(request, controller->container()); });
 }
 
 bool isDiscoverable(PairingApiController& controller)
@@ -32,9 +28,8 @@ bool isDiscoverable(PairingApiController& controller)
 
 std::function<bool(const FavoriteDevice&)> matchesPairFingerprint(const PairDto& request)
 {
-    return [fingerprint = request.info.fingerprint](const FavoriteDevice& device) {
-        return sameFingerprint(device.fingerprint, fingerprint);
-    };
+    return [fingerprint = request.info.fingerprint](
+               const FavoriteDevice& device) { return sameFingerprint(device.fingerprint, fingerprint); };
 }
 
 ServerStateTransform setPendingPair(const QString& fingerprint, const PairResponseChannel& channel)
@@ -68,4 +63,4 @@ QCoro::Task<void> buildPairRequestDialog(ProviderContainer& container, FavoriteD
     co_await container.read(hostDiscoveryHooksProvider).showPairRequestPage(std::move(candidate));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -7,19 +7,17 @@
 #include "hosting/routes/pairing_api_controller.h"
 #include "hosting/server/server_context.h"
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 
 // The values a server's device routes answer with, fixed for the life of that server.
 struct DeviceRouteValues {
     QString alias;
-    QString fingerprint;  // this device's certificate fingerprint
+    QString fingerprint; // this device's certificate fingerprint
     int port = 0;
 };
 
@@ -41,4 +39,4 @@ ServerStateTransform clearPendingPair();
 // Shows the pair request page for the candidate and completes when it is closed.
 QCoro::Task<void> buildPairRequestDialog(ProviderContainer& container, FavoriteDevice candidate);
 
-}  // namespace wendaro
+} // namespace wendaro

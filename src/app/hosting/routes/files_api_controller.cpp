@@ -56,8 +56,7 @@ HttpResponse retryTokenInvalid(const QString& message = QStringLiteral("Retry to
 }
 
 // Runs the file work of a handler; a FileHostError becomes its answer.
-template <class Work>
-QCoro::Task<HttpResponse> answeringFileHostErrors(Work work)
+template <class Work> QCoro::Task<HttpResponse> answeringFileHostErrors(Work work)
 {
     std::optional<QString> failure;
     try {
@@ -69,8 +68,7 @@ QCoro::Task<HttpResponse> answeringFileHostErrors(Work work)
 }
 
 // A change request that passed its checks: the body and the device it acts as.
-template <class Dto>
-struct WriteRequest {
+template <class Dto> struct WriteRequest {
     Dto body;
     FavoriteDevice device;
 };
@@ -99,7 +97,8 @@ QCoro::Task<std::variant<WriteRequest<Dto>, HttpResponse>> checkWriteRequest(
 
 } // namespace
 
-FilesApiController::FilesApiController(ServerContext context, FilesApiServices services, RateLimiter::Clock limiterClock)
+FilesApiController::FilesApiController(
+    ServerContext context, FilesApiServices services, RateLimiter::Clock limiterClock)
     : m_context(std::move(context))
     , m_services(std::move(services))
     , m_readsLimiter(kReadsRateLimit, std::chrono::seconds(60), limiterClock)
@@ -118,12 +117,16 @@ void FilesApiController::registerFilesRoutes(RequestRouter& router)
     router.get(apiRoutePath(ApiRoute::fileList), bind(self, &FilesApiController::handleList));
     router.get(apiRoutePath(ApiRoute::fileTree), bind(self, &FilesApiController::handleTree));
     router.get(apiRoutePath(ApiRoute::fileContent), bind(self, &FilesApiController::handleContent));
-    router.post(apiRoutePath(ApiRoute::fileFolderCreate), bind(self, &FilesApiController::handleCreateFolder));
+    router.post(
+        apiRoutePath(ApiRoute::fileFolderCreate), bind(self, &FilesApiController::handleCreateFolder));
     router.post(apiRoutePath(ApiRoute::fileEntryRename), bind(self, &FilesApiController::handleRename));
     router.post(apiRoutePath(ApiRoute::fileEntryDelete), bind(self, &FilesApiController::handleDelete));
-    router.post(apiRoutePath(ApiRoute::fileUploadPrepare), bindUploads(self, &UploadReceiver::handleUploadPrepare));
-    router.post(apiRoutePath(ApiRoute::fileUploadContent), bindUploads(self, &UploadReceiver::handleUploadContent));
-    router.post(apiRoutePath(ApiRoute::fileUploadCancel), bindUploads(self, &UploadReceiver::handleUploadCancel));
+    router.post(
+        apiRoutePath(ApiRoute::fileUploadPrepare), bindUploads(self, &UploadReceiver::handleUploadPrepare));
+    router.post(
+        apiRoutePath(ApiRoute::fileUploadContent), bindUploads(self, &UploadReceiver::handleUploadContent));
+    router.post(
+        apiRoutePath(ApiRoute::fileUploadCancel), bindUploads(self, &UploadReceiver::handleUploadCancel));
 }
 
 QCoro::Task<void> FilesApiController::cancelAllUploadSessions()
@@ -214,7 +217,8 @@ QCoro::Task<HttpResponse> FilesApiController::handleList(HttpRequest& request)
     const QString rootId = *request.queryParameter(QStringLiteral("rootId"));
     const QString path = request.queryParameter(QStringLiteral("path")).value_or(QString());
     co_return co_await answeringFileHostErrors([&]() -> QCoro::Task<HttpResponse> {
-        const FileListDto listing = co_await listDirectory(m_services.createSharedRootsAccess(), rootId, path);
+        const FileListDto listing
+            = co_await listDirectory(m_services.createSharedRootsAccess(), rootId, path);
         co_return jsonResponse(200, toMap(listing));
     });
 }
@@ -227,7 +231,8 @@ QCoro::Task<HttpResponse> FilesApiController::handleTree(HttpRequest& request)
     }
     const QString rootId = *request.queryParameter(QStringLiteral("rootId"));
     const QString path = request.queryParameter(QStringLiteral("path")).value_or(QString());
-    auto body = std::make_shared<FilesApiTreeBody>(walkTree(m_services.createSharedRootsAccess(), rootId, path));
+    auto body
+        = std::make_shared<FilesApiTreeBody>(walkTree(m_services.createSharedRootsAccess(), rootId, path));
     co_return HttpResponse::streamed(200, body, std::nullopt,
         { { "content-type", "application/x-ndjson; charset=utf-8" }, { "cache-control", "no-store" },
             { "x-content-type-options", "nosniff" } });
@@ -248,15 +253,16 @@ QCoro::Task<HttpResponse> FilesApiController::handleContent(HttpRequest& request
         activity.mimeType = content.mimeType;
         activity.sizeBytes = content.size;
         const FileContentReader* reader = content.content.get();
-        auto body = std::make_shared<DeviceBodySource>(std::move(content.content),
-            [reader, services = m_services, device, activity](bool completed) {
+        auto body = std::make_shared<DeviceBodySource>(
+            std::move(content.content), [reader, services = m_services, device, activity](bool completed) {
                 // Only when the connection took every byte of the announced size.
                 if (completed && reader->isComplete()) {
                     recordIncomingActivityQuietly(services, device, activity);
                 }
             });
         co_return HttpResponse::streamed(200, body, content.size,
-            { { "content-length", QByteArray::number(content.size) }, { "content-type", content.mimeType.toUtf8() },
+            { { "content-length", QByteArray::number(content.size) },
+                { "content-type", content.mimeType.toUtf8() },
                 { "content-disposition", contentDisposition(name).toUtf8() }, { "cache-control", "no-store" },
                 { "x-content-type-options", "nosniff" } });
     });
@@ -324,7 +330,8 @@ QCoro::Task<HttpResponse> FilesApiController::handleDelete(HttpRequest& request)
     std::optional<DeleteRetryToken> presented;
     if (body.permanentRetryToken) {
         // A presented token is used up whatever follows.
-        if (const auto found = m_retryTokens.constFind(*body.permanentRetryToken); found != m_retryTokens.constEnd()) {
+        if (const auto found = m_retryTokens.constFind(*body.permanentRetryToken);
+            found != m_retryTokens.constEnd()) {
             presented = *found;
             m_retryTokens.erase(found);
         }
@@ -351,15 +358,16 @@ QCoro::Task<HttpResponse> FilesApiController::handleDelete(HttpRequest& request)
 
     DeleteResult result;
     try {
-        result = co_await deleteEntryOnHost(m_services.createSharedRootsAccess(), body.rootId, body.path, mode);
+        result
+            = co_await deleteEntryOnHost(m_services.createSharedRootsAccess(), body.rootId, body.path, mode);
     } catch (const FileHostError& error) {
         failure = error.code();
     }
     if (failure == QLatin1String("trash-unavailable")) {
         const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_retryTokens.insert(token,
-            DeleteRetryToken { body.pairId, body.rootId, body.path, fingerprint,
-                m_services.nowMs() + kDeleteRetryTokenMs });
+            DeleteRetryToken {
+                body.pairId, body.rootId, body.path, fingerprint, m_services.nowMs() + kDeleteRetryTokenMs });
         JsonValue details = JsonValue::object();
         details.insert(QStringLiteral("permanentRetryToken"), token);
         co_return errorResponse(409, QStringLiteral("trash-unavailable"),
@@ -369,12 +377,12 @@ QCoro::Task<HttpResponse> FilesApiController::handleDelete(HttpRequest& request)
         co_return fileHostErrorResponse(*failure);
     }
 
-    const RecentFileAction action = mode == DeleteMode::trash ? RecentFileAction::trash : RecentFileAction::delete_;
+    const RecentFileAction action
+        = mode == DeleteMode::trash ? RecentFileAction::trash : RecentFileAction::delete_;
     IncomingActivity activity = incomingActivity(action, body.path, lastSegment(body.path), body.rootId);
     activity.isFolder = fingerprint.startsWith(QLatin1String("directory:"));
     recordIncomingActivityQuietly(m_services, device, activity);
-    co_return jsonResponse(200,
-        toMap(DeleteEntryResponseDto { result.deletedPath, enumName(mode) }));
+    co_return jsonResponse(200, toMap(DeleteEntryResponseDto { result.deletedPath, enumName(mode) }));
 }
 
 } // namespace wendaro

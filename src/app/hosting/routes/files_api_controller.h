@@ -10,12 +10,10 @@
 #include "hosting/server/server_context.h"
 #include "hosting/uploads/upload_receiver.h"
 
+#include <memory>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
-
-#include <QCoro/QCoroTask>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -34,9 +32,11 @@ struct DeleteRetryToken {
 // The files API of this computer's shared roots: the handlers, their rate limiters, the
 // delete retry tokens and the upload receiver. Made once per server notifier, so the
 // limiters' buckets outlive a restart; the sessions and tokens end with each stop.
-class FilesApiController final : public FilesApiRoutes, public std::enable_shared_from_this<FilesApiController> {
+class FilesApiController final : public FilesApiRoutes,
+                                 public std::enable_shared_from_this<FilesApiController> {
 public:
-    FilesApiController(ServerContext context, FilesApiServices services, RateLimiter::Clock limiterClock = {});
+    FilesApiController(
+        ServerContext context, FilesApiServices services, RateLimiter::Clock limiterClock = {});
 
     void registerFilesRoutes(RequestRouter& router) override;
     QCoro::Task<void> cancelAllUploadSessions() override;
@@ -58,8 +58,8 @@ public:
 private:
     ProviderContainer& container() { return m_context.container(); }
     // The failing answer of the checks shared by list, tree and content, or nothing.
-    std::optional<HttpResponse> checkReadLocation(HttpRequest& request, RateLimiter& limiter, bool allowEmpty,
-        FavoriteDevice& device);
+    std::optional<HttpResponse> checkReadLocation(
+        HttpRequest& request, RateLimiter& limiter, bool allowEmpty, FavoriteDevice& device);
 
     ServerContext m_context;
     FilesApiServices m_services;

@@ -13,7 +13,8 @@ FilesApiServices filesApiHostServices(ProviderContainer& container)
     services.rootModifiedMs = [](FileHostService service, QString rootId) {
         return rootModifiedMs(std::move(service), std::move(rootId));
     };
-    services.useTrashForDeletes = [owner] { return owner->read(settingsProvider).state().useTrashForDeletes; };
+    services.useTrashForDeletes
+        = [owner] { return owner->read(settingsProvider).state().useTrashForDeletes; };
     services.recordIncomingActivity = [owner](FavoriteDevice device, IncomingActivity activity) {
         return recordIncomingActivity(*owner, std::move(device), std::move(activity));
     };

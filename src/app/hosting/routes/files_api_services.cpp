@@ -4,8 +4,9 @@ namespace wendaro {
 
 namespace {
 
-QCoro::Task<void> recordIgnoringFailures(std::function<QCoro::Task<void>(FavoriteDevice, IncomingActivity)> record,
-    FavoriteDevice device, IncomingActivity activity)
+QCoro::Task<void> recordIgnoringFailures(
+    std::function<QCoro::Task<void>(FavoriteDevice, IncomingActivity)> record, FavoriteDevice device,
+    IncomingActivity activity)
 {
     try {
         co_await record(std::move(device), std::move(activity));
@@ -16,7 +17,8 @@ QCoro::Task<void> recordIgnoringFailures(std::function<QCoro::Task<void>(Favorit
 
 } // namespace
 
-IncomingActivity incomingActivity(RecentFileAction action, QString relativePath, QString fileName, QString rootId)
+IncomingActivity incomingActivity(
+    RecentFileAction action, QString relativePath, QString fileName, QString rootId)
 {
     IncomingActivity activity;
     activity.action = action;
@@ -26,7 +28,8 @@ IncomingActivity incomingActivity(RecentFileAction action, QString relativePath,
     return activity;
 }
 
-void recordIncomingActivityQuietly(const FilesApiServices& services, FavoriteDevice device, IncomingActivity activity)
+void recordIncomingActivityQuietly(
+    const FilesApiServices& services, FavoriteDevice device, IncomingActivity activity)
 {
     recordIgnoringFailures(services.recordIncomingActivity, std::move(device), std::move(activity));
 }

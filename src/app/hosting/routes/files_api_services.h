@@ -4,13 +4,11 @@
 #include "hosting/files/file_host_service.h"
 #include "transfers/history/recent_activity.h"
 
-#include <QDateTime>
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
 
 namespace wendaro {
 
@@ -29,10 +27,12 @@ struct FilesApiServices {
 };
 
 // The activity on one entry; the optional details are set by the caller.
-IncomingActivity incomingActivity(RecentFileAction action, QString relativePath, QString fileName, QString rootId);
+IncomingActivity incomingActivity(
+    RecentFileAction action, QString relativePath, QString fileName, QString rootId);
 
 // Starts the recording and returns at once; no failure of it, immediate or later, reaches
 // the caller, so an answer never depends on the history.
-void recordIncomingActivityQuietly(const FilesApiServices& services, FavoriteDevice device, IncomingActivity activity);
+void recordIncomingActivityQuietly(
+    const FilesApiServices& services, FavoriteDevice device, IncomingActivity activity);
 
 } // namespace wendaro

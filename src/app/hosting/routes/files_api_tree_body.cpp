@@ -37,11 +37,13 @@ QCoro::Task<std::optional<QByteArray>> FilesApiTreeBody::next()
         while (chunk.size() < kTreeChunkBytes) {
             std::optional<FileEntryDto> file = co_await m_walk->next();
             if (!file) {
-                chunk += eventLine(FileTreeEventDto { QStringLiteral("done"), std::nullopt, std::nullopt, std::nullopt });
+                chunk += eventLine(
+                    FileTreeEventDto { QStringLiteral("done"), std::nullopt, std::nullopt, std::nullopt });
                 m_ended = true;
                 break;
             }
-            chunk += eventLine(FileTreeEventDto { QStringLiteral("file"), std::move(*file), std::nullopt, std::nullopt });
+            chunk += eventLine(
+                FileTreeEventDto { QStringLiteral("file"), std::move(*file), std::nullopt, std::nullopt });
         }
     } catch (const FileHostError& error) {
         chunk += errorLine(error.code(), QStringLiteral("Directory is unavailable"));

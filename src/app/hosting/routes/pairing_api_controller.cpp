@@ -10,4 +10,4 @@ PairingApiController::PairingApiController(ServerContext context, PairingApiOpti
 {
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,9 +4,8 @@
 #include "hosting/http/rate_limiter.h"
 #include "hosting/server/server_context.h"
 
-#include <QCoro/QCoroTask>
-
 #include <chrono>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
@@ -41,4 +40,4 @@ private:
     std::chrono::milliseconds m_pairAnswerTimeout;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,9 +4,8 @@
 #include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/http/api_responses.h"
 
-#include <QHostAddress>
-
 #include <exception>
+#include <QHostAddress>
 
 namespace wendaro {
 
@@ -17,12 +16,13 @@ constexpr bool kIsDesktop =
 #else
     true;
 #endif
-}  // namespace
+} // namespace
 
 QString readShowToken(const PreferencesStore& store)
 {
     try {
-        return store.readString(QString::fromLatin1(kShowTokenKey)).value_or(QString::fromLatin1(kDefaultShowToken));
+        return store.readString(QString::fromLatin1(kShowTokenKey))
+            .value_or(QString::fromLatin1(kDefaultShowToken));
     } catch (const PreferenceTypeError&) {
         return QString::fromLatin1(kDefaultShowToken);
     }
@@ -44,4 +44,4 @@ QCoro::Task<HttpResponse> handleShow(HttpRequest& request, ProviderContainer& co
     co_return jsonResponse(200);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

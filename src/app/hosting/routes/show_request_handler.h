@@ -5,9 +5,8 @@
 #include "hosting/http/http_request.h"
 #include "hosting/http/http_response.h"
 
-#include <QString>
-
 #include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 
@@ -22,4 +21,4 @@ QString readShowToken(const PreferencesStore& store);
 // starts showing the main window and answers 200 {} at once; else 403 {}.
 QCoro::Task<HttpResponse> handleShow(HttpRequest& request, ProviderContainer& container);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -13,4 +13,4 @@ namespace wendaro {
 std::shared_ptr<HttpServer> bindAndServe(quint16 port, std::shared_ptr<const RequestRouter> router,
     const ServerTlsContext& tls, HttpServerLimits limits = {});
 
-}  // namespace wendaro
+} // namespace wendaro

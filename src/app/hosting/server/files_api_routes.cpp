@@ -8,10 +8,10 @@ namespace wendaro {
 namespace {
 class NoFilesApi final : public FilesApiRoutes {
 public:
-    void registerFilesRoutes(RequestRouter&) override {}
+    void registerFilesRoutes(RequestRouter&) override { }
     QCoro::Task<void> cancelAllUploadSessions() override { co_return; }
 };
-}  // namespace
+} // namespace
 
 std::shared_ptr<FilesApiRoutes> noFilesApi(ServerContext)
 {
@@ -24,4 +24,4 @@ std::shared_ptr<FilesApiRoutes> hostFilesApi(ServerContext context)
     return std::make_shared<FilesApiController>(std::move(context), filesApiHostServices(container));
 }
 
-}  // namespace wendaro
+} // namespace wendaro

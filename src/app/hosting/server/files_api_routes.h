@@ -4,10 +4,9 @@
 #include "hosting/http/request_router.h"
 #include "hosting/server/server_context.h"
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
@@ -30,7 +29,7 @@ std::shared_ptr<FilesApiRoutes> noFilesApi(ServerContext context);
 // The files API over this application's shared roots and history.
 std::shared_ptr<FilesApiRoutes> hostFilesApi(ServerContext context);
 
-inline const Provider<FilesApiFactory> filesApiFactoryProvider {"filesApiFactoryProvider",
-    [](ProviderContainer&) { return std::make_shared<FilesApiFactory>(hostFilesApi); }};
+inline const Provider<FilesApiFactory> filesApiFactoryProvider { "filesApiFactoryProvider",
+    [](ProviderContainer&) { return std::make_shared<FilesApiFactory>(hostFilesApi); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,11 +2,9 @@
 
 #include "core/providers/provider_container.h"
 
-#include <QCoro/QCoroTask>
-
-#include <QtGlobal>
-
 #include <functional>
+#include <QCoro/QCoroTask>
+#include <QtGlobal>
 
 namespace wendaro {
 
@@ -22,6 +20,7 @@ struct MdnsServerHooks {
 // Made by the DNS-SD service (discovery/dnssd/mdns_server_hooks.cpp).
 std::shared_ptr<MdnsServerHooks> makeMdnsServerHooks(ProviderContainer& container);
 
-inline const Provider<MdnsServerHooks> mdnsServerHooksProvider {"mdnsServerHooksProvider", makeMdnsServerHooks};
+inline const Provider<MdnsServerHooks> mdnsServerHooksProvider { "mdnsServerHooksProvider",
+    makeMdnsServerHooks };
 
-}  // namespace wendaro
+} // namespace wendaro

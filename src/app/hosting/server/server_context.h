@@ -22,4 +22,4 @@ struct ServerContext {
     std::function<OptionalServerState(const ServerStateTransform&)> updateState;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -12,8 +12,9 @@ quint16 effectiveServerPort(int port)
     return port < 1 || port > 65535 ? quint16(kDefaultServerPort) : quint16(port);
 }
 
-QCoro::Task<std::shared_ptr<HttpServer>> launchServer(quint16 port, std::shared_ptr<const RequestRouter> router,
-    ServerTlsContext tls, QString fingerprint, HttpServerLimits limits)
+QCoro::Task<std::shared_ptr<HttpServer>> launchServer(quint16 port,
+    std::shared_ptr<const RequestRouter> router, ServerTlsContext tls, QString fingerprint,
+    HttpServerLimits limits)
 {
     std::shared_ptr<HttpServer> server = bindAndServe(port, std::move(router), tls, limits);
     std::exception_ptr failure;
@@ -29,4 +30,4 @@ QCoro::Task<std::shared_ptr<HttpServer>> launchServer(quint16 port, std::shared_
     co_return server;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

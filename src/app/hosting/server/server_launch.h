@@ -3,9 +3,8 @@
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace wendaro {
 
@@ -18,7 +17,8 @@ quint16 effectiveServerPort(int port);
 // device with this fingerprint. When it does not, the server is closed (the port is free
 // again) and the readiness failure passes on; a bind failure passes on too. Port 0 picks a
 // free port. Stopping is close() of the result; a restart closes before it launches anew.
-QCoro::Task<std::shared_ptr<HttpServer>> launchServer(quint16 port, std::shared_ptr<const RequestRouter> router,
-    ServerTlsContext tls, QString fingerprint, HttpServerLimits limits = {});
+QCoro::Task<std::shared_ptr<HttpServer>> launchServer(quint16 port,
+    std::shared_ptr<const RequestRouter> router, ServerTlsContext tls, QString fingerprint,
+    HttpServerLimits limits = {});
 
-}  // namespace wendaro
+} // namespace wendaro

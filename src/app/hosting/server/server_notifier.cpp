@@ -9,16 +9,16 @@
 #include "hosting/server/mdns_hooks.h"
 #include "hosting/server/server_launch.h"
 
-
 #include <stdexcept>
 
 namespace wendaro {
 
 namespace {
 const Logger kLog("Server");
-}  // namespace
+} // namespace
 
-ServerNotifier::ServerNotifier(ProviderContainer& container, PairingApiOptions pairingOptions, HttpServerLimits limits)
+ServerNotifier::ServerNotifier(
+    ProviderContainer& container, PairingApiOptions pairingOptions, HttpServerLimits limits)
     : Notifier<OptionalServerState>(std::nullopt)
     , m_container(container)
     , m_pairingOptions(std::move(pairingOptions))
@@ -87,15 +87,17 @@ QCoro::Task<OptionalServerState> ServerNotifier::startServerWith(QString alias, 
     filesApi().registerFilesRoutes(*router);
 
     kLog.info(QStringLiteral("Starting server..."));
-    const ServerTlsContext tls = ServerTlsContext::fromPem(rsaPrivateKeyPem(identity.privateKey).toLatin1(),
-        certificatePem(identity.certificate).toLatin1());
-    std::shared_ptr<HttpServer> server = co_await launchServer(effectivePort, router, tls, fingerprint, m_limits);
+    const ServerTlsContext tls = ServerTlsContext::fromPem(
+        rsaPrivateKeyPem(identity.privateKey).toLatin1(), certificatePem(identity.certificate).toLatin1());
+    std::shared_ptr<HttpServer> server
+        = co_await launchServer(effectivePort, router, tls, fingerprint, m_limits);
 
     ServerState next;
     next.httpServer = server;
     next.alias = alias;
     next.port = effectivePort;
-    kLog.info(QStringLiteral("Server started. (Port: ") + QString::number(effectivePort) + QStringLiteral(", HTTPS only)"));
+    kLog.info(QStringLiteral("Server started. (Port: ") + QString::number(effectivePort)
+        + QStringLiteral(", HTTPS only)"));
     setState(next);
 
     if (m_container.read(settingsProvider).state().mdnsScan) {
@@ -130,4 +132,4 @@ QCoro::Task<OptionalServerState> ServerNotifier::restartServerWith(QString alias
     co_return co_await startServerWith(std::move(alias), port);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

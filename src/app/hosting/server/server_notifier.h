@@ -8,11 +8,9 @@
 #include "hosting/server/files_api_routes.h"
 #include "hosting/server/server_context.h"
 
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <memory>
+#include <QCoro/QCoroTask>
+#include <QString>
 
 namespace wendaro {
 
@@ -21,8 +19,8 @@ namespace wendaro {
 // start, so their rate-limit buckets survive a restart.
 class ServerNotifier : public Notifier<OptionalServerState> {
 public:
-    explicit ServerNotifier(ProviderContainer& container, PairingApiOptions pairingOptions = {},
-        HttpServerLimits limits = {});
+    explicit ServerNotifier(
+        ProviderContainer& container, PairingApiOptions pairingOptions = {}, HttpServerLimits limits = {});
     ~ServerNotifier() override;
 
     // Starts with the settings' device name and port.
@@ -48,7 +46,7 @@ private:
     std::shared_ptr<FilesApiRoutes> m_filesApi;
 };
 
-inline const Provider<ServerNotifier> serverProvider {
-    "serverProvider", [](ProviderContainer& container) { return std::make_shared<ServerNotifier>(container); }};
+inline const Provider<ServerNotifier> serverProvider { "serverProvider",
+    [](ProviderContainer& container) { return std::make_shared<ServerNotifier>(container); } };
 
-}  // namespace wendaro
+} // namespace wendaro

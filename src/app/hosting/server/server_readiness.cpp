@@ -1,5 +1,8 @@
 #include "hosting/server/server_readiness.h"
 
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -7,11 +10,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QUrlQuery>
-
-#include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorotimer.h>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -49,13 +47,12 @@ QCoro::Task<std::optional<QString>> probeOnce(const QUrl& url, const QString& fi
                 *wrongCertificate = true;
             }
         });
-    QObject::connect(reply, &QNetworkReply::encrypted, reply,
-        [raw = reply, fingerprint, wrongCertificate] {
-            if (!presentsFingerprint(*raw, fingerprint)) {
-                *wrongCertificate = true;
-                raw->abort();
-            }
-        });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [raw = reply, fingerprint, wrongCertificate] {
+        if (!presentsFingerprint(*raw, fingerprint)) {
+            *wrongCertificate = true;
+            raw->abort();
+        }
+    });
     co_await reply;
     reply->readAll();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -64,7 +61,8 @@ QCoro::Task<std::optional<QString>> probeOnce(const QUrl& url, const QString& fi
         failure = QStringLiteral("The server presented a certificate with another fingerprint");
     } else if (status.isValid()) {
         if (status.toInt() != 412) {
-            failure = QStringLiteral("Unexpected HTTPS readiness response: ") + QString::number(status.toInt());
+            failure
+                = QStringLiteral("Unexpected HTTPS readiness response: ") + QString::number(status.toInt());
         }
     } else {
         failure = reply->errorString();
@@ -72,7 +70,7 @@ QCoro::Task<std::optional<QString>> probeOnce(const QUrl& url, const QString& fi
     co_return failure;
 }
 
-}  // namespace
+} // namespace
 
 QUrl readinessProbeUrl(quint16 port, const QString& fingerprint)
 {
@@ -104,4 +102,4 @@ QCoro::Task<> waitUntilServerReady(QString fingerprint, const HttpServer& server
     throw ServerNotReadyError(QStringLiteral("HTTPS server did not become ready: ") + lastFailure, url);
 }
 
-}  // namespace wendaro
+} // namespace wendaro

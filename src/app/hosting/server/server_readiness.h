@@ -2,12 +2,10 @@
 
 #include "hosting/http/http_server.h"
 
+#include <chrono>
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QUrl>
-
-#include <qcoro/qcorotask.h>
-
-#include <chrono>
 #include <stdexcept>
 
 namespace wendaro {
@@ -16,7 +14,8 @@ namespace wendaro {
 class ServerNotReadyError : public std::runtime_error {
 public:
     ServerNotReadyError(const QString& message, QUrl url)
-        : std::runtime_error(message.toStdString()), m_url(std::move(url))
+        : std::runtime_error(message.toStdString())
+        , m_url(std::move(url))
     {
     }
     QString message() const { return QString::fromStdString(what()); }
@@ -27,8 +26,8 @@ private:
 };
 
 inline constexpr int kReadinessAttempts = 20;
-inline constexpr std::chrono::milliseconds kReadinessAttemptTimeout {500};
-inline constexpr std::chrono::milliseconds kReadinessPause {50};
+inline constexpr std::chrono::milliseconds kReadinessAttemptTimeout { 500 };
+inline constexpr std::chrono::milliseconds kReadinessPause { 50 };
 
 // The probe: "https://127.0.0.1:<port>/zelcor/remote/info?deviceId=<fingerprint>".
 QUrl readinessProbeUrl(quint16 port, const QString& fingerprint);
@@ -39,4 +38,4 @@ QUrl readinessProbeUrl(quint16 port, const QString& fingerprint);
 // "HTTPS server did not become ready: " + the last attempt's failure.
 QCoro::Task<> waitUntilServerReady(QString fingerprint, const HttpServer& server);
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -4,10 +4,9 @@
 #include "core/records/device.h"
 #include "core/records/record.h"
 
+#include <optional>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace wendaro {
 
@@ -23,8 +22,9 @@ struct ActiveUploadFile {
 
     static auto fields()
     {
-        return std::tuple { field("fileId", &ActiveUploadFile::fileId), field("name", &ActiveUploadFile::name),
-            field("size", &ActiveUploadFile::size), field("receivedBytes", &ActiveUploadFile::receivedBytes),
+        return std::tuple { field("fileId", &ActiveUploadFile::fileId),
+            field("name", &ActiveUploadFile::name), field("size", &ActiveUploadFile::size),
+            field("receivedBytes", &ActiveUploadFile::receivedBytes),
             field("status", &ActiveUploadFile::status) };
     }
 };
@@ -40,8 +40,9 @@ struct ActiveUpload {
 
     static auto fields()
     {
-        return std::tuple { field("sessionId", &ActiveUpload::sessionId), field("sender", &ActiveUpload::sender),
-            field("files", &ActiveUpload::files), optionalField("startedAt", &ActiveUpload::startedAt) };
+        return std::tuple { field("sessionId", &ActiveUpload::sessionId),
+            field("sender", &ActiveUpload::sender), field("files", &ActiveUpload::files),
+            optionalField("startedAt", &ActiveUpload::startedAt) };
     }
 
     // The index of the file with that id, or -1.

@@ -21,7 +21,8 @@ void ActiveUploadsNotifier::addActiveUpload(
     setState(std::move(next));
 }
 
-void ActiveUploadsNotifier::addActiveUploadFiles(const QString& sessionId, const QList<ActiveUploadFile>& files)
+void ActiveUploadsNotifier::addActiveUploadFiles(
+    const QString& sessionId, const QList<ActiveUploadFile>& files)
 {
     if (files.isEmpty() || !state().contains(sessionId)) {
         return;
@@ -58,15 +59,19 @@ void ActiveUploadsNotifier::updateActiveUploadFile(const QString& sessionId, con
     setState(std::move(next));
 }
 
-void ActiveUploadsNotifier::markUploadReceiving(const QString& fileId, const QString& sessionId, qint64 startedAtMs)
+void ActiveUploadsNotifier::markUploadReceiving(
+    const QString& fileId, const QString& sessionId, qint64 startedAtMs)
 {
     updateActiveUploadFile(
         sessionId, fileId,
-        [](const ActiveUploadFile& file) { return file.with(&ActiveUploadFile::status, ActiveUploadFileStatus::receiving); },
+        [](const ActiveUploadFile& file) {
+            return file.with(&ActiveUploadFile::status, ActiveUploadFileStatus::receiving);
+        },
         startedAtMs);
 }
 
-void ActiveUploadsNotifier::setUploadProgress(const QString& sessionId, const QString& fileId, qint64 receivedBytes)
+void ActiveUploadsNotifier::setUploadProgress(
+    const QString& sessionId, const QString& fileId, qint64 receivedBytes)
 {
     updateActiveUploadFile(sessionId, fileId, [receivedBytes](const ActiveUploadFile& file) {
         return file.with(&ActiveUploadFile::receivedBytes, clampToSize(receivedBytes, file.size));
@@ -81,7 +86,8 @@ void ActiveUploadsNotifier::markUploadCompleted(const QString& fileId, const QSt
     });
 }
 
-void ActiveUploadsNotifier::markUploadFailed(const QString& fileId, qint64 receivedBytes, const QString& sessionId)
+void ActiveUploadsNotifier::markUploadFailed(
+    const QString& fileId, qint64 receivedBytes, const QString& sessionId)
 {
     updateActiveUploadFile(sessionId, fileId, [receivedBytes](const ActiveUploadFile& file) {
         return file.with(&ActiveUploadFile::status, ActiveUploadFileStatus::failed)

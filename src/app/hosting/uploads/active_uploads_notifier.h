@@ -4,10 +4,9 @@
 #include "core/providers/provider_container.h"
 #include "hosting/uploads/active_upload.h"
 
-#include <QMap>
-
 #include <functional>
 #include <optional>
+#include <QMap>
 
 namespace wendaro {
 
@@ -18,11 +17,12 @@ class ActiveUploadsNotifier : public Notifier<QMap<QString, ActiveUpload>> {
 public:
     using FileTransform = std::function<ActiveUploadFile(const ActiveUploadFile&)>;
 
-    void addActiveUpload(const QList<ActiveUploadFile>& files, const Device& sender, const QString& sessionId);
+    void addActiveUpload(
+        const QList<ActiveUploadFile>& files, const Device& sender, const QString& sessionId);
     // Adds to an existing session only; a file id already present is replaced in place.
     void addActiveUploadFiles(const QString& sessionId, const QList<ActiveUploadFile>& files);
-    void updateActiveUploadFile(const QString& sessionId, const QString& fileId, const FileTransform& transform,
-        std::optional<qint64> startedAt = std::nullopt);
+    void updateActiveUploadFile(const QString& sessionId, const QString& fileId,
+        const FileTransform& transform, std::optional<qint64> startedAt = std::nullopt);
 
     void markUploadReceiving(const QString& fileId, const QString& sessionId, qint64 startedAtMs);
     // The count is limited to 0 .. the declared size.

@@ -1,6 +1,10 @@
 #include "hosting/uploads/upload_receiver.h"
 
 #include "core/json/json_value.h"
+#include "core/records/files_api/cancel_upload_request_dto.h"
+#include "core/records/files_api/prepare_upload_request_dto.h"
+#include "core/records/files_api/prepare_upload_response_dto.h"
+#include "core/records/files_api/upload_conflict_dto.h"
 #include "hosting/checks/file_host_error_response.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/checks/json_body.h"
@@ -15,11 +19,6 @@
 #include "hosting/http/api_responses.h"
 #include "hosting/http/request_limits.h"
 #include "hosting/uploads/active_uploads_notifier.h"
-
-#include "core/records/files_api/cancel_upload_request_dto.h"
-#include "core/records/files_api/prepare_upload_request_dto.h"
-#include "core/records/files_api/prepare_upload_response_dto.h"
-#include "core/records/files_api/upload_conflict_dto.h"
 
 #include <QUuid>
 
@@ -49,7 +48,8 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-std::optional<UploadConflictPolicy> conflictPolicyOf(const PrepareUploadRequestDto& body, const QString& fileId)
+std::optional<UploadConflictPolicy> conflictPolicyOf(
+    const PrepareUploadRequestDto& body, const QString& fileId)
 {
     const auto found = body.conflictPolicies.constFind(fileId);
     if (found == body.conflictPolicies.constEnd()) {
@@ -64,7 +64,8 @@ QString firstKeepBothVariant(const QString& name, const std::function<bool(const
     const QString extension = nameExtensionWithDot(name);
     const QString stem = name.left(name.size() - extension.size());
     for (int n = 2; n <= kMaxKeepBothNumber; ++n) {
-        const QString candidate = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
+        const QString candidate
+            = stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension;
         if (!isTaken(candidate)) {
             return candidate;
         }
@@ -86,7 +87,8 @@ Device senderOf(const FavoriteDevice& device, const QString& remoteAddress)
 
 ActiveUploadFile activeFileOf(const QString& fileId, const UploadSessionFile& file)
 {
-    return ActiveUploadFile { fileId, file.target.targetName, file.metadata.size, 0, ActiveUploadFileStatus::queued };
+    return ActiveUploadFile { fileId, file.target.targetName, file.metadata.size, 0,
+        ActiveUploadFileStatus::queued };
 }
 
 // How a reception ended, for the answer and the clean-up.
@@ -99,8 +101,8 @@ QString uploadTargetKey(const QString& rootId, const QString& parentPath, const 
     return rootId + QChar(u'\0') + parentPath + QChar(u'\0') + name;
 }
 
-UploadReceiver::UploadReceiver(ProviderContainer& container, FilesApiServices services, RateLimiter& writesLimiter,
-    std::function<void()> expireState)
+UploadReceiver::UploadReceiver(ProviderContainer& container, FilesApiServices services,
+    RateLimiter& writesLimiter, std::function<void()> expireState)
     : m_container(container)
     , m_services(std::move(services))
     , m_writesLimiter(writesLimiter)
@@ -127,8 +129,8 @@ QCoro::Task<void> UploadReceiver::undoPrepared(QList<PreparedFile> prepared)
 }
 
 QCoro::Task<std::shared_ptr<UploadSessionFile>> UploadReceiver::prepareFile(const QString& rootId,
-    const QString& parentPath, const UploadFileMetadataDto& metadata, std::optional<UploadConflictPolicy> policy,
-    bool reserved)
+    const QString& parentPath, const UploadFileMetadataDto& metadata,
+    std::optional<UploadConflictPolicy> policy, bool reserved)
 {
     QSet<QString> tried;
     const auto isTaken = [&](const QString& name) {
@@ -140,8 +142,9 @@ QCoro::Task<std::shared_ptr<UploadSessionFile>> UploadReceiver::prepareFile(cons
     for (;;) {
         tried.insert(wanted);
         const FileHostService service = m_services.createSharedRootsAccess();
-        const UploadTarget target = co_await runPathLocked(rootId, parentPath,
-            [&]() { return prepareUploadTarget(service, rootId, parentPath, wanted, policy, metadata.size); });
+        const UploadTarget target = co_await runPathLocked(rootId, parentPath, [&]() {
+            return prepareUploadTarget(service, rootId, parentPath, wanted, policy, metadata.size);
+        });
         const QString key = uploadTargetKey(target.rootId, target.parentPath, target.targetName);
         if (!m_reservedTargets.contains(key)) {
             m_reservedTargets.insert(key);
@@ -196,7 +199,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
     QSet<QString> ids;
     for (const UploadFileMetadataDto& file : body.files) {
         if (ids.contains(file.id) || (continued && continued->files.count(file.id) > 0)) {
-            co_return errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("Duplicate upload file IDs"));
+            co_return errorResponse(
+                400, QStringLiteral("invalid-name"), QStringLiteral("Duplicate upload file IDs"));
         }
         ids.insert(file.id);
     }
@@ -211,7 +215,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
         const bool reserved
             = m_reservedTargets.contains(uploadTargetKey(body.rootId, body.parentPath, metadata.name));
         if (reserved && policy != UploadConflictPolicy::keepBoth) {
-            conflicts.append(toMap(UploadConflictDto { metadata.id, metadata.name, QStringLiteral("reserved") }));
+            conflicts.append(
+                toMap(UploadConflictDto { metadata.id, metadata.name, QStringLiteral("reserved") }));
             anyConflict = true;
             continue;
         }
@@ -221,7 +226,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
             prepared.append(PreparedFile { metadata.id, std::move(file) });
         } catch (const FileHostError& error) {
             if (error.code() == QLatin1String("name-conflict") && !policy) {
-                conflicts.append(toMap(UploadConflictDto { metadata.id, metadata.name, QStringLiteral("exists") }));
+                conflicts.append(
+                    toMap(UploadConflictDto { metadata.id, metadata.name, QStringLiteral("exists") }));
                 anyConflict = true;
                 continue;
             }
@@ -257,7 +263,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
     PrepareUploadResponseDto answer;
     for (const PreparedFile& entry : prepared) {
         activeFiles.append(activeFileOf(entry.fileId, *entry.file));
-        answer.files.insert(entry.fileId, PreparedUploadFileDto { *entry.file->token, entry.file->target.targetName });
+        answer.files.insert(
+            entry.fileId, PreparedUploadFileDto { *entry.file->token, entry.file->target.targetName });
     }
     std::shared_ptr<UploadSession> session = continued;
     if (!session) {
@@ -283,7 +290,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
     co_return jsonResponse(200, toMap(answer));
 }
 
-void UploadReceiver::reportProgress(const UploadSession& session, const QString& fileId, UploadSessionFile& file)
+void UploadReceiver::reportProgress(
+    const UploadSession& session, const QString& fileId, UploadSessionFile& file)
 {
     const qint64 now = m_services.nowMs();
     if (file.receivedBytes < file.metadata.size && file.lastProgressAtMs
@@ -300,8 +308,8 @@ QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
     const QString fileId = file->metadata.id;
     const qint64 declared = file->metadata.size;
     const FileHostService service = m_services.createSharedRootsAccess();
-    co_await withRootAccess(service, session->rootId,
-        [&](const SharedRoot&, const QString& rootRealPath) -> QCoro::Task<void> {
+    co_await withRootAccess(
+        service, session->rootId, [&](const SharedRoot&, const QString& rootRealPath) -> QCoro::Task<void> {
             UploadTempFile output = UploadTempFile::open(service, rootRealPath, file->target);
             qint64 received = 0;
             for (;;) {
@@ -373,10 +381,12 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
     }
     const std::shared_ptr<UploadSessionFile> file = session->files.at(fileId);
     if (!file->token || !token || *file->token != *token) {
-        co_return errorResponse(403, QStringLiteral("token-invalid"), QStringLiteral("Upload token is invalid"));
+        co_return errorResponse(
+            403, QStringLiteral("token-invalid"), QStringLiteral("Upload token is invalid"));
     }
     if (request.contentLength() != file->metadata.size) {
-        co_return errorResponse(422, QStringLiteral("size-mismatch"), QStringLiteral("Upload size does not match"));
+        co_return errorResponse(
+            422, QStringLiteral("size-mismatch"), QStringLiteral("Upload size does not match"));
     }
 
     const qint64 now = m_services.nowMs();
@@ -427,7 +437,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
         } else if (canceled) {
             answer = canceledResponse();
         } else if (failure == ReceptionFailure::fileSystem) {
-            answer = errorResponse(500, QStringLiteral("write-failed"), QStringLiteral("Upload could not be saved"));
+            answer = errorResponse(
+                500, QStringLiteral("write-failed"), QStringLiteral("Upload could not be saved"));
         } else {
             answer = canceledResponse(QStringLiteral("Upload was interrupted"));
         }
@@ -493,7 +504,8 @@ QCoro::Task<bool> UploadReceiver::cancelUploadSession(QString sessionId, std::op
     }
     session->canceled = true;
     m_sessions.remove(sessionId);
-    m_canceledMarks.insert(sessionId, CanceledUploadMark { session->pairId, m_services.nowMs() + kCanceledMarkMs });
+    m_canceledMarks.insert(
+        sessionId, CanceledUploadMark { session->pairId, m_services.nowMs() + kCanceledMarkMs });
     activeUploads().removeActiveUpload(sessionId);
 
     // The content requests change the session's files while this waits, so walk a copy.

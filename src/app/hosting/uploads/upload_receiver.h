@@ -8,15 +8,13 @@
 #include "hosting/routes/files_api_services.h"
 #include "hosting/uploads/upload_session.h"
 
-#include <QHash>
-#include <QSet>
-#include <QString>
-
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QString>
 
 namespace wendaro {
 
@@ -61,13 +59,14 @@ private:
 
     ActiveUploadsNotifier& activeUploads();
     QCoro::Task<void> undoPrepared(QList<PreparedFile> prepared);
-    QCoro::Task<std::shared_ptr<UploadSessionFile>> prepareFile(
-        const QString& rootId, const QString& parentPath, const UploadFileMetadataDto& metadata,
+    QCoro::Task<std::shared_ptr<UploadSessionFile>> prepareFile(const QString& rootId,
+        const QString& parentPath, const UploadFileMetadataDto& metadata,
         std::optional<UploadConflictPolicy> policy, bool reserved);
-    QCoro::Task<FileEntryDto> receiveUploadBody(
-        HttpRequest& request, std::shared_ptr<UploadSession> session, std::shared_ptr<UploadSessionFile> file);
+    QCoro::Task<FileEntryDto> receiveUploadBody(HttpRequest& request, std::shared_ptr<UploadSession> session,
+        std::shared_ptr<UploadSessionFile> file);
     void reportProgress(const UploadSession& session, const QString& fileId, UploadSessionFile& file);
-    void failUploadFile(const std::shared_ptr<UploadSession>& session, const QString& fileId, UploadSessionFile& file);
+    void failUploadFile(
+        const std::shared_ptr<UploadSession>& session, const QString& fileId, UploadSessionFile& file);
     void endSessionIfFinished(const std::shared_ptr<UploadSession>& session);
     void releaseReservedTarget(const UploadTarget& target);
 

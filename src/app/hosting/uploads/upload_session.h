@@ -7,11 +7,10 @@
 #include "hosting/files/upload_target.h"
 #include "hosting/http/http_request_body.h"
 
-#include <QString>
-
 #include <map>
 #include <memory>
 #include <optional>
+#include <QString>
 
 namespace wendaro {
 

@@ -9,7 +9,7 @@ namespace wendaro {
 namespace {
 const Logger kLog("Init");
 constexpr int kErrorSnackBarMs = 10000;
-}  // namespace
+} // namespace
 
 AppRootModel::AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent)
     : QObject(parent)
@@ -52,7 +52,8 @@ QCoro::Task<void> AppRootModel::startHome()
         try {
             co_await m_afterHomeFirstFrame();
         } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("Starting the home services failed"), QString::fromUtf8(error.what()));
+            kLog.warning(
+                QStringLiteral("Starting the home services failed"), QString::fromUtf8(error.what()));
         }
     }
     m_homeStarted = true;
@@ -71,4 +72,4 @@ void AppRootModel::showErrorSnackBar(const QString& message)
     });
 }
 
-}  // namespace wendaro
+} // namespace wendaro

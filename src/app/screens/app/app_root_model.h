@@ -2,10 +2,9 @@
 
 #include "core/persistence/persistence_service.h"
 
-#include <QObject>
-
 #include <functional>
 #include <memory>
+#include <QObject>
 
 namespace wendaro {
 
@@ -29,7 +28,10 @@ public:
     Q_INVOKABLE void homeFirstFrame();
 
     // Runs once, on the home shell's first frame; the root marks the home started when it ends.
-    void setAfterHomeFirstFrame(std::function<QCoro::Task<void>()> run) { m_afterHomeFirstFrame = std::move(run); }
+    void setAfterHomeFirstFrame(std::function<QCoro::Task<void>()> run)
+    {
+        m_afterHomeFirstFrame = std::move(run);
+    }
     // Shown in the error colours for 10 s.
     void showErrorSnackBar(const QString& message);
 
@@ -50,4 +52,4 @@ private:
     QString m_errorMessage;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -13,9 +13,9 @@
 #include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
-#include "screens/common/home_tab_notifier.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
+#include "screens/common/home_tab_notifier.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
@@ -36,7 +36,7 @@ namespace wendaro {
 namespace {
 
 const Logger kInitLog("Init");
-constexpr std::chrono::milliseconds kAutoStartDelay {2000};
+constexpr std::chrono::milliseconds kAutoStartDelay { 2000 };
 const QUrl kAppViewUrl(QStringLiteral("qrc:/wendaro/screens/qml/AppView.qml"));
 
 QColor windowColorFor(Brightness brightness)
@@ -44,7 +44,7 @@ QColor windowColorFor(Brightness brightness)
     return brightness == Brightness::dark ? QColor(0xFF121212) : QColor(0xFFFAFAFA);
 }
 
-}  // namespace
+} // namespace
 
 AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persistence, QStringList arguments)
     : m_engine(host.engine())
@@ -139,7 +139,8 @@ bool AppSession::runAppView()
 
     WindowEventsHandler::Options options;
     options.closeToTray = [&settings] { return settings.state().closeToTray; };
-    options.trayAvailable = [this] { return m_tray->hasIcon() && TrayIconController::isSystemTrayAvailable(); };
+    options.trayAvailable
+        = [this] { return m_tray->hasIcon() && TrayIconController::isSystemTrayAvailable(); };
     m_windowEvents = std::make_unique<WindowEventsHandler>(
         *m_window, m_container->share(windowDimensionsProvider), *m_quit, std::move(options));
 
@@ -165,7 +166,8 @@ bool AppSession::runAppView()
     m_windowEvents->setPreventClose(true);
     // A window started hidden draws no frame: its services start without waiting for one.
     if (m_window->isVisible()) {
-        connect(m_window, &QQuickWindow::frameSwapped, m_root, &AppRootModel::homeFirstFrame, Qt::SingleShotConnection);
+        connect(m_window, &QQuickWindow::frameSwapped, m_root, &AppRootModel::homeFirstFrame,
+            Qt::SingleShotConnection);
     } else {
         QTimer::singleShot(0, m_root, &AppRootModel::homeFirstFrame);
     }
@@ -174,7 +176,7 @@ bool AppSession::runAppView()
 
 QCoro::Task<void> AppSession::afterHomeFirstFrame()
 {
-    m_container->read(homeTabProvider).dispatch(HomeTabAction {HomeTab::browse});
+    m_container->read(homeTabProvider).dispatch(HomeTabAction { HomeTab::browse });
     co_await startHomeServices();
     registerSleepHandler(m_sleepService, [this](const QString& name) {
         handleSleepEvent(name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); });
@@ -196,9 +198,8 @@ QCoro::Task<void> AppSession::startHomeServices()
     // Follows the network state from now on (each change restarts discovery) and runs the
     // light smart scan.
     co_await discoveryHooks().startDiscovery();
-    QTimer::singleShot(kAutoStartDelay, this, [this] {
-        applyAutoStart(m_container->read(settingsProvider).state().autostart);
-    });
+    QTimer::singleShot(kAutoStartDelay, this,
+        [this] { applyAutoStart(m_container->read(settingsProvider).state().autostart); });
 }
 
 void AppSession::quitApplication()
@@ -231,4 +232,4 @@ QCoro::Task<void> AppSession::toggleWindow()
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -8,13 +8,12 @@
 #include "core/window/window_events_handler.h"
 #include "screens/app/shell_host.h"
 
+#include <memory>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -78,4 +77,4 @@ private:
     QPointer<QQuickItem> m_view;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

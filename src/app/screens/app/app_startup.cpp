@@ -22,12 +22,13 @@ constexpr int kImageCacheLimitKiB = 128 * 1024;
 
 DeviceInfo readDeviceRawInfo()
 {
-    return DeviceInfo {platformDeviceType(), QSysInfo::prettyProductName()};
+    return DeviceInfo { platformDeviceType(), QSysInfo::prettyProductName() };
 }
 
-}  // namespace
+} // namespace
 
-QCoro::Task<std::unique_ptr<AppSession>> startup(QStringList arguments, ShellHost host, StartupOptions options)
+QCoro::Task<std::unique_ptr<AppSession>> startup(
+    QStringList arguments, ShellHost host, StartupOptions options)
 {
     setRootLevel(rootLevelForArguments(arguments));
     std::shared_ptr<PersistenceService> persistence
@@ -45,10 +46,12 @@ QCoro::Task<std::unique_ptr<AppSession>> startup(QStringList arguments, ShellHos
 
     std::vector<ProviderOverride> startValues;
     startValues.push_back(persistenceProvider.overrideWithValue(persistence));
-    startValues.push_back(deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(readDeviceRawInfo())));
+    startValues.push_back(
+        deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(readDeviceRawInfo())));
     startValues.push_back(launchArgsProvider.overrideWithValue(std::make_shared<QStringList>(arguments)));
     const OptionalDynamicColors dynamicColors = co_await detectDynamicColors();
-    startValues.push_back(dynamicColorsProvider.overrideWithValue(std::make_shared<OptionalDynamicColors>(dynamicColors)));
+    startValues.push_back(
+        dynamicColorsProvider.overrideWithValue(std::make_shared<OptionalDynamicColors>(dynamicColors)));
     session->buildContainer(std::move(startValues));
     if (!session->runAppView()) {
         throw std::runtime_error("The application view cannot be loaded");
@@ -56,4 +59,4 @@ QCoro::Task<std::unique_ptr<AppSession>> startup(QStringList arguments, ShellHos
     co_return session;
 }
 
-}  // namespace wendaro
+} // namespace wendaro

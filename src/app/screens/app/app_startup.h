@@ -2,10 +2,9 @@
 
 #include "screens/app/app_session.h"
 
+#include <memory>
 #include <QCoro/QCoroTask>
 #include <QStringList>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -18,6 +17,7 @@ struct StartupOptions {
 // plural rules, the hand-over to a running instance (answers null: this process ends with
 // exit code 0), the tray and the window, the cleanup of abandoned downloads, the provider
 // container, and the application view. A failure ends the start-up without a window.
-QCoro::Task<std::unique_ptr<AppSession>> startup(QStringList arguments, ShellHost host, StartupOptions options = {});
+QCoro::Task<std::unique_ptr<AppSession>> startup(
+    QStringList arguments, ShellHost host, StartupOptions options = {});
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -15,4 +15,4 @@ struct ShellHost {
     std::function<QQuickWindow*()> window;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

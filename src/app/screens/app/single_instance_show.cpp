@@ -13,12 +13,12 @@ QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence)
     try {
         const StoredSecurityContext identity = readSecurityContext(persistence.store());
         CertificatePinStore pins;
-        const std::unique_ptr<PeerHttpClient> client = createApiClient(int(kShowConnectTimeout.count()), identity,
-            pins, int(kShowReceiveTimeout.count()), qint64(kShowSendTimeout.count()));
+        const std::unique_ptr<PeerHttpClient> client = createApiClient(int(kShowConnectTimeout.count()),
+            identity, pins, int(kShowReceiveTimeout.count()), qint64(kShowSendTimeout.count()));
         PeerRequest request;
         request.method = "POST";
         request.url = apiUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), persistence.readPort(),
-            {{QStringLiteral("token"), readShowToken(persistence.store())}});
+            { { QStringLiteral("token"), readShowToken(persistence.store()) } });
         request.expectedFingerprint = identity.certificateHash;
         co_await client->send(request);
         co_return true;
@@ -27,4 +27,4 @@ QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence)
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -2,17 +2,16 @@
 
 #include "core/persistence/persistence_service.h"
 
-#include <QCoro/QCoroTask>
-
 #include <chrono>
+#include <QCoro/QCoroTask>
 
 namespace wendaro {
 
-inline constexpr std::chrono::milliseconds kShowConnectTimeout {100};
-inline constexpr std::chrono::milliseconds kShowSendTimeout {100};
+inline constexpr std::chrono::milliseconds kShowConnectTimeout { 100 };
+inline constexpr std::chrono::milliseconds kShowSendTimeout { 100 };
 // Our own instance answers at once; one that accepts the connection and then stays silent
 // must not hold up a second start.
-inline constexpr std::chrono::milliseconds kShowReceiveTimeout {500};
+inline constexpr std::chrono::milliseconds kShowReceiveTimeout { 500 };
 
 // Asks an instance already running for this user to show its window: POST "/zelcor/remote/show"
 // on the loopback address and the port setting, with the show token. Only an instance with
@@ -20,4 +19,4 @@ inline constexpr std::chrono::milliseconds kShowReceiveTimeout {500};
 // True for a 2xx answer; false for every other outcome, which means none runs.
 QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence);
 
-}  // namespace wendaro
+} // namespace wendaro

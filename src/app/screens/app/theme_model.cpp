@@ -43,4 +43,4 @@ void ThemeModel::rebuild()
     Q_EMIT changed();
 }
 
-}  // namespace wendaro
+} // namespace wendaro

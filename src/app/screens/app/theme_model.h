@@ -3,10 +3,9 @@
 #include "core/settings/settings_notifier.h"
 #include "core/theme/app_theme.h"
 
+#include <memory>
 #include <QColor>
 #include <QObject>
-
-#include <memory>
 
 namespace wendaro {
 
@@ -69,4 +68,4 @@ private:
     std::shared_ptr<const AppTheme> m_theme;
 };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -31,12 +31,12 @@ QPixmap iconPixmap(int size)
     return pixmap;
 }
 
-}  // namespace
+} // namespace
 
 QIcon wendaroIcon()
 {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 36, 48, 64, 128, 256}) {
+    for (int size : { 16, 22, 24, 32, 36, 48, 64, 128, 256 }) {
         icon.addPixmap(iconPixmap(size));
     }
     return icon;
@@ -59,8 +59,8 @@ void TrayIconController::initTray()
         dropIcon();
         const auto translations = currentTranslations();
         m_menu = std::make_unique<QMenu>();
-        const QString labels[] = {translations->tray().show(), translations->tray().quit()};
-        for (TrayEntry entry : {TrayEntry::open, TrayEntry::close}) {
+        const QString labels[] = { translations->tray().show(), translations->tray().quit() };
+        for (TrayEntry entry : { TrayEntry::open, TrayEntry::close }) {
             QAction* action = m_menu->addAction(labels[int(entry)]);
             const QString key = enumName(entry);
             action->setData(key);
@@ -118,4 +118,4 @@ void TrayIconController::onActivated(QSystemTrayIcon::ActivationReason reason)
     }
 }
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <QCoro/QCoroTask>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
-
-#include <functional>
-#include <memory>
 
 namespace wendaro {
 
@@ -47,4 +46,4 @@ private:
 // The icon of the tray and of the window: drawn, so that it needs no image files.
 QIcon wendaroIcon();
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -14,12 +14,15 @@ struct HomeTabAction {
 // The selected tab of the home shell; the Browse tab at start.
 class HomeTabNotifier : public Notifier<HomeTab> {
 public:
-    HomeTabNotifier() : Notifier<HomeTab>(HomeTab::browse) {}
+    HomeTabNotifier()
+        : Notifier<HomeTab>(HomeTab::browse)
+    {
+    }
 
     void dispatch(HomeTabAction action) { setState(action.tab); }
 };
 
-inline const Provider<HomeTabNotifier> homeTabProvider {
-    "homeTabProvider", [](ProviderContainer&) { return std::make_shared<HomeTabNotifier>(); }};
+inline const Provider<HomeTabNotifier> homeTabProvider { "homeTabProvider",
+    [](ProviderContainer&) { return std::make_shared<HomeTabNotifier>(); } };
 
-}  // namespace wendaro
+} // namespace wendaro

@@ -83,8 +83,9 @@ QCoro::Task<void> ByteStreamDevice::pull(std::shared_ptr<State> state)
         chunk = co_await state->stream->next();
         state->pulled += chunk ? chunk->size() : 0;
         if (state->pulled > state->size || (!chunk && state->pulled != state->size))
-            throw std::runtime_error(
-                QStringLiteral("The content does not have the announced %1 bytes").arg(state->size).toStdString());
+            throw std::runtime_error(QStringLiteral("The content does not have the announced %1 bytes")
+                                         .arg(state->size)
+                                         .toStdString());
     } catch (...) {
         state->failure = std::current_exception();
     }

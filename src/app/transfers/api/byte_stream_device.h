@@ -2,12 +2,10 @@
 
 #include "core/files/pull_stream.h"
 
-#include <QIODevice>
-
-#include <qcoro/qcorotask.h>
-
 #include <exception>
 #include <memory>
+#include <qcoro/qcorotask.h>
+#include <QIODevice>
 
 namespace wendaro {
 

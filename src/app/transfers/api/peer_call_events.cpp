@@ -2,11 +2,9 @@
 
 #include "transfers/api/call_event_gate.h"
 
-#include <qcoro/qcorosignal.h>
-
-#include <QNetworkReply>
-
 #include <memory>
+#include <qcoro/qcorosignal.h>
+#include <QNetworkReply>
 
 namespace wendaro {
 

@@ -14,9 +14,8 @@
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/http_client_set.h"
 
-#include <QNetworkReply>
-
 #include <qcoro/qcorosignal.h>
+#include <QNetworkReply>
 
 namespace wendaro {
 namespace {
@@ -31,8 +30,7 @@ JsonValue decodeObject(const QByteArray& body, const QString& recordName)
     return *value;
 }
 
-template <class R>
-R decodeAnswer(const JsonValue& value)
+template <class R> R decodeAnswer(const JsonValue& value)
 {
     return fromMap<R>(value);
 }
@@ -44,7 +42,8 @@ public:
     {
         if (!token)
             return;
-        m_connection = QObject::connect(token.get(), &CancelToken::canceled, &call, [&call] { call.cancel(); });
+        m_connection
+            = QObject::connect(token.get(), &CancelToken::canceled, &call, [&call] { call.cancel(); });
         if (token->isCanceled())
             call.cancel();
     }
@@ -73,8 +72,10 @@ QString RemoteApiClient::prepareFilesRequest(const Device& device, const Favorit
 {
     if (!favorite.pairId || favorite.pairId->isEmpty())
         throw RemoteApiException(QStringLiteral("unpaired"),
-            QStringLiteral("No pairing with ") + device.alias + QStringLiteral(" to send a files request with"));
-    m_container.read(certificatePinStoreProvider).expectFingerprint(device.fingerprint, device.ip, device.port);
+            QStringLiteral("No pairing with ") + device.alias
+                + QStringLiteral(" to send a files request with"));
+    m_container.read(certificatePinStoreProvider)
+        .expectFingerprint(device.fingerprint, device.ip, device.port);
     m_container.read(networkLogProvider)
         .addLog(QStringLiteral("[TCP] Files request to ") + device.alias + QStringLiteral(", ") + device.ip);
     return *favorite.pairId;
@@ -137,7 +138,8 @@ QCoro::Task<FileListDto> RemoteApiClient::listFolder(
     co_return decodeAnswer<FileListDto>(answer);
 }
 
-QCoro::Task<std::unique_ptr<PeerCall>> RemoteApiClient::startStreamed(PeerRequest request, CancelTokenPtr cancel)
+QCoro::Task<std::unique_ptr<PeerCall>> RemoteApiClient::startStreamed(
+    PeerRequest request, CancelTokenPtr cancel)
 {
     std::unique_ptr<PeerCall> call = startCall(request);
     {
@@ -160,7 +162,8 @@ QCoro::Task<std::unique_ptr<FileEntryStream>> RemoteApiClient::streamTree(
         { QStringLiteral("path"), path } };
     PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileTree, device, query);
     std::unique_ptr<PeerCall> call = co_await startStreamed(get, cancel);
-    co_return std::make_unique<TreeEventStream>(std::make_unique<ReplyByteStream>(std::move(call), cancel), cancel);
+    co_return std::make_unique<TreeEventStream>(
+        std::make_unique<ReplyByteStream>(std::move(call), cancel), cancel);
 }
 
 QCoro::Task<RemoteContentResponse> RemoteApiClient::openContent(Device device, FavoriteDevice favorite,
@@ -190,7 +193,8 @@ QCoro::Task<FileEntryDto> RemoteApiClient::renameRemoteEntry(
     Device device, FavoriteDevice favorite, QString rootId, QString path, QString newName)
 {
     PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileEntryRename, device);
-    post.body = toJsonText(RenameEntryRequestDto { prepareFilesRequest(device, favorite), rootId, path, newName });
+    post.body
+        = toJsonText(RenameEntryRequestDto { prepareFilesRequest(device, favorite), rootId, path, newName });
     const JsonValue answer = co_await sendJson(post);
     co_return decodeAnswer<FileEntryDto>(answer);
 }
@@ -209,8 +213,8 @@ QCoro::Task<FileEntryDto> RemoteApiClient::createRemoteFolder(
     Device device, FavoriteDevice favorite, QString rootId, QString parentPath, QString name)
 {
     PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileFolderCreate, device);
-    post.body
-        = toJsonText(CreateFolderRequestDto { prepareFilesRequest(device, favorite), rootId, parentPath, name });
+    post.body = toJsonText(
+        CreateFolderRequestDto { prepareFilesRequest(device, favorite), rootId, parentPath, name });
     const JsonValue answer = co_await sendJson(post);
     co_return decodeAnswer<FileEntryDto>(answer);
 }
@@ -240,8 +244,9 @@ QCoro::Task<FileEntryDto> RemoteApiClient::uploadFileContent(Device device, Favo
     const QString pairId = prepareFilesRequest(device, favorite);
     // Owned by the reply once it runs: the network layer may touch it until the reply is gone.
     auto bodyDevice = std::make_unique<ByteStreamDevice>(std::move(content), size);
-    const QueryParameters query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("sessionId"), sessionId },
-        { QStringLiteral("fileId"), fileId }, { QStringLiteral("token"), token } };
+    const QueryParameters query { { QStringLiteral("pairId"), pairId },
+        { QStringLiteral("sessionId"), sessionId }, { QStringLiteral("fileId"), fileId },
+        { QStringLiteral("token"), token } };
     PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileUploadContent, device, query);
     post.bodyDevice = bodyDevice.get();
     post.bodySize = size;
@@ -275,7 +280,8 @@ QCoro::Task<FileEntryDto> RemoteApiClient::uploadFileContent(Device device, Favo
     co_return decodeAnswer<FileEntryDto>(decodeObject(answer, FileEntryDto::recordName()));
 }
 
-QCoro::Task<void> RemoteApiClient::cancelRemoteUpload(Device device, FavoriteDevice favorite, QString sessionId)
+QCoro::Task<void> RemoteApiClient::cancelRemoteUpload(
+    Device device, FavoriteDevice favorite, QString sessionId)
 {
     PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileUploadCancel, device);
     post.body = toJsonText(CancelUploadRequestDto { prepareFilesRequest(device, favorite), sessionId });

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/enums/api_route.h"
 #include "core/enums/file_content_purpose.h"
 #include "core/enums/upload_conflict_policy.h"
-#include "core/enums/api_route.h"
 #include "core/files/cancel_token.h"
 #include "core/files/file_source.h"
 #include "core/providers/provider_container.h"
@@ -19,10 +19,9 @@
 #include "transfers/clients/peer_request.h"
 #include "transfers/clients/peer_urls.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace wendaro {
 
@@ -48,8 +47,8 @@ public:
         QString path, FileContentPurpose purpose, CancelTokenPtr cancel);
     QCoro::Task<FileEntryDto> renameRemoteEntry(
         Device device, FavoriteDevice favorite, QString rootId, QString path, QString newName);
-    QCoro::Task<DeleteEntryResponseDto> deleteRemoteEntry(Device device, FavoriteDevice favorite, QString rootId,
-        QString path, std::optional<QString> permanentRetryToken);
+    QCoro::Task<DeleteEntryResponseDto> deleteRemoteEntry(Device device, FavoriteDevice favorite,
+        QString rootId, QString path, std::optional<QString> permanentRetryToken);
     QCoro::Task<FileEntryDto> createRemoteFolder(
         Device device, FavoriteDevice favorite, QString rootId, QString parentPath, QString name);
     QCoro::Task<PrepareUploadResponseDto> prepareRemoteUpload(Device device, FavoriteDevice favorite,
@@ -65,7 +64,8 @@ public:
 private:
     // Registers the host's certificate for this request and logs it; answers the pairId.
     QString prepareFilesRequest(const Device& device, const FavoriteDevice& favorite);
-    PeerRequest request(QByteArray method, ApiRoute route, const Device& device, const QueryParameters& query = {});
+    PeerRequest request(
+        QByteArray method, ApiRoute route, const Device& device, const QueryParameters& query = {});
     // Starts a request on the transfer client; a request refused before sending is mapped.
     std::unique_ptr<PeerCall> startCall(const PeerRequest& request);
     // Sends a JSON request and answers the decoded JSON object of the answer.

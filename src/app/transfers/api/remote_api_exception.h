@@ -3,9 +3,8 @@
 #include "core/json/json_value.h"
 #include "transfers/clients/peer_http_error.h"
 
-#include <QString>
-
 #include <exception>
+#include <QString>
 #include <string>
 
 namespace wendaro {

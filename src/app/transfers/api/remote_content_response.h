@@ -2,10 +2,9 @@
 
 #include "core/files/pull_stream.h"
 
-#include <QString>
-
 #include <memory>
 #include <optional>
+#include <QString>
 
 namespace wendaro {
 

@@ -14,7 +14,8 @@ ReplyByteStream::ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr 
         reply->setReadBufferSize(kReadBufferBytes);
     if (m_cancel) {
         PeerCall* target = m_call.get();
-        m_cancelConnection = QObject::connect(m_cancel.get(), &CancelToken::canceled, target, [target] { target->cancel(); });
+        m_cancelConnection = QObject::connect(
+            m_cancel.get(), &CancelToken::canceled, target, [target] { target->cancel(); });
         if (m_cancel->isCanceled())
             target->cancel();
     }

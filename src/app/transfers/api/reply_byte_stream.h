@@ -4,9 +4,8 @@
 #include "core/files/pull_stream.h"
 #include "transfers/clients/peer_call.h"
 
-#include <QMetaObject>
-
 #include <memory>
+#include <QMetaObject>
 
 namespace wendaro {
 

@@ -3,8 +3,8 @@
 #include "core/records/files_api/file_tree_event_dto.h"
 #include "core/records/mapping_error.h"
 #include "transfers/api/api_error_mapping.h"
-#include "translations/locale_settings.h"
 #include "translations/generated/translation_tree.h"
+#include "translations/locale_settings.h"
 
 #include <QStringDecoder>
 
@@ -13,7 +13,8 @@ namespace {
 
 RemoteApiException invalidTreeEvent()
 {
-    return RemoteApiException(QStringLiteral("invalid-tree-event"), currentTranslations()->errors().invalidDirectoryResponse());
+    return RemoteApiException(
+        QStringLiteral("invalid-tree-event"), currentTranslations()->errors().invalidDirectoryResponse());
 }
 
 } // namespace

@@ -4,10 +4,9 @@
 #include "core/files/pull_stream.h"
 #include "core/records/files_api/file_entry_dto.h"
 
-#include <QByteArray>
-
 #include <deque>
 #include <memory>
+#include <QByteArray>
 
 namespace wendaro {
 

@@ -1,8 +1,7 @@
 #include "transfers/clients/certificate_pin_store.h"
 
-#include <QDateTime>
-
 #include <algorithm>
+#include <QDateTime>
 
 namespace wendaro {
 

@@ -2,12 +2,11 @@
 
 #include "core/providers/provider_container.h"
 
+#include <functional>
+#include <optional>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
-#include <optional>
 
 namespace wendaro {
 
@@ -40,7 +39,7 @@ private:
 
     Clock m_clock;
     QHash<QString, QString> m_observed;
-    QStringList m_observedOrder;  // keys of m_observed, oldest first
+    QStringList m_observedOrder; // keys of m_observed, oldest first
     QHash<QString, QHash<QString, qint64>> m_expected;
 };
 

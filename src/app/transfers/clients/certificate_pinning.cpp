@@ -24,8 +24,8 @@ bool verifyPeerCertificate(CertificatePinStore& pins, const QSslCertificate& cer
     return expected.isEmpty() || expected.contains(fingerprint);
 }
 
-bool verifyPeerCertificate(CertificatePinStore& pins, const QSslCertificate& certificate, const QString& host,
-    int port)
+bool verifyPeerCertificate(
+    CertificatePinStore& pins, const QSslCertificate& certificate, const QString& host, int port)
 {
     const QString fingerprint = certificateSha1Hex(certificate);
     pins.recordObservedFingerprint(fingerprint, host, port);
@@ -37,8 +37,9 @@ bool checkDtoFingerprint(CertificatePinStore& pins, NetworkLogNotifier& log, con
 {
     const std::optional<QString> observed = pins.observedFingerprint(host, port);
     if (observed && *observed != statedFingerprint.toLower()) {
-        log.addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + host + QStringLiteral(": expected DTO ")
-            + statedFingerprint + QStringLiteral(", observed TLS ") + *observed);
+        log.addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + host
+            + QStringLiteral(": expected DTO ") + statedFingerprint + QStringLiteral(", observed TLS ")
+            + *observed);
         return false;
     }
     return true;
@@ -49,9 +50,10 @@ QSslConfiguration createPinnedSslConfiguration(const StoredSecurityContext& iden
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates({});
     config.setPeerVerifyMode(QSslSocket::VerifyNone);
-    config.setLocalCertificate(QSslCertificate(certificatePem(pemBody(identity.certificate)).toLatin1(), QSsl::Pem));
-    config.setPrivateKey(QSslKey(rsaPrivateKeyPem(pemBody(identity.privateKey)).toLatin1(), QSsl::Rsa, QSsl::Pem,
-        QSsl::PrivateKey));
+    config.setLocalCertificate(
+        QSslCertificate(certificatePem(pemBody(identity.certificate)).toLatin1(), QSsl::Pem));
+    config.setPrivateKey(QSslKey(
+        rsaPrivateKeyPem(pemBody(identity.privateKey)).toLatin1(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey));
     return config;
 }
 

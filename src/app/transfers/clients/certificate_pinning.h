@@ -20,8 +20,8 @@ bool verifyPeerCertificate(CertificatePinStore& pins, const QSslCertificate& cer
     int port, const QStringList& expected);
 
 // Same, with the store's current expectations for host and port.
-bool verifyPeerCertificate(CertificatePinStore& pins, const QSslCertificate& certificate, const QString& host,
-    int port);
+bool verifyPeerCertificate(
+    CertificatePinStore& pins, const QSslCertificate& certificate, const QString& host, int port);
 
 // False only when a certificate was observed for host and port and its fingerprint differs
 // from the one the peer states; that case is written to the network log.

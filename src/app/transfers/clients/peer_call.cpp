@@ -3,13 +3,13 @@
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/certificate_pinning.h"
 
-#include <QSslConfiguration>
-
 #include <limits>
+#include <QSslConfiguration>
 
 namespace wendaro {
 
-PeerCall::PeerCall(QNetworkReply* reply, QStringList expected, PeerTimeouts timeouts, CertificatePinStore& pins)
+PeerCall::PeerCall(
+    QNetworkReply* reply, QStringList expected, PeerTimeouts timeouts, CertificatePinStore& pins)
     : m_reply(reply)
     , m_expected(std::move(expected))
     , m_timeouts(timeouts)
@@ -79,7 +79,8 @@ int PeerCall::statusCode() const
 
 PeerHttpError PeerCall::error() const
 {
-    return PeerHttpError(m_failure, m_message, m_failure == PeerFailure::status ? statusCode() : -1, m_errorBody);
+    return PeerHttpError(
+        m_failure, m_message, m_failure == PeerFailure::status ? statusCode() : -1, m_errorBody);
 }
 
 void PeerCall::cancel()
@@ -102,7 +103,8 @@ void PeerCall::onEncrypted()
     m_connectTimer.stop();
     m_carrierChecked = true;
     if (!certificateAccepted(m_reply->sslConfiguration().peerCertificate())) {
-        fail(PeerFailure::pinRejected, QStringLiteral("Certificate of the peer does not match the paired one"));
+        fail(PeerFailure::pinRejected,
+            QStringLiteral("Certificate of the peer does not match the paired one"));
         return;
     }
     if (!m_reply->request().attribute(QNetworkRequest::User).toBool())
@@ -123,7 +125,8 @@ void PeerCall::checkCarrierCertificate()
         return;
     m_carrierChecked = true;
     if (!certificateAccepted(certificate))
-        fail(PeerFailure::pinRejected, QStringLiteral("Certificate of the peer does not match the paired one"));
+        fail(PeerFailure::pinRejected,
+            QStringLiteral("Certificate of the peer does not match the paired one"));
 }
 
 void PeerCall::startSendTimer()
@@ -143,8 +146,8 @@ void PeerCall::armSendTimer()
 
 void PeerCall::restartReceiveTimer()
 {
-    if (m_failure == PeerFailure::none && !m_finished && m_timeouts.receiveMs > 0 && !m_connectTimer.isActive()
-        && !m_sendTimer.isActive())
+    if (m_failure == PeerFailure::none && !m_finished && m_timeouts.receiveMs > 0
+        && !m_connectTimer.isActive() && !m_sendTimer.isActive())
         m_receiveTimer.start(m_timeouts.receiveMs);
 }
 

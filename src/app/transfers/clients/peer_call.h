@@ -2,11 +2,11 @@
 
 #include "transfers/clients/peer_http_error.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace wendaro {

@@ -21,8 +21,9 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
 {
     const QString host = request.url.host();
     const int port = request.url.port(443);
-    QStringList expected = request.expectedFingerprint ? QStringList { request.expectedFingerprint->toLower() }
-                                                       : m_pins.expectedFingerprints(host, port);
+    QStringList expected = request.expectedFingerprint
+        ? QStringList { request.expectedFingerprint->toLower() }
+        : m_pins.expectedFingerprints(host, port);
     if (request.requirePin && expected.isEmpty())
         throw PeerHttpError(PeerFailure::pinMissing,
             QStringLiteral("No certificate fingerprint is known for ") + pinCacheKey(host, port));
@@ -31,10 +32,13 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
     networkRequest.setSslConfiguration(m_ssl);
     // Qt pools connections by scheme, host, port and peer verify name; verification itself
     // is off, so the name only separates the pools of different expectations.
-    networkRequest.setPeerVerifyName(expected.isEmpty() ? QStringLiteral("any") : expected.join(QLatin1Char('.')));
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setPeerVerifyName(
+        expected.isEmpty() ? QStringLiteral("any") : expected.join(QLatin1Char('.')));
+    networkRequest.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionSeconds);
+    networkRequest.setAttribute(
+        QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionSeconds);
     networkRequest.setTransferTimeout(0);
     const bool hasBody = request.bodyDevice || !request.body.isEmpty();
     networkRequest.setAttribute(QNetworkRequest::User, hasBody);

@@ -3,12 +3,10 @@
 #include "transfers/clients/peer_call.h"
 #include "transfers/clients/peer_request.h"
 
+#include <memory>
+#include <qcoro/qcorotask.h>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
-
-#include <qcoro/qcorotask.h>
-
-#include <memory>
 
 namespace wendaro {
 

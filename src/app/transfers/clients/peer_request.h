@@ -1,12 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-
-#include <optional>
 
 namespace wendaro {
 

@@ -1,8 +1,8 @@
 #include "transfers/history/history_clearing.h"
 
+#include "transfers/history/recent_files_notifier.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
-#include "transfers/history/recent_files_notifier.h"
 
 namespace wendaro {
 
@@ -15,7 +15,8 @@ QCoro::Task<void> confirmAndClearHistory(
     }
     const std::shared_ptr<const Translations> texts = currentTranslations();
     const QString name = request.deviceName.value_or(request.fingerprint.value_or(QString()));
-    const QString title = request.all ? texts->history().confirmClear() : texts->history().confirmClearFor(name);
+    const QString title
+        = request.all ? texts->history().confirmClear() : texts->history().confirmClearFor(name);
     const QString message = texts->common().cannotBeUndone();
     if (!co_await prompts.confirm(title, message)) {
         co_return;
@@ -27,9 +28,10 @@ QCoro::Task<void> confirmAndClearHistory(
     } else {
         const bool isLocal = request.isLocal;
         const std::optional<QString> fingerprint = request.fingerprint;
-        std::function<bool(const RecentFileEntry&)> matches = [isLocal, fingerprint](const RecentFileEntry& entry) {
-            return historyEntryMatchesDevice(entry, isLocal, fingerprint);
-        };
+        std::function<bool(const RecentFileEntry&)> matches
+            = [isLocal, fingerprint](const RecentFileEntry& entry) {
+                  return historyEntryMatchesDevice(entry, isLocal, fingerprint);
+              };
         co_await history.removeHistoryWhere(std::move(matches));
         done = currentTranslations()->history().clearedFor(name);
     }

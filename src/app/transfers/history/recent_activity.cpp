@@ -2,9 +2,9 @@
 
 #include "core/settings/settings_notifier.h"
 #include "hosting/roots/shared_roots_access.h"
+#include "transfers/history/recent_files_notifier.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
-#include "transfers/history/recent_files_notifier.h"
 
 #include <QUuid>
 
@@ -67,8 +67,8 @@ QCoro::Task<void> recordLocalActivity(ProviderContainer& container, FileRootDto 
     co_await add(container, std::move(recorded));
 }
 
-QCoro::Task<void> recordOutgoingActivity(ProviderContainer& container, FavoriteDevice device, FileRootDto root,
-    FileEntryDto entry, RecentFileAction action, std::optional<QString> localPath,
+QCoro::Task<void> recordOutgoingActivity(ProviderContainer& container, FavoriteDevice device,
+    FileRootDto root, FileEntryDto entry, RecentFileAction action, std::optional<QString> localPath,
     std::optional<QString> oldRelativePath)
 {
     RecentFileEntry recorded = newEntry(action, RecentFileDirection::outgoing);
@@ -79,7 +79,8 @@ QCoro::Task<void> recordOutgoingActivity(ProviderContainer& container, FavoriteD
     co_await add(container, std::move(recorded));
 }
 
-QCoro::Task<void> recordIncomingActivity(ProviderContainer& container, FavoriteDevice device, IncomingActivity activity)
+QCoro::Task<void> recordIncomingActivity(
+    ProviderContainer& container, FavoriteDevice device, IncomingActivity activity)
 {
     RecentFileEntry recorded = newEntry(activity.action, RecentFileDirection::incoming);
     describePeer(recorded, device);
@@ -100,7 +101,8 @@ QCoro::Task<void> recordLocalDownload(ProviderContainer& container, FileRootDto 
     co_await recordLocalActivity(container, std::move(root), std::move(entry), RecentFileAction::download);
 }
 
-QCoro::Task<void> recordLocalSave(ProviderContainer& container, FileRootDto root, FileEntryDto entry, QString localPath)
+QCoro::Task<void> recordLocalSave(
+    ProviderContainer& container, FileRootDto root, FileEntryDto entry, QString localPath)
 {
     co_await recordLocalActivity(
         container, std::move(root), std::move(entry), RecentFileAction::save, std::move(localPath));
@@ -113,8 +115,8 @@ QCoro::Task<void> recordOutgoingDownload(
         container, std::move(device), std::move(root), std::move(entry), RecentFileAction::download);
 }
 
-QCoro::Task<void> recordOutgoingSave(
-    ProviderContainer& container, FavoriteDevice device, FileRootDto root, FileEntryDto entry, QString localPath)
+QCoro::Task<void> recordOutgoingSave(ProviderContainer& container, FavoriteDevice device, FileRootDto root,
+    FileEntryDto entry, QString localPath)
 {
     co_await recordOutgoingActivity(container, std::move(device), std::move(root), std::move(entry),
         RecentFileAction::save, std::move(localPath));

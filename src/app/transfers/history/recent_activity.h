@@ -24,9 +24,9 @@ QCoro::Task<void> recordLocalActivity(ProviderContainer& container, FileRootDto 
     std::optional<QString> oldRelativePath = std::nullopt);
 
 // What this device did on a paired device's shared root (the remote file source).
-QCoro::Task<void> recordOutgoingActivity(ProviderContainer& container, FavoriteDevice device, FileRootDto root,
-    FileEntryDto entry, RecentFileAction action, std::optional<QString> localPath = std::nullopt,
-    std::optional<QString> oldRelativePath = std::nullopt);
+QCoro::Task<void> recordOutgoingActivity(ProviderContainer& container, FavoriteDevice device,
+    FileRootDto root, FileEntryDto entry, RecentFileAction action,
+    std::optional<QString> localPath = std::nullopt, std::optional<QString> oldRelativePath = std::nullopt);
 
 // What a paired device did on this computer (the files API): the root's display name is
 // the current one of that id, "Shared folder" when it is no longer shared.
@@ -41,15 +41,17 @@ struct IncomingActivity {
     bool isFolder = false;
     std::optional<QString> oldRelativePath = std::nullopt;
 };
-QCoro::Task<void> recordIncomingActivity(ProviderContainer& container, FavoriteDevice device, IncomingActivity activity);
+QCoro::Task<void> recordIncomingActivity(
+    ProviderContainer& container, FavoriteDevice device, IncomingActivity activity);
 
 // A download, and a save with the local path of the saved copy.
 QCoro::Task<void> recordLocalDownload(ProviderContainer& container, FileRootDto root, FileEntryDto entry);
-QCoro::Task<void> recordLocalSave(ProviderContainer& container, FileRootDto root, FileEntryDto entry, QString localPath);
+QCoro::Task<void> recordLocalSave(
+    ProviderContainer& container, FileRootDto root, FileEntryDto entry, QString localPath);
 QCoro::Task<void> recordOutgoingDownload(
     ProviderContainer& container, FavoriteDevice device, FileRootDto root, FileEntryDto entry);
-QCoro::Task<void> recordOutgoingSave(
-    ProviderContainer& container, FavoriteDevice device, FileRootDto root, FileEntryDto entry, QString localPath);
+QCoro::Task<void> recordOutgoingSave(ProviderContainer& container, FavoriteDevice device, FileRootDto root,
+    FileEntryDto entry, QString localPath);
 
 // Waits for the recording and swallows any failure of it.
 QCoro::Task<void> recordQuietly(QCoro::Task<void> recording);

@@ -14,7 +14,8 @@ bool isSameRecentActivity(const RecentFileEntry& newest, const RecentFileEntry& 
         && newest.isFolder == added.isFolder && newest.relativePath == added.relativePath;
 }
 
-bool historyEntryMatchesDevice(const RecentFileEntry& entry, bool isLocal, const std::optional<QString>& fingerprint)
+bool historyEntryMatchesDevice(
+    const RecentFileEntry& entry, bool isLocal, const std::optional<QString>& fingerprint)
 {
     if (isLocal) {
         return entry.direction == RecentFileDirection::local;
@@ -25,7 +26,8 @@ bool historyEntryMatchesDevice(const RecentFileEntry& entry, bool isLocal, const
 namespace {
 
 // Kept out of the coroutines: GCC 12 mishandles the temporaries of such expressions there.
-QList<RecentFileEntry> withAddedEntry(const QList<RecentFileEntry>& current, const RecentFileEntry& entry, qint64 limit)
+QList<RecentFileEntry> withAddedEntry(
+    const QList<RecentFileEntry>& current, const RecentFileEntry& entry, qint64 limit)
 {
     QList<RecentFileEntry> next;
     if (!current.isEmpty() && isSameRecentActivity(current.first(), entry)) {
@@ -66,15 +68,16 @@ QCoro::Task<void> RecentFilesNotifier::addRecentEntry(RecentFileEntry entry)
     // co_await expression twice.
     auto update = [this, entry]() -> QCoro::Task<void> {
         // Read when the update runs, like the list it changes.
-        const qint64 limit
-            = std::clamp(m_container.read(settingsProvider).state().historyDepth, kMinHistoryDepth, kMaxHistoryDepth);
+        const qint64 limit = std::clamp(
+            m_container.read(settingsProvider).state().historyDepth, kMinHistoryDepth, kMaxHistoryDepth);
         QList<RecentFileEntry> next = withAddedEntry(state(), entry, limit);
         co_await store(std::move(next));
     };
     co_await enqueueHistoryUpdate(std::move(update));
 }
 
-QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(std::function<bool(const RecentFileEntry&)> predicate)
+QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(
+    std::function<bool(const RecentFileEntry&)> predicate)
 {
     auto update = [this, predicate = std::move(predicate)]() -> QCoro::Task<void> {
         QList<RecentFileEntry> next = state();

@@ -32,8 +32,7 @@ public:
     explicit RecentFilesNotifier(ProviderContainer& container);
 
     // Runs the update after every update queued before it; answers its own result or failure.
-    template <class Update>
-    auto enqueueHistoryUpdate(Update update) -> std::invoke_result_t<Update&>
+    template <class Update> auto enqueueHistoryUpdate(Update update) -> std::invoke_result_t<Update&>
     {
         return m_chain.run(std::move(update));
     }
@@ -59,6 +58,7 @@ inline const Provider<RecentFilesNotifier> recentFilesProvider { "recentFilesPro
 
 // Whether an entry belongs to what the Recent tab's clear action selected: this device's own
 // entries when isLocal is set, else those of the paired device with that fingerprint.
-bool historyEntryMatchesDevice(const RecentFileEntry& entry, bool isLocal, const std::optional<QString>& fingerprint);
+bool historyEntryMatchesDevice(
+    const RecentFileEntry& entry, bool isLocal, const std::optional<QString>& fingerprint);
 
 } // namespace wendaro

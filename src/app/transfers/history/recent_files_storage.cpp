@@ -26,7 +26,8 @@ const JsonValue& entryValueOf(const JsonValue& element)
 
 QList<RecentFileEntry> readHistory(const PersistenceService& persistence)
 {
-    const QStringList texts = persistence.store().readStringList(QString::fromLatin1(kHistoryKey)).value_or(QStringList {});
+    const QStringList texts
+        = persistence.store().readStringList(QString::fromLatin1(kHistoryKey)).value_or(QStringList {});
     QList<RecentFileEntry> entries;
     entries.reserve(texts.size());
     for (const QString& text : texts) {

@@ -26,7 +26,8 @@ QString RemoteFileSource::displayName() const
 QCoro::Task<FileRootsResult> RemoteFileSource::roots()
 {
     RemoteApiClient& client = m_container.read(remoteApiClientProvider);
-    const std::optional<PairedConnection> connection = co_await ensurePairedAndFetchRoots(m_container, client, m_device);
+    const std::optional<PairedConnection> connection
+        = co_await ensurePairedAndFetchRoots(m_container, client, m_device);
     if (!connection)
         throw RemoteApiException(QStringLiteral("unpaired"), currentTranslations()->errors().notPaired());
     m_favorite = connection->favorite;
@@ -74,8 +75,8 @@ QCoro::Task<DeleteEntryResponseDto> RemoteFileSource::deleteItem(
     FileRootDto root, FileEntryDto entry, std::optional<QString> permanentRetryToken)
 {
     RemoteApiClient& client = m_container.read(remoteApiClientProvider);
-    const DeleteEntryResponseDto answer
-        = co_await client.deleteRemoteEntry(m_device, m_favorite, root.id, entry.relativePath, permanentRetryToken);
+    const DeleteEntryResponseDto answer = co_await client.deleteRemoteEntry(
+        m_device, m_favorite, root.id, entry.relativePath, permanentRetryToken);
     const RecentFileAction action
         = answer.mode == QLatin1String("trash") ? RecentFileAction::trash : RecentFileAction::delete_;
     co_await recordQuietly(action, root, entry);
@@ -85,7 +86,8 @@ QCoro::Task<DeleteEntryResponseDto> RemoteFileSource::deleteItem(
 QCoro::Task<FileEntryDto> RemoteFileSource::createFolderIn(FileRootDto root, QString parentPath, QString name)
 {
     RemoteApiClient& client = m_container.read(remoteApiClientProvider);
-    const FileEntryDto folder = co_await client.createRemoteFolder(m_device, m_favorite, root.id, parentPath, name);
+    const FileEntryDto folder
+        = co_await client.createRemoteFolder(m_device, m_favorite, root.id, parentPath, name);
     co_await recordQuietly(RecentFileAction::createFolder, root, folder);
     co_return folder;
 }
@@ -110,8 +112,8 @@ QCoro::Task<FileEntryDto> RemoteFileSource::uploadFile(QString sessionId, QStrin
     CancelTokenPtr cancel)
 {
     RemoteApiClient& client = m_container.read(remoteApiClientProvider);
-    const FileEntryDto stored = co_await client.uploadFileContent(m_device, m_favorite, sessionId, fileId, token,
-        contentType, size, std::move(content), std::move(onProgress), cancel);
+    const FileEntryDto stored = co_await client.uploadFileContent(m_device, m_favorite, sessionId, fileId,
+        token, contentType, size, std::move(content), std::move(onProgress), cancel);
     // Looked up after the await: other uploads of the session may have finished meanwhile.
     const auto session = m_uploadSessions.find(sessionId);
     if (session != m_uploadSessions.end()) {
@@ -147,14 +149,14 @@ QCoro::Task<void> RemoteFileSource::openLocal(FileRootDto, FileEntryDto)
     co_return;
 }
 
-QCoro::Task<void> RemoteFileSource::record(RecentFileAction action, FileRootDto root,
-    FileEntryDto entry, std::optional<QString> localPath, std::optional<QString> oldRelativePath)
+QCoro::Task<void> RemoteFileSource::record(RecentFileAction action, FileRootDto root, FileEntryDto entry,
+    std::optional<QString> localPath, std::optional<QString> oldRelativePath)
 {
     co_await recordOutgoingActivity(m_container, m_favorite, root, entry, action, localPath, oldRelativePath);
 }
 
-QCoro::Task<void> RemoteFileSource::recordQuietly(RecentFileAction action, FileRootDto root,
-    FileEntryDto entry, std::optional<QString> oldRelativePath)
+QCoro::Task<void> RemoteFileSource::recordQuietly(
+    RecentFileAction action, FileRootDto root, FileEntryDto entry, std::optional<QString> oldRelativePath)
 {
     co_await wendaro::recordQuietly(record(action, root, entry, std::nullopt, oldRelativePath));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/enums/recent_file_action.h"
 #include "core/files/file_source.h"
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
-#include "core/enums/recent_file_action.h"
 #include "transfers/remote/upload_session_target.h"
 
 #include <QHash>
@@ -40,9 +40,9 @@ public:
     QCoro::Task<PrepareUploadResponseDto> prepareUpload(FileRootDto root, QString parentPath,
         QList<UploadFileMetadataDto> files, QMap<QString, UploadConflictPolicy> conflictPolicies,
         std::optional<QString> sessionId) override;
-    QCoro::Task<FileEntryDto> uploadFile(QString sessionId, QString fileId, QString token, QString contentType,
-        qint64 size, std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress,
-        CancelTokenPtr cancel) override;
+    QCoro::Task<FileEntryDto> uploadFile(QString sessionId, QString fileId, QString token,
+        QString contentType, qint64 size, std::unique_ptr<ByteStream> content,
+        UploadProgressCallback onProgress, CancelTokenPtr cancel) override;
     // Forgets the session here even when the host's cancel fails.
     QCoro::Task<void> cancelUpload(QString sessionId) override;
     QCoro::Task<void> recordDownload(FileRootDto root, FileEntryDto entry) override;
@@ -55,7 +55,8 @@ public:
 
 private:
     QCoro::Task<void> record(RecentFileAction action, FileRootDto root, FileEntryDto entry,
-        std::optional<QString> localPath = std::nullopt, std::optional<QString> oldRelativePath = std::nullopt);
+        std::optional<QString> localPath = std::nullopt,
+        std::optional<QString> oldRelativePath = std::nullopt);
     // The same, swallowing any failure of the history.
     QCoro::Task<void> recordQuietly(RecentFileAction action, FileRootDto root, FileEntryDto entry,
         std::optional<QString> oldRelativePath = std::nullopt);
