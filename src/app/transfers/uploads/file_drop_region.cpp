@@ -1,8 +1,8 @@
 #include "transfers/uploads/file_drop_region.h"
 
+#include "core/async/file_work.h"
 #include "core/logging/logger.h"
 #include "transfers/uploads/local_path_upload_file.h"
-#include "transfers/uploads/upload_file_pool.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFileInfo>
@@ -183,7 +183,7 @@ QCoro::Task<void> FileDropRegion::processDroppedUris(QList<QUrl> urls, DropHandl
             const QString path = url.toLocalFile();
             if (path.isEmpty())
                 continue;
-            QFuture<bool> checking = runOnUploadFilePool<bool>([path] { return QFileInfo(path).isFile(); });
+            QFuture<bool> checking = runFileWork([path] { return QFileInfo(path).isFile(); });
             const bool regular = co_await checking;
             if (!regular)
                 continue;

@@ -1,6 +1,6 @@
 #include "transfers/uploads/local_file_byte_stream.h"
 
-#include "transfers/uploads/upload_file_pool.h"
+#include "core/async/file_work.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFile>
@@ -21,7 +21,7 @@ QCoro::Task<std::optional<QByteArray>> LocalFileByteStream::next()
         co_return std::nullopt;
     if (!m_file) {
         auto file = std::make_shared<QFile>(m_path);
-        QFuture<bool> opening = runOnUploadFilePool<bool>([file] { return file->open(QIODevice::ReadOnly); });
+        QFuture<bool> opening = runFileWork([file] { return file->open(QIODevice::ReadOnly); });
         const bool opened = co_await opening;
         if (!opened)
             throw std::runtime_error(
@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QByteArray>> LocalFileByteStream::next()
         m_file = file;
     }
     std::shared_ptr<QFile> file = m_file;
-    QFuture<QByteArray> reading = runOnUploadFilePool<QByteArray>([file] {
+    QFuture<QByteArray> reading = runFileWork([file] {
         QByteArray chunk(kChunkBytes, Qt::Uninitialized);
         const qint64 count = file->read(chunk.data(), kChunkBytes);
         if (count < 0)
@@ -50,7 +50,7 @@ QCoro::Task<void> LocalFileByteStream::close()
 {
     m_ended = true;
     if (std::shared_ptr<QFile> file = std::exchange(m_file, nullptr)) {
-        QFuture<void> closing = runOnUploadFilePool<void>([file] { file->close(); });
+        QFuture<void> closing = runFileWork([file] { file->close(); });
         co_await closing;
     }
 }

@@ -9,7 +9,7 @@ class QFile;
 
 namespace wendaro {
 
-// The bytes of a local file in chunks, each read on the upload file pool. The file is
+// The bytes of a local file in chunks, each read on the file-work pool. The file is
 // opened at the first pull; a file that cannot be opened or read fails the pull.
 class LocalFileByteStream : public ByteStream {
 public:

@@ -1,7 +1,7 @@
 #include "transfers/uploads/local_path_upload_file.h"
 
+#include "core/async/file_work.h"
 #include "transfers/uploads/local_file_byte_stream.h"
-#include "transfers/uploads/upload_file_pool.h"
 #include "transfers/uploads/upload_mime_type.h"
 
 #include <qcoro/qcorofuture.h>
@@ -42,7 +42,7 @@ std::unique_ptr<ByteStream> LocalPathUploadFile::openRead() const
 QCoro::Task<std::shared_ptr<LocalPathUploadFile>> makeLocalPathUploadFile(
     QString path, std::optional<QString> name)
 {
-    QFuture<FileStatus> reading = runOnUploadFilePool<FileStatus>([path] {
+    QFuture<FileStatus> reading = runFileWork([path] {
         const QFileInfo info(path);
         if (!info.exists())
             throw std::runtime_error(QStringLiteral("Cannot read the status of %1").arg(path).toStdString());

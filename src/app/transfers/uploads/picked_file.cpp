@@ -1,7 +1,7 @@
 #include "transfers/uploads/picked_file.h"
 
+#include "core/async/file_work.h"
 #include "transfers/uploads/local_file_byte_stream.h"
-#include "transfers/uploads/upload_file_pool.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ LocalPickedFile::LocalPickedFile(QString path)
 QCoro::Task<qint64> LocalPickedFile::length() const
 {
     const QString path = m_path;
-    QFuture<qint64> reading = runOnUploadFilePool<qint64>([path] {
+    QFuture<qint64> reading = runFileWork([path] {
         const QFileInfo info(path);
         if (!info.isFile())
             throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());

@@ -1,6 +1,6 @@
 #include "transfers/uploads/picked_upload_file.h"
 
-#include "transfers/uploads/upload_file_pool.h"
+#include "core/async/file_work.h"
 #include "transfers/uploads/upload_mime_type.h"
 
 #include <qcoro/qcorofuture.h>
@@ -45,13 +45,12 @@ QCoro::Task<std::shared_ptr<PickedUploadFile>> makePickedUploadFile(PickedFilePt
     std::optional<qint64> modifiedMs;
     const QString path = picked->path();
     if (!path.isEmpty()) {
-        QFuture<std::optional<qint64>> reading
-            = runOnUploadFilePool<std::optional<qint64>>([path]() -> std::optional<qint64> {
-                  const QFileInfo info(path);
-                  if (!info.exists())
-                      return std::nullopt;
-                  return info.lastModified().toMSecsSinceEpoch();
-              });
+        QFuture<std::optional<qint64>> reading = runFileWork([path]() -> std::optional<qint64> {
+            const QFileInfo info(path);
+            if (!info.exists())
+                return std::nullopt;
+            return info.lastModified().toMSecsSinceEpoch();
+        });
         modifiedMs = co_await reading;
     }
     const qint64 size = co_await picked->length();
