@@ -279,6 +279,66 @@ TEST_F(UploadQueueTest, AReceiverCancelCutsTheOthersAndARetryAfterItReallySends)
     EXPECT_FALSE(queue->receiverCanceled());
 }
 
+TEST_F(UploadQueueTest, AConnectionCutIsAReceiverCancelOnlyWhenTheSessionSaysSo)
+{
+    struct Case {
+        const char* name;
+        bool sessionCanceled;
+        UploadItemStatus expected;
+    };
+    const Case cases[] = {
+        { "host cancelled and closed", true, UploadItemStatus::canceled },
+        { "network dropped", false, UploadItemStatus::failed },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source = std::make_shared<FakeUploadSource>();
+        files.clear();
+        std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2 });
+        QList<CancelTokenPtr> tokens;
+        source->behaviour = [&](const QString& fileId, UploadProgressCallback,
+                                CancelTokenPtr cancel) -> QCoro::Task<FileEntryDto> {
+            tokens.append(cancel);
+            if (fileId == files[0]->id()) {
+                QTimer wait; // both files are on their way when the connection closes
+                wait.setSingleShot(true);
+                wait.start(30);
+                co_await wait;
+                throw RemoteApiException(QStringLiteral("network-error"), QStringLiteral("Connection closed"),
+                    JsonValue::object(), PeerFailure::connection);
+            }
+            auto held = holdUntilCanceled(cancel);
+            co_return co_await held;
+        };
+        const bool canceledSession = c.sessionCanceled;
+        source->onPrepare = [canceledSession](const FakeUploadSource::Prepare& call) {
+            if (call.fileIds.isEmpty()) {
+                if (canceledSession)
+                    throw RemoteApiException(QStringLiteral("canceled"),
+                        QStringLiteral("Upload was canceled"), JsonValue::object(), PeerFailure::status, 409);
+                throw RemoteApiException(QStringLiteral("no-files"), QStringLiteral("No files"),
+                    JsonValue::object(), PeerFailure::status, 400);
+            }
+            PrepareUploadResponseDto answer;
+            answer.sessionId = QStringLiteral("s");
+            for (const QString& id : call.fileIds)
+                answer.files.insert(id, PreparedUploadFileDto { QStringLiteral("t"), id });
+            return answer;
+        };
+        auto run = queue->runUploadBatch();
+        if (!c.sessionCanceled) {
+            ASSERT_TRUE(spinUntil([&] { return queue->items()[0]->status == UploadItemStatus::failed; }));
+            queue->cancelAllUploads();
+        }
+        runVoidTask(std::move(run));
+        EXPECT_EQ(queue->items()[0]->status, c.expected);
+        EXPECT_EQ(queue->items()[1]->status, UploadItemStatus::canceled);
+        EXPECT_EQ(queue->receiverCanceled(), c.sessionCanceled);
+        ASSERT_EQ(tokens.size(), 2);
+        EXPECT_EQ(tokens[1]->reason(), c.sessionCanceled ? "Canceled by receiver" : "Canceled");
+    }
+}
+
 TEST_F(UploadQueueTest, CancelAllStopsTheWorkersAndShowsWhatWasCutAsCanceled)
 {
     std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2, 3, 4, 5 }, false);

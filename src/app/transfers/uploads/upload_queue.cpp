@@ -341,9 +341,22 @@ QCoro::Task<void> UploadQueue::uploadOneItem(UploadItemPtr item, QString session
     // or a receiver's cancel cut is canceled. A time-out stays a failure that can be retried.
     bool canceled = token->isCanceled();
     if (apiFailure && !canceled && !isTimeout(*apiFailure)) {
-        const bool receiverCancel = hostCanceled(*apiFailure)
+        bool receiverCancel = hostCanceled(*apiFailure)
             || (m_receiverCanceled && apiFailure->code() == QLatin1String("session-invalid"));
-        if (receiverCancel) {
+        if (!receiverCancel && apiFailure->failure() == PeerFailure::connection) {
+            // A host that cancels while the body goes out answers and closes the connection,
+            // and the transport only sees the close: ask the session whether that was it.
+            if (m_receiverCanceled) {
+                receiverCancel = true;
+            } else {
+                auto probing = sessionWasCanceled(sessionId);
+                receiverCancel = co_await probing;
+                if (!m_mounted)
+                    co_return;
+                canceled = token->isCanceled();
+            }
+        }
+        if (receiverCancel && !canceled) {
             canceled = true;
             m_receiverCanceled = true;
             const QList<CancelTokenPtr> others = m_cancelTokens;
@@ -357,6 +370,21 @@ QCoro::Task<void> UploadQueue::uploadOneItem(UploadItemPtr item, QString session
     else
         item->error = apiFailure && !otherFailure ? apiFailure->message() : interruptedText();
     redraw();
+}
+
+QCoro::Task<bool> UploadQueue::sessionWasCanceled(QString sessionId)
+{
+    const std::shared_ptr<UploadQueue> self = shared_from_this();
+    // A prepare without files changes nothing: a cancelled session answers "canceled",
+    // a live one refuses the empty list.
+    try {
+        auto asking = m_target.source->prepareUpload(m_target.root, m_target.targetPath, {}, {}, sessionId);
+        co_await asking;
+    } catch (const RemoteApiException& error) {
+        co_return error.code() == QLatin1String("canceled");
+    } catch (...) {
+    }
+    co_return false;
 }
 
 QCoro::Task<std::optional<QMap<QString, UploadConflictPolicy>>> UploadQueue::resolveUploadConflicts(

@@ -104,6 +104,7 @@ private:
     QCoro::Task<void> worker(std::shared_ptr<RunWorkers> run);
     void onProgress(const UploadItemPtr& item, qint64 sent);
     void cancelSessionQuietly(const QString& sessionId);
+    QCoro::Task<bool> sessionWasCanceled(QString sessionId);
     qint64 nowMs() const;
     qint64 steadyNowUs() const;
 
