@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <QFuture>
+#include <QPromise>
+#include <type_traits>
+#include <utility>
+
+class QThreadPool;
+
+namespace wendaro {
+
+// The few threads on which blocking file-system calls run, so that the event loop never
+// waits for a disk. Small and fixed: the disk, not the processor, bounds this work.
+QThreadPool& fileWorkPool();
+
+namespace detail {
+void startFileWork(std::function<void()> job);
+} // namespace detail
+
+// Runs `work` on the file-work pool; the future carries its result or the exception it
+// threw, unchanged, and is awaited with co_await. Whatever `work` touches must stay alive
+// and untouched by others until the future is finished: capture by value or through shared
+// ownership, never members of an object that may go away meanwhile.
+template <class Work> auto runFileWork(Work work) -> QFuture<std::invoke_result_t<Work&>>
+{
+    using Result = std::invoke_result_t<Work&>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    detail::startFileWork([promise, work = std::move(work)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+            } else {
+                promise->addResult(work());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// Runs `step` on the event loop's thread, after what was queued there before; for what a
+// file job hands back, such as a log line, that must not run on the worker.
+void runOnEventLoop(std::function<void()> step);
+
+} // namespace wendaro
