@@ -1,3 +1,4 @@
+#include "core/files/mime_type.h"
 #include "support/test_env.h"
 #include "transfers/downloads/download_limits.h"
 #include "transfers/downloads/local_file_names.h"

@@ -30,7 +30,4 @@ FileNameParts splitFileName(const QString& name);
 // LocalFileError "Could not create a unique local file name". Blocking.
 QString uniqueLocalFileName(const QString& folder, const QString& name);
 
-// The file's type by its extension; none when the extension names no known type.
-std::optional<QString> mimeTypeForFileName(const QString& name);
-
 } // namespace wendaro

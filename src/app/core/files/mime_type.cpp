@@ -1,4 +1,4 @@
-#include "transfers/uploads/upload_mime_type.h"
+#include "core/files/mime_type.h"
 
 #include <QMimeDatabase>
 
@@ -6,7 +6,8 @@ namespace wendaro {
 
 std::optional<QString> mimeTypeForFileName(const QString& name)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
     return type.name();
