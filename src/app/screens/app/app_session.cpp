@@ -59,6 +59,7 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
             co_await discoveryHooks().stopForQuit();
         }
     };
+    quitHooks.finishWrites = [this]() { return m_persistence->store().finishWrites(); };
     m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), std::move(quitHooks));
     TrayIconController::Actions trayActions;
     trayActions.toggleWindow = [this] { toggleWindowFromTray(); };
