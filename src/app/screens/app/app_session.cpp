@@ -68,7 +68,10 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
     m_tray = std::make_unique<TrayIconController>(std::move(trayActions));
     connect(&m_terminationSignals, &TerminationSignalWatcher::terminationRequested, this,
         [this] { quitApplication(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { quitApplication(); });
+    // Saving is all a checkpoint asks for; the quit comes with the session's end.
+    connect(&m_sessionEnd, &SessionEndWatcher::checkpointRequested, this,
+        [this] { m_persistence->store().finishWrites(); });
+    connect(&m_sessionEnd, &SessionEndWatcher::sessionEnding, this, [this] { quitApplication(); });
 }
 
 AppSession::~AppSession()
@@ -180,7 +183,9 @@ QCoro::Task<void> AppSession::afterHomeFirstFrame()
     m_container->read(homeTabProvider).dispatch(HomeTabAction { HomeTab::browse });
     co_await startHomeServices();
     registerSleepHandler(m_sleepService, [this](const QString& name) {
-        handleSleepEvent(name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); });
+        handleSleepEvent(
+            name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); },
+            [this] { m_sleepService.allowSleep(); });
     });
     m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
 }
