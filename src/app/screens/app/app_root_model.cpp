@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace wendaro {
@@ -25,12 +26,13 @@ void AppRootModel::finishWelcome()
 
 QCoro::Task<void> AppRootModel::storeWelcomeCompleted()
 {
+    const QPointer<AppRootModel> self(this);
     try {
         co_await m_persistence->setWelcomeCompleted();
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Failed to store welcome_completed"), QString::fromUtf8(error.what()));
     }
-    if (m_showWelcome) {
+    if (self && m_showWelcome) {
         m_showWelcome = false;
         Q_EMIT showWelcomeChanged();
     }

@@ -59,6 +59,7 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
             co_await discoveryHooks().stopForQuit();
         }
     };
+    quitHooks.finishWrites = [this]() { return m_persistence->store().finishWrites(); };
     m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), std::move(quitHooks));
     TrayIconController::Actions trayActions;
     trayActions.toggleWindow = [this] { toggleWindowFromTray(); };
@@ -67,7 +68,10 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
     m_tray = std::make_unique<TrayIconController>(std::move(trayActions));
     connect(&m_terminationSignals, &TerminationSignalWatcher::terminationRequested, this,
         [this] { quitApplication(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { quitApplication(); });
+    // Saving is all a checkpoint asks for; the quit comes with the session's end.
+    connect(&m_sessionEnd, &SessionEndWatcher::checkpointRequested, this,
+        [this] { m_persistence->store().finishWrites(); });
+    connect(&m_sessionEnd, &SessionEndWatcher::sessionEnding, this, [this] { quitApplication(); });
 }
 
 AppSession::~AppSession()
@@ -179,7 +183,9 @@ QCoro::Task<void> AppSession::afterHomeFirstFrame()
     m_container->read(homeTabProvider).dispatch(HomeTabAction { HomeTab::browse });
     co_await startHomeServices();
     registerSleepHandler(m_sleepService, [this](const QString& name) {
-        handleSleepEvent(name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); });
+        handleSleepEvent(
+            name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); },
+            [this] { m_sleepService.allowSleep(); });
     });
     m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
 }
