@@ -109,11 +109,11 @@ TEST(NetnsTopologyPeer, RunsAnInstanceUntilTold)
     if (findsAlone) {
         ASSERT_TRUE(spinUntil([&] { return instance.lists(addressOf(1)); }, 40s))
             << qPrintable(instance.log());
+        announcePeerStep(QStringLiteral("listed"));
         if (peerParameter("MODE") == QLatin1String("mdns")) {
             EXPECT_TRUE(spinUntil([&] { return instance.resolvedAt(1); }, 40s)) << qPrintable(instance.log());
         }
         EXPECT_TRUE(instance.probedOnlyPeers());
-        announcePeerStep(QStringLiteral("listed"));
     }
     QElapsedTimer clock;
     clock.start();
@@ -208,6 +208,72 @@ TEST_F(NetnsTopology, WithoutMulticastAForcedScanOfTheRangeFindsThePeer)
 
     QFile(stopFile(m_tags.value(0) + QStringLiteral("-scan"))).open(QIODevice::WriteOnly);
     EXPECT_TRUE(peer.waitForStep(QStringLiteral("scanned"), 90s)) << qPrintable(peer.output());
+}
+
+// The time from the later of the two starts until each side lists the other, for the
+// topology of this run; a benchmark, not a test: bench/discovery_topology_bench.sh runs it
+// and nothing here fails on a slow result. Without multicast the figure is the forced scan's.
+TEST(NetnsTopologyBench, TimeUntilEachSideListsTheOther)
+{
+    if (netnsHostCount() < 2 || isNetnsPeer() || topology().isEmpty()
+        || qEnvironmentVariable("WENDARO_BENCH") != QLatin1String("1")) {
+        GTEST_SKIP() << "run by bench/discovery_topology_bench.sh";
+    }
+    constexpr int kRounds = 3;
+    const bool scanOnly = topology() == QLatin1String("no-multicast");
+    for (const QString& mode : { QStringLiteral("mdns"), QStringLiteral("defaults") }) {
+        QList<qint64> figures;
+        for (int round = 0; round < kRounds; ++round) {
+            const QString tag = QStringLiteral("bench-") + topology() + mode + QString::number(round);
+            QElapsedTimer clock;
+            clock.start();
+            NetnsPeer peer(2, QStringLiteral("NetnsTopologyPeer.RunsAnInstanceUntilTold"),
+                { { QStringLiteral("MODE"), mode }, { QStringLiteral("TAG"), tag },
+                    { QStringLiteral("FINDS"), scanOnly ? QStringLiteral("no") : QStringLiteral("yes") } });
+            ASSERT_TRUE(peer.waitForStep(QStringLiteral("started"), 60s)) << qPrintable(peer.output());
+            const qint64 peerStarted = clock.elapsed();
+            Instance own(mode);
+            const qint64 ownStarted = clock.elapsed();
+            const qint64 laterStart = std::max(peerStarted, ownStarted);
+            qint64 ownListed = -1;
+            qint64 peerListed = scanOnly ? laterStart : -1;
+            if (scanOnly) {
+                runVoidTask(own.fixture().settings().setScanIpRange(QStringLiteral("192.0.2.2-3")));
+                runVoidTask(
+                    own.fixture().container().read(discoveryControllerProvider).forceSmartScan(), 60s);
+            }
+            const bool listed = spinUntil(
+                [&] {
+                    if (ownListed < 0 && own.lists(addressOf(2))) {
+                        ownListed = clock.elapsed();
+                    }
+                    if (peerListed < 0 && peer.waitForStep(QStringLiteral("listed"), 0ms)) {
+                        peerListed = clock.elapsed();
+                    }
+                    return ownListed >= 0 && peerListed >= 0;
+                },
+                60s);
+            ASSERT_TRUE(listed) << qPrintable(own.log()) << qPrintable(peer.output());
+            figures.append(std::max(ownListed, peerListed) - laterStart);
+            QFile(stopFile(tag)).open(QIODevice::WriteOnly);
+            if (scanOnly) {
+                QFile(stopFile(tag + QStringLiteral("-scan"))).open(QIODevice::WriteOnly);
+            }
+            EXPECT_GE(peer.waitForExit(90s), 0) << qPrintable(peer.output());
+        }
+        QList<qint64> sorted = figures;
+        std::sort(sorted.begin(), sorted.end());
+        QStringList texts;
+        for (qint64 figure : figures) {
+            texts.append(QString::number(figure));
+        }
+        std::printf(
+            "BENCH %s, %s: each side lists the other %lld ms after the later start (median of %d: %s)%s\n",
+            qPrintable(topology()), mode == QLatin1String("mdns") ? "DNS-SD only" : "defaults",
+            static_cast<long long>(sorted[kRounds / 2]), kRounds, qPrintable(texts.join(QLatin1Char(' '))),
+            scanOnly ? "; this side, by a forced scan of the range" : "");
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
