@@ -1,14 +1,11 @@
 #include "core/async/file_work.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 namespace wendaro {
 
 namespace {
 
-// Enough to overlap a listing, an upload's writes and a download's reads; more would only
-// queue at the disk.
 constexpr int kFileWorkThreads = 4;
 
 } // namespace
@@ -18,8 +15,7 @@ QThreadPool& fileWorkPool()
     static QThreadPool* const pool = [] {
         auto* created = new QThreadPool;
         created->setMaxThreadCount(kFileWorkThreads);
-        created->setExpiryTimeout(-1);
-        created->setObjectName(QStringLiteral("file work"));
+        created->setObjectName(QStringLiteral("FileWork"));
         return created;
     }();
     return *pool;
@@ -30,9 +26,9 @@ void runOnEventLoop(std::function<void()> step)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
 }
 
-void detail::startFileWork(std::function<void()> job)
+void waitForFileWork()
 {
-    fileWorkPool().start(std::move(job));
+    fileWorkPool().waitForDone();
 }
 
 } // namespace wendaro

@@ -166,7 +166,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
         co_return *unsupported;
     }
     m_expireState();
-    ParsedBody<PrepareUploadRequestDto> parsed = co_await parseJsonBody<PrepareUploadRequestDto>(request);
+    ParsedBody<PrepareUploadRequestDto> parsed
+        = co_await parsePairedJsonBody<PrepareUploadRequestDto>(m_container, request, m_writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
         co_return *failure;
     }
@@ -488,7 +489,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadCancel(HttpRequest& reques
     if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
         co_return *unsupported;
     }
-    ParsedBody<CancelUploadRequestDto> parsed = co_await parseJsonBody<CancelUploadRequestDto>(request);
+    ParsedBody<CancelUploadRequestDto> parsed
+        = co_await parsePairedJsonBody<CancelUploadRequestDto>(m_container, request, m_writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
         co_return *failure;
     }
