@@ -1,11 +1,14 @@
 #include "core/async/file_work.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace wendaro {
 
 namespace {
 
+// Enough to overlap a listing, an upload's writes and a download's reads; more would only
+// queue at the disk.
 constexpr int kFileWorkThreads = 4;
 
 } // namespace
@@ -15,6 +18,7 @@ QThreadPool& fileWorkPool()
     static QThreadPool* const pool = [] {
         auto* created = new QThreadPool;
         created->setMaxThreadCount(kFileWorkThreads);
+        created->setExpiryTimeout(-1);
         created->setObjectName(QStringLiteral("FileWork"));
         return created;
     }();
@@ -29,6 +33,11 @@ void runOnEventLoop(std::function<void()> step)
 void waitForFileWork()
 {
     fileWorkPool().waitForDone();
+}
+
+void detail::startFileWork(std::function<void()> job)
+{
+    fileWorkPool().start(std::move(job));
 }
 
 } // namespace wendaro
