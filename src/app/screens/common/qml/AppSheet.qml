@@ -14,7 +14,7 @@ Popup {
     property string message: ""
     property bool error: false
     property real sidePadding: 16
-    property real bottomPadding: 16
+    property real bottomSpace: 16
     default property alias child: body.data
 
     parent: Overlay.overlay
@@ -76,7 +76,7 @@ Popup {
                 Layout.leftMargin: sheet.sidePadding
                 Layout.rightMargin: sheet.sidePadding
             }
-            Item { Layout.preferredHeight: sheet.bottomPadding }
+            Item { Layout.preferredHeight: sheet.bottomSpace }
         }
     }
 

@@ -10,7 +10,8 @@ AppSheet {
     titleText: sheetState.title
     message: sheetState.message
     error: sheetState.error
-    bottomPadding: 10
+    // 26 less the bottom system inset, at least 10; a desktop window has no such inset.
+    bottomSpace: 26
 
     FlatStyleButton {
         objectName: "actionButton"
