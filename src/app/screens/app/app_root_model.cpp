@@ -9,7 +9,6 @@ namespace wendaro {
 
 namespace {
 const Logger kLog("Init");
-constexpr int kErrorSnackBarMs = 10000;
 } // namespace
 
 AppRootModel::AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent)
@@ -60,18 +59,6 @@ QCoro::Task<void> AppRootModel::startHome()
     }
     m_homeStarted = true;
     Q_EMIT homeStartedChanged();
-}
-
-void AppRootModel::showErrorSnackBar(const QString& message)
-{
-    m_errorMessage = message;
-    Q_EMIT errorMessageChanged();
-    QTimer::singleShot(kErrorSnackBarMs, this, [this, message] {
-        if (m_errorMessage == message) {
-            m_errorMessage.clear();
-            Q_EMIT errorMessageChanged();
-        }
-    });
 }
 
 } // namespace wendaro

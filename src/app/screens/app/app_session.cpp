@@ -13,23 +13,19 @@
 #include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
+#include "screens/app/app_services.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
 #include "screens/common/home_tab_notifier.h"
+#include "screens/common/screens_qml_module.h"
+#include "screens/home/pairing_prompts.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTimer>
-
-// The views' resources live in a static library: naming them keeps them linked.
-static void initScreensResources()
-{
-    Q_INIT_RESOURCE(screens_qml);
-}
 
 namespace wendaro {
 
@@ -37,7 +33,7 @@ namespace {
 
 const Logger kInitLog("Init");
 constexpr std::chrono::milliseconds kAutoStartDelay { 2000 };
-const QUrl kAppViewUrl(QStringLiteral("qrc:/wendaro/screens/qml/AppView.qml"));
+const QUrl kAppViewUrl(QStringLiteral("qrc:/qt/qml/Wendaro/Screens/AppView.qml"));
 
 QColor windowColorFor(Brightness brightness)
 {
@@ -124,13 +120,17 @@ void AppSession::assignWindowHooks()
 
 bool AppSession::runAppView()
 {
-    initScreensResources();
+    registerScreensQmlModule(*m_engine);
     assignWindowHooks();
     SettingsNotifier& settings = m_container->read(settingsProvider);
     m_translator = new TranslationProvider(localeSettings(), this);
     m_theme = new ThemeModel(settings, m_container->read(dynamicColorsProvider), this);
     m_root = new AppRootModel(m_persistence, this);
     m_root->setAfterHomeFirstFrame([this] { return afterHomeFirstFrame(); });
+    m_navigator = new AppNavigator(this);
+    m_snackBar = new SnackBarService(this);
+    m_services = new AppServices({ m_theme, m_translator, m_root, this, m_navigator, m_snackBar }, this);
+    installPairingPrompts(*m_container, *m_navigator, *m_snackBar);
     connect(m_theme, &ThemeModel::changed, this, [this] { m_window->setColor(m_theme->surface()); });
     // The tray menu and the title follow the interface language.
     connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, [this] {
@@ -148,13 +148,8 @@ bool AppSession::runAppView()
     m_windowEvents = std::make_unique<WindowEventsHandler>(
         *m_window, m_container->share(windowDimensionsProvider), *m_quit, std::move(options));
 
-    auto* context = new QQmlContext(m_engine->rootContext(), this);
-    context->setContextProperty(QStringLiteral("appSession"), this);
-    context->setContextProperty(QStringLiteral("rootModel"), m_root);
-    context->setContextProperty(QStringLiteral("theme"), m_theme);
-    context->setContextProperty(QStringLiteral("translator"), m_translator);
     QQmlComponent component(m_engine, kAppViewUrl);
-    QObject* created = component.create(context);
+    QObject* created = component.create();
     m_view = qobject_cast<QQuickItem*>(created);
     if (!m_view) {
         kInitLog.warning(QStringLiteral("The application view cannot be loaded"), component.errorString());
@@ -197,8 +192,8 @@ QCoro::Task<void> AppSession::startHomeServices()
     try {
         co_await m_container->read(serverProvider).startServer();
     } catch (const std::exception& error) {
-        if (m_root) {
-            m_root->showErrorSnackBar(QString::fromUtf8(error.what()));
+        if (m_snackBar) {
+            m_snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
         }
     }
     // Follows the network state from now on (each change restarts discovery) and runs the

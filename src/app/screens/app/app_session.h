@@ -19,6 +19,9 @@
 namespace wendaro {
 
 class AppRootModel;
+class AppNavigator;
+class AppServices;
+class SnackBarService;
 class ThemeModel;
 class TranslationProvider;
 class TrayIconController;
@@ -76,6 +79,9 @@ private:
     TranslationProvider* m_translator = nullptr;
     ThemeModel* m_theme = nullptr;
     AppRootModel* m_root = nullptr;
+    QPointer<AppNavigator> m_navigator;
+    QPointer<SnackBarService> m_snackBar;
+    AppServices* m_services = nullptr;
     QPointer<QQuickItem> m_view;
 };
 

@@ -40,6 +40,7 @@ void ThemeModel::rebuild()
     const SettingsState& settings = m_settings.state();
     m_brightness = brightnessFor(settings.themeMode, platformBrightness());
     m_theme = buildAppThemeCached(m_brightness, settings.primaryColor, m_dynamicColors);
+    m_roles = themeRolesFor(m_theme->colorScheme);
     Q_EMIT changed();
 }
 

@@ -2,18 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Wendaro.Screens
 
 // The home shell's frame; its tabs come with their own pages.
 Page {
     id: home
-    background: Rectangle { color: theme.surface }
+    background: Rectangle { color: App.theme.surface }
 
     header: ToolBar {
-        Material.background: theme.surfaceContainerHigh
-        Material.foreground: theme.onSurface
+        Material.background: App.theme.surfaceContainerHigh
+        Material.foreground: App.theme.onSurface
         Label {
             anchors.centerIn: parent
-            text: translator.scope.text("appName")
+            text: App.translator.scope.text("appName")
             textFormat: Text.PlainText
             font.pixelSize: 20
             font.bold: true
@@ -23,25 +24,15 @@ Page {
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 16
-        Rectangle {
+        AppLogo {
             Layout.alignment: Qt.AlignHCenter
-            width: 96
-            height: 96
-            radius: 22
-            color: theme.primary
-            Label {
-                anchors.centerIn: parent
-                text: "W"
-                color: theme.onPrimary
-                font.pixelSize: 60
-                font.bold: true
-            }
+            size: 96
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: translator.scope.text("home.devices")
+            text: App.translator.scope.text("home.devices")
             textFormat: Text.PlainText
-            color: theme.onSurfaceVariant
+            color: App.theme.onSurfaceVariant
             font.pixelSize: 16
         }
     }

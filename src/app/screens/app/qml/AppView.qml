@@ -1,23 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Wendaro.Screens
 
 // The application view: theme, shortcuts and the root, filling the shell's window.
 Item {
     id: appView
 
-    Material.theme: theme.dark ? Material.Dark : Material.Light
-    Material.primary: theme.primary
-    Material.accent: theme.primary
-    Material.background: theme.surface
-    Material.foreground: theme.onSurface
-    LayoutMirroring.enabled: translator.layoutDirection === Qt.RightToLeft
+    Material.theme: App.theme.dark ? Material.Dark : Material.Light
+    Material.primary: App.theme.primary
+    Material.accent: App.theme.primary
+    Material.background: App.theme.surface
+    Material.foreground: App.theme.onSurface
+    LayoutMirroring.enabled: App.translator.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
 
     Shortcut {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
-        onActivated: appSession.quitApplication()
+        onActivated: App.session.quitApplication()
     }
     Shortcut {
         sequence: "Escape"

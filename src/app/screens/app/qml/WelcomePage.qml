@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Wendaro.Screens
 
 // The first-run pages over the home shell.
 Page {
@@ -15,7 +16,7 @@ Page {
     ]
     property int step: 0
 
-    background: Rectangle { color: theme.surface }
+    background: Rectangle { color: App.theme.surface }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -24,30 +25,30 @@ Page {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: translator.scope.text(welcome.steps[welcome.step].title)
+            text: App.translator.scope.text(welcome.steps[welcome.step].title)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 24
             font.bold: true
-            color: theme.onSurface
+            color: App.theme.onSurface
         }
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: translator.scope.text(welcome.steps[welcome.step].text)
+            text: App.translator.scope.text(welcome.steps[welcome.step].text)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 16
-            color: theme.onSurfaceVariant
+            color: App.theme.onSurfaceVariant
         }
         Button {
             Layout.alignment: Qt.AlignHCenter
             highlighted: true
-            leftPadding: theme.buttonPaddingHorizontal
-            rightPadding: theme.buttonPaddingHorizontal
+            leftPadding: App.theme.buttonPaddingHorizontal
+            rightPadding: App.theme.buttonPaddingHorizontal
             text: welcome.step + 1 < welcome.steps.length
-                ? translator.scope.text("welcome.next")
-                : translator.scope.text("welcome.getStarted")
+                ? App.translator.scope.text("welcome.next")
+                : App.translator.scope.text("welcome.getStarted")
             onClicked: {
                 if (welcome.step + 1 < welcome.steps.length)
                     welcome.step += 1
