@@ -29,6 +29,8 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
             QStringLiteral("No certificate fingerprint is known for ") + pinCacheKey(host, port));
 
     QNetworkRequest networkRequest(request.url);
+    for (const auto& [name, value] : request.rawHeaders)
+        networkRequest.setRawHeader(name, value);
     networkRequest.setSslConfiguration(m_ssl);
     // Qt pools connections by scheme, host, port and peer verify name; verification itself
     // is off, so the name only separates the pools of different expectations.
