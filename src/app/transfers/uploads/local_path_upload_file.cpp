@@ -1,8 +1,8 @@
 #include "transfers/uploads/local_path_upload_file.h"
 
 #include "core/async/file_work.h"
+#include "transfers/downloads/local_file_names.h"
 #include "transfers/uploads/local_file_byte_stream.h"
-#include "transfers/uploads/upload_mime_type.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "transfers/uploads/picked_upload_file.h"
 
 #include "core/async/file_work.h"
-#include "transfers/uploads/upload_mime_type.h"
+#include "transfers/downloads/local_file_names.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFileInfo>
