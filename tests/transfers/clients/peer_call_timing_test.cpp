@@ -137,16 +137,14 @@ TEST_F(PeerCallTimingTest, SendingIsBoundedByTheSendTimeoutAndTheAnswerByTheRece
 TEST_F(PeerCallTimingTest, AReaderThatPausesIsNotAStalledPeer)
 {
     host.answer.body = QByteArray(4 * 1024 * 1024, 'r');
-    auto client = createApiClient(2000, identity(0), pins, 300, 2000);
+    auto client = createApiClient(2000, identity(0), pins, 1000, 2000);
     PeerRequest get;
     get.url = apiUrl(ApiRoute::fileContent, QStringLiteral("127.0.0.1"), host.port(), {});
     get.expectedFingerprint = identity(1).certificateHash;
     std::unique_ptr<PeerCall> call = client->start(get);
     call->reply()->setReadBufferSize(64 * 1024);
-    // The reader looks away for three receive time-outs while the buffer is full.
-    QElapsedTimer clock;
-    clock.start();
-    wendaro::testing::spinUntil([&] { return call->isFinished(); }, std::chrono::milliseconds(1000));
+    // The reader looks away for four receive time-outs while the buffer is full.
+    wendaro::testing::spinUntil([&] { return call->isFinished(); }, std::chrono::milliseconds(4000));
     EXPECT_EQ(call->failure(), PeerFailure::none);
     qint64 read = 0;
     ASSERT_TRUE(wendaro::testing::spinUntil([&] {
