@@ -9,3 +9,5 @@ build_dir=${WENDARO_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen AVAHI_COMPAT_NOWARN=1
 bash scripts/in-private-network.sh \
   ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
+# A short run of each fuzz target (about a minute, side by side) from the corpus in fuzz/.
+bash scripts/fuzz.sh

@@ -1,3 +1,4 @@
+#include "core/files/unsupported_operation_error.h"
 #include "discovery/paired/favorite_devices_notifier.h"
 #include "transfers/api/client_test_fixture.h"
 #include "transfers/api/remote_api_exception.h"
@@ -172,6 +173,17 @@ TEST_F(RemoteFileSourceTest, CancelForgetsTheSessionEvenWhenTheHostFails)
         EXPECT_EQ(error.code(), QStringLiteral("session-invalid"));
     }
     EXPECT_TRUE(source.uploadSessions().isEmpty());
+}
+
+TEST_F(RemoteFileSourceTest, OpeningInPlaceIsRefusedWithoutAskingTheHost)
+{
+    try {
+        runVoidTask(source.openLocal(root, entry("docs/a.txt")));
+        FAIL() << "a remote file cannot be opened in place";
+    } catch (const UnsupportedOperationError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Remote open is not supported"));
+    }
+    EXPECT_TRUE(fixture.host.requests.isEmpty());
 }
 
 TEST_F(RemoteFileSourceTest, RootsRefreshThePairingOrFailUnpaired)
