@@ -1,9 +1,7 @@
 #include "transfers/downloads/local_file_names.h"
 
-#include <optional>
 #include <QDir>
 #include <QFileInfo>
-#include <QMimeDatabase>
 
 namespace wendaro {
 
@@ -65,16 +63,6 @@ QString uniqueLocalFileName(const QString& folder, const QString& name)
         }
     }
     throw LocalFileError("Could not create a unique local file name");
-}
-
-std::optional<QString> mimeTypeForFileName(const QString& name)
-{
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) {
-        return std::nullopt;
-    }
-    return type.name();
 }
 
 } // namespace wendaro

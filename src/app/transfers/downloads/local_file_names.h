@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <QString>
 #include <stdexcept>
 
@@ -29,8 +28,5 @@ FileNameParts splitFileName(const QString& name);
 // stem-10000.ext; a name is taken when the file or its ".part" exists. Throws
 // LocalFileError "Could not create a unique local file name". Blocking.
 QString uniqueLocalFileName(const QString& folder, const QString& name);
-
-// The file's type by its extension; none when the extension names no known type.
-std::optional<QString> mimeTypeForFileName(const QString& name);
 
 } // namespace wendaro
