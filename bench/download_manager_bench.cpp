@@ -1,7 +1,8 @@
 // The download manager's side of the download benchmark: "identity" makes the client's
 // identity (stored in a preferences file, and as PEM files for curl), "fetch" downloads
 // one file of the benchmark host through a download manager and prints the seconds it
-// took and the growth of this process's resident memory during it.
+// took and the growth of this process's resident memory during it (or, with --read-only, only
+// reads the content stream).
 
 #include "core/identity/device_info.h"
 #include "core/identity/pem_text.h"
@@ -97,6 +98,28 @@ QCoro::Task<int> fetch(QStringList arguments)
     const FileRootDto root { QStringLiteral("r1"), QStringLiteral("share"), std::nullopt };
     const FileEntryDto entry(root.id, path, path, FileEntryKind::file, QString(), size);
 
+    if (arguments.contains(QStringLiteral("--read-only"))) {
+        // The client's stream alone, without the manager and the disk: "read-only", the seconds,
+        // the bytes and the chunks they came in.
+        QElapsedTimer timer;
+        timer.start();
+        auto read = source->readContent(root, entry, FileContentPurpose::download, nullptr);
+        FileContentStream content = co_await read;
+        qint64 received = 0;
+        qint64 chunks = 0;
+        while (true) {
+            auto next = content.chunks->next();
+            const std::optional<QByteArray> chunk = co_await next;
+            if (!chunk) {
+                break;
+            }
+            received += chunk->size();
+            ++chunks;
+        }
+        std::printf("read-only %.3f %lld %lld\n", double(timer.nsecsElapsed()) / 1e9,
+            static_cast<long long>(received), static_cast<long long>(chunks));
+        co_return 0;
+    }
     writeText(QStringLiteral("/proc/self/clear_refs"), QStringLiteral("5"));
     const qint64 before = statusKib("VmRSS:");
     QElapsedTimer timer;
@@ -136,7 +159,8 @@ int main(int argc, char** argv)
     if (mode != QLatin1String("identity") && mode != QLatin1String("fetch")) {
         std::fprintf(stderr,
             "usage: %s identity --prefs FILE --cert CERT.pem --key KEY.pem\n"
-            "       %s fetch --prefs FILE --port N --server-fingerprint SHA --path FILE --size BYTES\n",
+            "       %s fetch --prefs FILE --port N --server-fingerprint SHA --path FILE --size BYTES "
+            "[--read-only]\n",
             argv[0], argv[0]);
         return 64;
     }

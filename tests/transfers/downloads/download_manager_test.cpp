@@ -330,6 +330,21 @@ TEST_F(DownloadManagerTest, ClosingCancelsEverythingAndDeletesTheSessionFolderAf
     EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(session); }));
 }
 
+TEST_F(DownloadManagerTest, ClosingEndsADownloadThatWaitsOutARateLimit)
+{
+    source->fallback = FakeContent { {}, std::nullopt, QStringLiteral("rate-limit") };
+    options.rateLimitRetryDelay = std::chrono::minutes(1);
+    manager = std::make_unique<DownloadManager>(source, keepAwake, options);
+    auto waiting = manager->ensureDownloaded(kRoot, file("a"));
+    manager->enqueueDownload(kRoot, file("b"));
+    ASSERT_TRUE(spinUntil([&] { return source->requests == 2; }));
+    EXPECT_EQ(statusOf(file("a")), DownloadStatus::downloading);
+    awaitTask(manager->closeDownloadManager(), 10s);
+    EXPECT_EQ(awaitTask(std::move(waiting)), std::nullopt);
+    EXPECT_EQ(manager->runningCount(), 0);
+    EXPECT_EQ(source->requests, 2);
+}
+
 TEST(KeepAwake, EachHolderSwitchesOnlyItsOwnHold)
 {
     int active = 0;

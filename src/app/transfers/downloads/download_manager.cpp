@@ -26,6 +26,9 @@ const Logger kLog("DownloadCache");
 // Thrown between chunks once the task was canceled.
 struct DownloadCanceled { };
 
+// Bytes gathered before they go to disk in one write.
+constexpr qsizetype kWriteBatchBytes = 1 << 20;
+
 QString newHexId()
 {
     return QUuid::createUuid().toString(QUuid::Id128);
@@ -332,7 +335,9 @@ QCoro::Task<void> DownloadManager::downloadOnePass(TaskPtr task, QString attempt
 {
     const QString target = attemptFolder + QLatin1Char('/') + safeLocalFileName(task->entry.name);
     const QString partPath = target + QStringLiteral(".part");
-    QFile part(partPath);
+    // Written on the file-work pool, one batch at a time while the next one arrives; only
+    // touched here once no write is in flight.
+    auto part = std::make_shared<QFile>(partPath);
     // The ".part" file never outlives a pass that did not complete.
     struct PartCleanup {
         QFile& file;
@@ -344,39 +349,73 @@ QCoro::Task<void> DownloadManager::downloadOnePass(TaskPtr task, QString attempt
                 file.remove();
             }
         }
-    } cleanup { part };
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw LocalFileError(("Cannot write " + partPath + ": " + part.errorString()).toStdString());
+    } cleanup { *part };
+    if (!part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw LocalFileError(("Cannot write " + partPath + ": " + part->errorString()).toStdString());
     }
+    const auto writeBatch = [part, partPath](QByteArray batch) {
+        return runFileWork([part, partPath, batch = std::move(batch)] {
+            if (part->write(batch) != batch.size()) {
+                throw LocalFileError(("Cannot write " + partPath + ": " + part->errorString()).toStdString());
+            }
+        });
+    };
 
-    auto read
-        = m_source->readContent(task->root, task->entry, FileContentPurpose::download, task->cancelToken);
-    FileContentStream content = co_await read;
-    const std::optional<qint64> expected = content.length ? content.length : task->entry.sizeBytes;
-    task->totalBytes = expected;
+    std::optional<QFuture<void>> writing;
+    std::exception_ptr failure;
+    std::optional<qint64> expected;
+    try {
+        auto read
+            = m_source->readContent(task->root, task->entry, FileContentPurpose::download, task->cancelToken);
+        FileContentStream content = co_await read;
+        expected = content.length ? content.length : task->entry.sizeBytes;
+        task->totalBytes = expected;
 
-    ProgressThrottle throttle(m_options.progressInterval, nowMs());
-    while (true) {
-        auto next = content.chunks->next();
-        const std::optional<QByteArray> chunk = co_await next;
-        if (!chunk) {
-            break;
+        ProgressThrottle throttle(m_options.progressInterval, nowMs());
+        QByteArray batch;
+        while (true) {
+            auto next = content.chunks->next();
+            const std::optional<QByteArray> chunk = co_await next;
+            if (task->canceled) {
+                throw DownloadCanceled {};
+            }
+            if (chunk) {
+                batch.append(*chunk);
+                task->receivedBytes += chunk->size();
+            }
+            if (!batch.isEmpty() && (!chunk || batch.size() >= kWriteBatchBytes)) {
+                if (writing) {
+                    const QFuture<void> previous = std::exchange(writing, std::nullopt).value();
+                    co_await previous;
+                }
+                writing = writeBatch(std::exchange(batch, QByteArray()));
+            }
+            if (!chunk) {
+                break;
+            }
+            if (throttle.isDue(nowMs())) {
+                Q_EMIT changed();
+            }
         }
-        if (task->canceled) {
-            throw DownloadCanceled {};
-        }
-        if (part.write(*chunk) != chunk->size()) {
-            throw LocalFileError(("Cannot write " + partPath + ": " + part.errorString()).toStdString());
-        }
-        task->receivedBytes += chunk->size();
-        if (throttle.isDue(nowMs())) {
-            Q_EMIT changed();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The file is closed or removed only once its last write has ended.
+    if (writing) {
+        const QFuture<void> last = *writing;
+        try {
+            co_await last;
+        } catch (...) {
+            failure = failure ? failure : std::current_exception();
         }
     }
-    if (!part.flush()) {
-        throw LocalFileError(("Cannot write " + partPath + ": " + part.errorString()).toStdString());
+    if (failure) {
+        std::rethrow_exception(failure);
     }
-    part.close();
+    if (!part->flush()) {
+        throw LocalFileError(("Cannot write " + partPath + ": " + part->errorString()).toStdString());
+    }
+    part->close();
     if (expected && task->receivedBytes != *expected) {
         throw LocalFileError("Download ended before completion");
     }
@@ -621,16 +660,17 @@ QCoro::Task<void> DownloadManager::cancelAllDownloads()
         }
     }
     m_queue.clear();
-    QList<CompletionSignal> running;
-    for (const RunningTask& entry : std::as_const(m_running)) {
+    // Taken first: a task waiting out a rate limit ends inside its token's cancel.
+    const QList<RunningTask> running = m_running.values();
+    for (const RunningTask& entry : running) {
         entry.task->canceled = true;
         if (entry.task->cancelToken) {
             entry.task->cancelToken->cancel(QStringLiteral("Browser closed"));
         }
-        running.append(entry.finished);
     }
     Q_EMIT changed();
-    for (const CompletionSignal& finished : running) {
+    for (const RunningTask& entry : running) {
+        const CompletionSignal finished = entry.finished;
         co_await finished;
     }
 }

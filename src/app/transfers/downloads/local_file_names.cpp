@@ -1,6 +1,5 @@
 #include "transfers/downloads/local_file_names.h"
 
-#include <optional>
 #include <QDir>
 #include <QFileInfo>
 
