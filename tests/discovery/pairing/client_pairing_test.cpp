@@ -1,5 +1,5 @@
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/records/pair_dto.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_address_probe.h"
 #include "discovery/pairing/client_open_paired_device.h"
 #include "discovery/pairing/client_pairing_service.h"

@@ -11,7 +11,7 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "discovery/pairing/client_pairing_hooks.h"
-#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/routes/host_discovery_hooks.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "transfers/clients/fake_peer_server.h"

@@ -1,4 +1,4 @@
-#include "discovery/paired/favorite_devices_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "transfers/api/client_test_fixture.h"
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/remote/remote_file_source.h"

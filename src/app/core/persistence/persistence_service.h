@@ -2,10 +2,10 @@
 
 #include "core/persistence/preferences_store.h"
 #include "core/providers/provider_container.h"
+#include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
 #include "core/settings/shared_root.h"
 #include "core/settings/theme_preference.h"
-#include "translations/app_locale.h"
 
 #include <optional>
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
 #include "core/theme/color_scheme.h"
 #include "core/theme/dynamic_colors.h"
-#include "translations/app_locale.h"
 
 #include <memory>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
-#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/routes/host_discovery_hooks.h"
 
 namespace wendaro {
 

@@ -10,7 +10,7 @@
 #include "core/window/window_placement.h"
 #include "discovery/discovery_service.h"
 #include "discovery/network/network_state_notifier.h"
-#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
 #include "screens/app/theme_model.h"
