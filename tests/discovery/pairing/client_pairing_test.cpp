@@ -3,7 +3,7 @@
 #include "discovery/pairing/client_address_probe.h"
 #include "discovery/pairing/client_open_paired_device.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "transfers/api/client_test_fixture.h"
+#include "discovery/pairing/pairing_client_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct ClientPairingTest : ::testing::Test {
         runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
     }
 
-    ClientFixture fixture;
+    PairingClientFixture fixture;
 };
 
 TEST_F(ClientPairingTest, ApprovedRequestStoresTheHostsPairIdKeepingTheExistingEntry)

@@ -42,9 +42,6 @@ std::shared_ptr<const AppTheme> buildAppTheme(Brightness brightness, std::option
 // asks on every rebuild. Holds at most eight themes and starts afresh when a ninth is needed.
 std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness,
     std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors, AppLocale locale);
-// With the current interface language.
-std::shared_ptr<const AppTheme> buildAppThemeCached(
-    Brightness brightness, std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors);
 
 qsizetype appThemeCacheSize();
 void clearAppThemeCache();

@@ -19,11 +19,6 @@
 
 namespace wendaro {
 
-QString shownName(const FavoriteDevice& device)
-{
-    return device.editedAlias && !device.editedAlias->isEmpty() ? *device.editedAlias : device.alias;
-}
-
 PairingService::PairingService(ProviderContainer& container)
     : m_container(container)
 {

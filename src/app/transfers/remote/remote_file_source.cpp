@@ -1,7 +1,5 @@
 #include "transfers/remote/remote_file_source.h"
 
-#include "discovery/pairing/client_paired_connection.h"
-#include "discovery/pairing/client_pairing_service.h"
 #include "transfers/api/remote_api_client.h"
 #include "transfers/history/recent_activity.h"
 #include "translations/generated/translation_tree.h"
@@ -10,10 +8,11 @@
 namespace wendaro {
 
 RemoteFileSource::RemoteFileSource(ProviderContainer& container, Device device, FavoriteDevice favorite,
-    QHash<QString, UploadSessionTarget> uploadSessions)
+    ReconnectStep reconnect, QHash<QString, UploadSessionTarget> uploadSessions)
     : m_container(container)
     , m_device(std::move(device))
     , m_favorite(std::move(favorite))
+    , m_reconnect(std::move(reconnect))
     , m_uploadSessions(std::move(uploadSessions))
 {
 }
@@ -26,8 +25,8 @@ QString RemoteFileSource::displayName() const
 QCoro::Task<FileRootsResult> RemoteFileSource::roots()
 {
     RemoteApiClient& client = m_container.read(remoteApiClientProvider);
-    const std::optional<PairedConnection> connection
-        = co_await ensurePairedAndFetchRoots(m_container, client, m_device);
+    auto reconnected = m_reconnect(client, m_device);
+    const std::optional<PairedConnection> connection = co_await reconnected;
     if (!connection)
         throw RemoteApiException(QStringLiteral("unpaired"), currentTranslations()->errors().notPaired());
     m_favorite = connection->favorite;
