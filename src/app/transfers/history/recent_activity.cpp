@@ -35,7 +35,7 @@ void describeItem(RecentFileEntry& entry, const FileRootDto& root, const FileEnt
 
 void describePeer(RecentFileEntry& entry, const FavoriteDevice& device)
 {
-    entry.peerAlias = device.editedAlias.value_or(device.alias);
+    entry.peerAlias = shownName(device);
     entry.peerDeviceType = device.deviceType;
     entry.peerFingerprint = device.fingerprint;
 }
