@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Transfer benchmark on loopback, inside a private network namespace: a 1 GiB download and
 # upload through the files API beside the same bytes from and to nginx over TLS with the
-# same kind of certificate (RSA 2048, self-signed), the host's peak memory during each,
-# and a listing of 2000 entries beside a bare lstat loop plus one small request. Each
-# transfer runs three times; the best of each server counts.
+# same kind of certificate (RSA 2048, self-signed), the host's peak memory during each, a
+# listing of 2000 entries beside nginx's JSON index of the same folder (both on one kept-alive
+# connection) and beside a bare lstat loop plus one small request, and the host's event-loop
+# delay (a 10 ms timer measuring its own lateness) during the upload and the listing. Each
+# figure is measured in three rounds and each round is printed; the best round counts.
+# Our upload stays durable (flushed before it is answered); nginx's PUT is not flushed.
+#
+# Both servers run on the same two cores and every client on two others when the machine has
+# four or more, so a client never takes a server's core; the bench says which.
 #
 # Usage: bench/transfer_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
-# Targets: download >= 0.9 of nginx, upload >= 0.8, peak <= 64 MiB above idle, listing <= 3x.
+# Targets: download >= 0.9 of nginx, upload >= 0.9, peak <= 64 MiB above idle, listing <= 1.5x
+# nginx's JSON index, event-loop delay <= 50 ms.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +33,14 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-bench-XXXXXX")
 host_pid=
 nginx_pid=
+if [ "$(nproc)" -ge 4 ]; then
+  servers=(taskset -c 0,1) clients=(taskset -c 2,3)
+  pinning="servers on CPUs 0-1, clients on CPUs 2-3"
+else
+  servers=() clients=()
+  pinning="not pinned (fewer than 4 CPUs)"
+fi
+
 cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
@@ -45,8 +60,11 @@ head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin
 for i in $(seq -w 0 1999); do : > share/list/f$i.txt; done
 size=$(stat -c %s share/big.bin)
 
-"$bench_bin" serve --root "$work/share" --key server.key --cert server.pem --client-fingerprint "$client_fp" \
-  --prefs "$work/prefs.json" --port 0 > host.out 2> host.err &
+# The host reads its probe commands from a pipe that stays open for the whole run.
+mkfifo probe.in
+exec 3<>probe.in
+"${servers[@]}" "$bench_bin" serve --root "$work/share" --key server.key --cert server.pem \
+  --client-fingerprint "$client_fp" --prefs "$work/prefs.json" --port 0 < probe.in > host.out 2> host.err &
 host_pid=$!
 for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
 port=$(awk '/^ready/ {print $2}' host.out)
@@ -69,13 +87,25 @@ http {
     ssl_certificate $work/server.pem;
     ssl_certificate_key $work/server.key;
     root $work/share;
+    location /list/ { autoindex on; autoindex_format json; }
     location /dav/ { root $work; dav_methods PUT; client_max_body_size 0; }
   }
 }
 EOF
-nginx -c "$work/nginx.conf" -p "$work" &
+"${servers[@]}" nginx -c "$work/nginx.conf" -p "$work" &
 nginx_pid=$!
 for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$nginx_port/list/f0000.txt" && break; sleep 0.1; done
+curl_bin=$(command -v curl)
+curl() { "${clients[@]}" "$curl_bin" "$@"; }
+
+# The host's largest event-loop delay since the last call, in ms.
+probe() {
+  local before
+  before=$(grep -c '^probe' host.out || true)
+  echo report >&3
+  for _ in $(seq 50); do [ "$(grep -c '^probe' host.out || true)" -gt "$before" ] && break; sleep 0.1; done
+  awk '/^probe/ {v = $2} END {print (v == "" ? "none" : v)}' host.out
+}
 
 api="https://127.0.0.1:$port/zelcor/remote/wendaro"
 auth=(--cert client.pem --key client.key)
@@ -86,9 +116,12 @@ mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 idle_kib=$(kib VmRSS)
 
 best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
-ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 peak_down_kib=0 peak_up_kib=0
+least() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
+mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0
+echo "cores: $pinning"
 # Three rounds, each server's best: the machine is shared and single runs vary widely.
-for _ in 1 2 3; do
+for round in 1 2 3; do
   # Download.
   echo 5 > /proc/$host_pid/clear_refs
   speed=$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
@@ -104,8 +137,12 @@ for _ in 1 2 3; do
   session=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["sessionId"])')
   token=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["files"]["f"]["token"])')
   echo 5 > /proc/$host_pid/clear_refs
+  echo reset >&3
   speed=$(curl -sk "${auth[@]}" -X POST -H 'Expect:' -T share/big.bin -o upload.answer -w '%{speed_upload}' \
     "$api/upload/content?pairId=bench-pair&sessionId=$session&fileId=f&token=$token")
+  delay=$(probe)
+  upload_delay=$(best "$upload_delay" "$delay")
+  round_up=$speed
   ours_up=$(best "$ours_up" "$speed")
   peak_up_kib=$(best "$peak_up_kib" "$(kib VmHWM)")
   cmp -s share/big.bin share/upload.bin || { echo "upload stored other bytes: $(cat upload.answer)"; exit 1; }
@@ -113,13 +150,26 @@ for _ in 1 2 3; do
   speed=$(curl -sk -H 'Expect:' -T share/big.bin -o /dev/null -w '%{speed_upload}' "https://127.0.0.1:$nginx_port/dav/up.bin")
   nginx_up=$(best "$nginx_up" "$speed")
   rm -f dav/up.bin
+  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9); event-loop delay %s ms (target <= 50)\n' \
+    "$round" "$(mibs "$round_up")" "$(mibs "$speed")" "$(ratio "$round_up" "$speed")" "$delay"
 done
 
 # Listing of 2000 entries and one small request, each the median of 10 on one connection.
 median_ms() { sort -n | awk '{v[NR] = $1 * 1000} END {printf "%.3f", v[int((NR + 1) / 2)]}'; }
 times_of() { local url=$1; local args=(); for _ in $(seq 11); do args+=(-o /dev/null "$url"); done
   curl -sk "${auth[@]}" -w '%{time_total}\n' "${args[@]}" | tail -n 10; }
-list_ms=$(times_of "$api/list?pairId=bench-pair&rootId=r1&path=list" | median_ms)
+list_ms=999999 index_ms=999999 list_delay=0
+for round in 1 2 3; do
+  echo reset >&3
+  ours=$(times_of "$api/list?pairId=bench-pair&rootId=r1&path=list" | median_ms)
+  delay=$(probe)
+  theirs=$(times_of "https://127.0.0.1:$nginx_port/list/" | median_ms)
+  list_ms=$(least "$list_ms" "$ours")
+  index_ms=$(least "$index_ms" "$theirs")
+  list_delay=$(best "$list_delay" "$delay")
+  printf 'round %s: listing 2000 entries wendaro %s ms, nginx JSON index %s ms, ratio %s (target <= 1.5); event-loop delay %s ms (target <= 50)\n' \
+    "$round" "$ours" "$theirs" "$(ratio "$ours" "$theirs")" "$delay"
+done
 small_ms=$(times_of "$api/roots?pairId=bench-pair" | median_ms)
 lstat_ms=$("$bench_bin" lstat share/list)
 floor_ms=$(awk -v a="$lstat_ms" -v b="$small_ms" 'BEGIN {printf "%.3f", a + b}')
@@ -127,10 +177,13 @@ read -r _ read_ms _ json_ms < <("$bench_bin" listing share/list)
 
 printf 'download 1 GiB: wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
   "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" "$(ratio "$ours_down" "$nginx_down")"
-printf 'upload 1 GiB:   wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.8)\n' \
+printf 'upload 1 GiB:   wendaro %s MiB/s (durable), nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
   "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" "$(ratio "$ours_up" "$nginx_up")"
 printf 'host memory: idle %s MiB, peak above idle: download %s MiB, upload %s MiB (target <= 64)\n' \
   "$(mib "$idle_kib")" "$(mib $((peak_down_kib - idle_kib)))" "$(mib $((peak_up_kib - idle_kib)))"
-printf 'listing 2000 entries: %s ms; lstat loop %s ms + small request %s ms = %s ms; ratio %s (target <= 3)\n' \
-  "$list_ms" "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
+printf 'listing 2000 entries: wendaro %s ms, nginx JSON index %s ms, ratio %s (target <= 1.5)\n' \
+  "$list_ms" "$index_ms" "$(ratio "$list_ms" "$index_ms")"
+printf '  beside lstat loop %s ms + small request %s ms = %s ms: ratio %s\n' \
+  "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
+printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50)\n' "$upload_delay" "$list_delay"
 printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"

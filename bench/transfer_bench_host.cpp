@@ -1,6 +1,8 @@
 // The benchmark's host: "serve" answers the files API for one folder over TLS on loopback
 // until it is killed; "lstat" times a bare lstat loop over a folder, the floor a listing is
-// compared with.
+// compared with. While serving, a 10 ms timer measures how late the event loop runs it; a
+// line "reset" on standard input starts a new measurement, "report" prints the largest
+// delay since as "probe <ms>".
 
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/persistence/persistence_service.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <QCoreApplication>
@@ -23,8 +26,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace wendaro;
@@ -107,7 +112,57 @@ QCoro::Task<void> timeListing(QString folder)
     QCoreApplication::quit();
 }
 
+// A timer that fires every 10 ms and keeps the largest delay past its due time.
+class LatencyProbe {
+public:
+    LatencyProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kIntervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+        m_input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(m_input.get(), &QSocketNotifier::activated, [this] { command(); });
+    }
+
+private:
+    static constexpr qint64 kIntervalMs = 10;
+
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_lastNs >= 0) {
+            m_worstNs = std::max(m_worstNs, now - m_lastNs - kIntervalMs * 1'000'000);
+        }
+        m_lastNs = now;
+    }
+
+    void command()
+    {
+        char line[64] = {};
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (got <= 0) {
+            m_input->setEnabled(false);
+            return;
+        }
+        if (std::strncmp(line, "report", 6) == 0) {
+            std::printf("probe %.1f\n", double(m_worstNs) / 1e6);
+            std::fflush(stdout);
+        }
+        m_worstNs = 0;
+        m_lastNs = -1;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QSocketNotifier> m_input;
+    qint64 m_lastNs = -1;
+    qint64 m_worstNs = 0;
+};
+
 struct Host {
+    std::unique_ptr<LatencyProbe> probe;
     std::shared_ptr<PersistenceService> persistence;
     std::unique_ptr<ProviderContainer> container;
     std::shared_ptr<FilesApiController> controller;
@@ -151,6 +206,7 @@ QCoro::Task<void> startServing(Host& host, QStringList arguments)
         ServerTlsContext::fromPem(fileBytes(argumentOf(arguments, QStringLiteral("--key"))),
             fileBytes(argumentOf(arguments, QStringLiteral("--cert")))),
         {});
+    host.probe = std::make_unique<LatencyProbe>();
     std::printf("ready %d\n", int(host.server->port()));
     std::fflush(stdout);
 }

@@ -11,6 +11,8 @@ build_dir=${WENDARO_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen AVAHI_COMPAT_NOWARN=1
 bash scripts/in-private-network.sh \
   ctest --test-dir "$build_dir" --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
+# A short run of each fuzz target (about a minute, side by side) from the corpus in fuzz/.
+bash scripts/fuzz.sh
 
 [ "${WENDARO_SANITIZERS:-0}" = 1 ] || exit 0
 asan_dir=${WENDARO_ASAN_BUILD_DIR:-build-asan}

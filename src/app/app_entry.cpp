@@ -1,5 +1,6 @@
 #include "app_entry.h"
 
+#include "core/async/file_work.h"
 #include "core/logging/logger.h"
 #include "screens/app/app_startup.h"
 
@@ -41,6 +42,9 @@ int runApplication(int argc, char** argv, ShellHost host)
         Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
     session.reset();
+    // A file write still running (one the event loop no longer waits for) ends before the
+    // process does.
+    waitForFileWork();
     return code;
 }
 

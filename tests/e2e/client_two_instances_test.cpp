@@ -9,11 +9,12 @@
 #include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
+#include "hosting/routes/host_pairing_handlers.h"
+#include "e2e/two_instances.h"
 #include "hosting/roots/shared_folder_editing.h"
 #include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
-#include "transfers/api/client_test_fixture.h"
 #include "transfers/api/remote_api_exception.h"
 
 #include <gtest/gtest.h>
@@ -26,70 +27,12 @@ namespace {
 
 using namespace wendaro::testing;
 
-// One running instance: its container, its server on the given port and the hooks the
-// test plays the user through.
-class Instance {
-public:
-    Instance(const StoredSecurityContext& identity, const QString& name, int port)
-        : identity(identity)
-        , pairingHooks(std::make_shared<ClientPairingHooks>())
-        , discoveryHooks(std::make_shared<HostDiscoveryHooks>())
-    {
-        pairingHooks->isNavigatorMounted = [] { return true; };
-        pairingHooks->confirmPairRequest = [this](Device device) -> QCoro::Task<bool> {
-            confirmations.append(device.alias);
-            co_return false; // the re-pairing offer is only counted
-        };
-        pairingHooks->showError = [this](const QString& text) { errors.append(text); };
-        // The host user approves: the page stores the requester, then answers.
-        discoveryHooks->canShowPairRequestPage = [] { return true; };
-        discoveryHooks->showPairRequestPage = [this](FavoriteDevice candidate) -> QCoro::Task<void> {
-            const FavoriteDeviceAction save = SaveFavoriteDeviceAction { candidate };
-            co_await container->read(favoriteDevicesProvider).dispatch(save);
-            answerPairRequest(*container, true);
-        };
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            persistenceProvider.overrideWithValue(persistenceWithIdentity(identity)),
-            deviceRawInfoProvider.overrideWithValue(
-                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, name })),
-            clientPairingHooksProvider.overrideWithValue(pairingHooks),
-            hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) });
-        const OptionalServerState state
-            = runTask(container->read(serverProvider).startServerWith(name, port));
-        this->port = state ? state->port : 0;
-    }
-    ~Instance() { runVoidTask(container->read(serverProvider).stopServer()); }
-
-    Device asPeer() const
-    {
-        return Device { QStringLiteral("127.0.0.1"), port, identity.certificateHash,
-            container->read(serverProvider).state()->alias, std::nullopt, DeviceType::linux };
-    }
-    QList<FavoriteDevice> favorites() const { return container->read(favoriteDevicesProvider).state(); }
-    QList<RecentFileEntry> history() const { return container->read(recentFilesProvider).state(); }
-
-    const StoredSecurityContext& identity;
-    std::shared_ptr<ClientPairingHooks> pairingHooks;
-    std::shared_ptr<HostDiscoveryHooks> discoveryHooks;
-    std::unique_ptr<ProviderContainer> container;
-    int port = 0;
-    QStringList confirmations;
-    QStringList errors;
-};
-
 QCoro::Task<QStringList> treePaths(FileEntryStream& stream)
 {
     QStringList paths;
     while (std::optional<FileEntryDto> file = co_await stream.next())
         paths.append(file->relativePath);
     co_return paths;
-}
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 TEST(ClientTwoInstances, PairBrowseChangeAndRepairAfterTheHostForgetsUs)

@@ -3,6 +3,10 @@
 # on, bounds the command's time, and leaves no namespace, process or folder behind, also
 # when it is interrupted.
 set -uo pipefail
+if [ "$(id -u)" != 0 ]; then
+  echo "skipped: the test hosts need root"
+  exit 77
+fi
 harness="$(dirname "$0")/run_in_hosts.sh"
 work=$(mktemp -d /tmp/wendaro-netns-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +22,10 @@ record_run() {
   echo "id=$NETNS_ID"
   echo "dir=$NETNS_RUN_DIR"
   for ns in $(ip netns list | awk '{print $1}' | grep "^$NETNS_ID-"); do
-    echo "pids=$(ip netns pids "$ns" | tr '\n' ' ')"
+    for pid in $(ip netns pids "$ns"); do
+      # With its start time, so that a number taken again by a new process is not mistaken for it.
+      echo "pid=$pid $(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f20)"
+    done
   done
 } >"$1.part"
 mv "$1.part" "$1"
@@ -35,13 +42,28 @@ expect_clean() {
   [ -n "$id" ] || { fail "$label: no run id"; return; }
   if ip netns list | grep -q "^$id-"; then fail "$label: namespaces left: $(ip netns list | grep "^$id-" | tr '\n' ' ')"; fi
   [ -e "$dir" ] && fail "$label: run folder $dir left"
-  for pid in $(sed -n 's/^pids=//p' "$record"); do
-    # A killed process may linger a moment as a zombie until its new parent reaps it.
-    if kill -0 "$pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; then
+  while read -r pid started; do
+    # A killed process takes a moment to end on a loaded machine: it is given 20 s.
+    for _ in $(seq 200); do still_running "$pid" "$started" || break; sleep 0.1; done
+    if still_running "$pid" "$started"; then
       fail "$label: process $pid left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
     fi
-  done
-  [ "$(sed -n 's/^pids=//p' "$record" | wc -w)" -ge 2 ] || fail "$label: no daemon processes were recorded"
+  done < <(sed -n 's/^pid=//p' "$record")
+  [ "$(grep -c '^pid=' "$record")" -ge 2 ] || fail "$label: no daemon processes were recorded"
+}
+
+# Whether the recorded process still runs: gone, a zombie, dead, exiting (PF_EXITING) or a
+# new process under the same number all count as ended.
+still_running() {
+  local pid=$1 started=$2 stat state flags
+  stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+  [ -n "$stat" ] || return 1
+  # The name in parentheses may hold blanks; the fields after it are plain.
+  read -r state _ _ _ _ _ flags _ <<<"${stat##*) }"
+  case $state in Z | X | x) return 1 ;; esac
+  (((flags & 0x4) != 0)) && return 1
+  [ -n "$started" ] && [ "$(cut -d' ' -f20 <<<"${stat##*) }")" != "$started" ] && return 1
+  return 0
 }
 
 record_run
@@ -72,13 +94,14 @@ rc=$?
 [ $rc = 7 ] || fail "exit code: expected 7, got $rc"
 expect_clean "$work/exit.record" "exit code"
 
-# The command's time is bounded.
+# The command's time is bounded: a command that would sleep 10 minutes is ended at its limit.
+# The bound shows that the limit cut it short, not how fast a busy machine is.
 start=$(date +%s)
-timeout 120 bash "$harness" -n 1 -t 2 -- sh -c '"$1" "$2"; exec sleep 60' sh "$work/record.sh" "$work/limit.record"
+timeout 900 bash "$harness" -n 1 -t 20 -- sh -c '"$1" "$2"; exec sleep 600' sh "$work/record.sh" "$work/limit.record"
 rc=$?
 elapsed=$(($(date +%s) - start))
 [ $rc = 124 ] || fail "time limit: expected 124, got $rc"
-[ $elapsed -lt 30 ] || fail "time limit: took $elapsed s"
+[ $elapsed -lt 500 ] || fail "time limit: the command was not cut short ($elapsed s)"
 expect_clean "$work/limit.record" "time limit"
 
 # An interrupted harness still cleans up, including what the command started in other hosts.

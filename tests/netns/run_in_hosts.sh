@@ -5,7 +5,14 @@
 # nothing touches the interfaces of the namespace this script is started in; that may be the
 # machine's own or a private one (unshare -n, scripts/in-private-network.sh). Needs root.
 #
-#   usage: run_in_hosts.sh [-n HOSTS] [-t SECONDS] -- command [args...]
+#   usage: run_in_hosts.sh [-n HOSTS] [-t SECONDS] [-b SETUP] [-2 HOSTS] -- command [args...]
+#
+#   -b SETUP   a shell command run in each host (NETNS_HOST set) before its eth0 is made, so
+#              that the interfaces it adds come first in the host's interface listing
+#   -2 LIST    the hosts (comma-separated numbers) that also get eth1 = 10.77.0.K/24 on a
+#              second bridge
+#
+# Without root it says so and exits 77, which the test runner counts as skipped.
 #
 # The command runs in host 1 with its time bounded (default 240 s; exit code 124 when it
 # runs out). Inside it:
@@ -19,10 +26,14 @@ set -euo pipefail
 
 hosts=2
 limit=240
+setup=
+second_nic=
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) hosts=$2; shift 2 ;;
     -t) limit=$2; shift 2 ;;
+    -b) setup=$2; shift 2 ;;
+    -2) second_nic=,$2,; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -30,6 +41,10 @@ done
 if [ $# -eq 0 ] || ! [[ $hosts =~ ^[0-9]+$ ]] || [ "$hosts" -lt 1 ] || [ "$hosts" -gt 50 ]; then
   echo "usage: $0 [-n HOSTS (1-50)] [-t SECONDS] -- command [args...]" >&2
   exit 64
+fi
+if [ "$(id -u)" != 0 ]; then
+  echo "netns: skipped, test hosts need root" >&2
+  exit 77
 fi
 for tool in ip dbus-daemon avahi-daemon timeout; do
   command -v "$tool" >/dev/null || { echo "netns: $tool is not installed" >&2; exit 1; }
@@ -89,6 +104,10 @@ if ! ip netns add "$id-sw" 2>"$run_dir/netns.err"; then
 fi
 ip -n "$id-sw" link add br0 type bridge
 ip -n "$id-sw" link set br0 up
+if [ -n "$second_nic" ]; then
+  ip -n "$id-sw" link add br1 type bridge
+  ip -n "$id-sw" link set br1 up
+fi
 
 for k in $(seq 1 "$hosts"); do
   ns=$id-h$k
@@ -97,12 +116,22 @@ for k in $(seq 1 "$hosts"); do
   ip netns add "$ns"
   ip -n "$ns" link set lo up
   ip -n "$ns" link set lo multicast on
+  if [ -n "$setup" ]; then
+    ip netns exec "$ns" env NETNS_HOST=$k sh -c "$setup" || { echo "netns: the set-up of host $k failed" >&2; exit 1; }
+  fi
   ip -n "$ns" link add eth0 type veth peer name p$k netns "$id-sw"
   ip -n "$id-sw" link set p$k master br0
   ip -n "$id-sw" link set p$k up
   ip -n "$ns" addr add 192.0.2.$k/24 dev eth0
   ip -n "$ns" link set eth0 up
   ip -n "$ns" route add 224.0.0.0/4 dev eth0
+  if [[ $second_nic == *,$k,* ]]; then
+    ip -n "$ns" link add eth1 type veth peer name q$k netns "$id-sw"
+    ip -n "$id-sw" link set q$k master br1
+    ip -n "$id-sw" link set q$k up
+    ip -n "$ns" addr add 10.77.0.$k/24 dev eth1
+    ip -n "$ns" link set eth1 up
+  fi
 
   cat >"$dir/bus.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -130,7 +159,7 @@ EOF
 host-name=host$k
 use-ipv4=yes
 use-ipv6=no
-allow-interfaces=eth0
+allow-interfaces=eth0,eth1
 ratelimit-interval-usec=1000000
 ratelimit-burst=1000
 [wide-area]

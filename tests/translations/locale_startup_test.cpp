@@ -85,6 +85,34 @@ TEST(LocaleStartup, RegistersTheSimpleRuleForFourteenLanguagesInOrder)
     }
 }
 
+TEST(LocaleStartup, ALanguageThatCannotBeLoadedLeavesTheStartRunningInEnglish)
+{
+    struct Case {
+        std::optional<QString> stored;
+        QStringList device;
+    };
+    // Chosen in the preferences, and followed from the device.
+    const Case cases[] = { { QStringLiteral("ja"), {} }, { std::nullopt, { "ja-JP" } } };
+    for (const Case& c : cases) {
+        PreferencesStore store = freshStore();
+        if (c.stored) {
+            runToEnd(store.writeString(QStringLiteral("locale"), *c.stored));
+        }
+        FakeUnitLoader loader;
+        loader.fail(AppLocale::ja);
+        LocaleSettings settings(loader.loader(), [&c] { return c.device; });
+        EXPECT_EQ(runToEnd(applyStoredLocale(store, settings)), AppLocale::en);
+        EXPECT_EQ(settings.currentTranslations()->meta().locale, AppLocale::en);
+
+        // The plural rules of every other language are still registered.
+        runToEnd(registerPluralRules(settings));
+        EXPECT_EQ(settings.builtTree(AppLocale::ja), nullptr);
+        ASSERT_NE(settings.builtTree(AppLocale::ko), nullptr);
+        EXPECT_TRUE(settings.builtTree(AppLocale::ko)->meta().pluralRule);
+        ASSERT_NE(settings.builtTree(AppLocale::zhHant), nullptr);
+    }
+}
+
 // The shipped wording, with the rules the application registers at start-up.
 TEST(LocaleStartup, ShippedPluralTextsFollowTheRegisteredRules)
 {

@@ -15,10 +15,17 @@ QCoro::Task<AppLocale> applyStoredLocale(const PreferencesStore& store, LocaleSe
         Logger("Init").warning(
             QStringLiteral("Ignoring the stored language"), QString::fromUtf8(error.what()));
     }
-    if (tag) {
-        co_return co_await settings.setLocaleFromTag(*tag);
+    // A language that cannot be loaded must not stop the start: English is always there.
+    try {
+        if (tag) {
+            co_return co_await settings.setLocaleFromTag(*tag);
+        }
+        co_return co_await settings.useDeviceLocale();
+    } catch (const std::exception& error) {
+        Logger("Init").warning(QStringLiteral("Starting in English: the language could not be loaded"),
+            QString::fromUtf8(error.what()));
     }
-    co_return co_await settings.useDeviceLocale();
+    co_return settings.currentLocale();
 }
 
 QList<AppLocale> localesWithSimplePluralRule()
@@ -37,7 +44,14 @@ QList<AppLocale> localesWithSimplePluralRule()
 QCoro::Task<void> registerPluralRules(LocaleSettings& settings)
 {
     for (AppLocale locale : localesWithSimplePluralRule()) {
-        co_await settings.setPluralRule(locale, simplePluralRule);
+        // One language that cannot be loaded leaves out only that language.
+        try {
+            co_await settings.setPluralRule(locale, simplePluralRule);
+        } catch (const std::exception& error) {
+            Logger("Init").warning(
+                QStringLiteral("Could not load the language \"%1\"").arg(localeTag(locale)),
+                QString::fromUtf8(error.what()));
+        }
     }
 }
 

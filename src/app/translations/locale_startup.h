@@ -9,8 +9,8 @@
 namespace wendaro {
 
 // Start-up, right after the preferences store opens: the stored "locale" tag becomes the
-// interface language, or, without one, the device's languages are followed. A failure fails
-// the start-up step.
+// interface language, or, without one, the device's languages are followed. A language that
+// cannot be loaded is logged and the interface stays in English.
 QCoro::Task<AppLocale> applyStoredLocale(const PreferencesStore& store, LocaleSettings& settings);
 
 // The languages that get simplePluralRule at start-up, in AppLocale order; the others keep
@@ -18,7 +18,7 @@ QCoro::Task<AppLocale> applyStoredLocale(const PreferencesStore& store, LocaleSe
 QList<AppLocale> localesWithSimplePluralRule();
 
 // Start-up: registers simplePluralRule for those languages, one after the other (which
-// loads each of them).
+// loads each of them); a language that cannot be loaded is logged and left out.
 QCoro::Task<void> registerPluralRules(LocaleSettings& settings);
 
 } // namespace wendaro

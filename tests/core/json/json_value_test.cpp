@@ -60,6 +60,47 @@ TEST(JsonValueParse, ReadsEscapesNumbersAndRepeatedKeys)
     EXPECT_EQ(JsonValue::parse("[1.0]")->toArray().first().type(), JsonValue::Type::Double);
 }
 
+TEST(JsonValueParse, ManyKeysKeepTheirOrderLookupsAndLastValues)
+{
+    // Enough members that the object is indexed; every tenth key comes again later.
+    QByteArray text = "{";
+    for (int i = 0; i < 2000; ++i) {
+        text += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ",";
+    }
+    for (int i = 0; i < 2000; i += 10) {
+        text += "\"k" + QByteArray::number(i) + "\":\"again\",";
+    }
+    text += "\"last\":true}";
+    const std::optional<JsonValue> value = JsonValue::parse(text);
+    ASSERT_TRUE(value);
+    const JsonValue::Object& members = value->toObject();
+    ASSERT_EQ(members.size(), 2001);
+    for (int i = 0; i < 2000; ++i) {
+        const QString key = QStringLiteral("k") + QString::number(i);
+        ASSERT_EQ(members[i].first, key) << "a repeated key keeps its first place";
+        const JsonValue* member = value->member(key);
+        ASSERT_TRUE(member) << i;
+        EXPECT_EQ(*member, i % 10 == 0 ? JsonValue("again") : JsonValue(i)) << i;
+    }
+    EXPECT_FALSE(value->member(u"k2000"));
+    EXPECT_EQ(JsonValue::parse(value->toJsonText()), value);
+
+    // A copy changed afterwards leaves the original and its lookups as they were.
+    JsonValue copy = *value;
+    copy.insert(QStringLiteral("k5"), JsonValue("changed"));
+    copy.insert(QStringLiteral("added"), JsonValue(1));
+    EXPECT_EQ(*value->member(u"k5"), JsonValue(5));
+    EXPECT_FALSE(value->member(u"added"));
+    EXPECT_EQ(*copy.member(u"k5"), JsonValue("changed"));
+    EXPECT_EQ(copy.toObject().size(), 2002);
+
+    // An object built from a member list with a name given twice finds the first.
+    const JsonValue built(JsonValue::Object { { QStringLiteral("a"), 1 }, { QStringLiteral("b"), 2 },
+        { QStringLiteral("c"), 3 }, { QStringLiteral("d"), 4 }, { QStringLiteral("e"), 5 },
+        { QStringLiteral("f"), 6 }, { QStringLiteral("g"), 7 }, { QStringLiteral("a"), 8 } });
+    EXPECT_EQ(*built.member(u"a"), JsonValue(1));
+}
+
 TEST(JsonValueParse, RejectsAnythingButOneValue)
 {
     EXPECT_TRUE(JsonValue::parse(QByteArray(500, '[') + QByteArray(500, ']')));

@@ -46,6 +46,30 @@ TEST(SleepEvents, EachEventSendsItsDiscoveryHooksInOrder)
     }
 }
 
+TEST(SleepEvents, SleepIsAllowedOnceThePeersWereToldAlsoWhenTellingThemFailed)
+{
+    for (const bool fails : { false, true }) {
+        QStringList calls;
+        DiscoveryLifecycleHooks hooks = recordingHooks(calls);
+        if (fails) {
+            hooks.stopForSleep = [&calls]() -> QCoro::Task<void> {
+                calls.append(QStringLiteral("sleep"));
+                throw std::runtime_error("no network");
+                co_return;
+            };
+        }
+        const auto allowSleep = [&calls] { calls.append(QStringLiteral("allow sleep")); };
+        const std::exception_ptr failure
+            = failureOf(handleSleepEvent(QStringLiteral("sleep"), hooks, {}, allowSleep));
+        EXPECT_EQ(bool(failure), fails);
+        EXPECT_EQ(calls, (QStringList { QStringLiteral("sleep"), QStringLiteral("allow sleep") })) << fails;
+
+        calls.clear();
+        ASSERT_FALSE(failureOf(handleSleepEvent(QStringLiteral("woke_up"), hooks, {}, allowSleep)));
+        EXPECT_EQ(calls, QStringList { QStringLiteral("wake") });
+    }
+}
+
 TEST(SleepEvents, TheRegisteredHandlerGetsWhatTheServiceReports)
 {
     DesktopSleepService service;

@@ -1,5 +1,6 @@
 #include "core/persistence/store_test_support.h"
 #include "core/startup/download_sessions.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -74,6 +75,36 @@ TEST_F(DownloadSessionsTest, ClearingDeletesTheSessionsButNeverFollowsALink)
     clearDownloadSessions();
     EXPECT_FALSE(QFileInfo(sessions).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+}
+
+TEST_F(DownloadSessionsTest, ClearingSkipsTheSessionsThatARunningInstanceHolds)
+{
+    std::shared_ptr<DownloadSessionFolder> held = DownloadSessionFolder::create(QStringLiteral("held"));
+    ASSERT_TRUE(QDir().mkpath(held->path() + QStringLiteral("/attempt")));
+    QFile copy(held->path() + QStringLiteral("/attempt/open-me.txt"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    EXPECT_EQ(modeOf(held->path()), 0700u);
+    // Left by a run that crashed: its lock file is there, nobody holds it.
+    std::shared_ptr<DownloadSessionFolder> crashed = DownloadSessionFolder::create(QStringLiteral("crashed"));
+    const QString crashedPath = crashed->path();
+    crashed.reset();
+    const QString sessions = downloadSessionsPath();
+    ASSERT_TRUE(QDir().mkpath(sessions + QStringLiteral("/old-without-lock")));
+
+    // The purge runs on a worker; a session folder asked for meanwhile waits for it.
+    auto purge = startDownloadSessionsCleanup();
+    auto finished = downloadSessionsCleanupFinished();
+    testing::awaitTask(std::move(finished));
+    EXPECT_TRUE(QFileInfo::exists(copy.fileName()));
+    EXPECT_FALSE(QFileInfo::exists(crashedPath));
+    EXPECT_FALSE(QFileInfo::exists(sessions + QStringLiteral("/old-without-lock")));
+    testing::awaitTask(std::move(purge));
+
+    held->remove();
+    EXPECT_FALSE(QFileInfo::exists(held->path()));
+    clearDownloadSessions();
+    EXPECT_FALSE(QFileInfo::exists(sessions));
 }
 
 } // namespace

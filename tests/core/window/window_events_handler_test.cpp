@@ -1,3 +1,4 @@
+#include "core/async/completion_signal.h"
 #include "core/persistence/store_test_support.h"
 #include "core/window/window_events_handler.h"
 
@@ -138,6 +139,22 @@ TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
     EXPECT_LT(elapsed.elapsed(), 4000); // well before the 5 s stall ends
     EXPECT_EQ(exitCodes, QList<int> { 0 });
     EXPECT_TRUE(log.text().contains(QStringLiteral("Exit cleanup did not complete")));
+}
+
+TEST(QuitSequence, EndsOnlyOncePendingWritesHaveFinished)
+{
+    QList<int> exitCodes;
+    CompletionSignal writesDone;
+    QuitSequence::Hooks hooks;
+    hooks.finishWrites = [writesDone]() -> QCoro::Task<void> { co_await writesDone; };
+    hooks.endProcess = [&](int code) { exitCodes.append(code); };
+    QuitSequence quit(nullptr, std::move(hooks));
+    quit.exitApplication();
+    spinUntil([] { return false; }, std::chrono::milliseconds(600)); // past the clean-up limit
+    EXPECT_TRUE(exitCodes.isEmpty());
+    writesDone.complete();
+    ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }));
+    EXPECT_EQ(exitCodes, QList<int> { 0 });
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "discovery/dnssd/mdns_candidate_ranking.h"
 #include "discovery/dnssd/mdns_service.h"
 #include "discovery/multicast/announcement_fixture.h"
 #include "discovery/support/netns_peer.h"
@@ -26,6 +27,13 @@ Device peerAt(const QString& ip, int port, const QString& fingerprint = kPeer)
     return device;
 }
 
+MdnsServiceOptions ownNetworksOption(std::function<QList<OwnNetwork>()> ownNetworks)
+{
+    MdnsServiceOptions options;
+    options.ownNetworks = std::move(ownNetworks);
+    return options;
+}
+
 MdnsServiceSighting sighting(QMap<QString, QString> txt, QStringList hosts = {}, int port = 41288)
 {
     return { QStringLiteral("Peer PC"), port, std::move(hosts), std::move(txt) };
@@ -36,14 +44,23 @@ class MdnsVerificationTest : public ::testing::Test {
 protected:
     MdnsVerificationTest()
     {
-        f.nearby().probeHello
-            = [this](
-                  QString ip, int, std::optional<QString> fingerprint) -> QCoro::Task<std::optional<Device>> {
+        f.nearby().probeHello = [this](QString ip, int, std::optional<QString> fingerprint,
+                                    ProbeCancelToken cancel) -> QCoro::Task<std::optional<Device>> {
             probed.append(ip);
             expectations.append(fingerprint);
+            tokens.insert(ip, cancel);
+            ++running;
             if (holdProbes) {
                 co_await QCoro::sleepFor(200ms);
             }
+            // A silent address answers nothing until its probe is given up (or 5 s).
+            for (int waited = 0; silent.contains(ip) && !cancel->isCancelled() && waited < 500; ++waited) {
+                co_await QCoro::sleepFor(10ms);
+            }
+            if (slow.contains(ip)) {
+                co_await QCoro::sleepFor(slow.value(ip));
+            }
+            --running;
             co_return answers.value(ip);
         };
         f.nearby().deviceByFingerprint = [this](const std::optional<QString>& fingerprint) {
@@ -58,6 +75,12 @@ protected:
         };
     }
 
+    // Probes given up by a race end on their own; none may outlive the fixture.
+    ~MdnsVerificationTest() override
+    {
+        spinUntil([this] { return running == 0; }, 6s);
+    }
+
     void verify(const MdnsServiceSighting& service)
     {
         runVoidTask(mdns.verifyMdnsService(service, f.fingerprint(), mdns.browseRun()));
@@ -65,7 +88,12 @@ protected:
     QStringList mdnsLines() { return f.logLinesStartingWith(QStringLiteral("[mDNS]")); }
 
     AnnouncementFixture f { { .localIps = { QStringLiteral("192.168.1.20") } } };
-    MdnsService mdns { f.container() };
+    QList<OwnNetwork> own;
+    MdnsService mdns { f.container(), ownNetworksOption([this] { return own; }) };
+    QHash<QString, ProbeCancelToken> tokens;
+    QSet<QString> silent;
+    QHash<QString, std::chrono::milliseconds> slow;
+    int running = 0;
     QStringList probed;
     QList<std::optional<QString>> expectations;
     QMap<QString, Device> answers;
@@ -141,6 +169,99 @@ TEST_F(MdnsVerificationTest, ListedDeviceAtACandidateIsTakenWithoutAProbe)
     verify(sighting({ { QStringLiteral("fp"), kPeer },
         { QStringLiteral("ip4"), QStringLiteral("192.168.1.30,10.0.0.7") } }));
     EXPECT_EQ(probed, (QStringList { QStringLiteral("10.0.0.7"), QStringLiteral("192.168.1.30") }));
+}
+
+TEST(MdnsProbeOrder, NeverProbesThisComputersAddressesAndTriesItsOwnSubnetsFirst)
+{
+    // Bridge and tunnel set up before eth0, as container and VPN tools do.
+    const QList<OwnNetwork> own { { QStringLiteral("172.17.0.1"), 16 }, { QStringLiteral("10.8.0.6"), 24 },
+        { QStringLiteral("192.0.2.1"), 24 }, { QStringLiteral("127.0.0.1"), 8 } };
+    struct Case {
+        QStringList ranked;
+        std::optional<QString> known;
+        QStringList probed;
+    };
+    const QList<Case> cases {
+        // Every such host has the same bridge address: probing it reaches this computer.
+        { { QStringLiteral("172.17.0.1"), QStringLiteral("10.8.0.9"), QStringLiteral("192.0.2.2") },
+            std::nullopt, { QStringLiteral("10.8.0.9"), QStringLiteral("192.0.2.2") } },
+        // Addresses of this computer's subnets first, ranking order within each group.
+        { { QStringLiteral("10.99.0.5"), QStringLiteral("192.0.2.2"), QStringLiteral("203.0.113.4"),
+              QStringLiteral("172.17.5.5") },
+            std::nullopt,
+            { QStringLiteral("192.0.2.2"), QStringLiteral("172.17.5.5"), QStringLiteral("10.99.0.5"),
+                QStringLiteral("203.0.113.4") } },
+        // The address the device is listed at stays first.
+        { { QStringLiteral("10.99.0.5"), QStringLiteral("192.0.2.2") }, QStringLiteral("10.99.0.5"),
+            { QStringLiteral("10.99.0.5"), QStringLiteral("192.0.2.2") } },
+        // A host route (/32) shares no subnet; loopback addresses are this computer's.
+        { { QStringLiteral("127.0.0.1"), QStringLiteral("10.8.1.1") }, std::nullopt,
+            { QStringLiteral("10.8.1.1") } },
+        { { QStringLiteral("172.17.0.1") }, std::nullopt, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ranked.join(QLatin1Char(',')).toStdString());
+        EXPECT_EQ(probeOrder(c.ranked, own, c.known), c.probed);
+    }
+    EXPECT_FALSE(liesInNetwork(QStringLiteral("10.0.0.2"), { QStringLiteral("10.0.0.1"), 32 }));
+}
+
+TEST_F(MdnsVerificationTest, ASilentCandidateDoesNotHoldUpTheNextAndTheFirstAnswerWins)
+{
+    own = { { QStringLiteral("172.17.0.1"), 16 }, { QStringLiteral("10.8.0.6"), 24 },
+        { QStringLiteral("10.77.0.1"), 24 } };
+    // The tunnel peer address is silent; the bridge address is this computer's own.
+    silent.insert(QStringLiteral("10.8.0.9"));
+    answers.insert(QStringLiteral("10.77.0.2"), peerAt(QStringLiteral("10.77.0.2"), 41288));
+    answers.insert(QStringLiteral("192.168.9.9"), peerAt(QStringLiteral("192.168.9.9"), 41288));
+    slow.insert(QStringLiteral("192.168.9.9"), 3000ms);
+    verify(sighting({ { QStringLiteral("fp"), kPeer },
+        { QStringLiteral("ip4"), QStringLiteral("172.17.0.1,10.8.0.9,10.77.0.2,192.168.9.9") } }));
+    EXPECT_FALSE(probed.contains(QStringLiteral("172.17.0.1")));
+    ASSERT_TRUE(probed.startsWith(QStringLiteral("10.8.0.9")));
+    EXPECT_TRUE(probed.contains(QStringLiteral("10.77.0.2")));
+    EXPECT_EQ(mdns.resolvedServices().value(QStringLiteral("Peer PC")).ip, QStringLiteral("10.77.0.2"));
+    EXPECT_TRUE(mdnsLines().contains(QStringLiteral("[mDNS] Verified Peer PC at 10.77.0.2:41288")));
+    // Whatever was still in flight is given up, so it cannot list the device elsewhere.
+    ASSERT_TRUE(tokens.contains(QStringLiteral("10.8.0.9")));
+    EXPECT_TRUE(tokens.value(QStringLiteral("10.8.0.9"))->isCancelled());
+    EXPECT_FALSE(probed.contains(QStringLiteral("192.168.9.9"))) << "not started once a try had won";
+}
+
+TEST_F(MdnsVerificationTest, WhenNoCandidateAnswersTheLineNamesThemAll)
+{
+    own = { { QStringLiteral("10.77.0.1"), 24 } };
+    verify(sighting({ { QStringLiteral("fp"), kPeer },
+        { QStringLiteral("ip4"), QStringLiteral("10.77.0.1,10.77.0.2,10.77.0.3") } }));
+    EXPECT_EQ(probed, (QStringList { QStringLiteral("10.77.0.2"), QStringLiteral("10.77.0.3") }));
+    EXPECT_EQ(mdnsLines(),
+        QStringList { QStringLiteral(
+            "[mDNS] Could not verify any endpoint for Peer PC in 10.77.0.1,10.77.0.2,10.77.0.3") });
+
+    // Only this computer's own addresses: nothing to probe, and still the line.
+    probed.clear();
+    f.clearLog();
+    verify(sighting(
+        { { QStringLiteral("fp"), kPeer }, { QStringLiteral("ip4"), QStringLiteral("10.77.0.1") } }));
+    EXPECT_TRUE(probed.isEmpty());
+    EXPECT_EQ(mdnsLines(),
+        QStringList { QStringLiteral("[mDNS] Could not verify any endpoint for Peer PC in 10.77.0.1") });
+}
+
+TEST_F(MdnsVerificationTest, ADeviceListedAtAPublicAddressIsProbedAtTheServicesPrivateOne)
+{
+    listed = peerAt(QStringLiteral("192.0.2.2"), 41288);
+    answers.insert(QStringLiteral("10.77.0.2"), peerAt(QStringLiteral("10.77.0.2"), 41288));
+    verify(sighting({ { QStringLiteral("fp"), kPeer },
+        { QStringLiteral("ip4"), QStringLiteral("192.0.2.2,10.77.0.2") } }));
+    EXPECT_EQ(probed.value(0), QStringLiteral("10.77.0.2"));
+    EXPECT_EQ(mdns.resolvedServices().value(QStringLiteral("Peer PC")).ip, QStringLiteral("10.77.0.2"));
+
+    // Without a private candidate the public listing is the known endpoint.
+    probed.clear();
+    verify(sighting(
+        { { QStringLiteral("fp"), kPeer }, { QStringLiteral("ip4"), QStringLiteral("192.0.2.2") } }));
+    EXPECT_TRUE(probed.isEmpty());
 }
 
 TEST_F(MdnsVerificationTest, VerificationsOfOneFingerprintShareOneRun)

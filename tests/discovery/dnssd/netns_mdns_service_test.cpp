@@ -59,7 +59,8 @@ TEST_F(NetnsAnnounceMdns, OwnServiceIsBrowsedAndResolvedButNeverProbed)
 {
     AnnouncementFixture f;
     int probes = 0;
-    f.nearby().probeHello = [&](QString, int, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
+    f.nearby().probeHello
+        = [&](QString, int, std::optional<QString>, ProbeCancelToken) -> QCoro::Task<std::optional<Device>> {
         ++probes;
         co_return std::nullopt;
     };

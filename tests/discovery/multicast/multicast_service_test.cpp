@@ -42,9 +42,8 @@ class MulticastServiceTest : public ::testing::Test {
 protected:
     MulticastServiceTest()
     {
-        f.nearby().probeHello
-            = [this](QString ip, int port,
-                  std::optional<QString> fingerprint) -> QCoro::Task<std::optional<Device>> {
+        f.nearby().probeHello = [this](QString ip, int port, std::optional<QString> fingerprint,
+                                    ProbeCancelToken) -> QCoro::Task<std::optional<Device>> {
             probes.append({ ip, port, fingerprint });
             co_return std::nullopt;
         };
@@ -141,6 +140,40 @@ TEST_F(MulticastServiceTest, HeardAnnouncementIsOnlyAHintForAProbe)
             EXPECT_EQ(presence.value(0), std::pair(kPeer, PresenceSource::udp));
         }
         EXPECT_EQ(udpLines(), c.line.isEmpty() ? QStringList {} : QStringList { c.line });
+    }
+}
+
+TEST_F(MulticastServiceTest, APublicSenderAddressNeverReplacesThePrivateAddressTheDeviceIsListedAt)
+{
+    std::optional<Device> listed;
+    f.nearby().deviceByFingerprint = [&](const std::optional<QString>&) { return listed; };
+    const QByteArray payload = "L10|" + kPeer.toUtf8() + "|41288";
+    struct Case {
+        std::optional<QString> listedAt;
+        QHostAddress sender;
+        QString probed;
+    };
+    const QList<Case> cases {
+        // What DNS-SD found on the peer's second address of the same interface stays.
+        { QStringLiteral("10.77.0.2"), kSender, QStringLiteral("10.77.0.2") },
+        // Not listed, or listed at a public address only: the sender is all there is.
+        { std::nullopt, kSender, QStringLiteral("192.0.2.7") },
+        { QStringLiteral("198.51.100.4"), kSender, QStringLiteral("192.0.2.7") },
+        // A private sender is probed where it is: the device has moved.
+        { QStringLiteral("10.77.0.2"), QHostAddress(QStringLiteral("192.168.4.9")),
+            QStringLiteral("192.168.4.9") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listedAt.value_or(QStringLiteral("unlisted")).toStdString());
+        listed.reset();
+        if (c.listedAt) {
+            listed = Device {};
+            listed->ip = *c.listedAt;
+            listed->fingerprint = kPeer;
+        }
+        probes.clear();
+        runVoidTask(service->handleAnnouncement(payload, c.sender));
+        EXPECT_EQ(probes, (QList<Probe> { Probe { c.probed, 41288, kPeer } }));
     }
 }
 

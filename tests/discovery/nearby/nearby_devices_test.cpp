@@ -61,6 +61,14 @@ TEST(NearbyDevices, ListKeepsTheOrderInWhichDevicesWereFirstListed)
     EXPECT_EQ(f.listedIps(),
         (QStringList { QStringLiteral("192.168.1.30"), QStringLiteral("192.168.1.4"),
             QStringLiteral("192.168.1.200") }));
+    // The state itself holds that order, which the Browse tab lists from.
+    EXPECT_EQ(f.nearby().state().devices.keys(), f.listedIps());
+
+    // A device that moves to a new address is listed last; the others keep their places.
+    f.list(peerDevice(QStringLiteral("192.168.1.5"), 30));
+    EXPECT_EQ(f.nearby().state().devices.keys(),
+        (QStringList {
+            QStringLiteral("192.168.1.4"), QStringLiteral("192.168.1.200"), QStringLiteral("192.168.1.5") }));
 }
 
 TEST(NearbyDevices, RemoveByIpChecksAnExpectedFingerprintWithoutRegardToCase)
@@ -135,6 +143,29 @@ TEST(NearbyDevices, HelloProbesToOneEndpointAreSharedAndReusedForFiveSeconds)
     f.nearby().clearNearbyDevices();
     testing::runTask(f.nearby().probeHello(kA, 41288));
     EXPECT_EQ(f.probes->helloCalls.size(), 3);
+}
+
+TEST(NearbyDevices, AnAnswerToAGivenUpHelloDoesNotMoveTheDevice)
+{
+    NearbyFixture f;
+    f.list(peerDevice(kA, 1));
+    testing::ManualGate gate;
+    f.probes->gate = &gate;
+    f.probes->answering.insert(kB, peerDevice(kB, 1));
+
+    const auto cancel = std::make_shared<ProbeCancel>();
+    auto outcome = std::make_shared<testing::TaskOutcome<std::optional<Device>>>();
+    testing::collectTask(f.nearby().probeHello(kB, 41288, testing::fingerprintOf(1), cancel), outcome);
+    cancel->cancel();
+    gate.open(); // this fake answers whether cancelled or not
+    ASSERT_TRUE(testing::spinUntil([&] { return outcome->done; }));
+    ASSERT_TRUE(outcome->value);
+    EXPECT_FALSE(outcome->value->has_value());
+    EXPECT_EQ(f.listedIps(), QStringList { kA });
+
+    // Given up before it started: nothing is sent.
+    EXPECT_FALSE(testing::runTask(f.nearby().probeHello(kB, 5000, std::nullopt, cancel)).has_value());
+    EXPECT_EQ(f.probes->helloCalls, QStringList { QStringLiteral("192.168.1.21:41288") });
 }
 
 TEST(NearbyDevices, PresenceOfAnUnlistedFingerprintIsPrunedAfterFiveMinutesWithoutAnnouncement)

@@ -53,7 +53,7 @@ public:
     using PeerProbeClient::PeerProbeClient;
 
     QCoro::Task<std::optional<Device>> postHello(
-        QString ip, int port, std::optional<QString> expected) override
+        QString ip, int port, std::optional<QString> expected, ProbeCancelToken) override
     {
         helloCalls.append(ip + QLatin1Char(':') + QString::number(port));
         std::optional<Device> device = co_await answer(ip, expected);

@@ -1,7 +1,6 @@
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/records/pair_dto.h"
-#include "discovery/pairing/client_address_probe.h"
-#include "discovery/pairing/client_open_paired_device.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "discovery/pairing/pairing_client_fixture.h"
 
@@ -120,92 +119,6 @@ TEST_F(ClientPairingTest, DismissedConfirmationSendsAndShowsNothing)
     EXPECT_FALSE(runTask(service().sendPairRequest(fixture.device(), true)));
     EXPECT_EQ(fixture.host.connections, 0);
     EXPECT_TRUE(fixture.notices.isEmpty());
-}
-
-TEST(ProbeAddress, PortFromTheTextOrTheSetting)
-{
-    const std::pair<QString, std::pair<QString, int>> cases[] = {
-        { "192.168.0.5", { "192.168.0.5", 41288 } },
-        { "192.168.0.5:5000", { "192.168.0.5", 5000 } },
-        { "192.168.0.5:x", { "192.168.0.5", 41288 } },
-        { "192.168.0.5:", { "192.168.0.5", 41288 } },
-    };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(parseProbeAddress(text, 41288), expected) << text.toStdString();
-}
-
-TEST_F(ClientPairingTest, AddressProbeClosesAndPairsOrMarksTheDialogFailed)
-{
-    std::optional<Device> found;
-    QStringList probed;
-    fixture.pairingHooks->probeInfo = [&](QString ip, int port) -> QCoro::Task<std::optional<Device>> {
-        probed.append(ip + QLatin1Char(':') + QString::number(port));
-        co_return found;
-    };
-    auto dialog = std::make_shared<AddressProbeDialog>();
-    bool mounted = true;
-    int closed = 0;
-    dialog->isMounted = [&] { return mounted; };
-    dialog->close = [&] { ++closed; };
-
-    runVoidTask(submitAddressProbe(fixture.container(), dialog, ""));
-    EXPECT_TRUE(probed.isEmpty());
-    runVoidTask(submitAddressProbe(fixture.container(), dialog, "10.1.2.3:5000"));
-    EXPECT_EQ(probed, QStringList { "10.1.2.3:5000" });
-    EXPECT_FALSE(dialog->busy);
-    EXPECT_TRUE(dialog->failed);
-
-    found = fixture.device();
-    fixture.host.answer = answerWith(200, pairAnswer(hostSideIdentity().certificateHash));
-    runVoidTask(submitAddressProbe(fixture.container(), dialog, "127.0.0.1"));
-    EXPECT_EQ(closed, 1);
-    EXPECT_EQ(fixture.confirmations, QStringList { "Host" });
-    EXPECT_EQ(stored().size(), 1);
-}
-
-TEST_F(ClientPairingTest, OpeningADeviceShowsRefusalsAndAlwaysFreesItsCard)
-{
-    store(fixture.favorite());
-    auto tab = std::make_shared<BrowseTabContext>();
-    QStringList errors;
-    QList<BrowseSession> pushed;
-    tab->isMounted = [] { return true; };
-    tab->showError = [&](const QString& text) { errors.append(text); };
-    tab->pushFileBrowser = [&](BrowseSession session) -> QCoro::Task<void> {
-        EXPECT_TRUE(tab->busyKeys.contains(hostSideIdentity().certificateHash));
-        pushed.append(session);
-        co_return;
-    };
-    const BrowseDeviceCard card { fixture.favorite(), fixture.device(), true };
-
-    fixture.host.answer = answerWith(403, apiError("read-not-allowed", "Read not allowed"));
-    runVoidTask(openPairedDevice(fixture.container(), tab, card));
-    EXPECT_EQ(errors, QStringList { "Browsing is disabled on Office." });
-    EXPECT_TRUE(pushed.isEmpty());
-    EXPECT_TRUE(tab->busyKeys.isEmpty());
-
-    fixture.host.answer
-        = answerWith(200, R"({"roots":[{"id":"r","name":"Docs"}],"canWrite":false,"deletesUseTrash":true})");
-    runVoidTask(openPairedDevice(fixture.container(), tab, card));
-    ASSERT_EQ(pushed.size(), 1);
-    EXPECT_EQ(pushed[0].roots.size(), 1);
-    EXPECT_FALSE(pushed[0].canWrite);
-    EXPECT_TRUE(pushed[0].deletesUseTrash);
-    EXPECT_EQ(pushed[0].source->displayName(), QStringLiteral("Office"));
-    EXPECT_TRUE(tab->busyKeys.isEmpty());
-
-    // A card already being opened is left alone.
-    tab->busyKeys.insert(hostSideIdentity().certificateHash);
-    runVoidTask(openPairedDevice(fixture.container(), tab, card));
-    EXPECT_EQ(pushed.size(), 1);
-
-    // An unpaired card only asks for a pairing, confirmed first.
-    tab->busyKeys.clear();
-    fixture.confirmAnswer = false;
-    runVoidTask(openPairedDevice(
-        fixture.container(), tab, BrowseDeviceCard { fixture.favorite(), fixture.device(), false }));
-    EXPECT_EQ(fixture.confirmations, QStringList { "Host" });
-    EXPECT_EQ(pushed.size(), 1);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/files/unsupported_operation_error.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/pairing_client_fixture.h"
@@ -177,6 +178,17 @@ TEST_F(RemoteFileSourceTest, CancelForgetsTheSessionEvenWhenTheHostFails)
         EXPECT_EQ(error.code(), QStringLiteral("session-invalid"));
     }
     EXPECT_TRUE(source.uploadSessions().isEmpty());
+}
+
+TEST_F(RemoteFileSourceTest, OpeningInPlaceIsRefusedWithoutAskingTheHost)
+{
+    try {
+        runVoidTask(source.openLocal(root, entry("docs/a.txt")));
+        FAIL() << "a remote file cannot be opened in place";
+    } catch (const UnsupportedOperationError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Remote open is not supported"));
+    }
+    EXPECT_TRUE(fixture.host.requests.isEmpty());
 }
 
 TEST_F(RemoteFileSourceTest, RootsRefreshThePairingOrFailUnpaired)

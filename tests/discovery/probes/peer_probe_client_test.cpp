@@ -89,6 +89,31 @@ TEST(PeerProbes, APinnedProbeNeverSendsToAnotherCertificate)
     p.peer.answer.body = registerJson(kOther);
     EXPECT_FALSE(p.info(kOther).has_value());
     EXPECT_TRUE(p.peer.requestLines.isEmpty()) << "the handshake was refused before the request";
+
+    // Nothing is paired here: the failed hello says that another device answered.
+    EXPECT_FALSE(p.hello(kOther).has_value());
+    EXPECT_TRUE(p.f.logContains(QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: The answer came from "
+                                               "another device than expected")
+                                    .arg(p.peer.port())));
+    EXPECT_FALSE(p.f.logContains(QStringLiteral("paired")));
+}
+
+TEST(PeerProbes, ACancelledHelloIsAbortedOrNotSentAndLogsNoFailure)
+{
+    ProbeFixture p;
+    p.peer.answer.body = registerJson(peerIdentity().certificateHash);
+    const auto cancelled = std::make_shared<ProbeCancel>();
+    cancelled->cancel();
+    EXPECT_FALSE(testing::runTask(
+        p.probes().postHello(QStringLiteral("127.0.0.1"), p.peer.port(), std::nullopt, cancelled))
+                     .has_value());
+    EXPECT_TRUE(p.f.container().read(networkLogProvider).state().isEmpty()) << "not even sent";
+
+    const auto cancel = std::make_shared<ProbeCancel>();
+    auto hello = p.probes().postHello(QStringLiteral("127.0.0.1"), p.peer.port(), std::nullopt, cancel);
+    cancel->cancel();
+    EXPECT_FALSE(testing::runTask(std::move(hello)).has_value());
+    EXPECT_FALSE(p.f.logContains(QStringLiteral("[TCP] Failed /HELLO")));
 }
 
 TEST(PeerProbes, FailuresYieldNothingAndOnlyHelloLogsThem)

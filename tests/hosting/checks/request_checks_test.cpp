@@ -243,3 +243,49 @@ TEST(JsonBodyParsing, AnswersTooLargeAndMalformedBodies)
                             : QStringLiteral("Request body malformed"));
     }
 }
+
+TEST_F(PairingCheck, AConnectionOfNoPairedDeviceIsRefusedBeforeItsBodyIsRead)
+{
+    const QByteArray valid = R"({"pairId":"full","rootId":"r","parentPath":"","name":"New"})";
+    const struct {
+        const char* name;
+        QString presented;
+        bool refused;
+    } cases[] = {
+        { "no certificate", QString(), true },
+        { "a certificate of no paired device", QStringLiteral("0123456789abcdef0123456789abcdef01234567"),
+            true },
+        { "a paired device's certificate, other case", kDeviceFingerprint.toUpper(), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto body = std::make_shared<MemoryRequestBody>(QList<QByteArray> { valid });
+        HttpRequest request("POST", "/x", {}, body);
+        request.setConnectionInfo(
+            QStringLiteral("10.0.0.66"), c.presented, QStringLiteral("127.0.0.1:41288"));
+        ParsedBody<CreateFolderRequestDto> parsed
+            = runTask(parsePairedJsonBody<CreateFolderRequestDto>(m_container, request, m_limiter));
+        EXPECT_EQ(body->isComplete(), !c.refused) << "the body is read only for a paired device";
+        if (!c.refused) {
+            EXPECT_TRUE(std::holds_alternative<CreateFolderRequestDto>(parsed));
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<HttpResponse>(parsed));
+        const Answer answer = answerOf(std::get<HttpResponse>(parsed));
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(answer.code, QStringLiteral("unpaired"));
+        EXPECT_EQ(answer.message, QStringLiteral("Unpaired devices"));
+    }
+    EXPECT_TRUE(m_container.read(networkLogProvider)
+                    .state()
+                    .last()
+                    .log.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.66: unpaired")));
+
+    // The refusals spent the address's tokens like any failed pairing check.
+    HttpRequest again("POST", "/x", {}, std::make_shared<MemoryRequestBody>(QList<QByteArray> { valid }));
+    again.setConnectionInfo(QStringLiteral("10.0.0.66"), QString(), QStringLiteral("127.0.0.1:41288"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(refuseUnpairedConnection(m_container, again, m_limiter));
+    }
+    EXPECT_EQ(refuseUnpairedConnection(m_container, again, m_limiter)->status(), 429);
+}

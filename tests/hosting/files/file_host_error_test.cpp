@@ -1,6 +1,7 @@
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/os_error_map.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace wendaro {
@@ -37,18 +38,22 @@ TEST(FileHostError, AnswersStatusAndMessageOfEachCode)
     }
 }
 
-TEST(MapOsError, TranslatesErrorNumbersByTheOneTable)
+TEST(MapOsError, TranslatesThePlatformsOwnErrorNumbers)
 {
     const std::pair<std::optional<int>, const char*> cases[] = {
-        { 5, "entry-busy" },
-        { 13, "entry-busy" },
-        { 32, "entry-busy" },
-        { 19, "read-only-volume" },
-        { 30, "read-only-volume" },
-        { 28, "insufficient-space" },
-        { 112, "insufficient-space" },
-        { 2, "write-failed" },
-        { 17, "write-failed" },
+        { EACCES, "entry-busy" },
+        { EPERM, "entry-busy" },
+        { EBUSY, "entry-busy" },
+        { ETXTBSY, "entry-busy" },
+        { EROFS, "read-only-volume" },
+        { ENOSPC, "insufficient-space" },
+        { EDQUOT, "insufficient-space" },
+        // Numbers that are busy, read-only or full elsewhere but not here.
+        { EIO, "write-failed" },
+        { ENODEV, "write-failed" },
+        { EHOSTDOWN, "write-failed" },
+        { ENOENT, "write-failed" },
+        { EEXIST, "write-failed" },
         { std::nullopt, "write-failed" },
     };
     for (const auto& [number, code] : cases) {

@@ -92,6 +92,10 @@ TEST_F(HostFileChanges, RefusesFoldersItCannotOrMustNotCreate)
         { QStringLiteral("missing"), QStringLiteral("inner"), QStringLiteral("entry-unavailable") },
         { QStringLiteral("taken.txt"), QStringLiteral("inner"), QStringLiteral("entry-unavailable") },
         { QStringLiteral("../outside"), QStringLiteral("inner"), QStringLiteral("entry-unavailable") },
+        // A malformed parent answers first, whatever the name.
+        { QStringLiteral("../outside"), QStringLiteral("a/b"), QStringLiteral("entry-unavailable") },
+        { QStringLiteral("C:/x"), QStringLiteral(".."), QStringLiteral("entry-unavailable") },
+        { QStringLiteral("docs\\x"), QStringLiteral("bad:name"), QStringLiteral("entry-unavailable") },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(failureCode(createFolderOnHost(service(), kRoot, c.parent, c.name)), c.code)
@@ -142,7 +146,7 @@ TEST_F(HostFileChanges, AFailedCaseOnlyRenameKeepsTheFileUnderItsOwnName)
     failing.fileSystem = std::make_shared<FaultyFileSystem>(FaultyFileSystem::Call::rename, 1, EBUSY);
     EXPECT_EQ(failureCode(renameEntryOnHost(
                   failing, kRoot, QStringLiteral("photo.jpg"), QStringLiteral("Photo.jpg"))),
-        QStringLiteral("write-failed"));
+        QStringLiteral("entry-busy"));
     EXPECT_EQ(namesIn(QString()), QStringList { QStringLiteral("photo.jpg") });
 }
 
@@ -220,9 +224,11 @@ TEST_F(HostFileChanges, FailuresOfTheChangeAreMappedByTheOsErrorTable)
         { FaultyFileSystem::Call::makeFolder, EACCES, QStringLiteral("entry-busy") },
         { FaultyFileSystem::Call::makeFolder, ENOENT, QStringLiteral("write-failed") },
         { FaultyFileSystem::Call::rename, ENOSPC, QStringLiteral("insufficient-space") },
-        { FaultyFileSystem::Call::rename, EPIPE, QStringLiteral("entry-busy") },
+        { FaultyFileSystem::Call::rename, EBUSY, QStringLiteral("entry-busy") },
+        { FaultyFileSystem::Call::rename, EPIPE, QStringLiteral("write-failed") },
         { FaultyFileSystem::Call::remove, EROFS, QStringLiteral("read-only-volume") },
-        { FaultyFileSystem::Call::remove, EIO, QStringLiteral("entry-busy") },
+        { FaultyFileSystem::Call::remove, EIO, QStringLiteral("write-failed") },
+        { FaultyFileSystem::Call::remove, EPERM, QStringLiteral("entry-busy") },
     };
     for (const Case& c : cases) {
         FileHostService failing = service();

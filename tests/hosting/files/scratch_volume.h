@@ -1,10 +1,17 @@
 #pragma once
 
+#include "core/async/file_work.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <latch>
 #include <linux/capability.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QThreadPool>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
@@ -12,8 +19,28 @@
 
 namespace wendaro::testing {
 
-// Root ignores file permissions; while this lives, the calling thread has to obey them, so a
-// read-only folder really refuses a write. Without root it changes nothing.
+// Runs `step` once on each file worker thread, all of them at once, and waits for it.
+// Capabilities and the mount namespace belong to a thread, not to the process, and the host
+// file operations run their calls on those threads.
+inline void onEveryFileWorker(const std::function<void()>& step)
+{
+    const int threads = fileWorkPool().maxThreadCount();
+    std::latch started(threads);
+    std::latch done(threads);
+    for (int i = 0; i < threads; ++i) {
+        // Each holds its thread until all have started, so every thread takes one.
+        QFuture<void> job = runFileWork([&] {
+            started.arrive_and_wait();
+            step();
+            done.count_down();
+        });
+    }
+    done.wait();
+}
+
+// Root ignores file permissions; while this lives, the calling thread and the file workers
+// have to obey them, so a read-only folder really refuses a write. Without root it changes
+// nothing.
 class WithoutPermissionOverride {
 public:
     WithoutPermissionOverride()
@@ -26,11 +53,21 @@ public:
             reduced[capability / 32].effective &= ~(1u << (capability % 32));
         }
         m_changed = ::syscall(SYS_capset, &m_header, reduced) == 0;
+        if (m_changed) {
+            onEveryFileWorker([&] {
+                __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+                ::syscall(SYS_capset, &header, reduced);
+            });
+        }
     }
     ~WithoutPermissionOverride()
     {
         if (m_changed) {
             ::syscall(SYS_capset, &m_header, m_saved);
+            onEveryFileWorker([&] {
+                __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+                ::syscall(SYS_capset, &header, m_saved);
+            });
         }
     }
     WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
@@ -72,8 +109,22 @@ public:
 private:
     static bool enterPrivateMountNamespace()
     {
-        static const bool entered = ::unshare(CLONE_NEWNS) == 0
-            && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool entered = [] {
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                return false;
+            }
+            // The file workers join this thread's new namespace.
+            const int ns = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+            std::atomic<bool> joined = true;
+            onEveryFileWorker([&] {
+                if (::unshare(CLONE_FS) != 0 || ::setns(ns, CLONE_NEWNS) != 0) {
+                    joined = false;
+                }
+            });
+            ::close(ns);
+            return joined.load();
+        }();
         return entered;
     }
 

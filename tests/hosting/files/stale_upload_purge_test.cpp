@@ -18,12 +18,15 @@ protected:
     }
 };
 
-TEST_F(StaleUploadPurge, DeletesOnlyTemporaryUploadsOlderThanADayInEveryFolder)
+TEST_F(StaleUploadPurge, DeletesOnlyTheReceiversOwnTemporaryUploadsOlderThanADayInEveryFolder)
 {
     using std::chrono::hours;
     writeAged(QStringLiteral(".wendaro-upload-1.part"), hours(25));
     writeAged(QStringLiteral("a/b/.wendaro-upload-2.part"), hours(25));
+    writeAged(QStringLiteral("a/b/.wendaro-upload-3.part"), hours(48));
+    // Hidden like the receiver's files, but the user's own: another letter case.
     writeAged(QStringLiteral("a/.WENDARO-UPLOAD-3.part"), hours(48));
+    writeAged(QStringLiteral(".Wendaro-Upload-notes"), hours(48));
     writeAged(QStringLiteral("a/.wendaro-upload-4.part"), hours(23));
     writeAged(QStringLiteral("a/.wendaro-replace-backup-5"), hours(25));
     writeAged(QStringLiteral("a/old-photo.jpg"), hours(25));
@@ -45,11 +48,12 @@ TEST_F(StaleUploadPurge, DeletesOnlyTemporaryUploadsOlderThanADayInEveryFolder)
     };
     runVoidTask(purgeStaleTempUploads(purging));
 
-    EXPECT_EQ(namesIn(QString()), QStringList { QStringLiteral("a") });
+    EXPECT_EQ(
+        namesIn(QString()), (QStringList { QStringLiteral(".Wendaro-Upload-notes"), QStringLiteral("a") }));
     EXPECT_EQ(namesIn(QStringLiteral("a")),
-        (QStringList { QStringLiteral(".wendaro-replace-backup-5"), QStringLiteral(".wendaro-upload-4.part"),
-            QStringLiteral(".wendaro-upload-folder"), QStringLiteral("b"), QStringLiteral("old-photo.jpg"),
-            QStringLiteral("out") }));
+        (QStringList { QStringLiteral(".WENDARO-UPLOAD-3.part"), QStringLiteral(".wendaro-replace-backup-5"),
+            QStringLiteral(".wendaro-upload-4.part"), QStringLiteral(".wendaro-upload-folder"),
+            QStringLiteral("b"), QStringLiteral("old-photo.jpg"), QStringLiteral("out") }));
     EXPECT_EQ(namesIn(QStringLiteral("a/b")), QStringList());
     EXPECT_TRUE(QFileInfo::exists(outsidePath() + QStringLiteral("/.wendaro-upload-6.part")));
     EXPECT_EQ(host().openAccesses, 0);

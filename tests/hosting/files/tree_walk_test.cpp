@@ -45,6 +45,23 @@ TEST_F(TreeWalkTest, GivesFilesBreadthFirstWithRootRelativePaths)
     EXPECT_EQ(host().openAccesses, 0);
 }
 
+TEST_F(TreeWalkTest, FoldersAreWalkedByTheirRealNamesEvenWhereAPeerCouldNotNameThem)
+{
+    // Names a peer's path may not hold, but that a walk finds on disk.
+    writeFile(QStringLiteral("C:/a"));
+    writeFile(QStringLiteral("back\\slash/b"));
+    writeFile(QStringLiteral("later/c"));
+    writeFile(QStringLiteral("later/d:\\e"));
+
+    auto [paths, error] = drain(QString());
+    EXPECT_EQ(error, QString());
+    paths.sort();
+    EXPECT_EQ(paths,
+        (QStringList { QStringLiteral("C:/a"), QStringLiteral("back\\slash/b"), QStringLiteral("later/c"),
+            QStringLiteral("later/d:\\e") }));
+    EXPECT_EQ(host().openAccesses, 0);
+}
+
 TEST_F(TreeWalkTest, AFolderThatCannotBeReadEndsTheWalkAfterWhatWasGiven)
 {
     writeFile(QStringLiteral("a"));

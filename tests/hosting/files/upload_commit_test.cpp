@@ -29,10 +29,10 @@ protected:
     {
         runTask(withRootAccess(
             through, kRoot, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<bool> {
-                UploadTempFile file = UploadTempFile::open(through, realPath, target);
-                file.write(bytes.first(bytes.size() / 2));
-                file.write(bytes.sliced(bytes.size() / 2));
-                file.finish();
+                UploadTempFile file = co_await UploadTempFile::open(through, realPath, target);
+                co_await file.write(bytes.first(bytes.size() / 2));
+                co_await file.write(bytes.sliced(bytes.size() / 2));
+                co_await file.finish();
                 co_return true;
             }));
     }
@@ -190,7 +190,9 @@ TEST_F(UploadCommit, AReplaceNeverLosesTheUsersFile)
         QByteArray content;
     };
     const Case cases[] = {
-        { "flushing the new data", Call::sync, 1, EIO, QStringLiteral("entry-busy"), "old" },
+        { "flushing the new data", Call::sync, 1, EIO, QStringLiteral("write-failed"), "old" },
+        { "flushing the new data to a full disk", Call::sync, 1, ENOSPC, QStringLiteral("insufficient-space"),
+            "old" },
         { "keeping the backup", Call::link, 1, ENOSPC, QStringLiteral("insufficient-space"), "old" },
         { "keeping the backup without hard links", Call::link, 1, EPERM, QStringLiteral("no error"), "new!" },
         { "moving into place", Call::rename, 1, EROFS, QStringLiteral("read-only-volume"), "old" },
@@ -229,7 +231,6 @@ TEST_F(UploadCommit, WriteFailuresWhileReceivingAreMappedByTheOsErrorTable)
     const UploadTarget target = prepare(QString(), QStringLiteral("x.bin"), std::nullopt, 8);
     for (const auto& [call, error, code] : { std::tuple { Call::write, ENOSPC, "insufficient-space" },
              std::tuple { Call::write, EROFS, "read-only-volume" },
-             std::tuple { Call::sync, ENOSPC, "insufficient-space" },
              std::tuple { Call::write, EFBIG, "write-failed" } }) {
         FileHostService failing = service();
         failing.fileSystem = std::make_shared<FaultyFileSystem>(call, 1, error);
@@ -253,9 +254,9 @@ TEST_F(UploadCommit, AFullVolumeAnswersInsufficientSpace)
     const UploadTarget target = prepare(QString(), QStringLiteral("big.bin"), std::nullopt, big.size());
     EXPECT_EQ(failureCode(withRootAccess(service(), kRoot,
                   [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<bool> {
-                      UploadTempFile file = UploadTempFile::open(service(), realPath, target);
-                      file.write(big);
-                      file.finish();
+                      UploadTempFile file = co_await UploadTempFile::open(service(), realPath, target);
+                      co_await file.write(big);
+                      co_await file.finish();
                       co_return true;
                   })),
         QStringLiteral("insufficient-space"));
@@ -274,7 +275,9 @@ TEST_F(UploadCommit, AFolderSwappedForALinkCannotLeadTheBytesOutside)
 
     EXPECT_EQ(failureCode(withRootAccess(service(), kRoot,
                   [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<bool> {
-                      UploadTempFile::open(service(), realPath, target).write("evil");
+                      UploadTempFile file = co_await UploadTempFile::open(service(), realPath, target);
+                      co_await file.write("evil");
+                      co_await file.finish();
                       co_return true;
                   })),
         QStringLiteral("entry-unavailable"));

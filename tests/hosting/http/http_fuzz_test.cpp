@@ -46,7 +46,8 @@ TEST_F(HttpFuzzTest, MalformedRequestsGetA400AndTheConnectionCloses)
         { "negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400 },
         { "two different lengths",
             "POST /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", 400 },
-        { "huge length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400 },
+        // Well formed, only more than any limit.
+        { "huge length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413 },
         { "malformed query escape", "GET /echo?name=%zz HTTP/1.1\r\n\r\n", 400 },
         { "query not UTF-8", "GET /echo?name=%ff%fe HTTP/1.1\r\n\r\n", 400 },
         { "head over the limit", "GET /" + QByteArray(40'000, 'a') + " HTTP/1.1\r\n\r\n", 431 },
@@ -76,7 +77,7 @@ TEST_F(HttpFuzzTest, MalformedChunkedBodiesFailTheBodyReadCleanly)
         client->send("POST /upload HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" + body);
         const std::optional<RawResponse> response = client->readResponse(false, 3s);
         ASSERT_TRUE(response) << body.constData();
-        EXPECT_EQ(response->status, 500) << body.constData();
+        EXPECT_EQ(response->status, 400) << body.constData();
         EXPECT_TRUE(m_state->uploadFailure.startsWith(QStringLiteral("Malformed request body")))
             << body.constData();
         EXPECT_TRUE(client->waitClosed(3s)) << body.constData();

@@ -82,3 +82,24 @@ TEST(RateLimiter, IdleBucketsAreDroppedAndStartFull)
     EXPECT_EQ(limiter.bucketCount(), 1);
     EXPECT_EQ(acquireAll(limiter, QStringLiteral("a"), 100), 60);
 }
+
+TEST(RateLimiter, BucketsExpireByTheirLastRefillNotByWhenTheyWereMade)
+{
+    TestClock time;
+    RateLimiter limiter(60, 60s, time.clock());
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(limiter.tryAcquire(QString::number(i)));
+    }
+    time.now += 60s;
+    // Refilled now: "7" and "500" move behind the others in the expiry order.
+    ASSERT_TRUE(limiter.tryAcquire(QStringLiteral("7")));
+    ASSERT_TRUE(limiter.tryAcquire(QStringLiteral("500")));
+    time.now += 61s; // the rest idle for 121 s, these two for 61 s
+    ASSERT_TRUE(limiter.tryAcquire(QStringLiteral("new")));
+    EXPECT_EQ(limiter.bucketCount(), 3);
+    time.now += 60s;
+    ASSERT_TRUE(limiter.tryAcquire(QStringLiteral("new")));
+    EXPECT_EQ(limiter.bucketCount(), 1);
+    // A returning key starts again with a full bucket.
+    EXPECT_EQ(acquireAll(limiter, QStringLiteral("7"), 100), 60);
+}

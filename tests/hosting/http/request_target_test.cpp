@@ -15,7 +15,9 @@ TEST(RequestTarget, SplitsPathAndDecodesQueryParameters)
         { "/zelcor/remote/wendaro/list?pairId=abc&rootId=r1&path=a%2Fb%20c", "/zelcor/remote/wendaro/list",
             { { "pairId", "abc" }, { "rootId", "r1" }, { "path", "a/b c" } } },
         { "/a%20b/c", "/a%20b/c", {} }, // the path stays as received
-        { "/q?name=a+b", "/q", { { "name", "a+b" } } }, // "+" is not a blank
+        // Form encoding: "+" is a blank, a literal plus comes escaped.
+        { "/q?name=a+b&plus=a%2Bb.txt&both=x+%2B+y", "/q",
+            { { "name", "a b" }, { "plus", "a+b.txt" }, { "both", "x + y" } } },
         { "/q?name=%C3%A9t%C3%A9", "/q", { { "name", QString::fromUtf8("été") } } },
         { "/q?flag&x=1&x=2&&", "/q", { { "flag", "" }, { "x", "2" } } },
         { "/q?", "/q", {} },

@@ -47,10 +47,15 @@ public:
         m_socket.setSslConfiguration(configuration);
     }
 
+    // Connects from this local address (another loopback address, another peer).
+    void bindTo(const QHostAddress& local) { m_socket.bind(local); }
+
     bool connect(std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
         m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
-        return spinUntil([this] { return m_socket.isEncrypted(); }, timeout);
+        // A refused or failed handshake ends the wait at once.
+        spinUntil([this] { return m_socket.isEncrypted() || isClosed(); }, timeout);
+        return m_socket.isEncrypted();
     }
 
     void send(const QByteArray& bytes) { m_socket.write(bytes); }
@@ -85,6 +90,13 @@ public:
             result = tryParse(head, true);
         }
         return result;
+    }
+
+    // An answer that is here already, without waiting.
+    std::optional<RawResponse> pollResponse()
+    {
+        pull();
+        return tryParse(false);
     }
 
     bool waitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10))

@@ -197,6 +197,24 @@ TEST_F(LocalFileSourceTest, ListingWalkingAndReadingWorkAndAreNotRecorded)
     EXPECT_TRUE(history().isEmpty());
 }
 
+TEST_F(LocalFileSourceTest, AWalkGivesFoldersNamedLikeADriveOrWithABackslash)
+{
+    put(QStringLiteral("C:/a.txt"));
+    put(QStringLiteral("x\\y/b.txt"));
+    put(QStringLiteral("z/c.txt"));
+    std::unique_ptr<FileEntryStream> walk = runTask(source().tree(root(),
+        FileEntryDto(m_root.id, QString(), m_root.displayName, FileEntryKind::directory, QString()),
+        nullptr));
+    QStringList walked;
+    for (const FileEntryDto& file : drain(*walk)) {
+        walked.append(file.relativePath);
+    }
+    walked.sort();
+    EXPECT_EQ(walked,
+        (QStringList {
+            QStringLiteral("C:/a.txt"), QStringLiteral("x\\y/b.txt"), QStringLiteral("z/c.txt") }));
+}
+
 TEST_F(LocalFileSourceTest, ChangesAreMadeAndRecordedAsLocal)
 {
     put(QStringLiteral("a.txt"));

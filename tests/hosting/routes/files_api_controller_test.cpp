@@ -322,3 +322,26 @@ TEST_F(FilesApiHandlers, ADownloadSendsTheAnnouncedLengthAndIsRecordedOnlyWhenIt
     abandoned.outcome->value->bodySource()->finish(false);
     EXPECT_EQ(recorded.size(), 2);
 }
+
+TEST_F(FilesApiHandlers, AQueryPlusIsABlankAndAnEscapedPlusIsAPlus)
+{
+    writeFile("my notes.txt", "blank");
+    writeFile("a+b.txt", "plus");
+    struct Case {
+        const char* path;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        { "my+notes.txt", 200, "blank" }, { "my%20notes.txt", 200, "blank" }, { "a%2Bb.txt", 200, "plus" },
+        { "a+b.txt", 404, {} }, // reads as "a b.txt"
+    };
+    for (const Case& c : cases) {
+        const ApiAnswer answer = call("GET",
+            kContent + QStringLiteral("?pairId=%1&rootId=r1&path=%2").arg(kPairId, QLatin1String(c.path)));
+        EXPECT_EQ(answer.status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(answer.body, c.body) << c.path;
+        }
+    }
+}

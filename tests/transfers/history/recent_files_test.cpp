@@ -110,6 +110,19 @@ TEST_F(RecentFiles, ReadingKeepsWrappedAndBareEntriesAndSkipsTheRest)
         << "nothing is written back";
 }
 
+TEST_F(RecentFiles, AHistoryValueOfAnotherKindStartsEmptyWithAWarning)
+{
+    runVoidTask(persistence->store().writeString(QStringLiteral("history"), QStringLiteral("[]")));
+    testing::CapturedLog log;
+    EXPECT_TRUE(history().state().isEmpty());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Using the default of preference history")))
+        << log.text().toStdString();
+
+    ASSERT_FALSE(
+        failureOf(history().addRecentEntry(download(QStringLiteral("e1"), QStringLiteral("a.txt")))));
+    EXPECT_EQ(idsOf(stored()), QStringList { QStringLiteral("e1") });
+}
+
 TEST_F(RecentFiles, ARepeatedActivityMergesIntoTheNewestEntry)
 {
     runVoidTask(history().addRecentEntry(download(QStringLiteral("first"), QStringLiteral("a.txt"))));

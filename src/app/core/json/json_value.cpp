@@ -14,6 +14,9 @@ namespace {
 const JsonValue::Array kEmptyArray;
 const JsonValue::Object kEmptyObject;
 
+// Below this many members a scan is cheaper than keeping an index.
+constexpr qsizetype kIndexedObjectMembers = 8;
+
 void writeString(QByteArray& out, const QString& text)
 {
     out += '"';
@@ -160,6 +163,26 @@ double JsonValue::toDouble() const
     return 0.0;
 }
 
+JsonValue::JsonValue(Object value)
+    : m_value(std::make_shared<ObjectData>())
+{
+    ObjectData& data = *std::get<std::shared_ptr<ObjectData>>(m_value);
+    data.members = std::move(value);
+    if (data.members.size() >= kIndexedObjectMembers) {
+        data.indexMembers();
+    }
+}
+
+void JsonValue::ObjectData::indexMembers()
+{
+    // A name given twice is found at its first place, as a scan would find it.
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (!index.contains(members[i].first)) {
+            index.insert(members[i].first, i);
+        }
+    }
+}
+
 const JsonValue::Array& JsonValue::toArray() const
 {
     return isArray() ? *std::get<std::shared_ptr<Array>>(m_value) : kEmptyArray;
@@ -167,7 +190,7 @@ const JsonValue::Array& JsonValue::toArray() const
 
 const JsonValue::Object& JsonValue::toObject() const
 {
-    return isObject() ? *std::get<std::shared_ptr<Object>>(m_value) : kEmptyObject;
+    return isObject() ? std::get<std::shared_ptr<ObjectData>>(m_value)->members : kEmptyObject;
 }
 
 const JsonValue* JsonValue::member(QStringView key) const
@@ -175,28 +198,46 @@ const JsonValue* JsonValue::member(QStringView key) const
     if (!isObject()) {
         return nullptr;
     }
-    for (const auto& [name, value] : toObject()) {
-        if (name == key) {
-            return &value;
+    const ObjectData& data = *std::get<std::shared_ptr<ObjectData>>(m_value);
+    if (data.index.isEmpty()) {
+        for (const auto& [name, value] : data.members) {
+            if (name == key) {
+                return &value;
+            }
         }
+        return nullptr;
     }
-    return nullptr;
+    const auto found = data.index.constFind(key.toString());
+    return found == data.index.cend() ? nullptr : &data.members[*found].second;
 }
 
 JsonValue& JsonValue::insert(const QString& key, JsonValue value)
 {
     Q_ASSERT(isObject());
-    auto& shared = std::get<std::shared_ptr<Object>>(m_value);
+    auto& shared = std::get<std::shared_ptr<ObjectData>>(m_value);
     if (shared.use_count() > 1) {
-        shared = std::make_shared<Object>(*shared);
+        shared = std::make_shared<ObjectData>(*shared);
     }
-    for (auto& [name, existing] : *shared) {
-        if (name == key) {
-            existing = std::move(value);
-            return *this;
+    ObjectData& data = *shared;
+    if (data.index.isEmpty()) {
+        for (auto& [name, existing] : data.members) {
+            if (name == key) {
+                existing = std::move(value);
+                return *this;
+            }
         }
+        data.members.append({ key, std::move(value) });
+        if (data.members.size() >= kIndexedObjectMembers) {
+            data.indexMembers();
+        }
+        return *this;
     }
-    shared->append({ key, std::move(value) });
+    if (const auto found = data.index.constFind(key); found != data.index.cend()) {
+        data.members[*found].second = std::move(value);
+        return *this;
+    }
+    data.index.insert(key, data.members.size());
+    data.members.append({ key, std::move(value) });
     return *this;
 }
 

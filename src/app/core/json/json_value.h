@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <QByteArray>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -50,10 +51,7 @@ public:
         : m_value(std::make_shared<Array>(std::move(value)))
     {
     }
-    JsonValue(Object value)
-        : m_value(std::make_shared<Object>(std::move(value)))
-    {
-    }
+    JsonValue(Object value);
 
     static JsonValue object() { return JsonValue(Object {}); }
     static JsonValue array() { return JsonValue(Array {}); }
@@ -99,8 +97,17 @@ public:
     bool operator==(const JsonValue& other) const;
 
 private:
+    // The members in their order, and beside them, once an object has grown past a few
+    // members, where each name first appears: a body of many keys parses in linear time.
+    struct ObjectData {
+        Object members;
+        QHash<QString, qsizetype> index;
+
+        void indexMembers();
+    };
+
     std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<Array>,
-        std::shared_ptr<Object>>
+        std::shared_ptr<ObjectData>>
         m_value;
 };
 

@@ -2,10 +2,25 @@
 
 namespace wendaro {
 
-QCoro::Task<void> handleSleepEvent(
-    QString name, DiscoveryLifecycleHooks hooks, std::function<void()> allowAppTermination)
+namespace {
+
+struct CallOnExit {
+    std::function<void()> call;
+    ~CallOnExit()
+    {
+        if (call) {
+            call();
+        }
+    }
+};
+
+} // namespace
+
+QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycleHooks hooks,
+    std::function<void()> allowAppTermination, std::function<void()> allowSleep)
 {
     if (name == QLatin1String(kSleepEvent)) {
+        const CallOnExit sleepMayGoOn { std::move(allowSleep) };
         co_await hooks.stopForSleep();
     } else if (name == QLatin1String(kWokeUpEvent)) {
         co_await hooks.resumeAfterWake();

@@ -4,6 +4,7 @@
 #include "core/paired/favorite_devices_storage.h"
 
 #include <algorithm>
+#include <QPointer>
 
 namespace wendaro {
 
@@ -69,8 +70,12 @@ QCoro::Task<void> FavoriteDevicesNotifier::dispatch(FavoriteDeviceAction action)
     if (!next) {
         co_return;
     }
+    // The write finishes on a worker; the notifier may be gone by then.
+    const QPointer<FavoriteDevicesNotifier> self(this);
     co_await persistFavoriteDevices(m_persistence, *next);
-    setState(std::move(*next));
+    if (self) {
+        setState(std::move(*next));
+    }
 }
 
 std::optional<FavoriteDevice> FavoriteDevicesNotifier::findByFingerprint(const QString& fingerprint) const

@@ -2,10 +2,7 @@
 
 #include "core/persistence/preferences_store.h"
 #include "core/providers/provider_container.h"
-#include "core/settings/app_locale.h"
-#include "core/settings/argb_color.h"
-#include "core/settings/shared_root.h"
-#include "core/settings/theme_preference.h"
+#include "core/settings/settings_table.h"
 
 #include <optional>
 #include <QCoro/QCoroTask>
@@ -27,68 +24,25 @@ public:
     PreferencesStore& store() { return m_store; }
     const PreferencesStore& store() const { return m_store; }
 
-    QString readDeviceName() const;
-    int readPort() const; // 41288 when absent or outside 1..65535
-    bool readMulticastScan() const;
-    bool readMdnsScan() const;
-    QString readMulticastGroup() const;
-    std::optional<int> readMulticastPort() const; // not set when absent or outside 1..65535
-    bool readFullNetScan() const;
-    std::optional<QString> readScanIpRange() const;
-    ThemePreference readThemeMode() const; // system when absent or unknown (case-sensitive)
-    std::optional<ArgbColor> readPrimaryColor() const;
-    std::optional<AppLocale> readLocale() const; // not set when no language has the tag
-    bool readAutostart() const;
-    bool readCloseToTray() const;
-    qint64 readHistoryDepth() const;
-    bool readSaveHistory() const;
-    bool readBlockUnpaired() const;
-    bool readHideUnpaired() const;
-    qint64 readHideDeviceTypes() const;
-    bool readGridView() const;
-    bool readOpenFilesWithSingleClick() const;
-    bool readConfirmFileBrowserClose() const;
-    bool readDefaultAllowWrite() const;
-    bool readUseTrashForDeletes() const;
-    bool readShowHiddenFiles() const;
-    bool readWelcomeCompleted() const;
-    // The roots stored under "shared_roots_v1" in their order; an element that does not
-    // decode is left out (and disappears at the next write).
-    QList<SharedRoot> readSharedRoots() const;
+    // readName() and writeName(value) of every setting of the settings table. A write stores
+    // the value unchanged (the caller has checked it); not set removes the key, so that the
+    // next read gives the default again.
+#define WENDARO_SETTING_ACCESSORS(Name, member, Type, fallback, key, check, setter)                          \
+    Type read##Name() const;                                                                                 \
+    QCoro::Task<void> write##Name(const Type& value);
+    WENDARO_SETTINGS(WENDARO_SETTING_ACCESSORS)
+#undef WENDARO_SETTING_ACCESSORS
 
-    QCoro::Task<void> writeDeviceName(const QString& name);
-    QCoro::Task<void> writePort(int port); // stored unchanged: the caller has checked it
-    QCoro::Task<void> writeMulticastScan(bool value);
-    QCoro::Task<void> writeMdnsScan(bool value);
-    QCoro::Task<void> writeMulticastGroup(const QString& group);
-    // Not set removes the key, so that the next read gives the default again.
-    QCoro::Task<void> writeMulticastPort(std::optional<int> port);
-    QCoro::Task<void> writeFullNetScan(bool value);
-    QCoro::Task<void> writeScanIpRange(const std::optional<QString>& range);
-    QCoro::Task<void> writeThemeMode(ThemePreference mode);
-    QCoro::Task<void> writePrimaryColor(std::optional<ArgbColor> color);
-    QCoro::Task<void> writeAutostart(bool value);
-    QCoro::Task<void> writeCloseToTray(bool value);
-    QCoro::Task<void> writeHistoryDepth(qint64 depth);
-    QCoro::Task<void> writeSaveHistory(bool value);
-    QCoro::Task<void> writeBlockUnpaired(bool value);
-    QCoro::Task<void> writeHideUnpaired(bool value);
-    QCoro::Task<void> writeHideDeviceTypes(qint64 mask);
-    QCoro::Task<void> writeGridView(bool value);
-    QCoro::Task<void> writeOpenFilesWithSingleClick(bool value);
-    QCoro::Task<void> writeConfirmFileBrowserClose(bool value);
-    QCoro::Task<void> writeDefaultAllowWrite(bool value);
-    QCoro::Task<void> writeUseTrashForDeletes(bool value);
-    QCoro::Task<void> writeShowHiddenFiles(bool value);
+    bool readWelcomeCompleted() const;
     QCoro::Task<void> setWelcomeCompleted();
-    QCoro::Task<void> writeSharedRoots(const QList<SharedRoot>& roots);
 
     // Removes every key of the store.
     QCoro::Task<void> resetAllData();
 
 private:
-    template <class T> std::optional<T> readSetting(const char* key) const;
-    bool readFlag(const char* key, bool fallback) const;
+    template <class T> std::optional<T> readStored(const char* key) const;
+    template <class T, class Check> T readSetting(const char* key, const T& fallback, Check check) const;
+    template <class T> QCoro::Task<void> writeSetting(const char* key, const T& value);
 
     PreferencesStore m_store;
 };

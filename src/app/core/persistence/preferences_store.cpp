@@ -1,8 +1,11 @@
 #include "core/persistence/preferences_store.h"
 
+#include "core/async/file_work.h"
+#include "core/async/operation_chain.h"
 #include "core/persistence/preferences_file.h"
 
 #include <cmath>
+#include <QCoro/QCoroFuture>
 #include <QDir>
 
 namespace wendaro {
@@ -10,6 +13,11 @@ namespace wendaro {
 struct PreferencesStore::Data {
     QString filePath;
     PreferenceValues values;
+    // Changes made in memory so far, and how many of them the file holds.
+    quint64 changes = 0;
+    quint64 savedChanges = 0;
+    // One file write at a time, in the order of the changes.
+    OperationChain saves;
 };
 
 PreferencesStore::PreferencesStore(std::shared_ptr<Data> data)
@@ -20,7 +28,10 @@ PreferencesStore::PreferencesStore(std::shared_ptr<Data> data)
 PreferencesStore PreferencesStore::open(const QString& filePath)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
-    return PreferencesStore(std::make_shared<Data>(Data { path, loadPreferencesFile(path) }));
+    auto data = std::make_shared<Data>();
+    data->filePath = path;
+    data->values = loadPreferencesFile(path);
+    return PreferencesStore(std::move(data));
 }
 
 QString PreferencesStore::defaultFilePath()
@@ -85,8 +96,27 @@ std::optional<QStringList> PreferencesStore::readStringList(const QString& key) 
 
 QCoro::Task<void> PreferencesStore::save(std::shared_ptr<Data> data)
 {
-    savePreferencesFile(data->filePath, data->values);
-    co_return;
+    const quint64 change = ++data->changes;
+    return data->saves.run([data, change] { return saveThrough(data, change); });
+}
+
+QCoro::Task<void> PreferencesStore::saveThrough(std::shared_ptr<Data> data, quint64 change)
+{
+    // Each write takes the whole current content, so a burst of changes queued behind a
+    // slow write lands in one more write instead of one each.
+    if (data->savedChanges >= change) {
+        co_return;
+    }
+    const quint64 upTo = data->changes;
+    auto written
+        = runFileWork([path = data->filePath, values = data->values] { savePreferencesFile(path, values); });
+    co_await written;
+    data->savedChanges = upTo;
+}
+
+QCoro::Task<void> PreferencesStore::finishWrites() const
+{
+    return m_data->saves.run([]() -> QCoro::Task<void> { co_return; });
 }
 
 // Not a coroutine itself, so that memory holds the change before the caller gets the task.

@@ -30,7 +30,9 @@ public:
 //
 // Reads are answered from memory. Writes update the in-memory copy at once (a read right
 // after sees the new value) and complete when the file holds the change; a failed write
-// reaches the caller through the task and is not retried.
+// reaches the caller through the task and is not retried. The file is written on the
+// file-work pool, one write after another, each with everything changed until it starts,
+// so the file only ever moves forward and the last value wins.
 class PreferencesStore {
 public:
     // Opens (loading every key) the store at the default place, or at `filePath` when given.
@@ -58,12 +60,17 @@ public:
     QCoro::Task<void> remove(const QString& key);
     QCoro::Task<void> clear();
 
+    // Completes once every write started before it has ended (reached the file or failed);
+    // never fails itself.
+    QCoro::Task<void> finishWrites() const;
+
 private:
     struct Data;
     explicit PreferencesStore(std::shared_ptr<Data> data);
     template <class T> std::optional<T> read(const QString& key) const;
     QCoro::Task<void> write(const QString& key, PreferenceValue value);
     static QCoro::Task<void> save(std::shared_ptr<Data> data);
+    static QCoro::Task<void> saveThrough(std::shared_ptr<Data> data, quint64 change);
 
     // Copies share one store.
     std::shared_ptr<Data> m_data;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/device.h"
+#include "core/records/insertion_ordered_map.h"
 #include "core/records/record.h"
 
 namespace wendaro {
@@ -10,7 +11,7 @@ struct NearbyDevicesState {
     WENDARO_RECORD(NearbyDevicesState)
 
     QSet<QString> runningIps; // local addresses whose subnet scan is running
-    QMap<QString, Device> devices; // by IPv4 address
+    InsertionOrderedMap<Device> devices; // by IPv4 address, in the order they were found
     bool scanningNow = false; // a smart scan is running
     bool discoverable = false; // this device takes part in discovery
 

@@ -1,37 +1,17 @@
 #include "core/settings/settings_notifier.h"
 
 #include <algorithm>
+#include <QPointer>
 
 namespace wendaro {
 
 SettingsState loadSettingsState(const PersistenceService& persistence)
 {
     SettingsState state;
-    state.deviceName = persistence.readDeviceName();
-    state.port = persistence.readPort();
-    state.multicastScan = persistence.readMulticastScan();
-    state.mdnsScan = persistence.readMdnsScan();
-    state.multicastGroup = persistence.readMulticastGroup();
-    state.multicastPort = persistence.readMulticastPort();
-    state.fullNetScan = persistence.readFullNetScan();
-    state.scanIpRange = persistence.readScanIpRange();
-    state.themeMode = persistence.readThemeMode();
-    state.primaryColor = persistence.readPrimaryColor();
-    state.locale = persistence.readLocale();
-    state.autostart = persistence.readAutostart();
-    state.closeToTray = persistence.readCloseToTray();
-    state.historyDepth = persistence.readHistoryDepth();
-    state.saveHistory = persistence.readSaveHistory();
-    state.blockUnpaired = persistence.readBlockUnpaired();
-    state.hideUnpaired = persistence.readHideUnpaired();
-    state.hideDeviceTypes = persistence.readHideDeviceTypes();
-    state.sharedRoots = persistence.readSharedRoots();
-    state.gridView = persistence.readGridView();
-    state.openFilesWithSingleClick = persistence.readOpenFilesWithSingleClick();
-    state.confirmFileBrowserClose = persistence.readConfirmFileBrowserClose();
-    state.defaultAllowWrite = persistence.readDefaultAllowWrite();
-    state.useTrashForDeletes = persistence.readUseTrashForDeletes();
-    state.showHiddenFiles = persistence.readShowHiddenFiles();
+#define WENDARO_SETTING_LOAD(Name, member, Type, fallback, key, check, setter)                               \
+    state.member = persistence.read##Name();
+    WENDARO_SETTINGS(WENDARO_SETTING_LOAD)
+#undef WENDARO_SETTING_LOAD
     return state;
 }
 
@@ -50,62 +30,29 @@ template <class T>
 QCoro::Task<void> SettingsNotifier::replaceAfter(
     QCoro::Task<void> storeWrite, T SettingsState::*field, T value)
 {
+    // The write finishes on a worker; the notifier may be gone by then.
+    const QPointer<SettingsNotifier> self(this);
     co_await std::move(storeWrite);
+    if (!self) {
+        co_return;
+    }
     // The state of this moment, so that setters of other fields that overlapped keep theirs.
     setState(state().with(field, std::move(value)));
 }
 
-QCoro::Task<void> SettingsNotifier::setDeviceName(const QString& name)
-{
-    return replaceAfter(m_persistence->writeDeviceName(name), &SettingsState::deviceName, name);
-}
-
-QCoro::Task<void> SettingsNotifier::setPort(int port)
-{
-    const int checked = isPortInRange(port) ? port : kDefaultPort;
-    return replaceAfter(m_persistence->writePort(checked), &SettingsState::port, checked);
-}
-
-QCoro::Task<void> SettingsNotifier::setMulticastScan(bool value)
-{
-    return replaceAfter(m_persistence->writeMulticastScan(value), &SettingsState::multicastScan, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setMdnsScan(bool value)
-{
-    return replaceAfter(m_persistence->writeMdnsScan(value), &SettingsState::mdnsScan, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setMulticastGroup(const QString& group)
-{
-    return replaceAfter(m_persistence->writeMulticastGroup(group), &SettingsState::multicastGroup, group);
-}
-
-QCoro::Task<void> SettingsNotifier::setMulticastPort(std::optional<int> port)
-{
-    const std::optional<int> checked = port && isPortInRange(*port) ? port : std::nullopt;
-    return replaceAfter(m_persistence->writeMulticastPort(checked), &SettingsState::multicastPort, checked);
-}
-
-QCoro::Task<void> SettingsNotifier::setFullNetScan(bool value)
-{
-    return replaceAfter(m_persistence->writeFullNetScan(value), &SettingsState::fullNetScan, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setScanIpRange(const std::optional<QString>& range)
-{
-    return replaceAfter(m_persistence->writeScanIpRange(range), &SettingsState::scanIpRange, range);
-}
-
-QCoro::Task<void> SettingsNotifier::setThemeMode(ThemePreference mode)
-{
-    return replaceAfter(m_persistence->writeThemeMode(mode), &SettingsState::themeMode, mode);
-}
-
-QCoro::Task<void> SettingsNotifier::setPrimaryColor(std::optional<ArgbColor> color)
-{
-    return replaceAfter(m_persistence->writePrimaryColor(color), &SettingsState::primaryColor, color);
-}
+#define WENDARO_SETTING_SETTER_plain(Name, member, Type, fallback, check)                                    \
+    QCoro::Task<void> SettingsNotifier::set##Name(const Type& value)                                         \
+    {                                                                                                        \
+        Type checked = checkedSetting(value, Type(fallback), check);                                         \
+        return replaceAfter(m_persistence->write##Name(checked), &SettingsState::member, checked);           \
+    }
+#define WENDARO_SETTING_SETTER_own(Name, member, Type, fallback, check)
+#define WENDARO_SETTING_SETTER(Name, member, Type, fallback, key, check, setter)                             \
+    WENDARO_SETTING_SETTER_##setter(Name, member, Type, fallback, check)
+WENDARO_SETTINGS(WENDARO_SETTING_SETTER)
+#undef WENDARO_SETTING_SETTER
+#undef WENDARO_SETTING_SETTER_own
+#undef WENDARO_SETTING_SETTER_plain
 
 QCoro::Task<void> SettingsNotifier::setLocale(
     std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice)
@@ -113,79 +60,10 @@ QCoro::Task<void> SettingsNotifier::setLocale(
     return replaceAfter(applyChoice(locale), &SettingsState::locale, locale);
 }
 
-QCoro::Task<void> SettingsNotifier::setAutostart(bool value)
-{
-    return replaceAfter(m_persistence->writeAutostart(value), &SettingsState::autostart, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setCloseToTray(bool value)
-{
-    return replaceAfter(m_persistence->writeCloseToTray(value), &SettingsState::closeToTray, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setHistoryDepth(qint64 depth)
-{
-    return replaceAfter(m_persistence->writeHistoryDepth(depth), &SettingsState::historyDepth, depth);
-}
-
-QCoro::Task<void> SettingsNotifier::setSaveHistory(bool value)
-{
-    return replaceAfter(m_persistence->writeSaveHistory(value), &SettingsState::saveHistory, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setBlockUnpaired(bool value)
-{
-    return replaceAfter(m_persistence->writeBlockUnpaired(value), &SettingsState::blockUnpaired, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setHideUnpaired(bool value)
-{
-    return replaceAfter(m_persistence->writeHideUnpaired(value), &SettingsState::hideUnpaired, value);
-}
-
 QCoro::Task<void> SettingsNotifier::setHideDeviceTypes(const QList<DeviceType>& types)
 {
     const qint64 mask = deviceTypeMask(types);
     return replaceAfter(m_persistence->writeHideDeviceTypes(mask), &SettingsState::hideDeviceTypes, mask);
-}
-
-QCoro::Task<void> SettingsNotifier::setGridView(bool value)
-{
-    return replaceAfter(m_persistence->writeGridView(value), &SettingsState::gridView, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setOpenFilesWithSingleClick(bool value)
-{
-    return replaceAfter(
-        m_persistence->writeOpenFilesWithSingleClick(value), &SettingsState::openFilesWithSingleClick, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setConfirmFileBrowserClose(bool value)
-{
-    return replaceAfter(
-        m_persistence->writeConfirmFileBrowserClose(value), &SettingsState::confirmFileBrowserClose, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setDefaultAllowWrite(bool value)
-{
-    return replaceAfter(
-        m_persistence->writeDefaultAllowWrite(value), &SettingsState::defaultAllowWrite, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setUseTrashForDeletes(bool value)
-{
-    return replaceAfter(
-        m_persistence->writeUseTrashForDeletes(value), &SettingsState::useTrashForDeletes, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setShowHiddenFiles(bool value)
-{
-    return replaceAfter(m_persistence->writeShowHiddenFiles(value), &SettingsState::showHiddenFiles, value);
-}
-
-QCoro::Task<void> SettingsNotifier::setSharedRoots(const QList<SharedRoot>& roots)
-{
-    return replaceAfter(m_persistence->writeSharedRoots(roots), &SettingsState::sharedRoots, roots);
 }
 
 QCoro::Task<void> SettingsNotifier::removeSharedRoot(const QString& rootId)

@@ -14,7 +14,7 @@
 
 namespace wendaro {
 
-// Every field read through the typed reads of the preferences, in field order.
+// Every setting read through the typed reads of the preferences.
 SettingsState loadSettingsState(const PersistenceService& persistence);
 
 // Applies and stores a language choice (switching the interface language, then storing or
@@ -30,35 +30,24 @@ public:
     explicit SettingsNotifier(ProviderContainer& container);
     explicit SettingsNotifier(std::shared_ptr<PersistenceService> persistence);
 
-    QCoro::Task<void> setDeviceName(const QString& name);
-    QCoro::Task<void> setPort(int port); // outside 1..65535 becomes 41288
-    QCoro::Task<void> setMulticastScan(bool value);
-    QCoro::Task<void> setMdnsScan(bool value);
-    QCoro::Task<void> setMulticastGroup(const QString& group);
-    QCoro::Task<void> setMulticastPort(std::optional<int> port); // outside 1..65535 becomes not set
-    QCoro::Task<void> setFullNetScan(bool value);
-    QCoro::Task<void> setScanIpRange(const std::optional<QString>& range);
-    QCoro::Task<void> setThemeMode(ThemePreference mode);
-    QCoro::Task<void> setPrimaryColor(std::optional<ArgbColor> color);
+    // setName(value) of every setting the settings table marks `plain`; a value that fails
+    // the setting's check is stored as its default (a port outside 1..65535 as 41288, a
+    // multicast port outside it as not set).
+#define WENDARO_SETTING_SETTER_plain(Name, Type) QCoro::Task<void> set##Name(const Type& value);
+#define WENDARO_SETTING_SETTER_own(Name, Type)
+#define WENDARO_SETTING_SETTER(Name, member, Type, fallback, key, check, setter)                             \
+    WENDARO_SETTING_SETTER_##setter(Name, Type)
+    WENDARO_SETTINGS(WENDARO_SETTING_SETTER)
+#undef WENDARO_SETTING_SETTER
+#undef WENDARO_SETTING_SETTER_own
+#undef WENDARO_SETTING_SETTER_plain
+
     // Waits for `applyChoice` (the language switch and its store write), then replaces locale.
     QCoro::Task<void> setLocale(std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice);
-    QCoro::Task<void> setAutostart(bool value);
-    QCoro::Task<void> setCloseToTray(bool value);
-    QCoro::Task<void> setHistoryDepth(qint64 depth);
-    QCoro::Task<void> setSaveHistory(bool value);
-    QCoro::Task<void> setBlockUnpaired(bool value);
-    QCoro::Task<void> setHideUnpaired(bool value);
     QCoro::Task<void> setHideDeviceTypes(const QList<DeviceType>& types); // stored as the bit mask
-    QCoro::Task<void> setGridView(bool value);
-    QCoro::Task<void> setOpenFilesWithSingleClick(bool value);
-    QCoro::Task<void> setConfirmFileBrowserClose(bool value);
-    QCoro::Task<void> setDefaultAllowWrite(bool value);
-    QCoro::Task<void> setUseTrashForDeletes(bool value);
-    QCoro::Task<void> setShowHiddenFiles(bool value);
 
-    // The shared roots are only ever stored and replaced as a whole list.
-    QCoro::Task<void> setSharedRoots(const QList<SharedRoot>& roots);
-    // Stores and replaces the list only when a root had the id.
+    // The shared roots are only ever stored and replaced as a whole list (setSharedRoots):
+    // this stores and replaces the list only when a root had the id.
     QCoro::Task<void> removeSharedRoot(const QString& rootId);
     // Puts the root in place of the one with its id (keeping its position); nothing when none has it.
     QCoro::Task<void> replaceSharedRoot(const SharedRoot& root);

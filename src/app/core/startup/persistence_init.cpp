@@ -11,7 +11,7 @@ QCoro::Task<void> writeFirstRunValues(PreferencesStore& store)
     const QString welcome = QString::fromLatin1(kWelcomeCompletedKey);
     if (!store.contains(version)) {
         co_await store.writeInt(version, kPreferencesVersion);
-        co_await store.writeInt(QString::fromLatin1(kPrimaryColorKey), qint64(kDefaultPrimaryColor));
+        co_await store.writeInt(QString::fromLatin1(kPrimaryColorKey), qint64(kDefaultPrimaryColor.argb));
         co_await store.writeBool(welcome, false);
     } else if (!store.contains(welcome)) {
         co_await store.writeBool(welcome, true);

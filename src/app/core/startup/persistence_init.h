@@ -11,7 +11,6 @@ namespace wendaro {
 
 inline constexpr char kVersionKey[] = "version";
 inline constexpr qint64 kPreferencesVersion = 1;
-inline constexpr quint32 kDefaultPrimaryColor = 0xFF4E62C4;
 
 class PreferencesInitError : public std::runtime_error {
 public:

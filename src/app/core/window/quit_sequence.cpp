@@ -53,6 +53,12 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     if (!completed) {
         kLog.warning(QStringLiteral("Exit cleanup did not complete"));
     }
+    try {
+        QCoro::Task<void> writes = m_hooks.finishWrites();
+        co_await writes;
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Pending writes did not complete"), QString::fromUtf8(error.what()));
+    }
     m_hooks.endProcess(0);
 }
 

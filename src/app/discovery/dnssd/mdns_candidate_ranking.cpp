@@ -105,4 +105,30 @@ QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses,
     return ranked;
 }
 
+QStringList probeOrder(
+    const QStringList& ranked, const QList<OwnNetwork>& ownNetworks, const std::optional<QString>& knownIp)
+{
+    QStringList first;
+    QStringList near;
+    QStringList far;
+    for (const QString& candidate : ranked) {
+        const bool own
+            = std::any_of(ownNetworks.cbegin(), ownNetworks.cend(), [&](const OwnNetwork& network) {
+                  return QHostAddress(network.address) == QHostAddress(candidate);
+              });
+        if (own) {
+            continue;
+        }
+        if (knownIp && candidate == *knownIp) {
+            first.append(candidate);
+        } else if (std::any_of(ownNetworks.cbegin(), ownNetworks.cend(),
+                       [&](const OwnNetwork& network) { return liesInNetwork(candidate, network); })) {
+            near.append(candidate);
+        } else {
+            far.append(candidate);
+        }
+    }
+    return first + near + far;
+}
+
 } // namespace wendaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discovery/network/own_networks.h"
+
 #include <optional>
 #include <QString>
 #include <QStringList>
@@ -17,5 +19,13 @@ int candidateScore(
 // its host addresses, ordered by score, highest first; equal scores keep that order.
 QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses,
     const QStringList& hostAddresses, const QStringList& localIps, const std::optional<QString>& knownIp);
+
+// The order in which the ranked candidates are probed: never an address of this computer
+// (another computer on a bridge or tunnel of the same kind announces the same address, and a
+// probe there reaches this computer's own server), and the addresses in one of this
+// computer's own subnets before the others. The known address stays first; otherwise the
+// ranking's order holds within each group.
+QStringList probeOrder(
+    const QStringList& ranked, const QList<OwnNetwork>& ownNetworks, const std::optional<QString>& knownIp);
 
 } // namespace wendaro

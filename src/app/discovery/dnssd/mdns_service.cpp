@@ -9,8 +9,10 @@
 #include "discovery/dnssd/mdns_advertised_service.h"
 #include "discovery/dnssd/mdns_candidate_ranking.h"
 #include "discovery/multicast/nearby_sighting_hooks.h"
+#include "discovery/network/local_addresses.h"
 #include "discovery/network/network_state_notifier.h"
 
+#include <algorithm>
 #include <exception>
 #include <QPointer>
 
@@ -52,6 +54,53 @@ std::optional<QString> expectedFingerprint(const std::optional<QString>& fingerp
     return fingerprint->toLower();
 }
 
+// The probes of one service's candidates: the next one starts when every try so far has
+// failed or when the stagger fires, the first device that answers ends the race, and every
+// other try is then cancelled.
+struct CandidateRace {
+    int total = 0;
+    int started = 0;
+    int finished = 0;
+    std::optional<QString> expected;
+    std::optional<Device> winner;
+    QList<ProbeCancelToken> tries;
+    CompletionSignal done;
+    QTimer stagger;
+    std::function<bool()> isCurrent;
+    std::function<void()> startNext;
+
+    void settle()
+    {
+        if (done.isCompleted()) {
+            return;
+        }
+        stagger.stop();
+        for (const ProbeCancelToken& other : std::as_const(tries)) {
+            other->cancel();
+        }
+        done.complete();
+    }
+};
+
+QCoro::Task<void> runCandidateTry(
+    std::shared_ptr<CandidateRace> race, QCoro::Task<std::optional<Device>> probe)
+{
+    const std::optional<Device> device = co_await std::move(probe);
+    ++race->finished;
+    if (race->done.isCompleted()) {
+        co_return;
+    }
+    // The probe checks the fingerprint already; an answer from another device never counts.
+    if (device && (!race->expected || device->fingerprint.toLower() == *race->expected)) {
+        race->winner = device;
+        race->settle();
+    } else if (!race->isCurrent() || race->finished == race->total) {
+        race->settle();
+    } else if (race->finished == race->started) {
+        race->startNext(); // nothing left in flight: no reason to wait for the stagger
+    }
+}
+
 } // namespace
 
 MdnsService::MdnsService(ProviderContainer& container, MdnsServiceOptions options)
@@ -60,6 +109,9 @@ MdnsService::MdnsService(ProviderContainer& container, MdnsServiceOptions option
 {
     if (!m_options.clock) {
         m_options.clock = steadyNow;
+    }
+    if (!m_options.ownNetworks) {
+        m_options.ownNetworks = listOwnNetworks;
     }
     m_recoveryTimer.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the retries are due after 1 s, 2 s and 4 s.
@@ -430,9 +482,20 @@ QCoro::Task<void> MdnsService::verifyEndpoints(
     QPointer<MdnsService> self(this);
     NearbySightingHooks& nearby = m_container.read(nearbySightingHooksProvider);
     const std::optional<QString> expected = expectedFingerprint(fingerprint);
-    const std::optional<Device> known = expected ? nearby.deviceByFingerprint(expected) : std::nullopt;
-    const QStringList candidates = rankCandidateAddresses(txtValue(service, "ip4"), service.hostAddresses,
-        localIps(), known ? std::optional<QString>(known->ip) : std::nullopt);
+    std::optional<Device> known = expected ? nearby.deviceByFingerprint(expected) : std::nullopt;
+    const std::optional<QString> txtAddresses = txtValue(service, "ip4");
+    if (known && !isPrivateIpv4(known->ip)) {
+        // Listed at a public source address (a multicast sender's first address, say) while
+        // the service names a private one: the private one is probed, so that every means of
+        // discovery lists the device at the same address.
+        const QStringList all = rankCandidateAddresses(txtAddresses, service.hostAddresses, {}, std::nullopt);
+        if (std::any_of(all.cbegin(), all.cend(), [](const QString& ip) { return isPrivateIpv4(ip); })) {
+            known.reset();
+        }
+    }
+    const std::optional<QString> knownIp = known ? std::optional<QString>(known->ip) : std::nullopt;
+    const QStringList candidates
+        = rankCandidateAddresses(txtAddresses, service.hostAddresses, localIps(), knownIp);
     if (candidates.isEmpty()) {
         co_return;
     }
@@ -443,20 +506,15 @@ QCoro::Task<void> MdnsService::verifyEndpoints(
         recordEndpoint(service, *known, fingerprint, true);
         co_return;
     }
-    for (const QString& candidate : candidates) {
-        if (run != m_browseRun) {
-            co_return;
-        }
-        QCoro::Task<std::optional<Device>> probe = nearby.probeHello(candidate, service.port, expected);
-        const std::optional<Device> device = co_await std::move(probe);
-        if (!self || run != m_browseRun) {
-            co_return;
-        }
-        // The probe checks the fingerprint already; an answer from another device never counts.
-        if (device && (!expected || device->fingerprint.toLower() == *expected)) {
-            recordEndpoint(service, *device, fingerprint, false);
-            co_return;
-        }
+    const QStringList probed = probeOrder(candidates, m_options.ownNetworks(), knownIp);
+    QCoro::Task<std::optional<Device>> race = raceCandidates(probed, service.port, expected, run);
+    const std::optional<Device> device = co_await std::move(race);
+    if (!self || run != m_browseRun) {
+        co_return;
+    }
+    if (device) {
+        recordEndpoint(service, *device, fingerprint, false);
+        co_return;
     }
     if (expected) {
         const std::optional<Device> listedNow = nearby.deviceByFingerprint(expected);
@@ -467,6 +525,49 @@ QCoro::Task<void> MdnsService::verifyEndpoints(
     }
     addLog(QStringLiteral("[mDNS] Could not verify any endpoint for ") + service.name + QStringLiteral(" in ")
         + candidates.join(QLatin1Char(',')));
+}
+
+QCoro::Task<std::optional<Device>> MdnsService::raceCandidates(
+    QStringList candidates, int port, std::optional<QString> expected, int run)
+{
+    if (candidates.isEmpty()) {
+        co_return std::nullopt;
+    }
+    const auto race = std::make_shared<CandidateRace>();
+    race->total = int(candidates.size());
+    race->expected = expected;
+    QPointer<MdnsService> self(this);
+    race->isCurrent = [self, run] { return self && run == self->m_browseRun; };
+    // Holds the race weakly: the tries and the waiter keep it alive, not its own function.
+    race->startNext = [weak = std::weak_ptr<CandidateRace>(race), self, candidates, port, expected] {
+        const std::shared_ptr<CandidateRace> race = weak.lock();
+        if (!race || race->done.isCompleted() || race->started >= race->total) {
+            return;
+        }
+        if (!race->isCurrent()) {
+            race->settle();
+            return;
+        }
+        const ProbeCancelToken cancel = std::make_shared<ProbeCancel>();
+        race->tries.append(cancel);
+        const QString candidate = candidates[race->started++];
+        QCoro::Task<std::optional<Device>> probe = self->m_container.read(nearbySightingHooksProvider)
+                                                       .probeHello(candidate, port, expected, cancel);
+        // Not awaited: the try reports into the race when it ends.
+        runCandidateTry(race, std::move(probe));
+    };
+    race->stagger.setInterval(m_options.candidateStagger);
+    QObject::connect(
+        &race->stagger, &QTimer::timeout, &race->stagger, [weak = std::weak_ptr<CandidateRace>(race)] {
+            if (const std::shared_ptr<CandidateRace> race = weak.lock()) {
+                race->startNext();
+            }
+        });
+    race->stagger.start();
+    race->startNext();
+    const CompletionSignal done = race->done;
+    co_await done;
+    co_return race->winner;
 }
 
 void MdnsService::recordEndpoint(const MdnsServiceSighting& service, const Device& device,

@@ -5,6 +5,7 @@
 #include "core/records/record.h"
 #include "discovery/dnssd/dnssd_browser.h"
 #include "discovery/dnssd/dnssd_registration.h"
+#include "discovery/network/own_networks.h"
 // Last: moc fails on <coroutine> when it comes before the Qt headers.
 #include "core/async/completion_signal.h"
 #include "core/async/operation_chain.h"
@@ -53,6 +54,10 @@ struct MdnsServiceOptions {
     std::chrono::milliseconds recoveryBaseDelay { 1000 };
     std::chrono::milliseconds resolveTimeout { 5000 };
     std::chrono::milliseconds addressQueryTimeout { 1500 };
+    // A candidate that has not answered yet does not hold up the next one for longer.
+    std::chrono::milliseconds candidateStagger { 250 };
+    // This computer's own addresses and subnets; tests give their own.
+    std::function<QList<OwnNetwork>()> ownNetworks;
 };
 
 // Advertises this device's server as a DNS-SD service and browses for the others. A found
@@ -102,6 +107,10 @@ private:
 
     QCoro::Task<void> verifyEndpoints(
         MdnsServiceSighting service, std::optional<QString> fingerprint, int run);
+    // Probes the candidates in order, the next one when the last failed or after the
+    // stagger; the first device that answers wins and the other probes are cancelled.
+    QCoro::Task<std::optional<Device>> raceCandidates(
+        QStringList candidates, int port, std::optional<QString> expected, int run);
     void recordEndpoint(const MdnsServiceSighting& service, const Device& device,
         const std::optional<QString>& fingerprint, bool known);
 

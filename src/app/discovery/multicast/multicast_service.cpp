@@ -8,6 +8,7 @@
 #include "discovery/multicast/multicast_error.h"
 #include "discovery/multicast/multicast_sender.h"
 #include "discovery/multicast/nearby_sighting_hooks.h"
+#include "discovery/network/local_addresses.h"
 #include "hosting/server/server_notifier.h"
 
 #include <QCoro/QCoroTimer>
@@ -287,11 +288,20 @@ QCoro::Task<void> MulticastService::handleAnnouncement(QByteArray payload, QHost
                 + QStringLiteral(" with invalid TCP port ") + fields[2]);
             co_return;
         }
+        // A datagram leaves from the first address of its interface, which need not be the
+        // private one the device is listed at (found by DNS-SD or a scan): that listing stays.
+        QString endpoint = address;
+        if (!isPrivateIpv4(address)) {
+            if (const std::optional<Device> listed = nearby.deviceByFingerprint(fingerprint);
+                listed && isPrivateIpv4(listed->ip)) {
+                endpoint = listed->ip;
+            }
+        }
         addLog(QStringLiteral("[UDP] Announcement from ") + address + QStringLiteral("; TCP endpoint ")
-            + address + QLatin1Char(':') + QString::number(port));
+            + endpoint + QLatin1Char(':') + QString::number(port));
         nearby.markPresence(fingerprint, PresenceSource::udp);
         QCoro::Task<std::optional<Device>> probe
-            = nearby.probeHello(address, port, std::optional<QString>(fingerprint));
+            = nearby.probeHello(endpoint, port, std::optional<QString>(fingerprint), {});
         co_await std::move(probe);
     } catch (const std::exception& error) {
         addLog(QStringLiteral("[UDP] ") + errorText(error));

@@ -3,6 +3,7 @@
 #include "core/enums/presence_source.h"
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
+#include "discovery/probes/probe_cancel.h"
 
 #include <functional>
 #include <optional>
@@ -20,12 +21,11 @@ struct NearbySightingHooks {
     // The discoverable flag of the nearby-devices state.
     std::function<bool()> isDiscoverable = [] { return true; };
     // Sends /hello to address and port expecting the fingerprint (lower case); the device
-    // that answered and was recorded, or none.
+    // that answered and was recorded, or none. A cancelled probe records nothing.
     std::function<QCoro::Task<std::optional<Device>>(
-        QString ip, int port, std::optional<QString> fingerprint)>
-        probeHello = [](QString, int, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
-        co_return std::nullopt;
-    };
+        QString ip, int port, std::optional<QString> fingerprint, ProbeCancelToken cancel)>
+        probeHello = [](QString, int, std::optional<QString>,
+                         ProbeCancelToken) -> QCoro::Task<std::optional<Device>> { co_return std::nullopt; };
     // Removes the device listed at the address unless its fingerprint differs from the
     // expected one; true when one was removed.
     std::function<bool(const QString& ip, const std::optional<QString>& fingerprint)> removeDeviceByIp

@@ -68,11 +68,7 @@ const PresenceRecord* NearbyDevicesNotifier::presenceOf(const QString& fingerpri
 
 QList<Device> NearbyDevicesNotifier::orderedDevices() const
 {
-    QList<Device> devices;
-    for (const QString& ip : m_order) {
-        devices.append(state().devices.value(ip));
-    }
-    return devices;
+    return state().devices.values();
 }
 
 std::optional<Device> NearbyDevicesNotifier::deviceAt(const QString& ip) const
@@ -95,8 +91,7 @@ std::optional<Device> NearbyDevicesNotifier::deviceByFingerprint(
     if (!fingerprint || fingerprint->isEmpty()) {
         return std::nullopt;
     }
-    for (const QString& ip : m_order) {
-        const Device& device = state().devices[ip];
+    for (const Device& device : state().devices) {
         if (sameFingerprint(device.fingerprint, *fingerprint)) {
             return device;
         }
@@ -109,10 +104,6 @@ void NearbyDevicesNotifier::putDevice(const Device& device, const std::optional<
     NearbyDevicesState next = state();
     if (movedFrom) {
         next.devices.remove(*movedFrom);
-        m_order.removeAll(*movedFrom);
-    }
-    if (!next.devices.contains(device.ip)) {
-        m_order.append(device.ip);
     }
     next.devices.insert(device.ip, device);
     setState(std::move(next));
@@ -123,7 +114,6 @@ void NearbyDevicesNotifier::dropAddresses(const QStringList& ips)
     NearbyDevicesState next = state();
     for (const QString& ip : ips) {
         next.devices.remove(ip);
-        m_order.removeAll(ip);
     }
     setState(std::move(next));
 }
@@ -244,8 +234,7 @@ void NearbyDevicesNotifier::clearNearbyDevices()
     m_presence.clear();
     m_dueFingerprints.clear();
     m_followUpTimer.reset();
-    m_order.clear();
-    setState(state().with(&NearbyDevicesState::devices, QMap<QString, Device> {}));
+    setState(state().with(&NearbyDevicesState::devices, InsertionOrderedMap<Device> {}));
 }
 
 void NearbyDevicesNotifier::disposeNearbyDevices()
@@ -273,9 +262,9 @@ std::optional<Device> NearbyDevicesNotifier::reuseKnownDevice(
 }
 
 QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
-    QString ip, int port, std::optional<QString> expectedFingerprint)
+    QString ip, int port, std::optional<QString> expectedFingerprint, ProbeCancelToken cancel)
 {
-    if (!discoverable()) {
+    if (!discoverable() || (cancel && cancel->isCancelled())) {
         co_return std::nullopt;
     }
     const std::shared_ptr<bool> alive = m_alive;
@@ -299,17 +288,20 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
     auto result = std::make_shared<std::optional<Device>>();
     std::shared_ptr<SharedOperation> operation = SharedOperation::start(
         [](NearbyDevicesNotifier* self, std::shared_ptr<bool> alive, QString ip, int port,
-            std::optional<QString> expected, std::shared_ptr<std::optional<Device>> result) -> QCoro::Task<> {
+            std::optional<QString> expected, ProbeCancelToken cancel,
+            std::shared_ptr<std::optional<Device>> result) -> QCoro::Task<> {
             kLog.fine(QStringLiteral("Sending /HELLO to ") + ip);
-            std::optional<Device> device = co_await self->m_probes->postHello(ip, port, expected);
-            if (!*alive || !device || !self->discoverable()) {
+            QCoro::Task<std::optional<Device>> hello = self->m_probes->postHello(ip, port, expected, cancel);
+            std::optional<Device> device = co_await std::move(hello);
+            // An answer that came in after the probe was given up must not move the device.
+            if (!*alive || !device || !self->discoverable() || (cancel && cancel->isCancelled())) {
                 co_return;
             }
             self->recordDevice(*device);
             device->normalize();
             co_await self->waitForFavoriteUpdate(*device);
             *result = std::move(device);
-        }(this, alive, ip, port, expectedFingerprint, result));
+        }(this, alive, ip, port, expectedFingerprint, cancel, result));
     if (!operation->isDone()) {
         m_inFlightHellos.insert(key, operation);
         m_lastHelloAt.insert(key, now());

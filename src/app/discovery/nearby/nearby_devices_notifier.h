@@ -9,6 +9,7 @@
 #include "discovery/heartbeat/presence_record.h"
 #include "discovery/nearby/shared_operation.h"
 #include "discovery/pool/task_pool.h"
+#include "discovery/probes/probe_cancel.h"
 
 #include <chrono>
 #include <functional>
@@ -75,8 +76,10 @@ public:
     void disposeNearbyDevices();
 
     // --- probes ---
-    QCoro::Task<std::optional<Device>> probeHello(
-        QString ip, int port, std::optional<QString> expectedFingerprint = std::nullopt);
+    // A cancelled probe that this call started is aborted and records nothing; one that it
+    // joins goes on for the others waiting for it.
+    QCoro::Task<std::optional<Device>> probeHello(QString ip, int port,
+        std::optional<QString> expectedFingerprint = std::nullopt, ProbeCancelToken cancel = {});
     QCoro::Task<CheckResult> checkDevice(QString ip, int port, QString expectedFingerprint);
     QCoro::Task<std::optional<Device>> requestDevice(
         QString ip, int port, std::optional<QString> expectedFingerprint = std::nullopt);
@@ -127,7 +130,7 @@ private:
     bool discoverable() const { return state().discoverable; }
     void addLog(const QString& text) const;
     PresenceRecord& presenceRecord(const QString& fingerprint);
-    // Replaces the device map (and keeps the listing order in step).
+    // Replaces the device map; a moved device goes to the end, a replaced one keeps its place.
     void putDevice(const Device& device, const std::optional<QString>& movedFrom);
     void dropAddresses(const QStringList& ips);
     QCoro::Task<> waitForFavoriteUpdate(Device device);
@@ -161,7 +164,6 @@ private:
     std::shared_ptr<DiscoveryChannels> m_channels;
     NearbyDevicesOptions m_options;
 
-    QStringList m_order; // listed addresses in listing order
     QHash<QString, std::shared_ptr<SharedOperation>> m_inFlightHellos;
     QHash<QString, DiscoveryTime> m_lastHelloAt;
     QHash<QString, DiscoveryTime> m_lastSeenAt;

@@ -27,9 +27,11 @@ std::shared_ptr<NearbySightingHooks> makeNearbySightingHooks(ProviderContainer& 
     auto hooks = std::make_shared<NearbySightingHooks>();
     ProviderContainer* c = &container;
     hooks->isDiscoverable = [c] { return c->read(nearbyDevicesProvider).state().discoverable; };
-    hooks->probeHello = [c](QString ip, int port, std::optional<QString> fingerprint) {
-        return c->read(nearbyDevicesProvider).probeHello(std::move(ip), port, std::move(fingerprint));
-    };
+    hooks->probeHello
+        = [c](QString ip, int port, std::optional<QString> fingerprint, ProbeCancelToken cancel) {
+              return c->read(nearbyDevicesProvider)
+                  .probeHello(std::move(ip), port, std::move(fingerprint), std::move(cancel));
+          };
     hooks->removeDeviceByIp = [c](const QString& ip, const std::optional<QString>& fingerprint) {
         return c->read(nearbyDevicesProvider).removeDeviceByIp(ip, fingerprint);
     };

@@ -62,8 +62,8 @@ void PeerProbeClient::addLog(const QString& text) const
     m_container.read(networkLogProvider).addLog(text);
 }
 
-QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(
-    QString ip, int port, PeerRequest request, std::optional<QString> expectedFingerprint)
+QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int port, PeerRequest request,
+    std::optional<QString> expectedFingerprint, ProbeCancelToken cancel)
 {
     if (expectedFingerprint) {
         *expectedFingerprint = expectedFingerprint->toLower();
@@ -74,9 +74,20 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(
     }
     std::unique_ptr<PeerCall> call = m_container.read(httpClientsProvider).shortClient().start(request);
     if (!call->isFinished()) {
+        if (cancel) {
+            cancel->setAbort([raw = call.get()] { raw->cancel(); });
+        }
         co_await qCoro(call.get(), &PeerCall::finished);
+        if (cancel) {
+            cancel->setAbort({});
+        }
     }
     if (call->failure() != PeerFailure::none) {
+        if (call->failure() == PeerFailure::pinRejected) {
+            // A probe checks who answers at an address, not a pairing: the certificate it
+            // expected is the one the device announced.
+            throw std::runtime_error("The answer came from another device than expected");
+        }
         throw call->error();
     }
     const QByteArray body = call->reply()->readAll();
@@ -108,8 +119,11 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(
 }
 
 QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(
-    QString ip, int port, std::optional<QString> expectedFingerprint)
+    QString ip, int port, std::optional<QString> expectedFingerprint, ProbeCancelToken cancel)
 {
+    if (cancel && cancel->isCancelled()) {
+        co_return std::nullopt;
+    }
     PeerRequest request;
     request.method = "POST";
     request.url = apiUrl(ApiRoute::hello, ip, port);
@@ -117,10 +131,15 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(
     addLog(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint(ip, port));
     QString failure;
     try {
-        std::optional<Device> device
-            = co_await exchange(ip, port, std::move(request), std::move(expectedFingerprint));
+        // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
+        QCoro::Task<std::optional<Device>> exchanging
+            = exchange(ip, port, std::move(request), std::move(expectedFingerprint), cancel);
+        std::optional<Device> device = co_await std::move(exchanging);
         co_return device;
     } catch (const std::exception& error) {
+        if (cancel && cancel->isCancelled()) {
+            co_return std::nullopt;
+        }
         failure = QString::fromStdString(error.what());
     } catch (...) {
         failure = QStringLiteral("unknown error");

@@ -3,6 +3,7 @@
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 #include "core/records/register_dto.h"
+#include "discovery/probes/probe_cancel.h"
 
 #include <memory>
 #include <optional>
@@ -28,9 +29,10 @@ public:
     // How this device describes itself, from the running server or else the settings.
     RegisterDto ownRegisterDto() const;
 
-    // POST "/zelcor/remote/hello" with ownRegisterDto() as the body.
-    virtual QCoro::Task<std::optional<Device>> postHello(
-        QString ip, int port, std::optional<QString> expectedFingerprint = std::nullopt);
+    // POST "/zelcor/remote/hello" with ownRegisterDto() as the body. A cancelled probe yields
+    // nothing and logs no failure.
+    virtual QCoro::Task<std::optional<Device>> postHello(QString ip, int port,
+        std::optional<QString> expectedFingerprint = std::nullopt, ProbeCancelToken cancel = {});
     // GET "/zelcor/remote/info"; with announce the peer is asked to probe this device back.
     virtual QCoro::Task<std::optional<Device>> probeInfo(
         QString ip, int port, bool announce, std::optional<QString> expectedFingerprint = std::nullopt);
@@ -40,8 +42,8 @@ protected:
 
 private:
     // The common steps; throws on any failure, answers nothing on a logged mismatch.
-    QCoro::Task<std::optional<Device>> exchange(
-        QString ip, int port, PeerRequest request, std::optional<QString> expectedFingerprint);
+    QCoro::Task<std::optional<Device>> exchange(QString ip, int port, PeerRequest request,
+        std::optional<QString> expectedFingerprint, ProbeCancelToken cancel = {});
     void addLog(const QString& text) const;
 
     ProviderContainer& m_container;

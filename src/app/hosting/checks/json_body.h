@@ -3,6 +3,7 @@
 #include "core/json/json_value.h"
 #include "core/records/mapping_error.h"
 #include "core/records/record.h"
+#include "hosting/checks/pairing_check.h"
 #include "hosting/http/api_responses.h"
 #include "hosting/http/http_request.h"
 #include "hosting/http/request_limits.h"
@@ -45,6 +46,18 @@ template <RecordType R> QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& re
     }
     co_return ParsedBody<R>(
         errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("Request body malformed")));
+}
+
+// parseJsonBody for a route whose body names the paired device: a connection of no paired
+// device is refused first (refuseUnpairedConnection), its body never read or parsed.
+template <RecordType R>
+QCoro::Task<ParsedBody<R>> parsePairedJsonBody(
+    ProviderContainer& container, HttpRequest& request, RateLimiter& limiter)
+{
+    if (std::optional<HttpResponse> refusal = refuseUnpairedConnection(container, request, limiter)) {
+        co_return ParsedBody<R>(std::move(*refusal));
+    }
+    co_return co_await parseJsonBody<R>(request);
 }
 
 } // namespace wendaro

@@ -18,6 +18,16 @@ HttpResponse refuseUnpaired(const HttpRequest& request, RateLimiter& limiter, Ht
     return answer;
 }
 
+HttpResponse refuseUnknownDevice(
+    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter, const QString& reason)
+{
+    container.read(networkLogProvider)
+        .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress()
+            + QStringLiteral(": ") + reason);
+    return refuseUnpaired(
+        request, limiter, errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")));
+}
+
 } // namespace
 
 std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container, const QString& pairId)
@@ -34,13 +44,8 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
     }
     const std::optional<FavoriteDevice> device = findFavoriteByPairId(container, *pairId);
     if (!device || !presentsCertificate(request, device->fingerprint)) {
-        const QString reason
-            = device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired");
-        container.read(networkLogProvider)
-            .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress()
-                + QStringLiteral(": ") + reason);
-        return refuseUnpaired(request, limiter,
-            errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")));
+        return refuseUnknownDevice(container, request, limiter,
+            device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired"));
     }
     if ((read || write) && !device->allowRead) {
         return errorResponse(403, QStringLiteral("read-not-allowed"), QStringLiteral("Read is disabled"));
@@ -49,6 +54,16 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
         return errorResponse(403, QStringLiteral("write-not-allowed"), QStringLiteral("Write is disabled"));
     }
     return *device;
+}
+
+std::optional<HttpResponse> refuseUnpairedConnection(
+    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter)
+{
+    const QString& presented = request.peerCertificateFingerprint();
+    if (!presented.isEmpty() && container.read(favoriteDevicesProvider).findByFingerprint(presented)) {
+        return std::nullopt;
+    }
+    return refuseUnknownDevice(container, request, limiter, QStringLiteral("unpaired"));
 }
 
 PairingCheckResult checkPairingForRead(

@@ -31,6 +31,13 @@ std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container,
 PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest& request,
     const std::optional<QString>& pairId, bool read, bool write, RateLimiter& limiter);
 
+// The answer checkPairing gives an unpaired device (401 "unpaired", logged, a token of the
+// limiter taken), for a connection whose client certificate is no paired device's, or that
+// presented none: such a request cannot pass the pairing check whatever its body says, so
+// it is refused before the body is read. Nothing for a paired device's connection.
+std::optional<HttpResponse> refuseUnpairedConnection(
+    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);
+
 // checkPairing with the query parameter pairId and read required (the GET routes).
 PairingCheckResult checkPairingForRead(
     ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);

@@ -1,11 +1,13 @@
 #include "hosting/files/file_content.h"
 
+#include "core/async/file_work.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/root_access_scope.h"
 
 #include <fcntl.h>
+#include <QCoro/QCoroFuture>
 #include <sys/stat.h>
 
 namespace wendaro {
@@ -46,8 +48,13 @@ QCoro::Task<FileContent> openFileForRead(FileHostService service, QString rootId
     try {
         const QString path = normalizeRelativePath(relativePath, false);
         const HostEntry file = co_await resolveEntry(service, ExpectedKind::file, path, access.realPath);
-        EntryStatus status;
-        FileDescriptor fd = openForReading(file, status);
+        QFuture<std::pair<std::shared_ptr<FileDescriptor>, EntryStatus>> opening = runFileWork([file] {
+            EntryStatus status;
+            auto fd = std::make_shared<FileDescriptor>(openForReading(file, status));
+            return std::pair(fd, status);
+        });
+        auto [opened, status] = co_await opening;
+        FileDescriptor fd = std::move(*opened);
         FileContent content;
         content.size = status.sizeBytes;
         content.mimeType = mimeTypeForName(file.name).value_or(QStringLiteral("application/octet-stream"));

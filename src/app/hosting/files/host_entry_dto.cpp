@@ -21,7 +21,7 @@ std::optional<QString> mimeTypeForName(const QString& name)
 FileEntryDto fileEntryDtoFromStatus(
     const QString& rootId, const QString& parentPath, const QString& name, const EntryStatus& status)
 {
-    const QString relativePath = joinRelativePath(normalizeRelativePath(parentPath), name);
+    const QString relativePath = joinRelativePath(parentPath, name);
     if (status.type == EntryType::directory) {
         return FileEntryDto(rootId, relativePath, name, FileEntryKind::directory, QString(), std::nullopt,
             status.modifiedMs(), std::nullopt);

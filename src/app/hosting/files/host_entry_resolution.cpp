@@ -1,7 +1,10 @@
 #include "hosting/files/host_entry_resolution.h"
 
+#include "core/async/file_work.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/host_paths.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace wendaro {
 
@@ -90,16 +93,22 @@ HostEntry checkEntryTypeAndContainment(
 QCoro::Task<HostEntry> resolveEntry(
     FileHostService service, ExpectedKind kind, QString normalizedPath, QString rootRealPath)
 {
-    rejectSymlinksAlongPath(rootRealPath, normalizedPath);
+    QFuture<void> links = runFileWork(
+        [rootRealPath, normalizedPath] { rejectSymlinksAlongPath(rootRealPath, normalizedPath); });
+    co_await links;
     co_await rejectHiddenAlongPath(service, rootRealPath, normalizedPath);
-    co_return checkEntryTypeAndContainment(rootRealPath, normalizedPath, kind);
+    QFuture<HostEntry> entry = runFileWork([rootRealPath, normalizedPath, kind] {
+        return checkEntryTypeAndContainment(rootRealPath, normalizedPath, kind);
+    });
+    co_return co_await entry;
 }
 
 QCoro::Task<HostFolder> resolveFolder(FileHostService service, QString rootRealPath, QString relativePath)
 {
     const QString path = normalizeRelativePath(relativePath);
     const HostEntry entry = co_await resolveEntry(service, ExpectedKind::directory, path, rootRealPath);
-    co_return entry.openAsFolder();
+    QFuture<HostFolder> folder = runFileWork([entry] { return entry.openAsFolder(); });
+    co_return co_await folder;
 }
 
 } // namespace wendaro

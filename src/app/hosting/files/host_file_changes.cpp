@@ -1,5 +1,6 @@
 #include "hosting/files/host_file_changes.h"
 
+#include "core/async/file_work.h"
 #include "core/logging/logger.h"
 #include "core/platform/trash_unavailable_error.h"
 #include "hosting/files/file_host_error.h"
@@ -7,6 +8,8 @@
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/os_error_map.h"
 #include "hosting/files/root_access_scope.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace wendaro {
 
@@ -52,8 +55,11 @@ void renameChangingCase(
     if (fileSystem.rename(folder.fd(), HostFolder::encodeName(detour), folder.fd(),
             HostFolder::encodeName(source.name), true)
         != 0) {
-        Logger(QStringLiteral("Server"))
-            .warning(QStringLiteral("Could not undo a rename; the entry is at ") + folder.childPath(detour));
+        const QString stranded = folder.childPath(detour);
+        runOnEventLoop([stranded] {
+            Logger(QStringLiteral("Server"))
+                .warning(QStringLiteral("Could not undo a rename; the entry is at ") + stranded);
+        });
     }
     throwIfFailed(error, QStringLiteral("Rename failed"), source.path);
 }
@@ -63,23 +69,29 @@ void renameChangingCase(
 QCoro::Task<FileEntryDto> createFolderOnHost(
     FileHostService service, QString rootId, QString parentPath, QString name)
 {
+    // A malformed parent answers before a bad name, as a rename's path does.
+    parentPath = normalizeRelativePath(parentPath);
     validateEntryName(name, service.showHiddenFiles);
     co_return co_await withFolderChange(service, rootId, parentPath,
         [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
             const HostFolder folder = co_await resolveFolder(service, realPath, parentPath);
-            if (folder.statusOf(name)) {
-                throw FileHostError(kNameConflict);
-            }
-            const int error = service.fileSystem->makeFolder(folder.fd(), HostFolder::encodeName(name));
-            if (error == EEXIST) {
-                throw FileHostError(kNameConflict);
-            }
-            try {
-                throwIfFailed(error, QStringLiteral("Creation failed"), folder.childPath(name));
-            } catch (const FileSystemError& failure) {
-                throw mapOsError(failure);
-            }
-            co_return entryDtoFor(root, parentPath, folder, name);
+            QFuture<FileEntryDto> making
+                = runFileWork([folder, root, parentPath, name, fileSystem = service.fileSystem] {
+                      if (folder.statusOf(name)) {
+                          throw FileHostError(kNameConflict);
+                      }
+                      const int error = fileSystem->makeFolder(folder.fd(), HostFolder::encodeName(name));
+                      if (error == EEXIST) {
+                          throw FileHostError(kNameConflict);
+                      }
+                      try {
+                          throwIfFailed(error, QStringLiteral("Creation failed"), folder.childPath(name));
+                      } catch (const FileSystemError& failure) {
+                          throw mapOsError(failure);
+                      }
+                      return entryDtoFor(root, parentPath, folder, name);
+                  });
+            co_return co_await making;
         });
 }
 
@@ -93,23 +105,27 @@ QCoro::Task<FileEntryDto> renameEntryOnHost(
         [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
             const HostEntry source
                 = co_await resolveEntry(service, ExpectedKind::fileOrDirectory, path, realPath);
-            const HostFolder& folder = source.parent;
-            if (newName == source.name) {
-                co_return entryDtoFor(root, parent, folder, source.name);
-            }
-            try {
-                if (newName.toLower() == source.name.toLower()) {
-                    renameChangingCase(*service.fileSystem, folder, source, newName);
-                } else {
-                    if (folder.statusOf(newName)) {
-                        throw FileHostError(kNameConflict);
-                    }
-                    renameWithoutReplacing(*service.fileSystem, folder, source.name, newName);
-                }
-            } catch (const FileSystemError& failure) {
-                throw mapOsError(failure);
-            }
-            co_return entryDtoFor(root, parent, folder, newName);
+            QFuture<FileEntryDto> renaming
+                = runFileWork([source, root, parent, newName, fileSystem = service.fileSystem] {
+                      const HostFolder& folder = source.parent;
+                      if (newName == source.name) {
+                          return entryDtoFor(root, parent, folder, source.name);
+                      }
+                      try {
+                          if (newName.toLower() == source.name.toLower()) {
+                              renameChangingCase(*fileSystem, folder, source, newName);
+                          } else {
+                              if (folder.statusOf(newName)) {
+                                  throw FileHostError(kNameConflict);
+                              }
+                              renameWithoutReplacing(*fileSystem, folder, source.name, newName);
+                          }
+                      } catch (const FileSystemError& failure) {
+                          throw mapOsError(failure);
+                      }
+                      return entryDtoFor(root, parent, folder, newName);
+                  });
+            co_return co_await renaming;
         });
 }
 
@@ -125,12 +141,17 @@ QCoro::Task<DeleteResult> deleteEntryOnHost(
             try {
                 if (mode == DeleteMode::trash) {
                     co_await service.moveEntryToTrash(entry.path);
-                } else if (entry.isFolder()) {
-                    removeFolderTree(*service.fileSystem, entry.parent, entry.name);
                 } else {
-                    throwIfFailed(service.fileSystem->remove(
-                                      entry.parent.fd(), HostFolder::encodeName(entry.name), false),
-                        QStringLiteral("Deletion failed"), entry.path);
+                    QFuture<void> removing = runFileWork([entry, fileSystem = service.fileSystem] {
+                        if (entry.isFolder()) {
+                            removeFolderTree(*fileSystem, entry.parent, entry.name);
+                        } else {
+                            throwIfFailed(fileSystem->remove(
+                                              entry.parent.fd(), HostFolder::encodeName(entry.name), false),
+                                QStringLiteral("Deletion failed"), entry.path);
+                        }
+                    });
+                    co_await removing;
                 }
             } catch (const TrashUnavailableError&) {
                 throw FileHostError(QStringLiteral("trash-unavailable"));

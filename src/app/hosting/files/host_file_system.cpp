@@ -82,6 +82,15 @@ int HostFileSystem::sync(int fd)
     return resultOf(::fsync(fd));
 }
 
+int HostFileSystem::writeOut(int fd, qint64 offset, qint64 length, bool wait)
+{
+    const unsigned flags = wait
+        ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
+        : SYNC_FILE_RANGE_WRITE;
+    const int error = resultOf(::sync_file_range(fd, offset, length, flags));
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ESPIPE ? 0 : error;
+}
+
 std::shared_ptr<HostFileSystem> HostFileSystem::standard()
 {
     static const std::shared_ptr<HostFileSystem> fileSystem = std::make_shared<HostFileSystem>();

@@ -24,6 +24,10 @@ public:
     // Writes all bytes.
     virtual int write(int fd, const char* data, qint64 size);
     virtual int sync(int fd);
+    // Starts writing a range of a file's data to the disk, or with `wait` waits until it is
+    // written; metadata and durability stay with sync. Where a file system cannot do this,
+    // nothing happens.
+    virtual int writeOut(int fd, qint64 offset, qint64 length, bool wait);
 
     static std::shared_ptr<HostFileSystem> standard();
 };

@@ -2,6 +2,7 @@
 
 #include "hosting/files/file_host_error.h"
 
+#include <atomic>
 #include <chrono>
 #include <QRegularExpression>
 #include <QSet>
@@ -45,7 +46,8 @@ bool isTempUploadName(const QString& name)
 
 QString uniqueTempSuffix()
 {
-    static quint64 counter = 0;
+    // File workers make names at the same time.
+    static std::atomic<quint64> counter = 0;
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     return QString::number(qint64(micros.count())) + QLatin1Char('-') + QString::number(++counter);

@@ -1,19 +1,26 @@
 #include "hosting/files/os_error_map.h"
 
+#include <cerrno>
+
 namespace wendaro {
 
 QString osErrorCodeName(std::optional<int> osErrorCode)
 {
-    switch (osErrorCode.value_or(-1)) {
-    case 5:
-    case 13:
-    case 32:
+    if (!osErrorCode) {
+        return QStringLiteral("write-failed");
+    }
+    switch (*osErrorCode) {
+    // Refused access, or an entry another program holds.
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
         return QStringLiteral("entry-busy");
-    case 19:
-    case 30:
+    case EROFS:
         return QStringLiteral("read-only-volume");
-    case 28:
-    case 112:
+    // A full quota is a full volume to the user it applies to.
+    case ENOSPC:
+    case EDQUOT:
         return QStringLiteral("insufficient-space");
     default:
         return QStringLiteral("write-failed");

@@ -7,9 +7,8 @@
 
 namespace wendaro {
 
-// The one table from operating-system error numbers to FileHostError codes. POSIX error
-// numbers and Windows system error codes share it (5 and 32 are Windows' access-denied and
-// sharing-violation, 112 Windows' disk-full).
+// The one table from operating-system error numbers to FileHostError codes, by the names
+// this platform gives its error numbers (errno); numbers of other systems mean nothing here.
 QString osErrorCodeName(std::optional<int> osErrorCode);
 
 FileHostError mapOsError(const FileSystemError& error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/file_work.h"
 #include "hosting/files/file_host_service.h"
 #include "hosting/files/host_entry.h"
 #include "hosting/files/host_entry_resolution.h"
@@ -8,6 +9,7 @@
 
 #include <exception>
 #include <optional>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <type_traits>
 
@@ -80,8 +82,10 @@ auto withRootFolder(FileHostService service, QString rootId, Action action)
     co_return co_await withRootAccess(service, rootId,
         [&action](const SharedRoot& root,
             const QString& realPath) -> std::invoke_result_t<Action&, const HostFolder&, const SharedRoot&> {
-            const HostFolder folder
-                = checkEntryTypeAndContainment(realPath, QString(), ExpectedKind::directory).parent;
+            QFuture<HostFolder> opening = runFileWork([realPath] {
+                return checkEntryTypeAndContainment(realPath, QString(), ExpectedKind::directory).parent;
+            });
+            const HostFolder folder = co_await opening;
             co_return co_await action(folder, root);
         });
 }

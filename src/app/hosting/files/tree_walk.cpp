@@ -1,12 +1,73 @@
 #include "hosting/files/tree_walk.h"
 
+#include "core/async/file_work.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/root_access_scope.h"
 
+#include <QCoro/QCoroFuture>
+
 namespace wendaro {
+
+namespace {
+
+// How many names one turn of the file workers reads.
+constexpr int kEntriesPerTurn = 256;
+
+} // namespace
+
+// The folder being read, with what its entries are checked against.
+struct TreeWalk::OpenFolder {
+    OpenFolder(const HostFolder& folder, QString path, QSet<QString> hiddenNames, bool showHiddenFiles,
+        QString rootId)
+        : folder(folder)
+        , enumerator(folder)
+        , path(std::move(path))
+        , hiddenNames(std::move(hiddenNames))
+        , showHiddenFiles(showHiddenFiles)
+        , rootId(std::move(rootId))
+    {
+    }
+
+    // What one turn found, in the order the file system reported it.
+    struct Turn {
+        QList<FileEntryDto> files;
+        QStringList folders;
+        bool ended = false;
+    };
+
+    Turn readTurn()
+    {
+        Turn turn;
+        for (int i = 0; i < kEntriesPerTurn; ++i) {
+            const std::optional<QString> name = enumerator.next();
+            if (!name) {
+                turn.ended = true;
+                break;
+            }
+            const std::optional<EntryStatus> status
+                = listedEntryStatus(folder, *name, hiddenNames, showHiddenFiles);
+            if (!status) {
+                continue;
+            }
+            if (status->type == EntryType::directory) {
+                turn.folders.append(joinRelativePath(path, *name));
+            } else {
+                turn.files.append(fileEntryDtoFromStatus(rootId, path, *name, *status));
+            }
+        }
+        return turn;
+    }
+
+    HostFolder folder;
+    FolderEnumerator enumerator;
+    const QString path;
+    const QSet<QString> hiddenNames;
+    const bool showHiddenFiles;
+    const QString rootId;
+};
 
 TreeWalk::TreeWalk(
     FileHostService service, QString rootId, QString relativePath, std::function<bool()> cancelCheck)
@@ -35,8 +96,8 @@ std::unique_ptr<TreeWalk> walkTree(
 QCoro::Task<void> TreeWalk::close()
 {
     m_finished = true;
-    m_enumerator.reset();
     m_folder.reset();
+    m_ready.clear();
     m_pending.clear();
     if (m_access) {
         co_await detail::releaseRootAccess(*std::exchange(m_access, std::nullopt));
@@ -82,16 +143,21 @@ QCoro::Task<void> TreeWalk::openNextFolder()
 {
     const PendingFolder next = m_pending.front();
     m_pending.pop_front();
-    m_folderPath = next.relativePath;
     // Reopened from the root through the folder descriptors, so a folder swapped for a link
     // since it was queued is refused.
-    m_folder = std::make_unique<HostFolder>(
-        checkEntryTypeAndContainment(m_rootRealPath, m_folderPath, ExpectedKind::directory).openAsFolder());
-    m_hiddenNames.clear();
+    QFuture<HostFolder> opening = runFileWork([root = m_rootRealPath, path = next.relativePath] {
+        return checkEntryTypeAndContainment(root, path, ExpectedKind::directory).openAsFolder();
+    });
+    const HostFolder folder = co_await opening;
+    QSet<QString> hiddenNames;
     if (!m_service.showHiddenFiles) {
-        m_hiddenNames = co_await m_service.hiddenFileNames(m_folder->path());
+        hiddenNames = co_await m_service.hiddenFileNames(folder.path());
     }
-    m_enumerator = std::make_unique<FolderEnumerator>(*m_folder);
+    QFuture<std::shared_ptr<OpenFolder>> reading = runFileWork(
+        [folder, path = next.relativePath, hiddenNames, show = m_service.showHiddenFiles, rootId = m_rootId] {
+            return std::make_shared<OpenFolder>(folder, path, hiddenNames, show, rootId);
+        });
+    m_folder = co_await reading;
 }
 
 QCoro::Task<std::optional<FileEntryDto>> TreeWalk::advance()
@@ -100,32 +166,28 @@ QCoro::Task<std::optional<FileEntryDto>> TreeWalk::advance()
         if (canceled()) {
             co_return std::nullopt;
         }
-        if (!m_enumerator) {
+        if (!m_ready.empty()) {
+            FileEntryDto file = std::move(m_ready.front());
+            m_ready.pop_front();
+            co_return file;
+        }
+        if (!m_folder) {
             if (m_pending.empty()) {
                 co_return std::nullopt;
             }
             co_await openNextFolder();
             continue;
         }
-        const std::optional<QString> name = m_enumerator->next();
-        if (!name) {
-            m_enumerator.reset();
+        QFuture<OpenFolder::Turn> turn = runFileWork([folder = m_folder] { return folder->readTurn(); });
+        OpenFolder::Turn found = co_await turn;
+        for (QString& folderPath : found.folders) {
+            m_pending.push_back({ std::move(folderPath) });
+        }
+        m_ready.insert(m_ready.end(), std::make_move_iterator(found.files.begin()),
+            std::make_move_iterator(found.files.end()));
+        if (found.ended) {
             m_folder.reset();
-            continue;
         }
-        if (canceled()) {
-            co_return std::nullopt;
-        }
-        const std::optional<EntryStatus> status
-            = listedEntryStatus(*m_folder, *name, m_hiddenNames, m_service.showHiddenFiles);
-        if (!status) {
-            continue;
-        }
-        if (status->type == EntryType::directory) {
-            m_pending.push_back({ joinRelativePath(m_folderPath, *name) });
-            continue;
-        }
-        co_return fileEntryDtoFromStatus(m_rootId, m_folderPath, *name, *status);
     }
 }
 

@@ -11,9 +11,6 @@
 
 namespace wendaro {
 
-class FolderEnumerator;
-class HostFolder;
-
 // A breadth-first walk of every visible file below a folder of a root, pulled one file at a
 // time: folder by folder, each folder's files in the order the file system reports them.
 // The root access is opened by the first next() and held until the walk ends, fails, is
@@ -36,6 +33,7 @@ private:
     struct PendingFolder {
         QString relativePath;
     };
+    struct OpenFolder;
 
     QCoro::Task<void> start();
     QCoro::Task<std::optional<FileEntryDto>> advance();
@@ -52,10 +50,9 @@ private:
     std::optional<RootAccess> m_access;
     QString m_rootRealPath;
     std::deque<PendingFolder> m_pending;
-    std::unique_ptr<HostFolder> m_folder;
-    std::unique_ptr<FolderEnumerator> m_enumerator;
-    QString m_folderPath;
-    QSet<QString> m_hiddenNames;
+    // Shared with the file worker reading it, so that a walk dropped meanwhile harms nothing.
+    std::shared_ptr<OpenFolder> m_folder;
+    std::deque<FileEntryDto> m_ready;
 };
 
 // A walk that starts when it is first pulled.

@@ -1,5 +1,6 @@
 #include "hosting/files/upload_commit.h"
 
+#include "core/async/file_work.h"
 #include "core/logging/logger.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_calls.h"
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 
 namespace wendaro {
@@ -27,6 +29,13 @@ std::optional<QString> tempNameIn(const HostFolder& folder, const UploadTarget& 
         return std::nullopt;
     }
     return name;
+}
+
+// Logged from the event loop: this runs on a file worker.
+void warnLater(const QString& message, const FileSystemError& failure)
+{
+    runOnEventLoop(
+        [message, error = QString::fromLocal8Bit(failure.what())] { kLog.warning(message, error); });
 }
 
 void removeTempFile(HostFileSystem& fileSystem, const HostFolder& folder, const QString& tempName)
@@ -106,18 +115,16 @@ void moveIntoPlace(HostFileSystem& fileSystem, const HostFolder& folder, const Q
     }
     // The file is stored; what follows only tidies up and must not report the upload as failed.
     if (const int syncError = fileSystem.sync(folder.fd()); syncError != 0) {
-        kLog.warning(QStringLiteral("Could not flush folder ") + folder.path(),
-            QString::fromLocal8Bit(
-                FileSystemError(QStringLiteral("Flush failed"), folder.path(), syncError).what()));
+        warnLater(QStringLiteral("Could not flush folder ") + folder.path(),
+            FileSystemError(QStringLiteral("Flush failed"), folder.path(), syncError));
     }
     if (backupName) {
         if (const int removeError
             = fileSystem.remove(folder.fd(), HostFolder::encodeName(*backupName), false);
             removeError != 0) {
-            kLog.warning(QStringLiteral("Could not remove replace backup ") + folder.childPath(*backupName),
-                QString::fromLocal8Bit(FileSystemError(
-                    QStringLiteral("Deletion failed"), folder.childPath(*backupName), removeError)
-                                           .what()));
+            warnLater(QStringLiteral("Could not remove replace backup ") + folder.childPath(*backupName),
+                FileSystemError(
+                    QStringLiteral("Deletion failed"), folder.childPath(*backupName), removeError));
         }
     }
 }
@@ -129,38 +136,48 @@ QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget tar
     co_return co_await withFolderChange(service, target.rootId, target.parentPath,
         [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
             const HostFolder folder = co_await resolveFolder(service, realPath, target.parentPath);
-            const std::optional<QString> tempName = tempNameIn(folder, target);
-            const std::optional<EntryStatus> temp = tempName ? folder.statusOf(*tempName) : std::nullopt;
-            if (!temp || temp->type != EntryType::file) {
-                throw FileHostError(QStringLiteral("session-invalid"));
-            }
-            if (temp->sizeBytes != target.expectedSize) {
-                removeTempFile(*service.fileSystem, folder, *tempName);
-                throw FileHostError(QStringLiteral("size-mismatch"));
-            }
-            if (folder.statusOf(target.targetName) && !service.showHiddenFiles) {
+            const std::shared_ptr<HostFileSystem> fileSystem = service.fileSystem;
+            QFuture<std::pair<QString, bool>> checking = runFileWork([folder, target, fileSystem] {
+                const std::optional<QString> tempName = tempNameIn(folder, target);
+                const std::optional<EntryStatus> temp = tempName ? folder.statusOf(*tempName) : std::nullopt;
+                if (!temp || temp->type != EntryType::file) {
+                    throw FileHostError(QStringLiteral("session-invalid"));
+                }
+                if (temp->sizeBytes != target.expectedSize) {
+                    removeTempFile(*fileSystem, folder, *tempName);
+                    throw FileHostError(QStringLiteral("size-mismatch"));
+                }
+                return std::pair(*tempName, folder.statusOf(target.targetName).has_value());
+            });
+            const auto [tempName, targetExists] = co_await checking;
+            if (targetExists && !service.showHiddenFiles) {
                 const bool hidden = co_await service.isHiddenFile(folder.childPath(target.targetName));
                 if (hidden) {
-                    removeTempFile(*service.fileSystem, folder, *tempName);
+                    QFuture<void> removing = runFileWork(
+                        [folder, tempName, fileSystem] { removeTempFile(*fileSystem, folder, tempName); });
+                    co_await removing;
                     throw FileHostError(QStringLiteral("entry-unavailable"));
                 }
             }
-            const std::optional<EntryStatus> destination = folder.statusOf(target.targetName);
-            if (destination && (destination->type != EntryType::file || !target.replaceExisting)) {
-                removeTempFile(*service.fileSystem, folder, *tempName);
-                throw FileHostError(QStringLiteral("name-conflict"));
-            }
-            try {
-                moveIntoPlace(*service.fileSystem, folder, *tempName, target, destination.has_value());
-            } catch (const FileHostError& failure) {
-                if (failure.code() == QLatin1String("name-conflict")) {
-                    removeTempFile(*service.fileSystem, folder, *tempName);
+            QFuture<FileEntryDto> moving = runFileWork([folder, target, fileSystem, tempName, root] {
+                const std::optional<EntryStatus> destination = folder.statusOf(target.targetName);
+                if (destination && (destination->type != EntryType::file || !target.replaceExisting)) {
+                    removeTempFile(*fileSystem, folder, tempName);
+                    throw FileHostError(QStringLiteral("name-conflict"));
                 }
-                throw;
-            } catch (const FileSystemError& failure) {
-                throw mapOsError(failure);
-            }
-            co_return entryDtoFor(root, target.parentPath, folder, target.targetName);
+                try {
+                    moveIntoPlace(*fileSystem, folder, tempName, target, destination.has_value());
+                } catch (const FileHostError& failure) {
+                    if (failure.code() == QLatin1String("name-conflict")) {
+                        removeTempFile(*fileSystem, folder, tempName);
+                    }
+                    throw;
+                } catch (const FileSystemError& failure) {
+                    throw mapOsError(failure);
+                }
+                return entryDtoFor(root, target.parentPath, folder, target.targetName);
+            });
+            co_return co_await moving;
         });
 }
 
@@ -170,16 +187,21 @@ QCoro::Task<void> removeTempUploadFile(FileHostService service, UploadTarget tar
         co_await withRootAccess(
             service, target.rootId, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<void> {
                 const QString parent = normalizeRelativePath(target.parentPath);
-                const HostFolder folder
-                    = checkEntryTypeAndContainment(realPath, parent, ExpectedKind::directory).openAsFolder();
-                const std::optional<QString> tempName = tempNameIn(folder, target);
-                if (!tempName) {
-                    co_return;
-                }
-                const std::optional<EntryStatus> status = folder.statusOf(*tempName);
-                if (status && status->type == EntryType::file) {
-                    removeTempFile(*service.fileSystem, folder, *tempName);
-                }
+                QFuture<void> removing
+                    = runFileWork([realPath, parent, target, fileSystem = service.fileSystem] {
+                          const HostFolder folder
+                              = checkEntryTypeAndContainment(realPath, parent, ExpectedKind::directory)
+                                    .openAsFolder();
+                          const std::optional<QString> tempName = tempNameIn(folder, target);
+                          if (!tempName) {
+                              return;
+                          }
+                          const std::optional<EntryStatus> status = folder.statusOf(*tempName);
+                          if (status && status->type == EntryType::file) {
+                              removeTempFile(*fileSystem, folder, *tempName);
+                          }
+                      });
+                co_await removing;
             });
     } catch (...) {
         // Clean-up never fails its caller.

@@ -1,9 +1,11 @@
 #include "hosting/files/upload_target.h"
 
+#include "core/async/file_work.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/os_error_map.h"
 #include "hosting/files/root_access_scope.h"
 
+#include <QCoro/QCoroFuture>
 #include <unistd.h>
 
 namespace wendaro {
@@ -32,7 +34,8 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
     co_return co_await withRootAccess(
         service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<UploadTarget> {
             const HostFolder folder = co_await resolveFolder(service, realPath, parentPath);
-            if (folder.statusOf(name) && !service.showHiddenFiles) {
+            QFuture<bool> looking = runFileWork([folder, name] { return folder.statusOf(name).has_value(); });
+            if (co_await looking && !service.showHiddenFiles) {
                 const bool hidden = co_await service.isHiddenFile(folder.childPath(name));
                 if (hidden) {
                     throw FileHostError(QStringLiteral("entry-unavailable"));
@@ -40,24 +43,29 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
             }
             UploadTarget target { root.id, normalizeRelativePath(parentPath), name, QString(), declaredSize,
                 false };
-            if (const std::optional<EntryStatus> existing = folder.statusOf(name)) {
-                if (existing->type != EntryType::file || !policy) {
-                    throw FileHostError(QStringLiteral("name-conflict"));
-                }
-                if (*policy == UploadConflictPolicy::keepBoth) {
-                    target.targetName = keepBothName(folder, name);
-                } else {
-                    target.replaceExisting = true;
-                }
-            }
-            const QString tempName = newTempUploadName();
-            target.tempPath = folder.childPath(tempName);
-            const int fd = service.fileSystem->createExclusive(folder.fd(), HostFolder::encodeName(tempName));
-            if (fd < 0) {
-                throw mapOsError(FileSystemError(QStringLiteral("Cannot create file"), target.tempPath, -fd));
-            }
-            ::close(fd);
-            co_return target;
+            QFuture<UploadTarget> creating = runFileWork(
+                [folder, name, policy, target, fileSystem = service.fileSystem]() mutable {
+                    if (const std::optional<EntryStatus> existing = folder.statusOf(name)) {
+                        if (existing->type != EntryType::file || !policy) {
+                            throw FileHostError(QStringLiteral("name-conflict"));
+                        }
+                        if (*policy == UploadConflictPolicy::keepBoth) {
+                            target.targetName = keepBothName(folder, name);
+                        } else {
+                            target.replaceExisting = true;
+                        }
+                    }
+                    const QString tempName = newTempUploadName();
+                    target.tempPath = folder.childPath(tempName);
+                    const int fd = fileSystem->createExclusive(folder.fd(), HostFolder::encodeName(tempName));
+                    if (fd < 0) {
+                        throw mapOsError(
+                            FileSystemError(QStringLiteral("Cannot create file"), target.tempPath, -fd));
+                    }
+                    ::close(fd);
+                    return target;
+                });
+            co_return co_await creating;
         });
 }
 

@@ -1,5 +1,6 @@
 #include "hosting/files/upload_temp_file.h"
 
+#include "core/async/file_work.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/host_entry_resolution.h"
 #include "hosting/files/host_paths.h"
@@ -7,72 +8,167 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <sys/stat.h>
 
 namespace wendaro {
 
-UploadTempFile::UploadTempFile(FileDescriptor file, std::shared_ptr<HostFileSystem> fileSystem, QString path)
-    : m_file(std::move(file))
-    , m_fileSystem(std::move(fileSystem))
-    , m_path(std::move(path))
+namespace {
+
+// Bytes gathered before a write goes to a worker: large enough that the hand-over costs
+// nothing beside the copy, small enough to keep an upload's memory low.
+constexpr qsizetype kBlockBytes = 1024 * 1024;
+// How far the data runs ahead of what was pushed towards the disk.
+constexpr qint64 kWriteBehindBytes = 8 * 1024 * 1024;
+
+} // namespace
+
+// Used by one worker at a time: each write waits for the one before it.
+struct UploadTempFile::State {
+    FileDescriptor file;
+    std::shared_ptr<HostFileSystem> fileSystem;
+    QString path;
+    qint64 written = 0;
+    qint64 pushedTo = 0; // written out up to here, not yet waited for
+    qint64 settledTo = 0; // on the disk up to here
+
+    [[noreturn]] void fail(int error, const QString& message)
+    {
+        file.reset();
+        throw mapOsError(FileSystemError(message, path, error));
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        if (!file.isValid()) {
+            fail(EBADF, QStringLiteral("Write failed"));
+        }
+        if (const int error = fileSystem->write(file.get(), bytes.constData(), bytes.size()); error != 0) {
+            fail(error, QStringLiteral("Write failed"));
+        }
+        written += bytes.size();
+        if (written - pushedTo >= kWriteBehindBytes) {
+            // The window before the last one is waited for, so the dirty data stays bounded
+            // while the disk keeps busy with the newest.
+            settle(pushedTo);
+            if (const int error = fileSystem->writeOut(file.get(), pushedTo, written - pushedTo, false);
+                error != 0) {
+                fail(error, QStringLiteral("Write failed"));
+            }
+            pushedTo = written;
+        }
+    }
+
+    void settle(qint64 upTo)
+    {
+        if (upTo > settledTo) {
+            if (const int error = fileSystem->writeOut(file.get(), settledTo, upTo - settledTo, true);
+                error != 0) {
+                fail(error, QStringLiteral("Write failed"));
+            }
+            settledTo = upTo;
+        }
+    }
+};
+
+UploadTempFile::UploadTempFile(std::shared_ptr<State> state)
+    : m_state(std::move(state))
 {
 }
 
-UploadTempFile UploadTempFile::open(
+UploadTempFile::~UploadTempFile() = default;
+
+QCoro::Task<UploadTempFile> UploadTempFile::open(
     const FileHostService& service, const QString& rootRealPath, const UploadTarget& target)
 {
-    const HostFolder folder = checkEntryTypeAndContainment(
-        rootRealPath, normalizeRelativePath(target.parentPath), ExpectedKind::directory)
-                                  .openAsFolder();
-    const QString name = lastPathSegment(target.tempPath);
-    if (!name.startsWith(QLatin1String(kTempUploadPrefix), Qt::CaseInsensitive)
-        || QFileInfo(target.tempPath).path() != folder.path()) {
-        throw FileHostError(QStringLiteral("session-invalid"));
-    }
-    FileDescriptor file(::openat(folder.fd(), HostFolder::encodeName(name).constData(),
-        O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isValid()) {
-        if (errno == ENOENT || errno == ELOOP) {
+    QFuture<std::shared_ptr<State>> opening = runFileWork([rootRealPath, target,
+                                                              fileSystem = service.fileSystem] {
+        const HostFolder folder = checkEntryTypeAndContainment(
+            rootRealPath, normalizeRelativePath(target.parentPath), ExpectedKind::directory)
+                                      .openAsFolder();
+        const QString name = lastPathSegment(target.tempPath);
+        if (!name.startsWith(QLatin1String(kTempUploadPrefix), Qt::CaseInsensitive)
+            || QFileInfo(target.tempPath).path() != folder.path()) {
             throw FileHostError(QStringLiteral("session-invalid"));
         }
-        throw mapOsError(FileSystemError::fromErrno(QStringLiteral("Cannot open file"), target.tempPath));
-    }
-    struct stat status { };
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw FileHostError(QStringLiteral("session-invalid"));
-    }
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    return UploadTempFile(std::move(file), service.fileSystem, target.tempPath);
+        FileDescriptor file(::openat(folder.fd(), HostFolder::encodeName(name).constData(),
+            O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.isValid()) {
+            if (errno == ENOENT || errno == ELOOP) {
+                throw FileHostError(QStringLiteral("session-invalid"));
+            }
+            throw mapOsError(FileSystemError::fromErrno(QStringLiteral("Cannot open file"), target.tempPath));
+        }
+        struct stat status { };
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            throw FileHostError(QStringLiteral("session-invalid"));
+        }
+        ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+        auto state = std::make_shared<State>();
+        state->file = std::move(file);
+        state->fileSystem = fileSystem;
+        state->path = target.tempPath;
+        return state;
+    });
+    std::shared_ptr<State> state = co_await opening;
+    co_return UploadTempFile(std::move(state));
 }
 
-void UploadTempFile::fail(int error, const QString& message)
+bool UploadTempFile::isOpen() const
 {
-    m_file.reset();
-    throw mapOsError(FileSystemError(message, m_path, error));
+    return m_state && m_state->file.isValid();
 }
 
-void UploadTempFile::write(QByteArrayView chunk)
+QCoro::Task<void> UploadTempFile::awaitWriteUnderWay()
 {
-    if (!m_file.isValid()) {
-        fail(EBADF, QStringLiteral("Write failed"));
-    }
-    if (const int error = m_fileSystem->write(m_file.get(), chunk.data(), chunk.size()); error != 0) {
-        fail(error, QStringLiteral("Write failed"));
+    if (m_underWay.isValid()) {
+        QFuture<void> underWay = std::exchange(m_underWay, QFuture<void>());
+        co_await underWay;
     }
 }
 
-void UploadTempFile::finish()
+QCoro::Task<void> UploadTempFile::write(QByteArray chunk)
 {
-    if (!m_file.isValid()) {
-        fail(EBADF, QStringLiteral("Write failed"));
+    if (m_block.capacity() < kBlockBytes) {
+        m_block.reserve(kBlockBytes + chunk.size());
     }
-    if (const int error = m_fileSystem->sync(m_file.get()); error != 0) {
-        fail(error, QStringLiteral("Flush failed"));
+    m_block += chunk;
+    if (m_block.size() < kBlockBytes) {
+        co_return;
     }
-    if (const int error = m_file.reset(); error != 0) {
-        fail(error, QStringLiteral("Close failed"));
+    co_await awaitWriteUnderWay();
+    m_underWay = runFileWork(
+        [state = m_state, block = std::exchange(m_block, QByteArray())] { state->write(block); });
+}
+
+QCoro::Task<void> UploadTempFile::finish()
+{
+    co_await awaitWriteUnderWay();
+    QFuture<void> finishing = runFileWork([state = m_state, block = std::exchange(m_block, QByteArray())] {
+        if (!block.isEmpty()) {
+            state->write(block);
+        }
+        if (!state->file.isValid()) {
+            state->fail(EBADF, QStringLiteral("Write failed"));
+        }
+        if (const int error = state->file.reset(); error != 0) {
+            state->fail(error, QStringLiteral("Close failed"));
+        }
+    });
+    co_await finishing;
+}
+
+QCoro::Task<void> UploadTempFile::close()
+{
+    m_block.clear();
+    try {
+        co_await awaitWriteUnderWay();
+    } catch (...) {
+        // Closing ignores a write that failed.
     }
+    QFuture<void> closing = runFileWork([state = m_state] { state->file.reset(); });
+    co_await closing;
 }
 
 } // namespace wendaro

@@ -4,7 +4,10 @@
 #include "hosting/files/file_host_service.h"
 #include "hosting/files/upload_target.h"
 
-#include <QByteArrayView>
+#include <memory>
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QFuture>
 
 namespace wendaro {
 
@@ -12,30 +15,39 @@ namespace wendaro {
 // target folder's descriptors from the root, so a folder swapped for a link since the
 // preparation cannot lead the bytes outside the root. Write failures throw FileHostError by
 // the OS error table ("insufficient-space" for a full disk, ...).
+//
+// The bytes go to the disk on the file workers while the next ones arrive: gathered into
+// blocks, one block written at a time and in order, and pushed towards the disk every few
+// MiB, so that the flush of the commit has little left to do. A failed write is reported by
+// the next call. Every path out of a writer awaits finish() or close(), so no write of it is
+// still running when its file is removed or opened again.
 class UploadTempFile {
 public:
     // Truncates the file. "session-invalid" when it is gone or is not the receiver's own;
     // the path errors of the folder as usual.
-    static UploadTempFile open(
+    static QCoro::Task<UploadTempFile> open(
         const FileHostService& service, const QString& rootRealPath, const UploadTarget& target);
 
     UploadTempFile(UploadTempFile&&) noexcept = default;
     UploadTempFile& operator=(UploadTempFile&&) noexcept = default;
+    ~UploadTempFile();
 
-    void write(QByteArrayView chunk);
-    // Flushes the data to the disk and closes the file.
-    void finish();
-    // Closes the file, ignoring any failure.
-    void close() { m_file.reset(); }
-    bool isOpen() const { return m_file.isValid(); }
+    QCoro::Task<void> write(QByteArray chunk);
+    // Writes what is left and closes the file. The data's flush to the disk is the commit's.
+    QCoro::Task<void> finish();
+    // Waits for the write under way and closes the file, ignoring any failure.
+    QCoro::Task<void> close();
+    bool isOpen() const;
 
 private:
-    UploadTempFile(FileDescriptor file, std::shared_ptr<HostFileSystem> fileSystem, QString path);
-    [[noreturn]] void fail(int error, const QString& message);
+    struct State;
 
-    FileDescriptor m_file;
-    std::shared_ptr<HostFileSystem> m_fileSystem;
-    QString m_path;
+    explicit UploadTempFile(std::shared_ptr<State> state);
+    QCoro::Task<void> awaitWriteUnderWay();
+
+    std::shared_ptr<State> m_state;
+    QByteArray m_block;
+    QFuture<void> m_underWay;
 };
 
 } // namespace wendaro

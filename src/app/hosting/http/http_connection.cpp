@@ -175,9 +175,16 @@ void HttpConnection::wake()
     }
 }
 
+bool HttpConnection::peerClosedTls() const
+{
+    // The peer's close_notify: it sends nothing more, though the TCP connection may stay.
+    return m_socket && m_socket->error() == QAbstractSocket::RemoteHostClosedError
+        && m_socket->bytesAvailable() == 0;
+}
+
 QCoro::Task<HttpConnection::WaitResult> HttpConnection::waitForPeer(std::chrono::milliseconds timeout)
 {
-    if (!isOpen()) {
+    if (!isOpen() || peerClosedTls()) {
         co_return WaitResult::Closed;
     }
     if (m_waiter) {
@@ -190,7 +197,7 @@ QCoro::Task<HttpConnection::WaitResult> HttpConnection::waitForPeer(std::chrono:
     if (m_timedOut) {
         co_return WaitResult::TimedOut;
     }
-    co_return isOpen() ? WaitResult::Activity : WaitResult::Closed;
+    co_return isOpen() && !peerClosedTls() ? WaitResult::Activity : WaitResult::Closed;
 }
 
 qint64 HttpConnection::pendingOutput() const
@@ -276,6 +283,9 @@ QCoro::Task<bool> HttpConnection::readHead()
             case RequestParser::Status::HeadTooLarge:
                 co_await answerAndClose(431, QStringLiteral("Request Header Fields Too Large"));
                 co_return false;
+            case RequestParser::Status::BodyTooLarge:
+                co_await answerAndClose(413, QStringLiteral("Payload Too Large"));
+                co_return false;
             case RequestParser::Status::Malformed:
                 co_await answerAndClose(400, QStringLiteral("Bad Request"));
                 co_return false;
@@ -324,7 +334,11 @@ QCoro::Task<bool> HttpConnection::serveOne()
     request->setConnectionInfo(m_remoteAddress, m_peerFingerprint, m_serverAuthority);
     const bool headRequest = request->method().compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
 
-    const HttpResponse response = co_await dispatch(*request);
+    HttpResponse response = co_await dispatch(*request);
+    if (m_bodyMalformed && response.status() >= 500) {
+        // Broken chunk framing is the client's fault, whatever the handler made of it.
+        response = HttpResponse::plainText(400, QStringLiteral("Bad Request"));
+    }
     const quint64 answered = m_request;
     if (!isOpen()) {
         if (response.bodySource()) {

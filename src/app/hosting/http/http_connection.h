@@ -59,6 +59,7 @@ private:
     QCoro::Task<> lingerAndClose();
     QCoro::Task<WaitResult> waitForPeer(std::chrono::milliseconds timeout);
     void wake();
+    bool peerClosedTls() const;
     qint64 pendingOutput() const;
     void pullInput();
     void dropInput(qsizetype count);

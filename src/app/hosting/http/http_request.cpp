@@ -1,5 +1,8 @@
 #include "hosting/http/http_request.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace wendaro {
 
 HttpRequest::HttpRequest(
@@ -31,12 +34,16 @@ std::optional<qint64> HttpRequest::contentLength() const
     if (!text) {
         return std::nullopt;
     }
-    bool ok = false;
-    const qint64 length = text->trimmed().toLongLong(&ok);
-    if (!ok || length < 0) {
+    const QByteArray digits = text->trimmed();
+    if (digits.isEmpty()
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
-    return length;
+    // A length past what a signed 64-bit count holds is still a length, and more than any
+    // limit: it must not read as absent.
+    bool ok = false;
+    const qint64 length = digits.toLongLong(&ok);
+    return ok ? length : std::numeric_limits<qint64>::max();
 }
 
 QString HttpRequest::requestedUri() const

@@ -18,8 +18,14 @@ struct HttpServerLimits {
     std::chrono::milliseconds idleTimeout { 60'000 };
     // Time from the first byte of a request until its head is complete.
     std::chrono::milliseconds headerTimeout { 30'000 };
-    // Established connections from one remote address; more are closed at once.
+    // Connections from one remote address, in their handshake or established; more are
+    // closed at once.
     int maxConnectionsPerAddress = 32;
+    // Connections of all addresses together, so that peers cannot take every file
+    // descriptor of the process; more are closed at once.
+    int maxConnections = 512;
+    // After accepting failed (no descriptor left), the pause before the next try.
+    std::chrono::milliseconds acceptRetryPause { 250 };
     // After an answer that left the request body unread, incoming bytes are discarded for
     // this long before the connection closes, so that the peer reads the answer instead of
     // a reset.

@@ -20,12 +20,10 @@ RateLimiter::RateLimiter(int capacity, std::chrono::microseconds period, Clock c
 bool RateLimiter::tryAcquire(const QString& key)
 {
     const std::chrono::microseconds now = m_clock();
-    m_buckets.removeIf([now](const QHash<QString, Bucket>::iterator& bucket) {
-        return now - bucket->lastRefill > kIdleBucketLifetime;
-    });
+    expireIdleBuckets(now);
     auto found = m_buckets.find(key);
     if (found == m_buckets.end()) {
-        found = m_buckets.insert(key, Bucket { m_capacity, now });
+        found = m_buckets.insert(key, Bucket { m_capacity, now, m_byRefill.insert(m_byRefill.end(), key) });
     } else {
         // Whole tokens only; while less than one has been earned the bucket keeps its
         // refill time, so the elapsed time adds up across requests.
@@ -33,6 +31,7 @@ bool RateLimiter::tryAcquire(const QString& key)
         if (added >= 1) {
             found->tokens = std::clamp<qint64>(found->tokens + added, 0, m_capacity);
             found->lastRefill = now;
+            m_byRefill.splice(m_byRefill.end(), m_byRefill, found->byRefill);
         }
     }
     if (found->tokens < 1) {
@@ -40,6 +39,18 @@ bool RateLimiter::tryAcquire(const QString& key)
     }
     --found->tokens;
     return true;
+}
+
+void RateLimiter::expireIdleBuckets(std::chrono::microseconds now)
+{
+    while (!m_byRefill.empty()) {
+        const auto oldest = m_buckets.find(m_byRefill.front());
+        if (now - oldest->lastRefill <= kIdleBucketLifetime) {
+            return;
+        }
+        m_buckets.erase(oldest);
+        m_byRefill.pop_front();
+    }
 }
 
 } // namespace wendaro

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <QHash>
 #include <QString>
 
@@ -36,12 +37,18 @@ private:
     struct Bucket {
         qint64 tokens = 0;
         std::chrono::microseconds lastRefill { 0 };
+        std::list<QString>::iterator byRefill;
     };
+
+    void expireIdleBuckets(std::chrono::microseconds now);
 
     int m_capacity;
     std::chrono::microseconds m_period;
     Clock m_clock;
     QHash<QString, Bucket> m_buckets;
+    // The keys from the oldest refill to the newest: the idle buckets are always at the
+    // front, so each request expires them without looking at the others.
+    std::list<QString> m_byRefill;
 };
 
 } // namespace wendaro

@@ -1,6 +1,7 @@
 // The only translation unit that includes Boost.Beast; its headers are heavy.
 #include "hosting/http/request_parser.h"
 
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -12,6 +13,35 @@
 namespace wendaro {
 
 namespace http = boost::beast::http;
+
+namespace {
+
+// Whether the head's Content-Length is a plain decimal number too long for 64 bits: the
+// parser reports it as malformed, but the peer only asks for more than any limit.
+bool declaresHugeLength(QByteArrayView input)
+{
+    const qsizetype headEnd = input.indexOf(QByteArrayView("\r\n\r\n"));
+    const QByteArrayView head = headEnd < 0 ? input : input.first(headEnd);
+    qsizetype lineStart = 0;
+    while (lineStart < head.size()) {
+        qsizetype lineEnd = head.indexOf(QByteArrayView("\r\n"), lineStart);
+        if (lineEnd < 0) {
+            lineEnd = head.size();
+        }
+        const QByteArrayView line = head.sliced(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 2;
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.first(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        const QByteArrayView value = line.sliced(colon + 1).trimmed();
+        return value.size() > 19
+            && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    return false;
+}
+
+} // namespace
 
 struct RequestParser::State {
     http::request_parser<http::buffer_body> parser;
@@ -41,6 +71,8 @@ RequestParser::Step RequestParser::parseHead(QByteArrayView input)
         step.status = Status::NeedMore;
     } else if (error == http::error::header_limit) {
         step.status = Status::HeadTooLarge;
+    } else if (error == http::error::bad_content_length && declaresHugeLength(input)) {
+        step.status = Status::BodyTooLarge;
     } else if (error) {
         step.status = Status::Malformed;
     } else if (parser.is_header_done()) {

@@ -30,6 +30,7 @@ public:
         Body, // body bytes were written to the caller's buffer
         Done, // the whole request has been parsed
         HeadTooLarge,
+        BodyTooLarge, // a declared length beyond any number the server could take
         Malformed,
     };
     struct Step {

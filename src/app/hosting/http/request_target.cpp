@@ -26,6 +26,11 @@ std::optional<QString> decodeQueryComponent(QByteArrayView text)
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '+') {
+            // Form encoding, as peers send query components; a literal "+" comes as "%2B".
+            bytes.append(' ');
+            continue;
+        }
         if (c != '%') {
             bytes.append(c);
             continue;

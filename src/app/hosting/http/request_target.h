@@ -11,7 +11,7 @@ namespace wendaro {
 struct RequestTarget {
     QString path; // everything before "?", exactly as received (still percent-encoded)
     QString query; // everything after the first "?", as received
-    // Percent-decoded names and values; "+" stays "+"; of a repeated name the last value.
+    // Form-decoded names and values ("+" is a space); of a repeated name the last value.
     QMap<QString, QString> parameters;
 };
 
@@ -19,7 +19,7 @@ struct RequestTarget {
 // bytes are not UTF-8.
 std::optional<RequestTarget> parseRequestTarget(QByteArrayView target);
 
-// Strict percent-decoding of one query component; nothing when malformed.
+// Strict form-decoding of one query component; nothing when malformed.
 std::optional<QString> decodeQueryComponent(QByteArrayView text);
 
 } // namespace wendaro

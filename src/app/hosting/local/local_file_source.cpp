@@ -226,23 +226,33 @@ QCoro::Task<void> LocalFileSource::writeUploadContent(FileHostService hostServic
     qint64 declaredSize, ByteStream& content, UploadProgressCallback onProgress, CancelTokenPtr cancel)
 {
     auto write = [&](const SharedRoot&, const QString& rootRealPath) -> QCoro::Task<void> {
-        UploadTempFile file = UploadTempFile::open(hostService, rootRealPath, target);
-        qint64 written = 0;
-        for (;;) {
-            const std::optional<QByteArray> chunk = co_await content.next();
-            if (!chunk) {
-                break;
+        UploadTempFile file = co_await UploadTempFile::open(hostService, rootRealPath, target);
+        std::exception_ptr failure;
+        try {
+            qint64 written = 0;
+            for (;;) {
+                std::optional<QByteArray> chunk = co_await content.next();
+                if (!chunk) {
+                    break;
+                }
+                if (isCanceled(cancel)) {
+                    throw FileHostError(QStringLiteral("canceled"));
+                }
+                written += chunk->size();
+                QCoro::Task<void> writing = file.write(std::move(*chunk));
+                co_await writing;
+                if (onProgress) {
+                    onProgress(written, declaredSize);
+                }
             }
-            if (isCanceled(cancel)) {
-                throw FileHostError(QStringLiteral("canceled"));
-            }
-            file.write(*chunk);
-            written += chunk->size();
-            if (onProgress) {
-                onProgress(written, declaredSize);
-            }
+            co_await file.finish();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        file.finish();
+        if (failure) {
+            co_await file.close();
+            std::rethrow_exception(failure);
+        }
     };
     co_await withRootAccess(hostService, target.rootId, write);
 }

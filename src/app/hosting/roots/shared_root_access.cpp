@@ -1,8 +1,10 @@
 #include "hosting/roots/shared_root_access.h"
 
+#include "core/async/file_work.h"
 #include "core/platform/platform_channel_client.h"
 #include "hosting/files/file_host_error.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -51,10 +53,10 @@ QCoro::Task<std::optional<QString>> usableRealPath(
         }
         co_await storeRoot(std::move(renewed));
     }
-    if (!isFolderWithoutLink(resolved.path)) {
-        co_return std::nullopt;
-    }
-    const QString realPath = QFileInfo(resolved.path).canonicalFilePath();
+    QFuture<QString> resolving = runFileWork([path = resolved.path] {
+        return isFolderWithoutLink(path) ? QFileInfo(path).canonicalFilePath() : QString();
+    });
+    const QString realPath = co_await resolving;
     if (realPath.isEmpty()) {
         co_return std::nullopt;
     }

@@ -1,10 +1,12 @@
 #include "hosting/roots/shared_roots_access.h"
 
+#include "core/async/file_work.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/roots/shared_root_access.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <sys/stat.h>
 
@@ -32,12 +34,14 @@ QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QStri
     try {
         co_return co_await withRootFolder(std::move(service), std::move(rootId),
             [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<std::optional<qint64>> {
-                struct stat status { };
-                if (::stat(QFile::encodeName(folder.path()).constData(), &status) != 0) {
-                    throw FileSystemError::fromErrno(
-                        QStringLiteral("Cannot read folder status"), folder.path());
-                }
-                co_return EntryStatus::fromStat(status).modifiedMs();
+                QFuture<std::optional<qint64>> reading = runFileWork([path = folder.path()] {
+                    struct stat status { };
+                    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+                        throw FileSystemError::fromErrno(QStringLiteral("Cannot read folder status"), path);
+                    }
+                    return std::optional<qint64>(EntryStatus::fromStat(status).modifiedMs());
+                });
+                co_return co_await reading;
             });
     } catch (const FileHostError&) {
         co_return std::nullopt;

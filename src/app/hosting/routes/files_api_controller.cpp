@@ -80,7 +80,7 @@ QCoro::Task<std::variant<WriteRequest<Dto>, HttpResponse>> checkWriteRequest(
     ProviderContainer& container, HttpRequest& request, RateLimiter& writesLimiter)
 {
     using Result = std::variant<WriteRequest<Dto>, HttpResponse>;
-    ParsedBody<Dto> parsed = co_await parseJsonBody<Dto>(request);
+    ParsedBody<Dto> parsed = co_await parsePairedJsonBody<Dto>(container, request, writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
         co_return Result(*failure);
     }

@@ -211,6 +211,10 @@ QCoro::Task<HttpResponse> handlePair(
     if (!isDiscoverable(controller)) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
+    // Without a client certificate the check below fails whatever the body says.
+    if (request.peerCertificateFingerprint().isEmpty()) {
+        co_return *certificateRefusal(container, request, QStringLiteral("/PAIR"), {});
+    }
     std::variant<PairDto, HttpResponse> body = co_await readDeviceBody<PairDto>(request);
     if (auto* refusal = std::get_if<HttpResponse>(&body)) {
         co_return *refusal;

@@ -166,7 +166,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
         co_return *unsupported;
     }
     m_expireState();
-    ParsedBody<PrepareUploadRequestDto> parsed = co_await parseJsonBody<PrepareUploadRequestDto>(request);
+    ParsedBody<PrepareUploadRequestDto> parsed
+        = co_await parsePairedJsonBody<PrepareUploadRequestDto>(m_container, request, m_writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
         co_return *failure;
     }
@@ -310,41 +311,51 @@ QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
     const FileHostService service = m_services.createSharedRootsAccess();
     co_await withRootAccess(
         service, session->rootId, [&](const SharedRoot&, const QString& rootRealPath) -> QCoro::Task<void> {
-            UploadTempFile output = UploadTempFile::open(service, rootRealPath, file->target);
-            qint64 received = 0;
-            for (;;) {
+            UploadTempFile output = co_await UploadTempFile::open(service, rootRealPath, file->target);
+            std::exception_ptr failure;
+            try {
+                qint64 received = 0;
+                for (;;) {
+                    if (session->canceled || file->canceled) {
+                        throw UploadCanceledSignal {};
+                    }
+                    std::optional<QByteArray> chunk = co_await request.body().readChunk();
+                    if (!chunk) {
+                        break;
+                    }
+                    if (session->canceled || file->canceled) {
+                        throw UploadCanceledSignal {};
+                    }
+                    received += chunk->size();
+                    file->receivedBytes = received;
+                    if (received > declared) {
+                        throw FileHostError(QStringLiteral("size-mismatch"));
+                    }
+                    QCoro::Task<void> writing = output.write(std::move(*chunk));
+                    co_await writing;
+                    reportProgress(*session, fileId, *file);
+                }
                 if (session->canceled || file->canceled) {
                     throw UploadCanceledSignal {};
                 }
-                std::optional<QByteArray> chunk = co_await request.body().readChunk();
-                if (!chunk) {
-                    break;
-                }
-                if (session->canceled || file->canceled) {
-                    throw UploadCanceledSignal {};
-                }
-                received += chunk->size();
-                file->receivedBytes = received;
-                if (received > declared) {
+                if (received != declared) {
+                    // A body that ends early is a cut connection, not a size the sender declared.
+                    if (!request.body().isComplete()) {
+                        throw RequestBodyError("upload body ended early");
+                    }
                     throw FileHostError(QStringLiteral("size-mismatch"));
                 }
-                output.write(*chunk);
-                reportProgress(*session, fileId, *file);
-            }
-            if (session->canceled || file->canceled) {
-                throw UploadCanceledSignal {};
-            }
-            if (received != declared) {
-                // A body that ends early is a cut connection, not a size the sender declared.
-                if (!request.body().isComplete()) {
-                    throw RequestBodyError("upload body ended early");
+                if (declared == 0) {
+                    reportProgress(*session, fileId, *file);
                 }
-                throw FileHostError(QStringLiteral("size-mismatch"));
+                co_await output.finish();
+            } catch (...) {
+                failure = std::current_exception();
             }
-            if (declared == 0) {
-                reportProgress(*session, fileId, *file);
+            if (failure) {
+                co_await output.close();
+                std::rethrow_exception(failure);
             }
-            output.finish();
         });
     if (session->canceled || file->canceled) {
         throw UploadCanceledSignal {};
@@ -478,7 +489,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadCancel(HttpRequest& reques
     if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
         co_return *unsupported;
     }
-    ParsedBody<CancelUploadRequestDto> parsed = co_await parseJsonBody<CancelUploadRequestDto>(request);
+    ParsedBody<CancelUploadRequestDto> parsed
+        = co_await parsePairedJsonBody<CancelUploadRequestDto>(m_container, request, m_writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
         co_return *failure;
     }

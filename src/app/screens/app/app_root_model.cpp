@@ -2,13 +2,13 @@
 
 #include "core/logging/logger.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace wendaro {
 
 namespace {
 const Logger kLog("Init");
-constexpr int kErrorSnackBarMs = 10000;
 } // namespace
 
 AppRootModel::AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent)
@@ -25,12 +25,13 @@ void AppRootModel::finishWelcome()
 
 QCoro::Task<void> AppRootModel::storeWelcomeCompleted()
 {
+    const QPointer<AppRootModel> self(this);
     try {
         co_await m_persistence->setWelcomeCompleted();
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Failed to store welcome_completed"), QString::fromUtf8(error.what()));
     }
-    if (m_showWelcome) {
+    if (self && m_showWelcome) {
         m_showWelcome = false;
         Q_EMIT showWelcomeChanged();
     }
@@ -58,18 +59,6 @@ QCoro::Task<void> AppRootModel::startHome()
     }
     m_homeStarted = true;
     Q_EMIT homeStartedChanged();
-}
-
-void AppRootModel::showErrorSnackBar(const QString& message)
-{
-    m_errorMessage = message;
-    Q_EMIT errorMessageChanged();
-    QTimer::singleShot(kErrorSnackBarMs, this, [this, message] {
-        if (m_errorMessage == message) {
-            m_errorMessage.clear();
-            Q_EMIT errorMessageChanged();
-        }
-    });
 }
 
 } // namespace wendaro

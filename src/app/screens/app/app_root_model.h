@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace wendaro {
 
@@ -12,15 +13,15 @@ namespace wendaro {
 // welcome flow was completed once ("welcome_completed", read once per process).
 class AppRootModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application owns the root")
     Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
     Q_PROPERTY(bool homeStarted READ homeStarted NOTIFY homeStartedChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 public:
     explicit AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent = nullptr);
 
     bool showWelcome() const { return m_showWelcome; }
     bool homeStarted() const { return m_homeStarted; }
-    const QString& errorMessage() const { return m_errorMessage; }
 
     // Stores "welcome_completed", then uncovers the home shell.
     Q_INVOKABLE void finishWelcome();
@@ -32,13 +33,10 @@ public:
     {
         m_afterHomeFirstFrame = std::move(run);
     }
-    // Shown in the error colours for 10 s.
-    void showErrorSnackBar(const QString& message);
 
 Q_SIGNALS:
     void showWelcomeChanged();
     void homeStartedChanged();
-    void errorMessageChanged();
 
 private:
     QCoro::Task<void> storeWelcomeCompleted();
@@ -49,7 +47,6 @@ private:
     bool m_showWelcome = false;
     bool m_homeFrameSeen = false;
     bool m_homeStarted = false;
-    QString m_errorMessage;
 };
 
 } // namespace wendaro

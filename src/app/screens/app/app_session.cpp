@@ -15,23 +15,19 @@
 #include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
+#include "screens/app/app_services.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
 #include "screens/common/home_tab_notifier.h"
+#include "screens/common/screens_qml_module.h"
+#include "screens/home/pairing_prompts.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTimer>
-
-// The views' resources live in a static library: naming them keeps them linked.
-static void initScreensResources()
-{
-    Q_INIT_RESOURCE(screens_qml);
-}
 
 namespace wendaro {
 
@@ -39,7 +35,7 @@ namespace {
 
 const Logger kInitLog("Init");
 constexpr std::chrono::milliseconds kAutoStartDelay { 2000 };
-const QUrl kAppViewUrl(QStringLiteral("qrc:/wendaro/screens/qml/AppView.qml"));
+const QUrl kAppViewUrl(QStringLiteral("qrc:/qt/qml/Wendaro/Screens/AppView.qml"));
 
 QColor windowColorFor(Brightness brightness)
 {
@@ -61,6 +57,7 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
             co_await discoveryHooks().stopForQuit();
         }
     };
+    quitHooks.finishWrites = [this]() { return m_persistence->store().finishWrites(); };
     m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), std::move(quitHooks));
     TrayIconController::Actions trayActions;
     trayActions.toggleWindow = [this] { toggleWindowFromTray(); };
@@ -69,7 +66,10 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
     m_tray = std::make_unique<TrayIconController>(std::move(trayActions));
     connect(&m_terminationSignals, &TerminationSignalWatcher::terminationRequested, this,
         [this] { quitApplication(); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { quitApplication(); });
+    // Saving is all a checkpoint asks for; the quit comes with the session's end.
+    connect(&m_sessionEnd, &SessionEndWatcher::checkpointRequested, this,
+        [this] { m_persistence->store().finishWrites(); });
+    connect(&m_sessionEnd, &SessionEndWatcher::sessionEnding, this, [this] { quitApplication(); });
 }
 
 AppSession::~AppSession()
@@ -126,13 +126,17 @@ void AppSession::assignWindowHooks()
 
 bool AppSession::runAppView()
 {
-    initScreensResources();
+    registerScreensQmlModule(*m_engine);
     assignWindowHooks();
     SettingsNotifier& settings = m_container->read(settingsProvider);
     m_translator = new TranslationProvider(localeSettings(), this);
     m_theme = new ThemeModel(settings, m_container->read(dynamicColorsProvider), this);
     m_root = new AppRootModel(m_persistence, this);
     m_root->setAfterHomeFirstFrame([this] { return afterHomeFirstFrame(); });
+    m_navigator = new AppNavigator(this);
+    m_snackBar = new SnackBarService(this);
+    m_services = new AppServices({ m_theme, m_translator, m_root, this, m_navigator, m_snackBar }, this);
+    installPairingPrompts(*m_container, *m_navigator, *m_snackBar);
     connect(m_theme, &ThemeModel::changed, this, [this] { m_window->setColor(m_theme->surface()); });
     // The tray menu and the title follow the interface language.
     connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, [this] {
@@ -150,13 +154,8 @@ bool AppSession::runAppView()
     m_windowEvents = std::make_unique<WindowEventsHandler>(
         *m_window, m_container->share(windowDimensionsProvider), *m_quit, std::move(options));
 
-    auto* context = new QQmlContext(m_engine->rootContext(), this);
-    context->setContextProperty(QStringLiteral("appSession"), this);
-    context->setContextProperty(QStringLiteral("rootModel"), m_root);
-    context->setContextProperty(QStringLiteral("theme"), m_theme);
-    context->setContextProperty(QStringLiteral("translator"), m_translator);
     QQmlComponent component(m_engine, kAppViewUrl);
-    QObject* created = component.create(context);
+    QObject* created = component.create();
     m_view = qobject_cast<QQuickItem*>(created);
     if (!m_view) {
         kInitLog.warning(QStringLiteral("The application view cannot be loaded"), component.errorString());
@@ -185,7 +184,9 @@ QCoro::Task<void> AppSession::afterHomeFirstFrame()
     m_container->read(homeTabProvider).dispatch(HomeTabAction { HomeTab::browse });
     co_await startHomeServices();
     registerSleepHandler(m_sleepService, [this](const QString& name) {
-        handleSleepEvent(name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); });
+        handleSleepEvent(
+            name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); },
+            [this] { m_sleepService.allowSleep(); });
     });
     m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
 }
@@ -197,8 +198,8 @@ QCoro::Task<void> AppSession::startHomeServices()
     try {
         co_await m_container->read(serverProvider).startServer();
     } catch (const std::exception& error) {
-        if (m_root) {
-            m_root->showErrorSnackBar(QString::fromUtf8(error.what()));
+        if (m_snackBar) {
+            m_snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
         }
     }
     // Follows the network state from now on (each change restarts discovery) and runs the

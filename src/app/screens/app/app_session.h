@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifecycle/session_end_watcher.h"
 #include "core/lifecycle/sleep_events.h"
 #include "core/lifecycle/termination_signal_watcher.h"
 #include "core/persistence/persistence_service.h"
@@ -18,6 +19,9 @@
 namespace wendaro {
 
 class AppRootModel;
+class AppNavigator;
+class AppServices;
+class SnackBarService;
 class ThemeModel;
 class TranslationProvider;
 class TrayIconController;
@@ -71,9 +75,13 @@ private:
     DesktopSleepService m_sleepService;
     LogindSleepWatcher* m_sleepWatcher = nullptr;
     TerminationSignalWatcher m_terminationSignals;
+    SessionEndWatcher m_sessionEnd;
     TranslationProvider* m_translator = nullptr;
     ThemeModel* m_theme = nullptr;
     AppRootModel* m_root = nullptr;
+    QPointer<AppNavigator> m_navigator;
+    QPointer<SnackBarService> m_snackBar;
+    AppServices* m_services = nullptr;
     QPointer<QQuickItem> m_view;
 };
 

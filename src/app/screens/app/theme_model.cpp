@@ -41,6 +41,7 @@ void ThemeModel::rebuild()
     m_brightness = brightnessFor(settings.themeMode, platformBrightness());
     m_theme = buildAppThemeCached(
         m_brightness, settings.primaryColor, m_dynamicColors, localeSettings().currentLocale());
+    m_roles = themeRolesFor(m_theme->colorScheme);
     Q_EMIT changed();
 }
 

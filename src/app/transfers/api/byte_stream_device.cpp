@@ -13,6 +13,7 @@ struct ByteStreamDevice::State {
     qint64 size = 0;
     qint64 pulled = 0;
     bool pulling = false;
+    bool pullScheduled = false;
     bool ended = false;
     std::exception_ptr failure;
 };
@@ -60,8 +61,15 @@ qint64 ByteStreamDevice::readData(char* data, qint64 maxSize)
         std::memcpy(data, state.buffer.constData(), size_t(count));
         state.buffer.remove(0, count);
     }
-    if (state.buffer.size() < kBufferBytes)
-        QTimer::singleShot(0, this, [this] { pullMore(); });
+    // One pending pull at a time: the network layer reads in small pieces, and a posted
+    // call per piece would cost the event loop more than the pieces themselves.
+    if (state.buffer.size() < kBufferBytes && !state.pullScheduled && !state.pulling && !state.ended) {
+        state.pullScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_state->pullScheduled = false;
+            pullMore();
+        });
+    }
     if (count == 0 && state.ended)
         return -1;
     return count;

@@ -173,6 +173,8 @@ QCoro::Task<RemoteContentResponse> RemoteApiClient::openContent(Device device, F
     const QueryParameters query { { QStringLiteral("pairId"), pairId }, { QStringLiteral("rootId"), rootId },
         { QStringLiteral("path"), path }, { QStringLiteral("purpose"), enumName(purpose) } };
     PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileContent, device, query);
+    // Uncompressed, so that the length checks compare the bytes that came over the wire.
+    get.rawHeaders.append({ QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity") });
     std::unique_ptr<PeerCall> call = co_await startStreamed(get, cancel);
     RemoteContentResponse response;
     QNetworkReply* reply = call->reply();

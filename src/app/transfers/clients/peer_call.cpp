@@ -26,22 +26,37 @@ PeerCall::PeerCall(
         }
         fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out"));
     });
-    connect(&m_receiveTimer, &QTimer::timeout, this,
-        [this] { fail(PeerFailure::receiveTimeout, QStringLiteral("Receiving the answer timed out")); });
+    connect(&m_receiveTimer, &QTimer::timeout, this, [this] {
+        // A full read buffer means our reader is behind, not the peer: the peer is the one
+        // kept waiting, so the wait does not count against it.
+        if (readerIsBehind()) {
+            restartReceiveTimer();
+            return;
+        }
+        fail(PeerFailure::receiveTimeout, QStringLiteral("Receiving the answer timed out"));
+    });
 
     connect(reply, &QNetworkReply::encrypted, this, &PeerCall::onEncrypted);
-    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64, qint64) {
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         if (m_connectTimer.isActive()) {
             m_connectTimer.stop();
             checkCarrierCertificate();
         }
-        if (!m_sendTimer.isActive() && m_failure == PeerFailure::none && m_timeouts.sendMs > 0)
+        // For a streamed body the network layer's total is what the device had ready so
+        // far; only the declared length tells when the body is out.
+        const qint64 length = declaredBodyLength();
+        if (length >= 0 ? sent >= length && sent > 0 : total > 0 && sent >= total) {
+            onRequestSent();
+            return;
+        }
+        if (!m_bodySent && !m_sendTimer.isActive() && m_failure == PeerFailure::none && m_timeouts.sendMs > 0)
             startSendTimer();
     });
+    // The network layer reports this once the head is out, before a streamed body: only a
+    // request without body bytes is sent by then.
     connect(reply, &QNetworkReply::requestSent, this, [this] {
-        m_connectTimer.stop();
-        m_sendTimer.stop();
-        restartReceiveTimer();
+        if (!hasBody() || declaredBodyLength() == 0)
+            onRequestSent();
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         checkCarrierCertificate();
@@ -53,10 +68,48 @@ PeerCall::PeerCall(
     // the wait for a free connection and for the answer is a receive wait.
     connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
         m_receiveTimer.stop();
+        m_sendTimer.stop();
         m_connectTimer.start(m_timeouts.connectMs);
     });
-    if (m_timeouts.receiveMs > 0)
+    // The answer is waited for once the request is out. While a body goes out, however long
+    // it takes, only the send time-out applies; a request without one is out at once.
+    if (hasBody()) {
+        if (m_timeouts.sendMs > 0)
+            startSendTimer();
+    } else if (m_timeouts.receiveMs > 0) {
         m_receiveTimer.start(m_timeouts.receiveMs);
+    }
+}
+
+void PeerCall::onRequestSent()
+{
+    if (m_bodySent)
+        return;
+    m_bodySent = true;
+    m_connectTimer.stop();
+    m_sendTimer.stop();
+    restartReceiveTimer();
+}
+
+qint64 PeerCall::declaredBodyLength() const
+{
+    if (!m_reply)
+        return -1;
+    const QVariant length = m_reply->request().header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+bool PeerCall::hasBody() const
+{
+    return m_reply && m_reply->request().attribute(QNetworkRequest::User).toBool();
+}
+
+bool PeerCall::readerIsBehind() const
+{
+    if (!m_reply)
+        return false;
+    const qint64 limit = m_reply->readBufferSize();
+    return limit > 0 && m_reply->bytesAvailable() >= limit;
 }
 
 PeerCall::~PeerCall()
@@ -107,9 +160,9 @@ void PeerCall::onEncrypted()
             QStringLiteral("Certificate of the peer does not match the paired one"));
         return;
     }
-    if (!m_reply->request().attribute(QNetworkRequest::User).toBool())
+    if (!hasBody())
         restartReceiveTimer(); // a request without a body goes out at once
-    else if (m_timeouts.sendMs > 0)
+    else if (!m_bodySent && m_timeouts.sendMs > 0)
         startSendTimer();
 }
 

@@ -48,6 +48,10 @@ private:
     void restartReceiveTimer();
     void startSendTimer();
     void armSendTimer();
+    bool hasBody() const;
+    qint64 declaredBodyLength() const;
+    void onRequestSent();
+    bool readerIsBehind() const;
 
     QPointer<QNetworkReply> m_reply;
     QStringList m_expected;
@@ -58,6 +62,7 @@ private:
     QDeadlineTimer m_sendDeadline;
     QTimer m_receiveTimer;
     bool m_carrierChecked = false;
+    bool m_bodySent = false;
     bool m_finished = false;
     PeerFailure m_failure = PeerFailure::none;
     QString m_message;

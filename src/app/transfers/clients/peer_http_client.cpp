@@ -29,6 +29,8 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
             QStringLiteral("No certificate fingerprint is known for ") + pinCacheKey(host, port));
 
     QNetworkRequest networkRequest(request.url);
+    for (const auto& [name, value] : request.rawHeaders)
+        networkRequest.setRawHeader(name, value);
     networkRequest.setSslConfiguration(m_ssl);
     // Qt pools connections by scheme, host, port and peer verify name; verification itself
     // is off, so the name only separates the pools of different expectations.
@@ -44,8 +46,12 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
     networkRequest.setAttribute(QNetworkRequest::User, hasBody);
     if (hasBody && !request.contentType.isEmpty())
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    if (request.bodyDevice && request.bodySize >= 0)
+    if (request.bodyDevice && request.bodySize >= 0) {
         networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodySize);
+        // Without this the network layer reads the whole device into memory before the
+        // first byte goes out; with a known length it pulls as the socket drains.
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    }
 
     QNetworkReply* reply = request.bodyDevice
         ? m_manager.sendCustomRequest(networkRequest, request.method, request.bodyDevice)

@@ -3,9 +3,11 @@
 #include <optional>
 #include <QByteArray>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <utility>
 
 namespace wendaro {
 
@@ -23,6 +25,8 @@ struct PeerRequest {
     QIODevice* bodyDevice = nullptr;
     qint64 bodySize = -1;
     QByteArray contentType = "application/json";
+    // Sent as given, beside what the client sets itself.
+    QList<std::pair<QByteArray, QByteArray>> rawHeaders;
 };
 
 } // namespace wendaro

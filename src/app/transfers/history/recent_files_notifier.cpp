@@ -4,6 +4,7 @@
 #include "transfers/history/recent_files_storage.h"
 
 #include <algorithm>
+#include <QPointer>
 
 namespace wendaro {
 
@@ -55,8 +56,13 @@ RecentFilesNotifier::RecentFilesNotifier(ProviderContainer& container)
 
 QCoro::Task<void> RecentFilesNotifier::store(QList<RecentFileEntry> entries)
 {
+    // The write finishes on a worker, and a queued update runs later: the notifier may be
+    // gone by then.
+    const QPointer<RecentFilesNotifier> self(this);
     co_await writeHistory(*m_persistence, entries);
-    setState(std::move(entries));
+    if (self) {
+        setState(std::move(entries));
+    }
 }
 
 QCoro::Task<void> RecentFilesNotifier::addRecentEntry(RecentFileEntry entry)
@@ -66,7 +72,10 @@ QCoro::Task<void> RecentFilesNotifier::addRecentEntry(RecentFileEntry entry)
     }
     // Every closure is named before it is awaited: GCC 12 destroys a closure temporary of a
     // co_await expression twice.
-    auto update = [this, entry]() -> QCoro::Task<void> {
+    auto update = [this, self = QPointer(this), entry]() -> QCoro::Task<void> {
+        if (!self) {
+            co_return;
+        }
         // Read when the update runs, like the list it changes.
         const qint64 limit = std::clamp(
             m_container.read(settingsProvider).state().historyDepth, kMinHistoryDepth, kMaxHistoryDepth);
@@ -79,7 +88,10 @@ QCoro::Task<void> RecentFilesNotifier::addRecentEntry(RecentFileEntry entry)
 QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(
     std::function<bool(const RecentFileEntry&)> predicate)
 {
-    auto update = [this, predicate = std::move(predicate)]() -> QCoro::Task<void> {
+    auto update = [this, self = QPointer(this), predicate = std::move(predicate)]() -> QCoro::Task<void> {
+        if (!self) {
+            co_return;
+        }
         QList<RecentFileEntry> next = state();
         next.removeIf(predicate);
         co_await store(std::move(next));
@@ -89,7 +101,10 @@ QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(
 
 QCoro::Task<void> RecentFilesNotifier::clearHistoryAll()
 {
-    auto update = [this]() -> QCoro::Task<void> {
+    auto update = [this, self = QPointer(this)]() -> QCoro::Task<void> {
+        if (!self) {
+            co_return;
+        }
         QList<RecentFileEntry> empty;
         co_await store(std::move(empty));
     };

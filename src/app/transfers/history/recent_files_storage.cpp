@@ -1,6 +1,7 @@
 #include "transfers/history/recent_files_storage.h"
 
 #include "core/json/json_value.h"
+#include "core/logging/logger.h"
 
 #include <exception>
 #include <QStringList>
@@ -26,8 +27,17 @@ const JsonValue& entryValueOf(const JsonValue& element)
 
 QList<RecentFileEntry> readHistory(const PersistenceService& persistence)
 {
-    const QStringList texts
-        = persistence.store().readStringList(QString::fromLatin1(kHistoryKey)).value_or(QStringList {});
+    const QString key = QString::fromLatin1(kHistoryKey);
+    QStringList texts;
+    try {
+        texts = persistence.store().readStringList(key).value_or(QStringList {});
+    } catch (const PreferenceTypeError& error) {
+        // As for every other preference, a stray value must not stop the application.
+        Logger(QStringLiteral("Preferences"))
+            .warning(QStringLiteral("Using the default of preference ") + key,
+                QString::fromStdString(error.what()));
+        return {};
+    }
     QList<RecentFileEntry> entries;
     entries.reserve(texts.size());
     for (const QString& text : texts) {

@@ -1,5 +1,6 @@
 #include "transfers/remote/remote_file_source.h"
 
+#include "core/files/unsupported_operation_error.h"
 #include "transfers/api/remote_api_client.h"
 #include "transfers/history/recent_activity.h"
 #include "translations/generated/translation_tree.h"
@@ -144,7 +145,8 @@ QCoro::Task<void> RemoteFileSource::recordSave(FileRootDto root, FileEntryDto en
 
 QCoro::Task<void> RemoteFileSource::openLocal(FileRootDto, FileEntryDto)
 {
-    throw std::logic_error("Files of a paired device are opened from a downloaded copy");
+    // Files of a paired device are opened from a downloaded copy.
+    throw UnsupportedOperationError(QStringLiteral("Remote open is not supported"));
     co_return;
 }
 

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Download manager benchmark on loopback, inside a private network namespace: the
+# benchmark host serves a 1 GiB file through the files API; the download manager fetches
+# it into its session folder, and curl fetches the same file from the same host with the
+# same client certificate, straight to disk. The client's resident-memory growth during its
+# fetch is the peak (VmHWM after clear_refs) above its resident size before it, the largest
+# of the rounds.
+#
+# Cores: the host runs on the first allowed core and each client (ours, curl) on the next
+# two, so both clients get the same cores and neither competes with the host; our client
+# decrypts on Qt's network thread and writes on its event loop, curl does both in one
+# thread. With fewer cores all share what there is. Repeats: three rounds, ours and curl alternating; the best of each counts, as the
+# machine is shared and single runs vary widely.
+#
+# Usage: bench/download_manager_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
+# Targets: ratio >= 0.9 of curl, client memory growth <= 32 MiB.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
+host_bin=$build/bench/wendaro_transfer_bench
+client_bin=$build/bench/wendaro_download_bench
+for bin in "$host_bin" "$client_bin"; do
+  [ -x "$bin" ] || { echo "missing $bin (build the wendaro_transfer_bench and wendaro_download_bench targets)" >&2; exit 1; }
+done
+
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
+  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-dlbench-XXXXXX")
+host_pid=
+cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir -p share
+export TMPDIR=$work # the client's session folders
+
+cores=($(taskset -pc $$ | awk -F': ' '{print $2}' | tr ',' ' ' | awk '{for (i = 1; i <= NF; i++) { n = split($i, r, "-"); if (n == 2) for (c = r[1]; c <= r[2]; c++) print c; else print $i }}'))
+host_core=${cores[0]}
+client_cores=${cores[1]:-${cores[0]}}
+[ -n "${cores[2]:-}" ] && client_cores=$client_cores,${cores[2]}
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout server.key -out server.pem -days 2 -subj /CN=bench-server \
+  >/dev/null 2>&1
+server_fp=$(openssl x509 -in server.pem -outform DER | sha1sum | cut -d' ' -f1)
+client_fp=$("$client_bin" identity --prefs "$work/client-prefs.json" --cert client.pem --key client.key)
+head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin
+size=$(stat -c %s share/big.bin)
+
+taskset -c "$host_core" "$host_bin" serve --root "$work/share" --key server.key --cert server.pem \
+  --client-fingerprint "$client_fp" --prefs "$work/host-prefs.json" --port 0 > host.out 2> host.err &
+host_pid=$!
+for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
+port=$(awk '/^ready/ {print $2}' host.out)
+[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
+api="https://127.0.0.1:$port/zelcor/remote/wendaro"
+
+best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
+ours=0 theirs=0 bare=0 growth_kib=
+for _ in 1 2 3; do
+  read -r copy seconds kib < <(taskset -c "$client_cores" "$client_bin" fetch --prefs "$work/client-prefs.json" \
+    --port "$port" --server-fingerprint "$server_fp" --path big.bin --size "$size")
+  cmp -s share/big.bin "$copy" || { echo "the download manager stored other bytes"; exit 1; }
+  rm -rf "$work/wendaro_download_sessions"
+  ours=$(best "$ours" "$(awk -v s="$size" -v t="$seconds" 'BEGIN {print s / t}')")
+  growth_kib=$(best "$kib" "${growth_kib:-0}")
+  speed=$(taskset -c "$client_cores" curl -sk --cert client.pem --key client.key -o curl.bin -w '%{speed_download}' \
+    "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
+  rm -f curl.bin
+  theirs=$(best "$theirs" "$speed")
+  # The client's content stream alone (no manager, no disk), to tell where a gap lies.
+  read -r _ seconds _ < <(taskset -c "$client_cores" "$client_bin" fetch --prefs "$work/client-prefs.json" \
+    --port "$port" --server-fingerprint "$server_fp" --path big.bin --size "$size" --read-only)
+  bare=$(best "$bare" "$(awk -v s="$size" -v t="$seconds" 'BEGIN {print s / t}')")
+done
+
+mibps() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+printf 'download manager 1 GiB: %s MiB/s, curl %s MiB/s, ratio %s (target >= 0.9)\n' \
+  "$(mibps "$ours")" "$(mibps "$theirs")" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')"
+printf '  the client stream alone, without the manager and the disk: %s MiB/s\n' "$(mibps "$bare")"
+printf 'client memory growth during the fetch: %s MiB (target <= 32; host on core %s, clients on cores %s)\n' \
+  "$(awk -v k="$growth_kib" 'BEGIN {printf "%.1f", k / 1024}')" "$host_core" "$client_cores"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Upload queue benchmark on loopback, inside a private network namespace: 1 GiB through the
+# upload queue and the remote file source beside curl sending the same bytes through the
+# same upload protocol (prepare, then content) to the same host, and the uploading client's
+# resident-memory growth during its upload.
+#
+# Cores: the host runs pinned to core 0 and each uploader (curl, or the queue's client) to
+# cores 1-2, so that both uploaders meet the same host under the same conditions. Repeats:
+# three rounds, curl and the queue alternating; the best of each counts, as the machine is
+# shared and single runs vary widely.
+#
+# Usage: bench/upload_queue_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
+# Targets: ratio >= 0.9 of curl; client memory growth <= 32 MiB.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
+host_bin=$build/bench/wendaro_transfer_bench
+client_bin=$build/bench/wendaro_upload_queue_bench
+for bin in "$host_bin" "$client_bin"; do
+  [ -x "$bin" ] || { echo "missing $bin (build the wendaro_transfer_bench and wendaro_upload_queue_bench targets)" >&2; exit 1; }
+done
+
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
+  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
+fi
+
+cores=$(nproc)
+host_core=0
+# The uploaders get the same two cores: curl uses one, the queue's client spreads its event
+# loop, the network layer's thread and the file reads over both.
+client_core=$((cores > 2 ? 1 : 0))-$((cores > 2 ? 2 : 0))
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-upload-bench-XXXXXX")
+host_pid=
+cleanup() {
+  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+mkdir -p share
+
+for who in server client; do
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.pem -days 2 -subj /CN=bench-$who \
+    >/dev/null 2>&1
+done
+client_fp=$(openssl x509 -in client.pem -outform DER | sha1sum | cut -d' ' -f1)
+server_fp=$(openssl x509 -in server.pem -outform DER | sha1sum | cut -d' ' -f1)
+openssl rsa -in client.key -traditional -outform DER 2>/dev/null | base64 -w0 > client.key.b64
+openssl x509 -in client.pem -outform DER | base64 -w0 > client.cert.b64
+head -c $((1024 * 1024 * 1024)) /dev/urandom > big.bin
+printf 'warm' > warm.txt
+size=$(stat -c %s big.bin)
+
+taskset -c $host_core "$host_bin" serve --root "$work/share" --key server.key --cert server.pem \
+  --client-fingerprint "$client_fp" --prefs "$work/host-prefs.json" --port 0 > host.out 2> host.err &
+host_pid=$!
+for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
+port=$(awk '/^ready/ {print $2}' host.out)
+[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
+
+api="https://127.0.0.1:$port/zelcor/remote/wendaro"
+auth=(--cert client.pem --key client.key)
+best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
+least() { awk -v a="$1" -v b="$2" 'BEGIN {print (b == "" || a < b ? a : b)}'; }
+check_stored() { cmp -s big.bin share/upload.bin || { echo "$1 stored other bytes"; exit 1; }; rm -f share/upload.bin share/big.bin share/warm.txt; }
+
+curl_up=0 queue_up=0 growth_kib=
+for round in 1 2 3; do
+  prepared=$(curl -sk "${auth[@]}" -H 'content-type: application/json' --data-binary \
+    "{\"pairId\":\"bench-pair\",\"rootId\":\"r1\",\"parentPath\":\"\",\"files\":[{\"id\":\"f\",\"name\":\"upload.bin\",\"size\":$size}]}" \
+    "$api/upload/prepare")
+  session=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["sessionId"])')
+  token=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["files"]["f"]["token"])')
+  speed=$(taskset -c $client_core curl -sk "${auth[@]}" -X POST -H 'Expect:' -H 'content-type: application/octet-stream' \
+    -T big.bin -o curl.answer -w '%{speed_upload}' \
+    "$api/upload/content?pairId=bench-pair&sessionId=$session&fileId=f&token=$token")
+  curl_up=$(best "$curl_up" "$speed")
+  check_stored curl
+
+  cp big.bin upload.bin
+  read -r seconds bytes growth < <(taskset -c $client_core "$client_bin" --prefs "$work/client-prefs-$round.json" \
+    --key-b64 client.key.b64 --cert-b64 client.cert.b64 --fingerprint "$client_fp" \
+    --port "$port" --host-fingerprint "$server_fp" --warmup warm.txt --file upload.bin)
+  rm -f upload.bin
+  queue_up=$(best "$queue_up" "$(awk -v b="$bytes" -v s="$seconds" 'BEGIN {printf "%.0f", b / s}')")
+  growth_kib=$(least "$growth" "$growth_kib")
+  check_stored "the upload queue"
+done
+
+mib() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+printf 'upload queue 1 GiB: queue %s MiB/s, curl %s MiB/s, ratio %s (target >= 0.9)\n' \
+  "$(mib "$queue_up")" "$(mib "$curl_up")" "$(awk -v a="$queue_up" -v b="$curl_up" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')"
+printf 'upload queue client memory: resident growth %s MiB during the upload (target <= 32)\n' \
+  "$(awk -v k="$growth_kib" 'BEGIN {printf "%.1f", k / 1024}')"

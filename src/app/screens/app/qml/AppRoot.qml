@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Wendaro.Screens
+
+// The home shell, covered by the welcome pages until the welcome flow is finished.
+Item {
+    id: appRoot
+
+    // Closes the top route, or the top page above the home shell.
+    function back() {
+        if (App.navigator.back())
+            return
+        if (pages.depth > 1)
+            pages.pop()
+    }
+
+    StackView {
+        id: pages
+        anchors.fill: parent
+        initialItem: HomePage {}
+        pushEnter: null
+        pushExit: null
+        popEnter: null
+        popExit: null
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: opacity > 0
+        opacity: App.root.showWelcome ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 500 } }
+        sourceComponent: WelcomePage {
+            onFinished: App.root.finishWelcome()
+        }
+    }
+
+    RouteHost {
+        id: routes
+    }
+
+    SnackBarHost {}
+}

@@ -1,0 +1,91 @@
+#include "screens/common/app_navigator.h"
+
+#include "core/async/completion_signal.h"
+
+#include <memory>
+
+namespace wendaro {
+
+AppNavigator::AppNavigator(QObject* parent)
+    : QObject(parent)
+{
+}
+
+AppNavigator::~AppNavigator()
+{
+    dismissAll();
+}
+
+AppRoute* AppNavigator::push(AppRoute::Kind kind, const QString& view, QObject* state, bool dismissible)
+{
+    return insert(new AppRoute(kind, view, state, dismissible, this));
+}
+
+AppRoute* AppNavigator::insert(AppRoute* route)
+{
+    m_routes.append(route);
+    connect(route, &AppRoute::closed, this, [this, route] { remove(route); });
+    Q_EMIT routesChanged();
+    Q_EMIT routeOpened(route);
+    return route;
+}
+
+QCoro::Task<std::optional<QVariant>> AppNavigator::open(
+    AppRoute::Kind kind, QString view, QObject* state, bool dismissible)
+{
+    auto* route = new AppRoute(kind, view, state, dismissible, this);
+    // The route is deleted soon after it closes (with the navigator at the latest), and may
+    // be answered before this coroutine waits (a scripted answer): its result is taken as it
+    // closes, and the wait does not depend on the route.
+    auto outcome = std::make_shared<std::optional<QVariant>>();
+    CompletionSignal closed;
+    connect(route, &AppRoute::closed, route, [outcome, route, closed]() mutable {
+        *outcome = route->result();
+        closed.complete();
+    });
+    insert(route);
+    co_await closed;
+    co_return *outcome;
+}
+
+QList<QObject*> AppNavigator::routeObjects() const
+{
+    QList<QObject*> objects;
+    objects.reserve(m_routes.size());
+    for (AppRoute* route : m_routes)
+        objects.append(route);
+    return objects;
+}
+
+void AppNavigator::setMounted(bool mounted)
+{
+    if (mounted == m_mounted)
+        return;
+    m_mounted = mounted;
+    Q_EMIT mountedChanged();
+}
+
+bool AppNavigator::back()
+{
+    AppRoute* route = top();
+    if (!route || !route->dismissible())
+        return false;
+    route->dismiss();
+    return true;
+}
+
+void AppNavigator::dismissAll()
+{
+    while (!m_routes.isEmpty())
+        m_routes.last()->dismiss(true);
+}
+
+void AppNavigator::remove(AppRoute* route)
+{
+    if (!m_routes.removeOne(route))
+        return;
+    Q_EMIT routesChanged();
+    route->deleteLater();
+}
+
+} // namespace wendaro

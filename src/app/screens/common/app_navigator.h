@@ -1,0 +1,63 @@
+#pragma once
+
+#include "screens/common/app_route.h"
+
+#include <optional>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+#include <QVariant>
+
+namespace wendaro {
+
+// Opens the application's pages, dialogs and sheets, one stack over the home shell, and
+// hands each opener the result its route was closed with. The views show the stack; the
+// state objects and the flows that await them never touch a view.
+class AppNavigator : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application owns the navigator")
+    Q_PROPERTY(QList<QObject*> routes READ routeObjects NOTIFY routesChanged)
+    Q_PROPERTY(wendaro::AppRoute* top READ top NOTIFY routesChanged)
+    Q_PROPERTY(bool mounted READ isMounted WRITE setMounted NOTIFY mountedChanged)
+public:
+    explicit AppNavigator(QObject* parent = nullptr);
+    ~AppNavigator() override;
+
+    // Opens a route over the others; `state` becomes the route's. The route leaves the
+    // stack when it is closed.
+    AppRoute* push(AppRoute::Kind kind, const QString& view, QObject* state, bool dismissible = true);
+    // Opens a route and completes with its result once it is closed; no result when it
+    // was dismissed, or when the navigator went away first.
+    QCoro::Task<std::optional<QVariant>> open(
+        AppRoute::Kind kind, QString view, QObject* state, bool dismissible = true);
+
+    const QList<AppRoute*>& routes() const { return m_routes; }
+    QList<QObject*> routeObjects() const;
+    AppRoute* top() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }
+
+    // Whether a view shows the stack: flows show nothing while none does.
+    bool isMounted() const { return m_mounted; }
+    void setMounted(bool mounted);
+
+    // The back action: dismisses the top route when it lets itself be dismissed.
+    Q_INVOKABLE bool back();
+    // Dismisses every route, dismissible or not (the application is closing).
+    void dismissAll();
+
+Q_SIGNALS:
+    void routesChanged();
+    void mountedChanged();
+    // A route was opened; tests answer it from here.
+    void routeOpened(wendaro::AppRoute* route);
+
+private:
+    AppRoute* insert(AppRoute* route);
+    void remove(AppRoute* route);
+
+    QList<AppRoute*> m_routes;
+    bool m_mounted = false;
+};
+
+} // namespace wendaro

@@ -1,0 +1,36 @@
+#include "screens/common/app_route.h"
+
+namespace wendaro {
+
+AppRoute::AppRoute(Kind kind, QString view, QObject* state, bool dismissible, QObject* parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_view(std::move(view))
+    , m_state(state)
+    , m_dismissible(dismissible)
+{
+    if (state)
+        state->setParent(this);
+}
+
+void AppRoute::closeWith(const QVariant& result)
+{
+    finish(result);
+}
+
+void AppRoute::dismiss(bool force)
+{
+    if (m_dismissible || force)
+        finish(std::nullopt);
+}
+
+void AppRoute::finish(std::optional<QVariant> result)
+{
+    if (!shown())
+        return;
+    m_result = std::move(result);
+    m_shown = false;
+    Q_EMIT closed();
+}
+
+} // namespace wendaro

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wendaro.Screens
+
+AppDialog {
+    id: dialog
+    objectName: "confirmDialog"
+    readonly property var dialogState: route.state
+    titleText: dialogState.title
+
+    contentItems: Label {
+        Layout.fillWidth: true
+        visible: dialog.dialogState.message.length > 0
+        text: dialog.dialogState.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: App.theme.onSurfaceVariant
+    }
+    footer: DialogButtonBox {
+        Button {
+            objectName: "cancelButton"
+            flat: true
+            text: App.translator.scope.text("common.cancel")
+            onClicked: dialog.dialogState.answer(false)
+        }
+        Button {
+            objectName: "okButton"
+            highlighted: true
+            text: App.translator.scope.text("common.ok")
+            onClicked: dialog.dialogState.answer(true)
+        }
+    }
+}

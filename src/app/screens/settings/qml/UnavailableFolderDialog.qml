@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wendaro.Screens
+
+AppDialog {
+    id: dialog
+    objectName: "unavailableFolderDialog"
+    readonly property var dialogState: route.state
+    titleText: dialogState.folderName
+
+    contentItems: Label {
+        Layout.fillWidth: true
+        text: App.translator.scope.text("sharedFolders.inaccessible")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: App.theme.onSurfaceVariant
+    }
+    footer: DialogButtonBox {
+        Button {
+            objectName: "removeButton"
+            flat: true
+            text: App.translator.scope.text("sharedFolders.removeFolder")
+            onClicked: dialog.dialogState.remove()
+        }
+        Button {
+            objectName: "reselectButton"
+            highlighted: true
+            text: App.translator.scope.text("sharedFolders.reselect")
+            onClicked: dialog.dialogState.reselect()
+        }
+    }
+}

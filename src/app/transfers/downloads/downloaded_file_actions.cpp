@@ -1,0 +1,302 @@
+#include "transfers/downloads/downloaded_file_actions.h"
+
+#include "core/async/file_work.h"
+#include "core/platform/platform_channel_client.h"
+#include "transfers/api/remote_api_exception.h"
+#include "transfers/downloads/local_file_names.h"
+#include "translations/generated/translation_tree.h"
+#include "translations/locale_settings.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace wendaro {
+
+namespace {
+
+bool holdsFolder(const QList<FileEntryDto>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(),
+        [](const FileEntryDto& entry) { return entry.kind == FileEntryKind::directory; });
+}
+
+QString failureText(const std::exception& error)
+{
+    if (const auto* remote = dynamic_cast<const RemoteApiException*>(&error)) {
+        return remote->message();
+    }
+    return QString::fromLocal8Bit(error.what());
+}
+
+void copyFileTo(const QString& from, const QString& to)
+{
+    if (!QFile::copy(from, to)) {
+        throw LocalFileError(("Cannot copy " + from + " to " + to).toStdString());
+    }
+}
+
+} // namespace
+
+void replaceFileWithCopy(const QString& from, const QString& target)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw LocalFileError(("Cannot read " + from + ": " + source.errorString()).toStdString());
+    }
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly)) {
+        throw LocalFileError(("Cannot write " + target + ": " + copy.errorString()).toStdString());
+    }
+    constexpr qint64 kBlock = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(kBlock);
+        if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+            throw LocalFileError(("Cannot read " + from + ": " + source.errorString()).toStdString());
+        }
+        if (copy.write(block) != block.size()) {
+            throw LocalFileError(("Cannot write " + target + ": " + copy.errorString()).toStdString());
+        }
+    }
+    if (!copy.commit()) {
+        throw LocalFileError(("Cannot write " + target + ": " + copy.errorString()).toStdString());
+    }
+}
+
+DownloadedFileActions::DownloadedFileActions(std::shared_ptr<FileSource> source, DownloadManager& downloads,
+    QList<FileRootDto> roots, DownloadedFileActionsHooks hooks)
+    : m_source(std::move(source))
+    , m_downloads(downloads)
+    , m_roots(std::move(roots))
+    , m_hooks(std::move(hooks))
+{
+    if (!m_hooks.openLocalFile) {
+        m_hooks.openLocalFile = [](QString path) { return wendaro::openLocalFile(path); };
+    }
+    if (!m_hooks.revealInFinder) {
+        m_hooks.revealInFinder = [](QString path) { return wendaro::revealInFinder(path); };
+    }
+}
+
+std::optional<FileRootDto> DownloadedFileActions::findBrowserRoot(const QString& rootId) const
+{
+    for (const FileRootDto& root : m_roots) {
+        if (root.id == rootId) {
+            return root;
+        }
+    }
+    return std::nullopt;
+}
+
+void DownloadedFileActions::showErrorIfShown(const QString& message) const
+{
+    if (m_hooks.isShown()) {
+        m_hooks.showError(message);
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::openThenReveal(QString localPath)
+{
+    bool opened = false;
+    try {
+        auto open = m_hooks.openLocalFile(localPath);
+        opened = co_await open;
+    } catch (const std::exception&) {
+        opened = false;
+    }
+    if (opened) {
+        co_return;
+    }
+    bool revealed = false;
+    try {
+        auto reveal = m_hooks.revealInFinder(localPath);
+        revealed = co_await reveal;
+    } catch (const std::exception&) {
+        revealed = false;
+    }
+    if (!revealed) {
+        showErrorIfShown(currentTranslations()->errors().noAppToOpenFile());
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::downloadOrOpenCached(FileEntryDto entry)
+{
+    const std::shared_ptr<const DownloadTask> task = m_downloads.findDownloadTask(entry);
+    if (task && task->status == DownloadStatus::completed && task->localPath
+        && QFileInfo(*task->localPath).isFile()) {
+        auto open = openThenReveal(*task->localPath);
+        co_await open;
+        co_return;
+    }
+    // A completed copy that has vanished downloads again.
+    if (const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId)) {
+        m_downloads.enqueueDownload(*root, entry);
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::openLocalEntry(FileEntryDto entry)
+{
+    const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId);
+    if (!root) {
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        auto open = m_source->openLocal(*root, entry);
+        co_await open;
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (failure) {
+        showErrorIfShown(*failure);
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::downloadEntry(FileEntryDto entry)
+{
+    const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId);
+    if (!root) {
+        co_return;
+    }
+    if (entry.kind != FileEntryKind::directory) {
+        m_downloads.enqueueDownload(*root, entry);
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        auto folder = m_downloads.downloadFolder(*root, entry);
+        co_await folder;
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (failure) {
+        showErrorIfShown(*failure);
+    }
+}
+
+QCoro::Task<std::optional<QStringList>> DownloadedFileActions::downloadEntriesForOpen(
+    QList<FileEntryDto> entries)
+{
+    if (entries.isEmpty() || holdsFolder(entries)) {
+        co_return std::nullopt;
+    }
+    // All are queued before the first wait, so they download side by side.
+    QList<FileRootDto> roots;
+    for (const FileEntryDto& entry : entries) {
+        const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId);
+        if (!root) {
+            co_return std::nullopt;
+        }
+        roots.append(*root);
+    }
+    std::vector<QCoro::Task<std::optional<QString>>> downloads;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        downloads.push_back(m_downloads.ensureDownloaded(roots[i], entries[i]));
+    }
+    QStringList paths;
+    bool complete = true;
+    for (QCoro::Task<std::optional<QString>>& download : downloads) {
+        const std::optional<QString> path = co_await download;
+        complete = complete && path.has_value();
+        if (path) {
+            paths.append(*path);
+        }
+    }
+    if (!complete) {
+        co_return std::nullopt;
+    }
+    co_return paths;
+}
+
+QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> entries)
+{
+    if (!m_hooks.isDesktop || entries.isEmpty() || holdsFolder(entries)) {
+        co_return;
+    }
+    auto download = downloadEntriesForOpen(entries);
+    const std::optional<QStringList> paths = co_await download;
+    if (!paths || paths->isEmpty()) {
+        co_return;
+    }
+    bool failed = false;
+    try {
+        auto copy = copyDownloadedFiles(entries, *paths);
+        co_await copy;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) {
+        showErrorIfShown(currentTranslations()->errors().filesNotSaved());
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto> entries, QStringList paths)
+{
+    if (entries.size() == 1) {
+        auto choose = m_hooks.chooseSaveLocation(safeLocalFileName(entries[0].name));
+        const std::optional<QString> target = co_await choose;
+        if (!target) {
+            co_return;
+        }
+        QFuture<void> copy = runFileWork([from = paths[0], to = *target] { replaceFileWithCopy(from, to); });
+        co_await copy;
+        const std::optional<FileRootDto> root = findBrowserRoot(entries[0].rootId);
+        auto record = m_source->recordSave(*root, entries[0], *target);
+        co_await record;
+    } else {
+        auto choose = m_hooks.chooseDirectory();
+        const std::optional<QString> folder = co_await choose;
+        if (!folder) {
+            co_return;
+        }
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QFuture<QString> copy = runFileWork([folder = *folder, name = entries[i].name, from = paths[i]] {
+                const QString target = uniqueLocalFileName(folder, name);
+                copyFileTo(from, target);
+                return target;
+            });
+            const QString target = co_await copy;
+            const std::optional<FileRootDto> root = findBrowserRoot(entries[i].rootId);
+            auto record = m_source->recordSave(*root, entries[i], target);
+            co_await record;
+        }
+    }
+    if (m_hooks.isShown()) {
+        m_hooks.clearSelection();
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::shareEntries(QList<FileEntryDto> entries)
+{
+    if (entries.isEmpty() || holdsFolder(entries)) {
+        co_return;
+    }
+    const std::optional<QRectF> origin = m_hooks.shareOriginRect(entries);
+    const QString subject = entries.size() == 1 ? entries[0].name : QStringLiteral("Wendaro");
+    bool shared = false;
+    bool failed = false;
+    try {
+        if (m_source->isLocal()) {
+            auto share = m_hooks.shareLocalEntries(entries, origin, subject);
+            shared = co_await share;
+        } else {
+            auto download = downloadEntriesForOpen(entries);
+            const std::optional<QStringList> paths = co_await download;
+            if (!paths) {
+                co_return;
+            }
+            auto share = m_hooks.sharing->shareFiles(*paths, origin, subject);
+            shared = co_await share;
+        }
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) {
+        showErrorIfShown(currentTranslations()->errors().filesNotShared());
+    } else if (shared && m_hooks.isShown()) {
+        m_hooks.clearSelection();
+    }
+}
+
+} // namespace wendaro

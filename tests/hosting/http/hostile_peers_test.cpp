@@ -1,0 +1,286 @@
+// Peers that try to put the server out of service: port scanners, descriptor exhaustion,
+// over-long lengths, and TLS clients that ask for weak protection.
+
+#include "http_server_fixture.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <QDeadlineTimer>
+#include <QSslCipher>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace wendaro;
+using namespace wendaro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A TCP connection to the server that never starts TLS: a port scanner's, or a silent peer.
+class BareConnection {
+public:
+    explicit BareConnection(quint16 port)
+    {
+        m_descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (m_descriptor < 0) {
+            return;
+        }
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Non-blocking, so that a full accept queue never stalls the test's event loop.
+        ::connect(m_descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    ~BareConnection() { close(); }
+    BareConnection(const BareConnection&) = delete;
+    BareConnection& operator=(const BareConnection&) = delete;
+
+    bool isValid() const { return m_descriptor >= 0; }
+    int descriptor() const { return m_descriptor; }
+    void sendGarbage() const
+    {
+        if (m_descriptor >= 0) {
+            [[maybe_unused]] const auto sent = ::send(m_descriptor, "\x16\x03\x01\x00", 4, MSG_NOSIGNAL);
+        }
+    }
+    void close()
+    {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+            m_descriptor = -1;
+        }
+    }
+
+private:
+    int m_descriptor = -1;
+};
+
+void spinFor(std::chrono::milliseconds time)
+{
+    spinUntil([] { return false; }, time);
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        ::closedir(folder);
+        --count; // the folder's own
+    }
+    return count;
+}
+
+// Sets the soft descriptor limit for the life of the object.
+class DescriptorLimit {
+public:
+    DescriptorLimit() { ::getrlimit(RLIMIT_NOFILE, &m_saved); }
+    ~DescriptorLimit() { restore(); }
+    void restore() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool set(rlim_t soft)
+    {
+        rlimit limit = m_saved;
+        limit.rlim_cur = std::min(soft, m_saved.rlim_max);
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur == soft;
+    }
+
+private:
+    rlimit m_saved {};
+};
+
+// Retries until a TLS request is answered or the deadline passes; the answer's status.
+int statusOfFirstAnswer(quint16 port, QDeadlineTimer deadline)
+{
+    while (!deadline.hasExpired()) {
+        RawTlsClient client(port);
+        if (client.connect(std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            client.send("GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            if (const std::optional<RawResponse> response = client.readResponse(false, 2s)) {
+                return response->status;
+            }
+        }
+        spinFor(20ms);
+    }
+    return 0;
+}
+
+} // namespace
+
+using HostilePeers = HttpServerFixture;
+
+TEST_F(HostilePeers, HalfOpenConnectionsNeverStopTheServer)
+{
+    HttpServerLimits limits;
+    limits.handshakeTimeout = 2s;
+    for (const int count : { 30, 100, 1000 }) {
+        SCOPED_TRACE(count);
+        startServer(limits);
+        // A scanner's way: connect, perhaps send a byte or two, close; in waves, as the
+        // accept queue of the listening socket holds only so many.
+        for (int sent = 0; sent < count; sent += 25) {
+            std::vector<std::unique_ptr<BareConnection>> wave;
+            for (int i = sent; i < std::min(count, sent + 25); ++i) {
+                wave.push_back(std::make_unique<BareConnection>(m_server->port()));
+                ASSERT_TRUE(wave.back()->isValid());
+                if (i % 2 == 0) {
+                    wave.back()->sendGarbage();
+                }
+            }
+            spinFor(30ms);
+        }
+        // And peers that stay silent, more than one address may hold: they go at the
+        // handshake time-out.
+        std::vector<std::unique_ptr<BareConnection>> silent;
+        for (int i = 0; i < 40; ++i) {
+            silent.push_back(std::make_unique<BareConnection>(m_server->port()));
+            if (i % 10 == 9) {
+                spinFor(20ms);
+            }
+        }
+        const QDeadlineTimer deadline(limits.handshakeTimeout + 1s);
+        EXPECT_EQ(statusOfFirstAnswer(m_server->port(), deadline), 200);
+        EXPECT_LE(m_server->handshakingConnections(), limits.maxConnectionsPerAddress);
+        runVoidTask(m_server->close());
+        m_server.reset();
+    }
+}
+
+TEST_F(HostilePeers, AcceptingResumesOnceDescriptorsAreFreeAgain)
+{
+    startServer();
+    DescriptorLimit limit;
+    std::vector<std::unique_ptr<BareConnection>> waiting;
+    for (int i = 0; i < 10; ++i) {
+        waiting.push_back(std::make_unique<BareConnection>(m_server->port()));
+    }
+    // No descriptor left: every number below the limit is taken.
+    const int inUse = openDescriptors();
+    ASSERT_TRUE(limit.set(rlim_t(inUse)));
+    std::vector<int> fillers;
+    for (int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC); descriptor >= 0;
+         descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
+        fillers.push_back(descriptor);
+    }
+    spinFor(700ms); // accepting fails a few times meanwhile
+    EXPECT_EQ(m_server->handshakingConnections() + m_server->openConnections(), 0);
+    for (const int descriptor : fillers) {
+        ::close(descriptor);
+    }
+    waiting.clear();
+    limit.restore();
+    EXPECT_EQ(statusOfFirstAnswer(m_server->port(), QDeadlineTimer(10s)), 200);
+}
+
+TEST_F(HostilePeers, HandshakesBeyondTheGlobalCapAreRefusedAndTheirPlacesReturn)
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 3;
+    limits.handshakeTimeout = 500ms;
+    startServer(limits);
+    std::vector<std::unique_ptr<BareConnection>> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(std::make_unique<BareConnection>(m_server->port()));
+    }
+    ASSERT_TRUE(spinUntil([this] { return m_server->handshakingConnections() == 3; }));
+    spinFor(100ms);
+    EXPECT_EQ(m_server->handshakingConnections(), 3) << "the others were closed at once";
+    EXPECT_EQ(statusOfFirstAnswer(m_server->port(), QDeadlineTimer(10s)), 200);
+    EXPECT_TRUE(spinUntil([this] { return m_server->handshakingConnections() == 0; }));
+}
+
+TEST_F(HostilePeers, ThePeersCloseNotifyEndsAnIdleConnection)
+{
+    startServer();
+    // A client of its own, as no toolkit socket sends close_notify without closing TCP too.
+    BareConnection tcp(m_server->port());
+    ASSERT_TRUE(tcp.isValid());
+    spinFor(50ms); // the non-blocking connect completes
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(ssl.get(), tcp.descriptor());
+    const auto retry = [&](const std::function<int()>& step) {
+        int result = -1;
+        spinUntil(
+            [&] {
+                result = step();
+                const int error = SSL_get_error(ssl.get(), result);
+                return result > 0 || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE);
+            },
+            10s);
+        return result;
+    };
+    ASSERT_EQ(retry([&] { return SSL_connect(ssl.get()); }), 1);
+    const QByteArray request = get("/echo");
+    ASSERT_EQ(retry([&] { return SSL_write(ssl.get(), request.constData(), int(request.size())); }),
+        request.size());
+    char answer[4096];
+    ASSERT_GT(retry([&] { return SSL_read(ssl.get(), answer, sizeof answer); }), 0);
+    ASSERT_EQ(m_server->openConnections(), 1);
+
+    SSL_shutdown(ssl.get()); // close_notify; the TCP connection stays open on this side
+    EXPECT_TRUE(spinUntil([this] { return m_server->openConnections() == 0; }, 5s))
+        << "closed long before the idle time-out";
+}
+
+TEST_F(HostilePeers, ContentLengthsBeyondAnyLimitAreAnswered413AtOnce)
+{
+    startServer();
+    for (const QByteArray& length : { QByteArray("65537"), QByteArray("9223372036854775807"),
+             QByteArray("9223372036854775808"), QByteArray("18446744073709551615"),
+             QByteArray("18446744073709551616"), QByteArray("99999999999999999999999999") }) {
+        SCOPED_TRACE(length.constData());
+        auto client = connectedClient();
+        client->send("POST /json HTTP/1.1\r\nHost: a\r\ncontent-length: " + length + "\r\n\r\n{}");
+        const std::optional<RawResponse> response = client->readResponse(false, 5s);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 413);
+    }
+}
+
+TEST_F(HostilePeers, OnlyTls13AndForwardSecretAeadTls12AreOffered)
+{
+    startServer();
+    const struct {
+        const char* name;
+        QSsl::SslProtocol protocol;
+        const char* cipher; // nullptr: the client's defaults
+        bool connects;
+    } cases[] = {
+        { "TLS 1.3", QSsl::TlsV1_3, nullptr, true },
+        { "TLS 1.2 ECDHE AES-GCM", QSsl::TlsV1_2, "ECDHE-RSA-AES128-GCM-SHA256", true },
+        { "TLS 1.2 ECDHE ChaCha20", QSsl::TlsV1_2, "ECDHE-RSA-CHACHA20-POLY1305", true },
+        { "TLS 1.2 ECDHE CBC", QSsl::TlsV1_2, "ECDHE-RSA-AES128-SHA256", false },
+        { "TLS 1.2 static RSA GCM", QSsl::TlsV1_2, "AES128-GCM-SHA256", false },
+        { "TLS 1.2 static RSA CBC", QSsl::TlsV1_2, "AES256-SHA256", false },
+        { "TLS 1.2 DHE GCM", QSsl::TlsV1_2, "DHE-RSA-AES128-GCM-SHA256", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTlsClient client(m_server->port());
+        QSslConfiguration configuration = client.socket().sslConfiguration();
+        configuration.setProtocol(c.protocol);
+        if (c.cipher) {
+            const QSslCipher cipher(QString::fromLatin1(c.cipher));
+            if (cipher.isNull()) {
+                ASSERT_FALSE(c.connects) << "the client library lacks a suite the server needs";
+                continue;
+            }
+            configuration.setCiphers({ cipher });
+        }
+        client.socket().setSslConfiguration(configuration);
+        EXPECT_EQ(client.connect(3s), c.connects);
+        if (c.connects) {
+            client.send(get("/echo"));
+            EXPECT_TRUE(client.readResponse());
+        }
+    }
+}

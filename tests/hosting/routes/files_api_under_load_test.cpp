@@ -1,0 +1,90 @@
+// Unpaired peers flooding the files API with large bodies of many keys must not slow down
+// a paired device: they are refused before their bodies are read.
+
+#include "files_api_fixture.h"
+#include "hosting/http/test_tls_client.h"
+
+#include <algorithm>
+#include <QElapsedTimer>
+
+using namespace wendaro;
+using namespace wendaro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// 64 KiB of about 5,000 distinct keys: quadratic work for a parser that scans its members.
+QByteArray manyKeyBody()
+{
+    QByteArray body = R"({"pairId":"guess","rootId":"r1","parentPath":"","name":"x")";
+    for (int i = 0; body.size() < 65000; ++i) {
+        body += ",\"key" + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    }
+    return body + "}";
+}
+
+} // namespace
+
+using FilesApiUnderLoad = FilesApiTest;
+
+TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendManyKeyBodies)
+{
+    const quint16 port = listen();
+    const QByteArray body = manyKeyBody();
+    const QByteArray flood = "POST /zelcor/remote/wendaro/folder/create HTTP/1.1\r\nHost: a\r\n"
+                             "content-type: application/json\r\ncontent-length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    // 32 unpaired peers, each from an address of its own, each sending three times.
+    constexpr int kPeers = 32;
+    constexpr int kRounds = 3;
+    std::vector<std::unique_ptr<RawTlsClient>> peers(kPeers);
+    std::vector<int> sent(kPeers, 0);
+    int refused = 0;
+    const auto keepFlooding = [&] {
+        for (int i = 0; i < kPeers; ++i) {
+            if (peers[i] && !peers[i]->isClosed()) {
+                if (const std::optional<RawResponse> answer = peers[i]->pollResponse()) {
+                    refused += answer->status == 401 || answer->status == 429 ? 1 : 0;
+                }
+                continue;
+            }
+            if (sent[i] == kRounds) {
+                continue;
+            }
+            peers[i] = std::make_unique<RawTlsClient>(port, nullptr);
+            peers[i]->bindTo(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i)));
+            if (peers[i]->connect(5s)) {
+                peers[i]->send(flood);
+            }
+            ++sent[i];
+        }
+    };
+
+    RawTlsClient paired(port);
+    ASSERT_TRUE(paired.connect());
+    const QByteArray list = "GET /zelcor/remote/wendaro/list?pairId=" + QByteArray(kPairId)
+        + "&rootId=r1 HTTP/1.1\r\nHost: a\r\n\r\n";
+    std::vector<qint64> answerMs;
+    for (int i = 0; i < 30; ++i) {
+        keepFlooding();
+        QElapsedTimer timer;
+        timer.start();
+        paired.send(list);
+        const std::optional<RawResponse> answer = paired.readResponse(false, 20s);
+        ASSERT_TRUE(answer) << i;
+        ASSERT_EQ(answer->status, 200) << answer->body.constData();
+        answerMs.push_back(timer.elapsed());
+    }
+    std::sort(answerMs.begin(), answerMs.end());
+    EXPECT_LT(answerMs[answerMs.size() / 2], 50) << "median answer time of the paired device";
+    spinUntil(
+        [&] {
+            keepFlooding();
+            return std::all_of(sent.begin(), sent.end(), [](int n) { return n == kRounds; })
+                && std::all_of(
+                    peers.begin(), peers.end(), [](const auto& peer) { return !peer || peer->isClosed(); });
+        },
+        30s);
+    EXPECT_GT(refused, kPeers) << "the unpaired peers were answered, not left waiting";
+}

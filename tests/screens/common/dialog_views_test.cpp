@@ -1,0 +1,117 @@
+#include "screens/common/overwrite_conflict_dialog.h"
+#include "screens/common/text_prompt_dialog.h"
+#include "screens/support/view_harness.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QQuickItem>
+#include <QTest>
+
+namespace wendaro {
+namespace {
+
+using testing::spinUntil;
+using testing::ViewHarness;
+
+// Starts a flow and keeps what it ends with.
+template <class T> struct Running {
+    std::optional<T> result;
+    bool done = false;
+};
+
+template <class T> void start(QCoro::Task<std::optional<T>> task, Running<T>& into)
+{
+    [](QCoro::Task<std::optional<T>> flow, Running<T>* out) -> QCoro::Task<void> {
+        out->result = co_await flow;
+        out->done = true;
+    }(std::move(task), &into);
+}
+
+TEST(DialogViews, TheConflictDialogsThreeButtonsGiveItsThreeAnswers)
+{
+    struct Case {
+        const char* button;
+        std::optional<bool> expected;
+    };
+    for (const Case& c :
+        { Case { "yesButton", true }, Case { "noButton", false }, Case { "cancelButton", std::nullopt } }) {
+        SCOPED_TRACE(c.button);
+        ViewHarness harness({});
+        Running<bool> asked;
+        start(showOverwriteConflictDialog(harness.navigator(), QStringLiteral("a.txt\nb.txt")), asked);
+        QQuickItem* names = harness.waitFor(QStringLiteral("conflictNames"));
+        ASSERT_TRUE(names);
+        EXPECT_EQ(names->property("text").toString(), QStringLiteral("a.txt\nb.txt"));
+        EXPECT_EQ(harness.find(QStringLiteral("dialogTitle"))->property("text").toString(),
+            QStringLiteral("Overwrite files?"));
+        harness.click(QString::fromLatin1(c.button));
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+        EXPECT_EQ(asked.result, c.expected);
+    }
+}
+
+TEST(DialogViews, ATapOutsideTheConflictDialogLeavesItOpen)
+{
+    ViewHarness harness({});
+    Running<bool> asked;
+    start(showOverwriteConflictDialog(harness.navigator(), QStringLiteral("a.txt")), asked);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("yesButton")));
+    EXPECT_EQ(harness.find(QStringLiteral("dialogTitle"))->property("text").toString(),
+        QStringLiteral("Overwrite file?"));
+    QTest::mouseClick(&harness.window(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(&harness.window(), Qt::Key_Escape);
+    QTest::qWait(100);
+    EXPECT_FALSE(asked.done);
+    EXPECT_TRUE(harness.find(QStringLiteral("yesButton")));
+}
+
+TEST(DialogViews, TheNumericPromptRefusesLettersAndSubmitsWithEnter)
+{
+    ViewHarness harness({});
+    Running<QString> asked;
+    start(
+        showTextPrompt(harness.navigator(), { QStringLiteral("Number of saved items"), {}, {}, true, false }),
+        asked);
+    QQuickItem* field = harness.waitFor(QStringLiteral("promptField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }));
+    harness.type(QStringLiteral("12ab3"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("123"));
+    QTest::keyClick(&harness.window(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+    EXPECT_EQ(asked.result, QStringLiteral("123"));
+}
+
+TEST(DialogViews, ARenamePromptSelectsTheNameTypingReplacesItAndCancelGivesNothing)
+{
+    ViewHarness harness({});
+    Running<QString> asked;
+    start(showTextPrompt(harness.navigator(),
+              { QStringLiteral("Rename"), QStringLiteral("report.final.pdf"), {}, false, true }),
+        asked);
+    QQuickItem* field = harness.waitFor(QStringLiteral("promptField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("selectedText").toString(), QStringLiteral("report.final"));
+    harness.type(QStringLiteral("summary"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("summary.pdf"));
+    harness.click(QStringLiteral("cancelButton"));
+    ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+    EXPECT_EQ(asked.result, std::nullopt);
+}
+
+TEST(DialogViews, OkSubmitsWhatWasTypedWithoutSurroundingBlanks)
+{
+    ViewHarness harness({});
+    Running<QString> asked;
+    start(showTextPrompt(harness.navigator(),
+              { QStringLiteral("New folder"), {}, QStringLiteral("Folder name"), false, false }),
+        asked);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("promptField")));
+    harness.type(QStringLiteral("  Photos "));
+    harness.click(QStringLiteral("okButton"));
+    ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+    EXPECT_EQ(asked.result, QStringLiteral("Photos"));
+}
+
+} // namespace
+} // namespace wendaro

@@ -1,0 +1,164 @@
+#include "screens/support/view_harness.h"
+
+#include "core/persistence/store_test_support.h"
+#include "screens/common/screens_qml_module.h"
+#include "support/test_env.h"
+#include "translations/locale_settings.h"
+#include "translations/translation_provider.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QTest>
+
+namespace wendaro::testing {
+
+struct ViewHarness::Parts {
+    std::shared_ptr<PersistenceService> persistence;
+    std::unique_ptr<SettingsNotifier> settings;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> owner;
+    std::unique_ptr<QObject> root;
+};
+
+namespace {
+
+const QByteArray kHostView = R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Wendaro.Screens
+
+ApplicationWindow {
+    visible: true
+    Material.theme: App.theme.dark ? Material.Dark : Material.Light
+    Material.primary: App.theme.primary
+    Material.accent: App.theme.primary
+    Material.background: App.theme.surface
+    Material.foreground: App.theme.onSurface
+    color: App.theme.surface
+    LayoutMirroring.enabled: App.translator.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
+    BackgroundFill { anchors.fill: parent }
+    RouteHost {}
+    SnackBarHost {}
+}
+)";
+
+void visit(QObject* object, const std::function<bool(QObject*)>& visitor)
+{
+    if (!object || visitor(object))
+        return;
+    for (QObject* child : object->children())
+        visit(child, visitor);
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->parent() != object)
+                visit(child, visitor);
+        }
+    }
+}
+
+} // namespace
+
+ViewHarness::ViewHarness(Options options)
+    : m_parts(std::make_unique<Parts>())
+{
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    bool switched = false;
+    [](QString tag, bool* done) -> QCoro::Task<void> {
+        co_await localeSettings().setLocaleFromTag(tag);
+        *done = true;
+    }(options.localeTag, &switched);
+    EXPECT_TRUE(spinUntil([&] { return switched; }));
+
+    m_parts->persistence = std::make_shared<PersistenceService>(freshStore());
+    EXPECT_FALSE(failureOf(
+        m_parts->persistence->writeThemeMode(options.dark ? ThemePreference::dark : ThemePreference::light)));
+    m_parts->settings = std::make_unique<SettingsNotifier>(m_parts->persistence);
+    m_parts->owner = std::make_unique<QObject>();
+    auto* theme = new ThemeModel(*m_parts->settings, std::nullopt, m_parts->owner.get());
+    auto* translator = new TranslationProvider(localeSettings(), m_parts->owner.get());
+    m_navigator = new AppNavigator(m_parts->owner.get());
+    m_snackBar = new SnackBarService(m_parts->owner.get());
+    new AppServices({ theme, translator, nullptr, nullptr, m_navigator, m_snackBar }, m_parts->owner.get());
+
+    m_parts->engine = std::make_unique<QQmlEngine>();
+    registerScreensQmlModule(*m_parts->engine);
+    QQmlComponent component(m_parts->engine.get());
+    component.setData(kHostView, QUrl(QStringLiteral("qrc:/tests/ViewHost.qml")));
+    m_parts->root.reset(component.create());
+    EXPECT_TRUE(m_parts->root) << component.errorString().toStdString();
+    m_window = qobject_cast<QQuickWindow*>(m_parts->root.get());
+    if (m_window) {
+        m_window->resize(options.size);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    }
+}
+
+ViewHarness::~ViewHarness()
+{
+    m_navigator->dismissAll();
+    QCoreApplication::processEvents();
+    m_parts->root.reset();
+    m_parts->engine.reset();
+    m_parts->owner.reset();
+}
+
+QQuickItem* ViewHarness::find(const QString& objectName) const
+{
+    QQuickItem* found = nullptr;
+    visit(m_window ? m_window->contentItem() : nullptr, [&](QObject* object) {
+        auto* item = qobject_cast<QQuickItem*>(object);
+        if (item && item->objectName() == objectName && item->isVisible()) {
+            found = item;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+QQuickItem* ViewHarness::waitFor(const QString& objectName) const
+{
+    QQuickItem* item = nullptr;
+    QPointF last(-1, -1);
+    int steady = 0;
+    // Popups slide and fade in: the item is ready once it stays put for a few frames.
+    spinUntil([&] {
+        item = find(objectName);
+        if (!item || item->width() <= 0 || item->opacity() < 1) {
+            steady = 0;
+            return false;
+        }
+        const QPointF at = item->mapToScene(QPointF(0, 0));
+        steady = at == last ? steady + 1 : 0;
+        last = at;
+        QTest::qWait(20);
+        return steady >= 3;
+    });
+    EXPECT_TRUE(item) << objectName.toStdString();
+    return item;
+}
+
+void ViewHarness::click(const QString& objectName)
+{
+    QQuickItem* item = waitFor(objectName);
+    if (!item)
+        return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void ViewHarness::type(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+}
+
+} // namespace wendaro::testing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "screens/app/app_services.h"
+
+#include <memory>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+namespace wendaro::testing {
+
+// The screens' services and a window that shows the navigator's routes, as the application
+// lays them out, in a given theme brightness and interface language.
+class ViewHarness {
+public:
+    struct Options {
+        bool dark = false;
+        QString localeTag = QStringLiteral("en");
+        QSize size { 600, 500 };
+    };
+    explicit ViewHarness(Options options);
+    ~ViewHarness();
+
+    AppNavigator& navigator() { return *m_navigator; }
+    SnackBarService& snackBar() { return *m_snackBar; }
+    QQuickWindow& window() { return *m_window; }
+
+    // The visible item of that object name anywhere in the window (popups included), or null.
+    QQuickItem* find(const QString& objectName) const;
+    // Waits until the item of that name is shown and no popup is still moving in.
+    QQuickItem* waitFor(const QString& objectName) const;
+    void click(const QString& objectName);
+    void type(const QString& text);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+    AppNavigator* m_navigator = nullptr;
+    SnackBarService* m_snackBar = nullptr;
+    QQuickWindow* m_window = nullptr;
+};
+
+} // namespace wendaro::testing
