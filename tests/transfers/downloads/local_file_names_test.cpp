@@ -2,7 +2,6 @@
 #include "support/test_env.h"
 #include "transfers/downloads/download_limits.h"
 #include "transfers/downloads/local_file_names.h"
-#include "transfers/uploads/upload_mime_type.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
