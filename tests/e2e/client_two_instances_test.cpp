@@ -9,7 +9,6 @@
 #include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "hosting/routes/host_pairing_handlers.h"
 #include "e2e/two_instances.h"
 #include "hosting/roots/shared_folder_editing.h"
 #include "hosting/routes/host_discovery_hooks.h"

@@ -1,6 +1,5 @@
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/records/pair_dto.h"
-#include "core/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "discovery/pairing/pairing_client_fixture.h"
 

@@ -18,6 +18,13 @@ RemoteFileSource::RemoteFileSource(ProviderContainer& container, Device device, 
 {
 }
 
+ReconnectStep noReconnect()
+{
+    return [](RemoteApiClient&, Device) -> QCoro::Task<std::optional<PairedConnection>> {
+        co_return std::nullopt;
+    };
+}
+
 QString RemoteFileSource::displayName() const
 {
     return shownName(m_favorite);

@@ -22,6 +22,10 @@ class RemoteApiClient;
 using ReconnectStep
     = std::function<QCoro::Task<std::optional<PairedConnection>>(RemoteApiClient& client, Device device)>;
 
+// For a source that works on a pairing made beforehand (benchmarks, tests): it never reconnects,
+// so its roots fail as "unpaired".
+ReconnectStep noReconnect();
+
 // The shared roots of one paired host, each operation one files API request. Changes and
 // transfers are recorded as outgoing history; listings, trees and reads are not. A failed
 // history record never fails the operation that made it.
