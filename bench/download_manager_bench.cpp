@@ -90,7 +90,7 @@ QCoro::Task<int> fetch(QStringList arguments)
     favorite.alias = device.alias;
     favorite.deviceType = DeviceType::linux;
     favorite.pairId = QStringLiteral("bench-pair");
-    auto source = std::make_shared<RemoteFileSource>(container, device, favorite);
+    auto source = std::make_shared<RemoteFileSource>(container, device, favorite, noReconnect());
     DownloadManager downloads(source, std::make_shared<KeepAwake>(nullptr));
 
     const QString path = argumentOf(arguments, QStringLiteral("--path"));

@@ -4,12 +4,12 @@
 // line "reset" on standard input starts a new measurement, "report" prints the largest
 // delay since as "probe <ms>".
 
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "hosting/files/directory_listing.h"
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"

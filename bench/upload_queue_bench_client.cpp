@@ -85,7 +85,7 @@ QCoro::Task<int> run(QStringList arguments)
     favorite.port = host.port;
     favorite.alias = host.alias;
     favorite.pairId = QStringLiteral("bench-pair");
-    auto source = std::make_shared<RemoteFileSource>(container, host, favorite);
+    auto source = std::make_shared<RemoteFileSource>(container, host, favorite, noReconnect());
 
     if (!co_await uploadOnce(source, argumentOf(arguments, "--warmup")))
         co_return 1;

@@ -2,15 +2,17 @@
 // with B (B's user approving), then browses and changes B's shared folder through the
 // remote file source; both histories see every change from their own side.
 
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_paired_connection.h"
+#include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "discovery/pairing/host_pairing_handlers.h"
 #include "e2e/two_instances.h"
 #include "hosting/roots/shared_folder_editing.h"
+#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
 #include "transfers/api/remote_api_exception.h"
 

@@ -2,15 +2,17 @@
 // with B and downloads B's files through a browser's download manager; the copies match
 // byte for byte, and canceling or closing leaves nothing behind.
 
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/platform/keep_awake.h"
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_paired_connection.h"
+#include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "discovery/pairing/host_pairing_handlers.h"
 #include "hosting/roots/shared_folder_editing.h"
+#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
 #include "transfers/api/client_test_fixture.h"
 #include "transfers/downloads/download_manager.h"

@@ -3,10 +3,12 @@
 // Whole instances on loopback for end-to-end tests: each with its own identity, preferences
 // and server, and hooks through which the test plays the user (the host approves pairing).
 
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/platform/platform_channel.h"
-#include "discovery/paired/favorite_devices_notifier.h"
+#include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "discovery/pairing/host_pairing_handlers.h"
+#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
 #include "transfers/api/client_test_fixture.h"
 

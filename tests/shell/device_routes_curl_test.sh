@@ -8,7 +8,7 @@ if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
   exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
 fi
 . "$here/curl_peer_setup.sh"
-start_host test_discovery 'CurlPairHost.*' WENDARO_CURL_PAIR_DIR
+start_host test_hosting 'CurlPairHost.*' WENDARO_CURL_PAIR_DIR
 base=https://127.0.0.1:$port/zelcor/remote
 peer=(curl -sS -k --max-time 30 --cert "$work/client.crt" --key "$work/client.key")
 me() {  # me FINGERPRINT: this peer's description

@@ -1,8 +1,8 @@
 // Every translation file must have the shape of en.json: the build takes what fits and
 // leaves the rest to English, so only this test notices a translator's slip.
+#include "core/settings/app_locale.h"
 #include "qstring_printer.h"
 #include "translation_assets.h"
-#include "translations/app_locale.h"
 
 #include <gtest/gtest.h>
 #include <memory>

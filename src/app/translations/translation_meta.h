@@ -1,6 +1,6 @@
 #pragma once
 
-#include "translations/app_locale.h"
+#include "core/settings/app_locale.h"
 #include "translations/plural_rule.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 # (the one source of every text). Included from src/app/CMakeLists.txt after app_translations.
 set(wendaro_i18n_dir ${WENDARO_APP_DIR}/../../assets/i18n)
 set(wendaro_i18n_generator ${CMAKE_CURRENT_SOURCE_DIR}/translations/generate_translations.py)
-set(wendaro_i18n_locales ${CMAKE_CURRENT_SOURCE_DIR}/translations/app_locale.h)
+set(wendaro_i18n_locales ${CMAKE_CURRENT_SOURCE_DIR}/core/settings/app_locale.h)
 set(wendaro_i18n_out ${CMAKE_CURRENT_BINARY_DIR}/translations/generated)
 file(GLOB wendaro_i18n_files CONFIGURE_DEPENDS ${wendaro_i18n_dir}/*.json)
 

@@ -1,7 +1,6 @@
 #include "core/identity/security_context_store.h"
 #include "core/persistence/store_test_support.h"
 #include "core/startup/persistence_init.h"
-#include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -14,7 +13,8 @@ using testing::freshFolder;
 
 QCoro::Task<void> runInit(QString path, std::shared_ptr<PersistenceService>& result)
 {
-    result = co_await initPersistence(path, localeSettings(), [] { return QStringLiteral("test-host"); });
+    auto initialising = initPersistence(path, {}, [] { return QStringLiteral("test-host"); });
+    result = co_await initialising;
 }
 
 std::shared_ptr<PersistenceService> initAt(const QString& path)

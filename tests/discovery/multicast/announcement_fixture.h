@@ -11,7 +11,9 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
+#include "discovery/dnssd/mdns_server_hooks.h"
 #include "discovery/multicast/nearby_sighting_hooks.h"
+#include "discovery/nearby/nearby_hook_factories.h"
 #include "discovery/network/network_state_notifier.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/server_notifier.h"
@@ -78,6 +80,10 @@ public:
             overrides.push_back(nearbySightingHooksProvider.overrideWithValue(m_hooks));
         }
         m_container = std::make_unique<ProviderContainer>(overrides);
+        // As the start-up wires them: the server's device routes see the nearby-devices
+        // list, and its start advertises through DNS-SD.
+        installNearbyHostDiscoveryHooks(*m_container);
+        installMdnsServerHooks(*m_container);
     }
 
     ~AnnouncementFixture()

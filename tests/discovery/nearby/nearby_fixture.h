@@ -7,13 +7,15 @@
 #include "core/identity/pem_text.h"
 #include "core/identity/security_context_store.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
+#include "discovery/dnssd/mdns_server_hooks.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
+#include "discovery/nearby/nearby_hook_factories.h"
 #include "discovery/network/network_state_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/probes/peer_probe_client.h"
 #include "discovery/scans/discovery_controller.h"
 #include "discovery/support/manual_gate.h"
@@ -232,6 +234,9 @@ public:
                 return notifier;
             }),
         });
+        // As the start-up wires them, for the instances whose server runs.
+        installNearbyHostDiscoveryHooks(*m_container);
+        installMdnsServerHooks(*m_container);
         nearby(); // makes the fake probes too
     }
 

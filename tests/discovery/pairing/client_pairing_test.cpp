@@ -1,7 +1,7 @@
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/records/pair_dto.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "transfers/api/client_test_fixture.h"
+#include "discovery/pairing/pairing_client_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ struct ClientPairingTest : ::testing::Test {
         runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
     }
 
-    ClientFixture fixture;
+    PairingClientFixture fixture;
 };
 
 TEST_F(ClientPairingTest, ApprovedRequestStoresTheHostsPairIdKeepingTheExistingEntry)

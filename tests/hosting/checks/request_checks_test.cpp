@@ -1,6 +1,6 @@
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/records/files_api/create_folder_request_dto.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "hosting/checks/file_host_error_response.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/checks/json_body.h"

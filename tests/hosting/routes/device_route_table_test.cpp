@@ -1,6 +1,6 @@
 #include "core/persistence/persistence_service.h"
-#include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/routes/device_route_table.h"
+#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/show_request_handler.h"
 #include "support/await_task.h"
 #include "support/test_env.h"

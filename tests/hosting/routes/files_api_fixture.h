@@ -5,10 +5,10 @@
 // go through the controller's own route table, either in memory or, for the end-to-end
 // tests, over TLS to a server on a free loopback port.
 
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/records/files_api/prepare_upload_request_dto.h"
 #include "core/records/files_api/prepare_upload_response_dto.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "hosting/files/host_files_fixture.h"
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"

@@ -1,6 +1,6 @@
 #include "core/logging/logger.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/records/register_dto.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "hosting/checks/pairing_check.h"
 #include "hosting/http/api_responses.h"
 #include "hosting/http/request_limits.h"

@@ -1,10 +1,10 @@
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/records/pair_dto.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_pairing_service.h"
+#include "discovery/pairing/pairing_client_fixture.h"
 #include "screens/common/app_navigator.h"
 #include "screens/home/address_probe_dialog_state.h"
 #include "screens/home/paired_device_opener.h"
-#include "transfers/api/client_test_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ struct PairedDeviceFlowsTest : ::testing::Test {
         runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
     }
 
-    ClientFixture fixture;
+    PairingClientFixture fixture;
 };
 
 TEST(ProbeAddress, PortFromTheTextOrTheSetting)

@@ -10,8 +10,8 @@
 #include "core/logging/network_log_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
-#include "discovery/pairing/client_pairing_hooks.h"
-#include "discovery/pairing/host_discovery_hooks.h"
+#include "core/records/device.h"
+#include "core/records/favorite_device.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "transfers/clients/fake_peer_server.h"
@@ -54,26 +54,16 @@ inline std::shared_ptr<PersistenceService> persistenceWithIdentity(const StoredS
 
 class ClientFixture {
 public:
-    ClientFixture()
+    // `overrides` adds to the identity and the device information, e.g. the hooks of the
+    // areas above.
+    explicit ClientFixture(std::vector<ProviderOverride> overrides = {})
         : host(hostSideIdentity())
-        , pairingHooks(std::make_shared<ClientPairingHooks>())
-        , discoveryHooks(std::make_shared<HostDiscoveryHooks>())
     {
-        pairingHooks->isNavigatorMounted = [this] { return mounted; };
-        pairingHooks->showSuccess
-            = [this](const QString& text) { notices.append(QStringLiteral("ok: ") + text); };
-        pairingHooks->showError
-            = [this](const QString& text) { notices.append(QStringLiteral("error: ") + text); };
-        pairingHooks->confirmPairRequest = [this](Device device) -> QCoro::Task<bool> {
-            confirmations.append(device.alias);
-            co_return confirmAnswer;
-        };
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            persistenceProvider.overrideWithValue(persistenceWithIdentity(clientSideIdentity())),
-            deviceRawInfoProvider.overrideWithValue(std::make_shared<DeviceInfo>(
-                DeviceInfo { DeviceType::linux, QStringLiteral("Client Model") })),
-            clientPairingHooksProvider.overrideWithValue(pairingHooks),
-            hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) });
+        overrides.push_back(
+            persistenceProvider.overrideWithValue(persistenceWithIdentity(clientSideIdentity())));
+        overrides.push_back(deviceRawInfoProvider.overrideWithValue(
+            std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Client Model") })));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
     }
 
     ProviderContainer& container() { return *m_container; }
@@ -114,12 +104,6 @@ public:
     }
 
     FakePeerServer host;
-    std::shared_ptr<ClientPairingHooks> pairingHooks;
-    std::shared_ptr<HostDiscoveryHooks> discoveryHooks;
-    bool mounted = true;
-    bool confirmAnswer = true;
-    QStringList notices;
-    QStringList confirmations;
 
 private:
     std::unique_ptr<ProviderContainer> m_container;

@@ -26,8 +26,8 @@ TEST(RemoteDownload, AHostAnswering429TwiceCompletesOnTheThirdRequest)
             return answerWith(429, apiError("rate-limit", "Too many requests"));
         return answerWith(200, "hello", "application/octet-stream");
     };
-    auto source
-        = std::make_shared<RemoteFileSource>(fixture.container(), fixture.device(), fixture.favorite());
+    auto source = std::make_shared<RemoteFileSource>(
+        fixture.container(), fixture.device(), fixture.favorite(), noReconnect());
     DownloadManagerOptions options;
     options.rateLimitRetryDelay = 20ms;
     DownloadManager downloads(source, std::make_shared<KeepAwake>(nullptr), options);

@@ -397,4 +397,41 @@ TEST_F(RecentFiles, ClearingAsksFirstAndClearsWhatWasSelected)
 }
 
 } // namespace
+
+TEST_F(RecentFiles, APeerIsRecordedByTheNameItIsShownBy)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> editedAlias;
+        QString recorded;
+    };
+    const Case cases[] = {
+        { "edited", QStringLiteral("My phone"), QStringLiteral("My phone") },
+        { "edited to nothing", QString(), QStringLiteral("Phone") },
+        { "never edited", std::nullopt, QStringLiteral("Phone") },
+    };
+    const FileRootDto root { QStringLiteral("r1"), QStringLiteral("Photos"), std::nullopt };
+    for (const Case& c : cases) {
+        // A file and a device of its own, so that no entry merges with another case's.
+        const QString name = QString::fromLatin1(c.name);
+        const FileEntryDto file(QStringLiteral("r1"), name, name, FileEntryKind::file, QString());
+        FavoriteDevice phone;
+        phone.fingerprint = name;
+        phone.alias = QStringLiteral("Phone");
+        phone.editedAlias = c.editedAlias;
+        runVoidTask(recordOutgoingDownload(*container, phone, root, file));
+        IncomingActivity created;
+        created.action = RecentFileAction::createFolder;
+        created.fileName = name + QStringLiteral(" folder");
+        created.relativePath = created.fileName;
+        created.rootId = QStringLiteral("r1");
+        created.isFolder = true;
+        runVoidTask(recordIncomingActivity(*container, phone, created));
+        const QList<RecentFileEntry> entries = history().state();
+        ASSERT_GE(entries.size(), 2) << c.name;
+        EXPECT_EQ(entries[0].peerAlias, c.recorded) << c.name;
+        EXPECT_EQ(entries[1].peerAlias, c.recorded) << c.name;
+    }
+}
+
 } // namespace wendaro

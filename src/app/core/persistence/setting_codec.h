@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/records/record.h"
+#include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
 #include "core/settings/shared_root.h"
-#include "translations/app_locale.h"
 
 #include <limits>
 #include <optional>

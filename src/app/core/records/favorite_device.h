@@ -42,4 +42,8 @@ struct FavoriteDevice {
     }
 };
 
+// The name a paired device is shown and recorded by: its edited alias, else (also when the
+// edited alias is empty) its alias.
+QString shownName(const FavoriteDevice& device);
+
 } // namespace wendaro

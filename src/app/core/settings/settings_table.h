@@ -2,10 +2,10 @@
 
 #include "core/persistence/preference_keys.h"
 #include "core/records/record.h"
+#include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
 #include "core/settings/shared_root.h"
 #include "core/settings/theme_preference.h"
-#include "translations/app_locale.h"
 
 #include <optional>
 #include <QList>

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace wendaro {
@@ -32,5 +33,8 @@ struct SharedRoot {
             + dateTimeToText(createdAt) + QLatin1Char(')');
     }
 };
+
+// The displayName of the root with that id, or "Shared folder" when none has it.
+QString rootDisplayName(const QList<SharedRoot>& roots, const QString& rootId);
 
 } // namespace wendaro

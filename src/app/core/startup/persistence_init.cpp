@@ -2,7 +2,6 @@
 
 #include "core/identity/security_context_store.h"
 #include "core/persistence/preference_keys.h"
-#include "translations/locale_startup.h"
 
 namespace wendaro {
 
@@ -20,7 +19,7 @@ QCoro::Task<void> writeFirstRunValues(PreferencesStore& store)
 }
 
 QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
-    QString filePath, LocaleSettings& locales, std::function<QString()> defaultDeviceName)
+    QString filePath, StoreOpenedStep onOpened, std::function<QString()> defaultDeviceName)
 {
     std::optional<PreferencesStore> opened;
     try {
@@ -30,7 +29,10 @@ QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
             std::string("The preferences store cannot be initialised: ") + error.what());
     }
     PreferencesStore store = *opened;
-    co_await applyStoredLocale(store, locales);
+    if (onOpened) {
+        auto opening = onOpened(store);
+        co_await opening;
+    }
     co_await writeFirstRunValues(store);
     co_await ensureSecurityContext(store);
     if (!store.contains(QString::fromLatin1(kAliasKey))) {

@@ -9,8 +9,6 @@
 
 namespace wendaro {
 
-class LocaleSettings;
-
 inline constexpr char kVersionKey[] = "version";
 inline constexpr qint64 kPreferencesVersion = 1;
 
@@ -24,10 +22,14 @@ public:
 // user is not shown the welcome pages.
 QCoro::Task<void> writeFirstRunValues(PreferencesStore& store);
 
-// Opens the store (the default place when `filePath` is empty), applies the stored
-// interface language, writes the first-run values, gives the store a device identity when
-// it lacks one and a device name when "alias" is absent.
+// What the start-up does with the store as soon as it is open, before anything is written
+// to it (the start-up applies the stored interface language there).
+using StoreOpenedStep = std::function<QCoro::Task<void>(const PreferencesStore& store)>;
+
+// Opens the store (the default place when `filePath` is empty), runs `onOpened` on it when
+// given, writes the first-run values, gives the store a device identity when it lacks one
+// and a device name when "alias" is absent.
 QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
-    QString filePath, LocaleSettings& locales, std::function<QString()> defaultDeviceName);
+    QString filePath, StoreOpenedStep onOpened, std::function<QString()> defaultDeviceName);
 
 } // namespace wendaro

@@ -1,7 +1,5 @@
 #include "core/theme/app_theme.h"
 
-#include "translations/locale_settings.h"
-
 #include <QList>
 
 namespace wendaro {
@@ -99,12 +97,6 @@ std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness,
     auto theme = buildAppTheme(brightness, primaryColor, dynamicColors, locale);
     cache.append({ key, theme });
     return theme;
-}
-
-std::shared_ptr<const AppTheme> buildAppThemeCached(
-    Brightness brightness, std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors)
-{
-    return buildAppThemeCached(brightness, primaryColor, dynamicColors, localeSettings().currentLocale());
 }
 
 qsizetype appThemeCacheSize()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
 #include "core/theme/color_scheme.h"
 #include "core/theme/dynamic_colors.h"
-#include "translations/app_locale.h"
 
 #include <memory>
 #include <optional>
@@ -42,9 +42,6 @@ std::shared_ptr<const AppTheme> buildAppTheme(Brightness brightness, std::option
 // asks on every rebuild. Holds at most eight themes and starts afresh when a ninth is needed.
 std::shared_ptr<const AppTheme> buildAppThemeCached(Brightness brightness,
     std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors, AppLocale locale);
-// With the current interface language.
-std::shared_ptr<const AppTheme> buildAppThemeCached(
-    Brightness brightness, std::optional<ArgbColor> primaryColor, const OptionalDynamicColors& dynamicColors);
 
 qsizetype appThemeCacheSize();
 void clearAppThemeCache();

@@ -1,11 +1,13 @@
+#include "discovery/dnssd/mdns_server_hooks.h"
+
 #include "discovery/dnssd/mdns_service.h"
 #include "hosting/server/mdns_hooks.h"
 
 namespace wendaro {
 
-std::shared_ptr<MdnsServerHooks> makeMdnsServerHooks(ProviderContainer& container)
+void installMdnsServerHooks(ProviderContainer& container)
 {
-    auto hooks = std::make_shared<MdnsServerHooks>();
+    MdnsServerHooks* hooks = &container.read(mdnsServerHooksProvider);
     // The service is read when used: the server is made before discovery is.
     hooks->startAdvertisingAndBrowsing = [&container](quint16 port) {
         const auto start = [](ProviderContainer& c, quint16 p) -> QCoro::Task<void> {
@@ -24,7 +26,6 @@ std::shared_ptr<MdnsServerHooks> makeMdnsServerHooks(ProviderContainer& containe
         co_await mdns.stopAdvertising();
         co_await mdns.stopBrowsing();
     };
-    return hooks;
 }
 
 } // namespace wendaro

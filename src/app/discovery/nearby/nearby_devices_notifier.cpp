@@ -3,8 +3,8 @@
 #include "core/identity/certificate_fingerprint.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/probes/peer_probe_client.h"
 
 #include <QDateTime>

@@ -2,15 +2,17 @@
 // it. The notifier is read when a hook runs, not when the hooks are made, so that making the
 // hooks starts no heartbeat.
 
+#include "discovery/nearby/nearby_hook_factories.h"
+
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
-#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/routes/host_discovery_hooks.h"
 
 namespace wendaro {
 
-std::shared_ptr<HostDiscoveryHooks> makeNearbyHostDiscoveryHooks(ProviderContainer& container)
+void installNearbyHostDiscoveryHooks(ProviderContainer& container)
 {
-    auto hooks = std::make_shared<HostDiscoveryHooks>();
+    HostDiscoveryHooks* hooks = &container.read(hostDiscoveryHooksProvider);
     ProviderContainer* c = &container;
     hooks->isDiscoverable = [c] { return c->read(nearbyDevicesProvider).state().discoverable; };
     hooks->nearbyDeviceAt = [c](const QString& ip) { return c->read(nearbyDevicesProvider).deviceAt(ip); };
@@ -18,7 +20,6 @@ std::shared_ptr<HostDiscoveryHooks> makeNearbyHostDiscoveryHooks(ProviderContain
         return c->read(nearbyDevicesProvider).requestDevice(std::move(ip), port, std::move(fingerprint));
     };
     hooks->recordDevice = [c](const Device& device) { c->read(nearbyDevicesProvider).recordDevice(device); };
-    return hooks;
 }
 
 std::shared_ptr<NearbySightingHooks> makeNearbySightingHooks(ProviderContainer& container)

@@ -58,7 +58,11 @@ QCoro::Task<std::optional<BrowseSession>> connectPairedDevice(ProviderContainer&
         = co_await ensurePairedAndFetchRoots(container, client, device);
     if (!connection)
         co_return std::nullopt;
-    BrowseSession session { std::make_shared<RemoteFileSource>(container, device, connection->favorite),
+    ReconnectStep reconnect = [owner = &container](RemoteApiClient& client, Device device) {
+        return ensurePairedAndFetchRoots(*owner, client, std::move(device));
+    };
+    BrowseSession session { std::make_shared<RemoteFileSource>(
+                                container, device, connection->favorite, std::move(reconnect)),
         connection->rootsResponse.roots, connection->rootsResponse.canWrite,
         connection->rootsResponse.deletesUseTrash };
     co_return session;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/files/browse_session.h"
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
-#include "discovery/pairing/browse_session.h"
 #include "transfers/api/paired_connection.h"
 #include "transfers/api/remote_api_client.h"
 

@@ -1,14 +1,14 @@
 #include "discovery/pairing/client_pairing_service.h"
 
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
+#include "core/paired/new_favorite_rights.h"
 #include "core/records/mapping_error.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
-#include "discovery/paired/new_favorite_rights.h"
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_this_device.h"
-#include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/checks/file_hosting_support.h"
+#include "hosting/routes/host_discovery_hooks.h"
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
@@ -18,11 +18,6 @@
 #include <QUuid>
 
 namespace wendaro {
-
-QString shownName(const FavoriteDevice& device)
-{
-    return device.editedAlias && !device.editedAlias->isEmpty() ? *device.editedAlias : device.alias;
-}
 
 PairingService::PairingService(ProviderContainer& container)
     : m_container(container)

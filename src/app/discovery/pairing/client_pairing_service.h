@@ -39,9 +39,6 @@ private:
     ProviderContainer& m_container;
 };
 
-// The name a paired device is shown by: its edited alias, else its alias.
-QString shownName(const FavoriteDevice& device);
-
 inline const Provider<PairingService> pairingServiceProvider { "pairingServiceProvider",
     [](ProviderContainer& container) { return std::make_shared<PairingService>(container); } };
 

@@ -2,11 +2,11 @@
 
 #include "core/logging/failure_text.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/network/network_state_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
-#include "discovery/paired/favorite_devices_notifier.h"
 #include "discovery/scans/ip_range.h"
 #include "hosting/server/server_notifier.h"
 

@@ -1,7 +1,7 @@
 #include "hosting/checks/pairing_check.h"
 
 #include "core/logging/network_log_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "hosting/http/api_responses.h"
 #include "hosting/http/peer_certificate_check.h"
 

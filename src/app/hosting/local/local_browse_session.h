@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/files/browse_session.h"
 #include "core/providers/provider_container.h"
-#include "discovery/pairing/browse_session.h"
 
 #include <QCoro/QCoroTask>
 

@@ -48,14 +48,4 @@ QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QStri
     }
 }
 
-QString rootDisplayName(const QList<SharedRoot>& roots, const QString& rootId)
-{
-    for (const SharedRoot& root : roots) {
-        if (root.id == rootId) {
-            return root.displayName;
-        }
-    }
-    return QStringLiteral("Shared folder");
-}
-
 } // namespace wendaro

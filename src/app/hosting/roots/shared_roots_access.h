@@ -28,9 +28,6 @@ QList<SharedRoot> listRoots(const FileHostService& service);
 // when the root is unknown or cannot be reached. Failures other than FileHostError pass on.
 QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId);
 
-// The displayName of the root with that id, or "Shared folder" when none has it.
-QString rootDisplayName(const QList<SharedRoot>& roots, const QString& rootId);
-
 // One file to hand out while its root is accessed.
 struct SharedRootFile {
     QString rootId;

@@ -1,8 +1,8 @@
 #include "hosting/routes/device_route_table.h"
 
 #include "core/identity/certificate_fingerprint.h"
-#include "discovery/pairing/host_discovery_hooks.h"
-#include "discovery/pairing/host_pairing_handlers.h"
+#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/routes/show_request_handler.h"
 
 namespace wendaro {

@@ -1,8 +1,8 @@
 #include "hosting/routes/show_request_handler.h"
 
 #include "core/persistence/persistence_service.h"
-#include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/http/api_responses.h"
+#include "hosting/routes/host_discovery_hooks.h"
 
 #include <exception>
 #include <QHostAddress>

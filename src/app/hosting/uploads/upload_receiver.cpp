@@ -79,7 +79,7 @@ Device senderOf(const FavoriteDevice& device, const QString& remoteAddress)
     sender.ip = remoteAddress;
     sender.port = device.port;
     sender.fingerprint = device.fingerprint;
-    sender.alias = device.editedAlias.value_or(device.alias);
+    sender.alias = shownName(device);
     sender.deviceModel = device.deviceModel;
     sender.deviceType = device.deviceType;
     return sender;

@@ -9,8 +9,10 @@
 #include "core/window/window_actions.h"
 #include "core/window/window_placement.h"
 #include "discovery/discovery_service.h"
+#include "discovery/dnssd/mdns_server_hooks.h"
+#include "discovery/nearby/nearby_hook_factories.h"
 #include "discovery/network/network_state_notifier.h"
-#include "discovery/pairing/host_discovery_hooks.h"
+#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
 #include "screens/app/app_services.h"
@@ -102,6 +104,10 @@ DiscoveryLifecycleHooks AppSession::discoveryHooks()
 
 void AppSession::assignWindowHooks()
 {
+    // Before the server starts: its device routes and its lifecycle reach discovery only
+    // through these.
+    installNearbyHostDiscoveryHooks(*m_container);
+    installMdnsServerHooks(*m_container);
     HostDiscoveryHooks& hooks = m_container->read(hostDiscoveryHooksProvider);
     const QPointer<QQuickWindow> window = m_window;
     hooks.showAppWindow = [window] {

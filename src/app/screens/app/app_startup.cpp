@@ -31,8 +31,11 @@ QCoro::Task<std::unique_ptr<AppSession>> startup(
     QStringList arguments, ShellHost host, StartupOptions options)
 {
     setRootLevel(rootLevelForArguments(arguments));
-    std::shared_ptr<PersistenceService> persistence
-        = co_await initPersistence(options.preferencesPath, localeSettings(), defaultDeviceName);
+    StoreOpenedStep applyLocale = [](const PreferencesStore& store) -> QCoro::Task<void> {
+        co_await applyStoredLocale(store, localeSettings());
+    };
+    auto initialising = initPersistence(options.preferencesPath, std::move(applyLocale), defaultDeviceName);
+    std::shared_ptr<PersistenceService> persistence = co_await initialising;
     co_await registerPluralRules(localeSettings());
 
     if (co_await singleInstanceShow(*persistence)) {

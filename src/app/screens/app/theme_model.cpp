@@ -39,7 +39,8 @@ void ThemeModel::rebuild()
 {
     const SettingsState& settings = m_settings.state();
     m_brightness = brightnessFor(settings.themeMode, platformBrightness());
-    m_theme = buildAppThemeCached(m_brightness, settings.primaryColor, m_dynamicColors);
+    m_theme = buildAppThemeCached(
+        m_brightness, settings.primaryColor, m_dynamicColors, localeSettings().currentLocale());
     m_roles = themeRolesFor(m_theme->colorScheme);
     Q_EMIT changed();
 }

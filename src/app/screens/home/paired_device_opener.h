@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/files/browse_session.h"
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
-#include "discovery/pairing/browse_session.h"
 #include "screens/common/snack_bar_service.h"
 
 #include <functional>

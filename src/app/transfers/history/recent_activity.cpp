@@ -1,7 +1,6 @@
 #include "transfers/history/recent_activity.h"
 
 #include "core/settings/settings_notifier.h"
-#include "hosting/roots/shared_roots_access.h"
 #include "transfers/history/recent_files_notifier.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
@@ -36,7 +35,7 @@ void describeItem(RecentFileEntry& entry, const FileRootDto& root, const FileEnt
 
 void describePeer(RecentFileEntry& entry, const FavoriteDevice& device)
 {
-    entry.peerAlias = device.editedAlias.value_or(device.alias);
+    entry.peerAlias = shownName(device);
     entry.peerDeviceType = device.deviceType;
     entry.peerFingerprint = device.fingerprint;
 }

@@ -1,8 +1,6 @@
 #include "transfers/remote/remote_file_source.h"
 
 #include "core/files/unsupported_operation_error.h"
-#include "discovery/pairing/client_paired_connection.h"
-#include "discovery/pairing/client_pairing_service.h"
 #include "transfers/api/remote_api_client.h"
 #include "transfers/history/recent_activity.h"
 #include "translations/generated/translation_tree.h"
@@ -11,12 +9,20 @@
 namespace wendaro {
 
 RemoteFileSource::RemoteFileSource(ProviderContainer& container, Device device, FavoriteDevice favorite,
-    QHash<QString, UploadSessionTarget> uploadSessions)
+    ReconnectStep reconnect, QHash<QString, UploadSessionTarget> uploadSessions)
     : m_container(container)
     , m_device(std::move(device))
     , m_favorite(std::move(favorite))
+    , m_reconnect(std::move(reconnect))
     , m_uploadSessions(std::move(uploadSessions))
 {
+}
+
+ReconnectStep noReconnect()
+{
+    return [](RemoteApiClient&, Device) -> QCoro::Task<std::optional<PairedConnection>> {
+        co_return std::nullopt;
+    };
 }
 
 QString RemoteFileSource::displayName() const
@@ -27,8 +33,8 @@ QString RemoteFileSource::displayName() const
 QCoro::Task<FileRootsResult> RemoteFileSource::roots()
 {
     RemoteApiClient& client = m_container.read(remoteApiClientProvider);
-    const std::optional<PairedConnection> connection
-        = co_await ensurePairedAndFetchRoots(m_container, client, m_device);
+    auto reconnected = m_reconnect(client, m_device);
+    const std::optional<PairedConnection> connection = co_await reconnected;
     if (!connection)
         throw RemoteApiException(QStringLiteral("unpaired"), currentTranslations()->errors().notPaired());
     m_favorite = connection->favorite;

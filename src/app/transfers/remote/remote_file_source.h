@@ -5,11 +5,26 @@
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
+#include "transfers/api/paired_connection.h"
 #include "transfers/remote/upload_session_target.h"
 
+#include <functional>
+#include <optional>
 #include <QHash>
 
 namespace wendaro {
+
+class RemoteApiClient;
+
+// Makes sure the pairing with the device still holds, pairing again when needed, and
+// fetches its shared roots; nothing when no pairing could be had. Pairing lives above the
+// transfers, so whoever makes a remote source hands this step in.
+using ReconnectStep
+    = std::function<QCoro::Task<std::optional<PairedConnection>>(RemoteApiClient& client, Device device)>;
+
+// For a source that works on a pairing made beforehand (benchmarks, tests): it never reconnects,
+// so its roots fail as "unpaired".
+ReconnectStep noReconnect();
 
 // The shared roots of one paired host, each operation one files API request. Changes and
 // transfers are recorded as outgoing history; listings, trees and reads are not. A failed
@@ -17,15 +32,15 @@ namespace wendaro {
 class RemoteFileSource : public FileSource {
 public:
     RemoteFileSource(ProviderContainer& container, Device device, FavoriteDevice favorite,
-        QHash<QString, UploadSessionTarget> uploadSessions = {});
+        ReconnectStep reconnect, QHash<QString, UploadSessionTarget> uploadSessions = {});
 
     QString displayName() const override;
     bool isLocal() const override { return false; }
     DeviceType deviceType() const override { return m_favorite.deviceType; }
     std::optional<Device> peerDevice() const override { return m_device; }
 
-    // Makes sure the pairing still holds (pairing again when needed) and refreshes the
-    // stored favourite; fails with "unpaired" when no pairing could be had.
+    // Reconnects (see ReconnectStep) and refreshes the stored favourite; fails with
+    // "unpaired" when no pairing could be had.
     QCoro::Task<FileRootsResult> roots() override;
     QCoro::Task<FileListDto> list(QString rootId, QString relativePath, CancelTokenPtr cancel) override;
     QCoro::Task<std::unique_ptr<FileEntryStream>> tree(
@@ -64,6 +79,7 @@ private:
     ProviderContainer& m_container;
     Device m_device;
     FavoriteDevice m_favorite;
+    ReconnectStep m_reconnect;
     QHash<QString, UploadSessionTarget> m_uploadSessions;
 };
 

@@ -12,9 +12,9 @@
 namespace wendaro {
 
 // What the host side of pairing needs of the nearby-devices list, the probes and the
-// screens. Discovery and the screens override the provider with the real operations; the
-// defaults let the device routes run on their own: discoverable, no nearby device, probes
-// that find nothing, no window to raise and no page to show (a pair request then waits for
+// screens. The application's start-up assigns discovery's and the window's operations on
+// the container's object; the defaults let the device routes run on their own: discoverable, no nearby
+// device, probes that find nothing, no window to raise and no page to show (a pair request then waits for
 // answerPairRequest or its time limit).
 struct HostDiscoveryHooks {
     // The discoverable flag of the nearby-devices state.
@@ -43,10 +43,7 @@ struct HostDiscoveryHooks {
         = [](FavoriteDevice) -> QCoro::Task<void> { co_return; };
 };
 
-// The hooks over the nearby-devices list (the window hooks keep their defaults).
-std::shared_ptr<HostDiscoveryHooks> makeNearbyHostDiscoveryHooks(ProviderContainer& container);
-
 inline const Provider<HostDiscoveryHooks> hostDiscoveryHooksProvider { "hostDiscoveryHooksProvider",
-    makeNearbyHostDiscoveryHooks };
+    [](ProviderContainer&) { return std::make_shared<HostDiscoveryHooks>(); } };
 
 } // namespace wendaro

@@ -1,5 +1,5 @@
-#include "discovery/paired/favorite_devices_notifier.h"
-#include "discovery/pairing/host_pairing_handlers.h"
+#include "core/paired/favorite_devices_notifier.h"
+#include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
 
 #include <gtest/gtest.h>

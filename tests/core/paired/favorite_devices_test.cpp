@@ -1,6 +1,6 @@
-#include "discovery/paired/favorite_devices_notifier.h"
-#include "discovery/paired/favorite_devices_storage.h"
-#include "discovery/paired/new_favorite_rights.h"
+#include "core/paired/favorite_devices_notifier.h"
+#include "core/paired/favorite_devices_storage.h"
+#include "core/paired/new_favorite_rights.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "discovery/paired/favorite_devices_storage.h"
+#include "core/paired/favorite_devices_storage.h"
 
 #include "core/logging/logger.h"
 

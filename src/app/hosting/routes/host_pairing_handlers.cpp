@@ -1,17 +1,17 @@
-#include "discovery/pairing/host_pairing_handlers.h"
+#include "hosting/routes/host_pairing_handlers.h"
 
 #include "core/identity/certificate_fingerprint.h"
 #include "core/identity/device_info.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
+#include "core/paired/new_favorite_rights.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
-#include "discovery/paired/new_favorite_rights.h"
-#include "discovery/pairing/host_discovery_hooks.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/checks/json_body.h"
 #include "hosting/http/api_responses.h"
 #include "hosting/http/peer_certificate_check.h"
 #include "hosting/http/request_limits.h"
+#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 
 #include <exception>

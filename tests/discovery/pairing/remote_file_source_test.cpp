@@ -1,6 +1,7 @@
 #include "core/files/unsupported_operation_error.h"
-#include "discovery/paired/favorite_devices_notifier.h"
-#include "transfers/api/client_test_fixture.h"
+#include "core/paired/favorite_devices_notifier.h"
+#include "discovery/pairing/client_paired_connection.h"
+#include "discovery/pairing/pairing_client_fixture.h"
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/remote/remote_file_source.h"
 
@@ -74,9 +75,13 @@ struct RemoteFileSourceTest : ::testing::Test {
             session, fileId, fileId, "text/plain", 5, std::make_unique<OnePiece>("hello"), {}, nullptr));
     }
 
-    ClientFixture fixture;
+    PairingClientFixture fixture;
     std::map<QByteArray, FakePeerServer::Answer> routes;
-    RemoteFileSource source { fixture.container(), fixture.device(), fixture.favorite() };
+    // Reconnecting as the sources of paired devices do.
+    RemoteFileSource source { fixture.container(), fixture.device(), fixture.favorite(),
+        [this](RemoteApiClient& client, Device device) {
+            return ensurePairedAndFetchRoots(fixture.container(), client, std::move(device));
+        } };
     const FileRootDto root { QStringLiteral("r"), QStringLiteral("Documents"), std::nullopt };
 };
 

@@ -1,4 +1,4 @@
-#include "translations/app_locale.h"
+#include "core/settings/app_locale.h"
 
 namespace wendaro {
 

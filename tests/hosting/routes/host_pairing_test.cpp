@@ -1,7 +1,7 @@
 #include "core/logging/network_log_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/paired/favorite_devices_notifier.h"
-#include "discovery/pairing/host_pairing_handlers.h"
+#include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
 
 #include <gtest/gtest.h>

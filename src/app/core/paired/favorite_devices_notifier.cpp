@@ -1,7 +1,7 @@
-#include "discovery/paired/favorite_devices_notifier.h"
+#include "core/paired/favorite_devices_notifier.h"
 
 #include "core/identity/certificate_fingerprint.h"
-#include "discovery/paired/favorite_devices_storage.h"
+#include "core/paired/favorite_devices_storage.h"
 
 #include <algorithm>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/paired/favorite_device_actions.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/records/favorite_device.h"
-#include "discovery/paired/favorite_device_actions.h"
 
 #include <optional>
 #include <QCoro/QCoroTask>

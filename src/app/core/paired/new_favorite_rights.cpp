@@ -1,4 +1,4 @@
-#include "discovery/paired/new_favorite_rights.h"
+#include "core/paired/new_favorite_rights.h"
 
 namespace wendaro {
 
