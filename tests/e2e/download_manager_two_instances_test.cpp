@@ -8,8 +8,8 @@
 #include "core/platform/platform_channel.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/pairing/client_paired_connection.h"
-#include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
+#include "e2e/two_instances.h"
 #include "hosting/roots/shared_folder_editing.h"
 #include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/host_pairing_handlers.h"
@@ -29,46 +29,6 @@ namespace {
 
 using namespace wendaro::testing;
 using namespace std::chrono_literals;
-
-class Instance {
-public:
-    Instance(const StoredSecurityContext& identity, const QString& name, int port)
-        : identity(identity)
-        , pairingHooks(std::make_shared<ClientPairingHooks>())
-        , discoveryHooks(std::make_shared<HostDiscoveryHooks>())
-    {
-        pairingHooks->isNavigatorMounted = [] { return true; };
-        discoveryHooks->canShowPairRequestPage = [] { return true; };
-        discoveryHooks->showPairRequestPage = [this](FavoriteDevice candidate) -> QCoro::Task<void> {
-            const FavoriteDeviceAction save = SaveFavoriteDeviceAction { candidate };
-            co_await container->read(favoriteDevicesProvider).dispatch(save);
-            answerPairRequest(*container, true);
-        };
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            persistenceProvider.overrideWithValue(persistenceWithIdentity(identity)),
-            deviceRawInfoProvider.overrideWithValue(
-                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, name })),
-            clientPairingHooksProvider.overrideWithValue(pairingHooks),
-            hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) });
-        const OptionalServerState state
-            = runTask(container->read(serverProvider).startServerWith(name, port));
-        this->port = state ? state->port : 0;
-    }
-    ~Instance() { runVoidTask(container->read(serverProvider).stopServer()); }
-
-    Device asPeer() const
-    {
-        return Device { QStringLiteral("127.0.0.1"), port, identity.certificateHash,
-            container->read(serverProvider).state()->alias, std::nullopt, DeviceType::linux };
-    }
-    QList<RecentFileEntry> history() const { return container->read(recentFilesProvider).state(); }
-
-    const StoredSecurityContext& identity;
-    std::shared_ptr<ClientPairingHooks> pairingHooks;
-    std::shared_ptr<HostDiscoveryHooks> discoveryHooks;
-    std::unique_ptr<ProviderContainer> container;
-    int port = 0;
-};
 
 QByteArray writeRandomFile(const QString& path, qint64 size)
 {
