@@ -1,6 +1,7 @@
 #include "hosting/files/file_content.h"
 
 #include "core/async/file_work.h"
+#include "core/files/mime_type.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/host_entry_dto.h"
@@ -57,7 +58,8 @@ QCoro::Task<FileContent> openFileForRead(FileHostService service, QString rootId
         FileDescriptor fd = std::move(*opened);
         FileContent content;
         content.size = status.sizeBytes;
-        content.mimeType = mimeTypeForName(file.name).value_or(QStringLiteral("application/octet-stream"));
+        content.mimeType
+            = mimeTypeForFileName(file.name).value_or(QStringLiteral("application/octet-stream"));
         content.content
             = std::make_unique<FileContentReader>(std::move(fd), status.sizeBytes, access, file.path);
         co_return std::move(content);

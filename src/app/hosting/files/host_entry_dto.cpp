@@ -1,22 +1,11 @@
 #include "hosting/files/host_entry_dto.h"
 
+#include "core/files/mime_type.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/host_paths.h"
 
-#include <QMimeDatabase>
-
 namespace wendaro {
-
-std::optional<QString> mimeTypeForName(const QString& name)
-{
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) {
-        return std::nullopt;
-    }
-    return type.name();
-}
 
 FileEntryDto fileEntryDtoFromStatus(
     const QString& rootId, const QString& parentPath, const QString& name, const EntryStatus& status)
@@ -27,7 +16,7 @@ FileEntryDto fileEntryDtoFromStatus(
             status.modifiedMs(), std::nullopt);
     }
     return FileEntryDto(rootId, relativePath, name, FileEntryKind::file, nameExtensionWithDot(name).mid(1),
-        status.sizeBytes, status.modifiedMs(), mimeTypeForName(name));
+        status.sizeBytes, status.modifiedMs(), mimeTypeForFileName(name));
 }
 
 FileEntryDto entryDtoFor(

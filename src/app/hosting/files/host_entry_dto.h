@@ -11,9 +11,6 @@
 
 namespace wendaro {
 
-// The MIME type the platform's table gives the name's extension, or nothing.
-std::optional<QString> mimeTypeForName(const QString& name);
-
 // The record of an entry named `name` in the folder at parentPath of a root. Both are taken
 // as they are: the path rules guard what peers send, and a walk reports the names it finds
 // on disk, backslashes and drive-like names included.
