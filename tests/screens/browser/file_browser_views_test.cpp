@@ -55,5 +55,50 @@ TEST(FileBrowserViews, TheListShowsTheEntriesAndTheToggleStoresTheGrid)
     EXPECT_TRUE(view.harness.waitFor(QStringLiteral("entryList")));
 }
 
+TEST(FileBrowserViews, TypingOnThePageOpensTheFilterFieldWhichFiltersTheList)
+{
+    BrowserView view;
+    FileBrowserPageState& page = view.openWith(someEntries());
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+    QQuickItem* keys = view.harness.find(QStringLiteral("browserKeyHandle"));
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
+    view.harness.type(QStringLiteral("n"));
+    QQuickItem* field = view.harness.waitFor(QStringLiteral("filterField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("n"));
+    EXPECT_EQ(field->property("placeholderText").toString(), QStringLiteral("Search"));
+    view.harness.type(QStringLiteral("OTE"));
+    EXPECT_EQ(page.filterText(), QStringLiteral("nOTE"));
+    ASSERT_TRUE(spinUntil([&] { return page.visibleCount() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("entryRow_budget.xlsx")); }));
+    EXPECT_TRUE(view.harness.find(QStringLiteral("entryRow_notes.txt")));
+    QTest::keyClick(&view.harness.window(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !page.filterVisible(); }));
+    EXPECT_EQ(page.visibleCount(), 4);
+    EXPECT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
+}
+
+TEST(FileBrowserViews, TheBreadcrumbJumpsBackToALevel)
+{
+    BrowserView view;
+    FileBrowserPageState& page = view.openWith(someEntries());
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_Reports")));
+    view.harness.click(QStringLiteral("entryRow_Reports"));
+    ASSERT_TRUE(spinUntil([&] { return view.fixture.source->pending() == 1; }));
+    view.fixture.source->last()->answer(listing({ fileEntry("docs", "Reports/q1.pdf") }));
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_q1.pdf")));
+    EXPECT_EQ(page.levelTitles(), (QStringList { "Studio-PC", "Documents", "Reports" }));
+    EXPECT_FALSE(view.harness.find(QStringLiteral("crumb2"))->isEnabled())
+        << "the last crumb is the level shown";
+    view.harness.click(QStringLiteral("crumb1"));
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+    EXPECT_EQ(page.levelTitles().size(), 2);
+    view.harness.click(QStringLiteral("crumb0"));
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_Documents")));
+    EXPECT_EQ(view.fixture.source->requests.size(), 2u) << "going back lists nothing again";
+}
+
 } // namespace
 } // namespace wendaro

@@ -826,7 +826,7 @@ bool FileBrowserPageState::handleKey(
             return autoRepeat;
         if (m_selectionMode) {
             toggleEntrySelection(*m_focusedKey);
-            if (m_selectionMode && m_selectedKeys.contains(*m_focusedKey))
+            if (m_selectionMode)
                 m_anchorKey = m_focusedKey;
         } else {
             enterSelectionMode(*m_focusedKey);

@@ -16,6 +16,8 @@ FocusScope {
     readonly property var entryView: page.gridView ? gridLoader.item : listLoader.item
     anchors.fill: parent
     focus: true
+    // The route host's loader holds no focus of its own: the page takes the keyboard itself.
+    Component.onCompleted: keyHandle.forceActiveFocus()
 
     Binding { target: pageView.page; property: "rightToLeft"; value: pageView.LayoutMirroring.enabled }
     Binding { target: pageView.page; property: "viewportWidth"; value: pageView.width }
