@@ -53,11 +53,17 @@ struct BrowserFixture {
 
     SettingsNotifier& settings() { return container->read(settingsProvider); }
 
-    // Opens the page and lets its first turn of the event loop pass.
+    // Opens the page over the fake source and lets its first turn of the event loop pass.
     FileBrowserPageState& open(QList<FileRootDto> roots, std::optional<QString> initialRoot = std::nullopt,
         QString initialPath = {}, bool canWrite = true)
     {
-        BrowseSession session { source, std::move(roots), canWrite, true };
+        return openSession(BrowseSession { source, std::move(roots), canWrite, true }, std::move(initialRoot),
+            std::move(initialPath));
+    }
+
+    FileBrowserPageState& openSession(
+        BrowseSession session, std::optional<QString> initialRoot = std::nullopt, QString initialPath = {})
+    {
         closedTask = std::make_shared<bool>(false);
         [](BrowserFixture* self, BrowseSession opened, std::optional<QString> rootId, QString path,
             std::shared_ptr<bool> closed) -> QCoro::Task<void> {
