@@ -13,7 +13,11 @@ ToolButton {
     required property string entryKey
     property var items: []
 
-    visible: actions.entryMenu(entryKey).length > 0
+    // busyKeys changes with every download and action, which may change the items.
+    visible: {
+        actions.busyKeys
+        return actions.entryMenu(entryKey).length > 0
+    }
     implicitWidth: 40
     implicitHeight: 40
     contentItem: AppIcon { codePoint: 0xe5d4 }
