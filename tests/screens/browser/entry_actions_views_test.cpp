@@ -67,7 +67,30 @@ TEST(EntryActionViews, TheEntryMenuOffersWhatAppliesAndRunsTheChosenItem)
 {
     ViewHarness harness({});
     ShownActions shown(harness);
-    ASSERT_TRUE(shown.show(harness, "import Wendaro.Screens\nEntryMenuButton { x: 100; y: 60 }"));
+    // The menu as the page opens it: at the button of the entry's row.
+    ASSERT_TRUE(shown.show(harness, R"(
+import QtQuick
+import QtQuick.Controls
+import Wendaro.Screens
+Item {
+    id: root
+    property var actions
+    property string entryKey
+    width: 300
+    height: 300
+    ToolButton {
+        objectName: "entryMenuButton"
+        x: 100
+        y: 60
+        text: "..."
+        onClicked: menu.openFor(root.entryKey, this)
+    }
+    EntryActionsMenu {
+        id: menu
+        actions: root.actions
+    }
+}
+)"));
 
     harness.click(QStringLiteral("entryMenuButton"));
     QQuickItem* rename = harness.waitFor(QStringLiteral("entryMenuItem_rename"));
