@@ -401,3 +401,30 @@ TEST(HostPairRoute, PairLimiterAllowsTenAMinute)
     fixture.now += std::chrono::seconds(6);
     EXPECT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), oldVersion).status, 405);
 }
+
+TEST(HostPairCandidate, TakesTheProvenFingerprintNotTheClaimedOne)
+{
+    ServerFixture fixture(testRoot() + QStringLiteral("/pair-candidate.json"));
+    runVoidTask(fixture.container()
+                    .read(favoriteDevicesProvider)
+                    .dispatch(SaveFavoriteDeviceAction { pairedPeer() }));
+    // A stranger's body names the paired phone's fingerprint; its certificate is its own.
+    PairDto request;
+    request.info.alias = QStringLiteral("Stranger");
+    request.info.fingerprint = kPeerFingerprint;
+    request.pairId = QStringLiteral("their-id");
+    const QString proven = otherClientIdentity().fingerprint;
+
+    const FavoriteDevice candidate = buildPairCandidate(
+        fixture.container(), request, proven.toUpper(), QStringLiteral("10.0.0.7"), 41288);
+    EXPECT_EQ(candidate.fingerprint, proven.toLower());
+    EXPECT_EQ(candidate.alias, QStringLiteral("Stranger"));
+    EXPECT_EQ(candidate.editedAlias, std::nullopt);
+    EXPECT_TRUE(candidate.allowWrite);
+
+    // The paired phone itself keeps what this device stored about it.
+    const FavoriteDevice again = buildPairCandidate(
+        fixture.container(), request, kPeerFingerprint, QStringLiteral("10.0.0.9"), 41288);
+    EXPECT_EQ(again.editedAlias, QStringLiteral("My Phone"));
+    EXPECT_FALSE(again.allowWrite);
+}
