@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/async/completion_signal.h"
 #include "support/test_env.h"
 #include "translations/locale_settings.h"
-#include "translations/shared_load.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,8 @@ public:
             ++m_calls[locale];
             m_order.push_back(locale);
             if (const auto gate = m_gates.find(locale); gate != m_gates.end()) {
-                const std::shared_ptr<SharedLoad> held = gate->second;
-                co_await *held;
+                const CompletionSignal held = gate->second;
+                co_await held;
             } else {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             }
@@ -42,18 +42,18 @@ public:
     int calls(AppLocale locale) const { return m_calls.count(locale) ? m_calls.at(locale) : 0; }
     const std::vector<AppLocale>& order() const { return m_order; }
     void fail(AppLocale locale) { m_failing.insert(locale); }
-    void hold(AppLocale locale) { m_gates[locale] = std::make_shared<SharedLoad>(); }
+    void hold(AppLocale locale) { m_gates.insert_or_assign(locale, CompletionSignal {}); }
     void release(AppLocale locale)
     {
         const auto gate = m_gates.extract(locale);
-        gate.mapped()->finish(nullptr);
+        gate.mapped().complete();
     }
 
 private:
     std::map<AppLocale, int> m_calls;
     std::vector<AppLocale> m_order;
     std::set<AppLocale> m_failing;
-    std::map<AppLocale, std::shared_ptr<SharedLoad>> m_gates;
+    std::map<AppLocale, CompletionSignal> m_gates;
 };
 
 // Runs a task to its end on the event loop and answers its result (rethrowing its failure).

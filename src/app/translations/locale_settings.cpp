@@ -2,7 +2,6 @@
 
 #include "core/logging/logger.h"
 #include "translations/locale_matching.h"
-#include "translations/shared_load.h"
 
 #include <chrono>
 #include <QCoro/QCoroTimer>
@@ -83,11 +82,11 @@ QCoro::Task<void> LocaleSettings::ensureLoaded(AppLocale locale)
     if (m_builtTrees[index]) {
         co_return;
     }
-    if (const std::shared_ptr<SharedLoad> pending = m_loadingLocales[index]) {
+    if (const std::optional<CompletionSignal> pending = m_loadingLocales[index]) {
         co_await *pending;
         co_return;
     }
-    const auto load = std::make_shared<SharedLoad>();
+    CompletionSignal load;
     m_loadingLocales[index] = load;
     std::exception_ptr failure;
     try {
@@ -100,10 +99,11 @@ QCoro::Task<void> LocaleSettings::ensureLoaded(AppLocale locale)
     if (!failure) {
         Q_EMIT treeChanged(locale);
     }
-    load->finish(failure);
     if (failure) {
+        load.fail(failure);
         std::rethrow_exception(failure);
     }
+    load.complete();
 }
 
 QCoro::Task<void> LocaleSettings::loadAllTranslations()

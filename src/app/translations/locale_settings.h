@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion_signal.h"
 #include "core/settings/app_locale.h"
 #include "translations/language_translations.h"
 #include "translations/locale_catalog.h"
@@ -14,8 +15,6 @@
 #include <stdexcept>
 
 namespace wendaro {
-
-class SharedLoad;
 
 // A language whose definitions could not be loaded.
 class TranslationLoadError : public std::runtime_error {
@@ -53,7 +52,7 @@ public:
     {
         return m_builtTrees[int(locale)];
     }
-    bool isLoading(AppLocale locale) const { return m_loadingLocales[int(locale)] != nullptr; }
+    bool isLoading(AppLocale locale) const { return m_loadingLocales[int(locale)].has_value(); }
 
     QCoro::Task<std::shared_ptr<Translations>> buildTranslations(AppLocale locale,
         TranslationOverrides overrides = {}, std::optional<PluralRule> pluralRule = std::nullopt);
@@ -89,7 +88,7 @@ private:
     PreferredLanguages m_preferredLanguages;
     static constexpr int kLocaleCount = int(AppLocale::zhHant) + 1;
     std::array<std::shared_ptr<Translations>, kLocaleCount> m_builtTrees;
-    std::array<std::shared_ptr<SharedLoad>, kLocaleCount> m_loadingLocales;
+    std::array<std::optional<CompletionSignal>, kLocaleCount> m_loadingLocales;
     std::array<const LanguageUnit*, kLocaleCount> m_loadedUnits {};
     std::optional<AppLocale> m_currentLocale;
     bool m_followDevice = false;

@@ -1,5 +1,7 @@
-// The heartbeat of the nearby-devices list: rounds every 15 s, a follow-up 2 s after a
-// round while devices are due for an early check, and the removal of silent devices.
+// Rounds every 15 s, a follow-up 2 s after a round while devices are due for an early
+// check, and the removal of silent devices.
+
+#include "discovery/heartbeat/nearby_heartbeat.h"
 
 #include "core/logging/network_log_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
@@ -16,65 +18,89 @@ struct HeartbeatCheck {
 
 } // namespace
 
-void NearbyDevicesNotifier::startHeartbeat()
+NearbyHeartbeat::NearbyHeartbeat(NearbyDevicesNotifier& nearby)
+    : m_nearby(nearby)
 {
-    m_heartbeatTimer.stop();
-    m_heartbeatTimer.disconnect();
-    m_heartbeatTimer.setSingleShot(false);
-    m_heartbeatTimer.setInterval(m_options.heartbeatPeriod);
-    QObject::connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { heartbeatTick(); });
-    m_heartbeatTimer.start();
 }
 
-void NearbyDevicesNotifier::heartbeatTick()
+void NearbyHeartbeat::stop()
 {
-    if (isHeartbeatRunning()) {
+    m_timer.stop();
+    m_followUpTimer.reset();
+}
+
+void NearbyHeartbeat::clearDueMark(const QString& fingerprint)
+{
+    m_dueFingerprints.remove(fingerprint);
+    if (m_dueFingerprints.isEmpty()) {
+        m_followUpTimer.reset();
+    }
+}
+
+void NearbyHeartbeat::clearDueMarks()
+{
+    m_dueFingerprints.clear();
+    m_followUpTimer.reset();
+}
+
+void NearbyHeartbeat::start()
+{
+    m_timer.stop();
+    m_timer.disconnect();
+    m_timer.setSingleShot(false);
+    m_timer.setInterval(m_nearby.options().heartbeatPeriod);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
+    m_timer.start();
+}
+
+void NearbyHeartbeat::tick()
+{
+    if (isRunning()) {
         armFollowUpCheck();
         return;
     }
-    const std::shared_ptr<bool> alive = m_alive;
-    std::shared_ptr<SharedOperation> round = SharedOperation::start(heartbeatRound());
-    m_heartbeatInFlight = round;
+    const LifetimeGuard alive = m_nearby.lifetimeGuard();
+    const CompletionSignal running = CompletionSignal::forTask(round());
+    m_inFlight = running;
     // Runs whether the round ended normally or by failure, so a failed round never blocks
     // later ones.
-    [](NearbyDevicesNotifier* self, std::shared_ptr<bool> alive,
-        std::shared_ptr<SharedOperation> round) -> QCoro::Task<> {
+    [](NearbyHeartbeat* self, LifetimeGuard alive, CompletionSignal round) -> QCoro::Task<> {
         try {
-            co_await round->wait();
+            co_await round;
         } catch (...) {
         }
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
-        if (self->m_heartbeatInFlight == round) {
-            self->m_heartbeatInFlight.reset();
+        if (self->m_inFlight && self->m_inFlight->isSameAs(round)) {
+            self->m_inFlight.reset();
         }
         self->armFollowUpCheck();
-    }(this, alive, round);
+    }(this, alive, running);
 }
 
-void NearbyDevicesNotifier::armFollowUpCheck()
+void NearbyHeartbeat::armFollowUpCheck()
 {
     if (m_followUpTimer || !hasDueDevices()) {
         return;
     }
     m_followUpTimer = std::make_unique<QTimer>();
     m_followUpTimer->setSingleShot(true);
-    m_followUpTimer->setInterval(m_options.followUpDelay);
-    QObject::connect(m_followUpTimer.get(), &QTimer::timeout, this, [this] {
+    m_followUpTimer->setInterval(m_nearby.options().followUpDelay);
+    QObject::connect(m_followUpTimer.get(), &QTimer::timeout, m_followUpTimer.get(), [this] {
         // Deleted later: this runs inside the timer's own signal.
         m_followUpTimer.release()->deleteLater();
-        heartbeatTick();
+        tick();
     });
     m_followUpTimer->start();
 }
 
-bool NearbyDevicesNotifier::hasDueDevices() const
+bool NearbyHeartbeat::hasDueDevices() const
 {
     if (m_dueFingerprints.isEmpty()) {
         return false;
     }
-    for (const Device& device : state().devices) {
+    for (const Device& device : m_nearby.state().devices) {
         if (m_dueFingerprints.contains(device.fingerprint)) {
             return true;
         }
@@ -82,12 +108,11 @@ bool NearbyDevicesNotifier::hasDueDevices() const
     return false;
 }
 
-void NearbyDevicesNotifier::markServiceLost(
-    const std::optional<QString>& fingerprint, const QString& ip, int port)
+void NearbyHeartbeat::markServiceLost(const std::optional<QString>& fingerprint, const QString& ip, int port)
 {
-    std::optional<Device> device = deviceByFingerprint(fingerprint);
+    std::optional<Device> device = m_nearby.deviceByFingerprint(fingerprint);
     if (!device) {
-        for (const Device& listed : orderedDevices()) {
+        for (const Device& listed : m_nearby.orderedDevices()) {
             if (listed.ip == ip && listed.port == port) {
                 device = listed;
                 break;
@@ -98,32 +123,33 @@ void NearbyDevicesNotifier::markServiceLost(
     if (key.isEmpty()) {
         return;
     }
-    if (const auto found = m_presence.find(key); found != m_presence.end()) {
+    if (PresenceRecord* found = m_nearby.findPresence(key)) {
         found->lastMdns.reset();
     }
     if (!device) {
         return;
     }
     m_dueFingerprints.insert(device->fingerprint);
-    heartbeatTick();
+    tick();
 }
 
-QCoro::Task<> NearbyDevicesNotifier::heartbeatRound()
+QCoro::Task<> NearbyHeartbeat::round()
 {
-    if (!discoverable() || state().scanningNow || isRefreshRunning()) {
+    NearbyDevicesNotifier& nearby = m_nearby;
+    if (!nearby.discoverable() || nearby.state().scanningNow || nearby.isRefreshRunning()) {
         co_return;
     }
-    if (!m_container.read(serverProvider).state()) {
+    if (!nearby.container().read(serverProvider).state()) {
         co_return;
     }
-    pruneStaleDevices(now());
-    if (state().devices.isEmpty()) {
+    pruneStaleDevices(nearby.now());
+    if (nearby.state().devices.isEmpty()) {
         co_return;
     }
-    const DiscoveryTime current = now();
-    const int batch = heartbeatBatchSize();
+    const DiscoveryTime current = nearby.now();
+    const int batch = nearby.heartbeatBatchSize();
     QList<Device> selection;
-    const QList<Device> candidates = orderedDevices();
+    const QList<Device> candidates = nearby.orderedDevices();
     for (const Device& device : candidates) {
         if (selection.size() < batch && m_dueFingerprints.contains(device.fingerprint)) {
             selection.append(device);
@@ -136,10 +162,8 @@ QCoro::Task<> NearbyDevicesNotifier::heartbeatRound()
         }
         const bool alreadySelected = std::any_of(selection.cbegin(), selection.cbegin() + dueCount,
             [&](const Device& chosen) { return chosen.fingerprint == device.fingerprint; });
-        const PresenceRecord* record = presenceOf(device.fingerprint);
-        const std::optional<DiscoveryTime> seen = m_lastSeenAt.contains(device.ip)
-            ? std::optional<DiscoveryTime>(m_lastSeenAt.value(device.ip))
-            : std::nullopt;
+        const PresenceRecord* record = nearby.presenceOf(device.fingerprint);
+        const std::optional<DiscoveryTime> seen = nearby.lastSeenAt(device.ip);
         if (!alreadySelected && isDueForCheck(record, lastSignOfLife(seen, record, current), current)) {
             selection.append(device);
         }
@@ -148,60 +172,57 @@ QCoro::Task<> NearbyDevicesNotifier::heartbeatRound()
         co_return;
     }
 
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard alive = nearby.lifetimeGuard();
     std::vector<TaskFactory<HeartbeatCheck>> checks;
     for (const Device& device : std::as_const(selection)) {
-        checks.push_back([this, alive, device, current]() -> QCoro::Task<HeartbeatCheck> {
-            if (!*alive) {
+        checks.push_back([notifier = &nearby, alive, device, current]() -> QCoro::Task<HeartbeatCheck> {
+            if (!alive) {
                 co_return HeartbeatCheck { device, std::nullopt };
             }
-            presenceRecord(device.fingerprint).lastCheck = current;
-            CheckResult result = co_await checkDevice(device.ip, device.port, device.fingerprint);
+            notifier->presenceRecord(device.fingerprint).lastCheck = current;
+            NearbyDevicesNotifier::CheckResult result
+                = co_await notifier->checkDevice(device.ip, device.port, device.fingerprint);
             co_return HeartbeatCheck { device, std::move(result.second) };
         });
     }
     // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
     std::shared_ptr<TaskPool<HeartbeatCheck>> pool = runTaskPool(batch, std::move(checks));
-    co_await consumeWhileDiscoverable(std::move(pool), [this](const HeartbeatCheck& check) {
-        handleHeartbeatResult(check.checked, check.checked.ip, check.answer);
-    });
+    co_await nearby.consumeWhileDiscoverable(std::move(pool),
+        [this](const HeartbeatCheck& check) { handleResult(check.checked, check.checked.ip, check.answer); });
 }
 
-void NearbyDevicesNotifier::handleHeartbeatResult(
+void NearbyHeartbeat::handleResult(
     const Device& checked, const QString& ip, const std::optional<Device>& answer)
 {
-    PresenceRecord& record = presenceRecord(checked.fingerprint);
-    const DiscoveryTime current = now();
+    PresenceRecord& record = m_nearby.presenceRecord(checked.fingerprint);
+    const DiscoveryTime current = m_nearby.now();
     if (answer) {
-        recordDevice(*answer);
+        m_nearby.recordDevice(*answer);
         return;
     }
     record.failedChecks += 1;
-    const std::optional<DiscoveryTime> seen
-        = m_lastSeenAt.contains(ip) ? std::optional<DiscoveryTime>(m_lastSeenAt.value(ip)) : std::nullopt;
+    const std::optional<DiscoveryTime> seen = m_nearby.lastSeenAt(ip);
     const bool stale = isStale(lastSignOfLife(seen, &record, current), current);
     const int threshold = recentlyAnnounced(record, current) ? 2 : 1;
     if (record.failedChecks < threshold && !stale) {
         return;
     }
-    addLog(QStringLiteral("[TCP] Removed ") + checked.alias + QStringLiteral(", ") + ip
+    m_nearby.addLog(QStringLiteral("[TCP] Removed ") + checked.alias + QStringLiteral(", ") + ip
         + QStringLiteral(" after ") + QString::number(record.failedChecks)
         + QStringLiteral(" failed heartbeat checks"));
-    removeDeviceByIp(ip);
+    m_nearby.removeDeviceByIp(ip);
 }
 
-void NearbyDevicesNotifier::pruneStaleDevices(DiscoveryTime current)
+void NearbyHeartbeat::pruneStaleDevices(DiscoveryTime current)
 {
-    prunePresenceRecords(current);
-    if (state().devices.isEmpty()) {
+    m_nearby.prunePresenceRecords(current);
+    if (m_nearby.state().devices.isEmpty()) {
         return;
     }
     QStringList staleIps;
-    for (const Device& device : orderedDevices()) {
-        const std::optional<DiscoveryTime> seen = m_lastSeenAt.contains(device.ip)
-            ? std::optional<DiscoveryTime>(m_lastSeenAt.value(device.ip))
-            : std::nullopt;
-        if (isStale(lastSignOfLife(seen, presenceOf(device.fingerprint), current), current)) {
+    for (const Device& device : m_nearby.orderedDevices()) {
+        const std::optional<DiscoveryTime> seen = m_nearby.lastSeenAt(device.ip);
+        if (isStale(lastSignOfLife(seen, m_nearby.presenceOf(device.fingerprint), current), current)) {
             staleIps.append(device.ip);
         }
     }
@@ -209,15 +230,14 @@ void NearbyDevicesNotifier::pruneStaleDevices(DiscoveryTime current)
         return;
     }
     for (const QString& ip : std::as_const(staleIps)) {
-        m_lastSeenAt.remove(ip);
-        const QString fingerprint = state().devices.value(ip).fingerprint;
-        m_presence.remove(fingerprint);
+        const QString fingerprint = m_nearby.state().devices.value(ip).fingerprint;
+        m_nearby.forgetSightings(ip, fingerprint);
         m_dueFingerprints.remove(fingerprint);
     }
     if (m_dueFingerprints.isEmpty()) {
         m_followUpTimer.reset();
     }
-    dropAddresses(staleIps);
+    m_nearby.dropAddresses(staleIps);
 }
 
 } // namespace wendaro

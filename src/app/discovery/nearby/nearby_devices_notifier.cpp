@@ -41,7 +41,7 @@ NearbyDevicesNotifier::NearbyDevicesNotifier(ProviderContainer& container,
 
 NearbyDevicesNotifier::~NearbyDevicesNotifier()
 {
-    *m_alive = false;
+    m_lifetime.end();
     disposeNearbyDevices();
 }
 
@@ -58,6 +58,24 @@ void NearbyDevicesNotifier::addLog(const QString& text) const
 PresenceRecord& NearbyDevicesNotifier::presenceRecord(const QString& fingerprint)
 {
     return m_presence[fingerprint];
+}
+
+PresenceRecord* NearbyDevicesNotifier::findPresence(const QString& fingerprint)
+{
+    const auto found = m_presence.find(fingerprint);
+    return found == m_presence.end() ? nullptr : &*found;
+}
+
+std::optional<DiscoveryTime> NearbyDevicesNotifier::lastSeenAt(const QString& ip) const
+{
+    const auto found = m_lastSeenAt.constFind(ip);
+    return found == m_lastSeenAt.cend() ? std::nullopt : std::optional<DiscoveryTime>(*found);
+}
+
+void NearbyDevicesNotifier::forgetSightings(const QString& ip, const QString& fingerprint)
+{
+    m_lastSeenAt.remove(ip);
+    m_presence.remove(fingerprint);
 }
 
 const PresenceRecord* NearbyDevicesNotifier::presenceOf(const QString& fingerprint) const
@@ -192,14 +210,6 @@ void NearbyDevicesNotifier::markPresence(const QString& fingerprint, PresenceSou
     (source == PresenceSource::mdns ? record.lastMdns : record.lastUdp) = current;
 }
 
-void NearbyDevicesNotifier::clearDueMark(const QString& fingerprint)
-{
-    m_dueFingerprints.remove(fingerprint);
-    if (m_dueFingerprints.isEmpty()) {
-        m_followUpTimer.reset();
-    }
-}
-
 void NearbyDevicesNotifier::prunePresenceRecords(DiscoveryTime current)
 {
     QSet<QString> listed;
@@ -232,19 +242,14 @@ void NearbyDevicesNotifier::clearNearbyDevices()
 {
     m_lastSeenAt.clear();
     m_presence.clear();
-    m_dueFingerprints.clear();
-    m_followUpTimer.reset();
+    m_heartbeat.clearDueMarks();
     setState(state().with(&NearbyDevicesState::devices, InsertionOrderedMap<Device> {}));
 }
 
 void NearbyDevicesNotifier::disposeNearbyDevices()
 {
-    m_heartbeatTimer.stop();
-    m_followUpTimer.reset();
-    for (const auto& pool : std::as_const(m_subnetPools)) {
-        pool->cancel();
-    }
-    m_subnetPools.clear();
+    m_heartbeat.stop();
+    m_scans.cancelSubnetScans();
 }
 
 // --- probes ---
@@ -267,14 +272,15 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
     if (!discoverable() || (cancel && cancel->isCancelled())) {
         co_return std::nullopt;
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard alive = m_lifetime.guard();
     const QString key = endpointKey(ip, port);
-    if (const std::shared_ptr<SharedOperation> inFlight = m_inFlightHellos.value(key)) {
+    if (const auto found = m_inFlightHellos.constFind(key); found != m_inFlightHellos.cend()) {
+        const CompletionSignal inFlight = *found;
         try {
-            co_await inFlight->wait();
+            co_await inFlight;
         } catch (...) {
         }
-        if (!*alive) {
+        if (!alive) {
             co_return std::nullopt;
         }
         co_return reuseKnownDevice(deviceAt(ip), expectedFingerprint);
@@ -286,15 +292,15 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
         co_return reuseKnownDevice(listed, expectedFingerprint);
     }
     auto result = std::make_shared<std::optional<Device>>();
-    std::shared_ptr<SharedOperation> operation = SharedOperation::start(
-        [](NearbyDevicesNotifier* self, std::shared_ptr<bool> alive, QString ip, int port,
+    const CompletionSignal operation = CompletionSignal::forTask(
+        [](NearbyDevicesNotifier* self, LifetimeGuard alive, QString ip, int port,
             std::optional<QString> expected, ProbeCancelToken cancel,
             std::shared_ptr<std::optional<Device>> result) -> QCoro::Task<> {
             kLog.fine(QStringLiteral("Sending /HELLO to ") + ip);
             QCoro::Task<std::optional<Device>> hello = self->m_probes->postHello(ip, port, expected, cancel);
             std::optional<Device> device = co_await std::move(hello);
             // An answer that came in after the probe was given up must not move the device.
-            if (!*alive || !device || !self->discoverable() || (cancel && cancel->isCancelled())) {
+            if (!alive || !device || !self->discoverable() || (cancel && cancel->isCancelled())) {
                 co_return;
             }
             self->recordDevice(*device);
@@ -302,17 +308,18 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
             co_await self->waitForFavoriteUpdate(*device);
             *result = std::move(device);
         }(this, alive, ip, port, expectedFingerprint, cancel, result));
-    if (!operation->isDone()) {
+    if (!operation.isCompleted()) {
         m_inFlightHellos.insert(key, operation);
         m_lastHelloAt.insert(key, now());
         try {
-            co_await operation->wait();
+            co_await operation;
         } catch (...) {
         }
-        if (!*alive) {
+        if (!alive) {
             co_return std::nullopt;
         }
-        if (m_inFlightHellos.value(key) == operation) {
+        if (const auto own = m_inFlightHellos.constFind(key);
+            own != m_inFlightHellos.cend() && own->isSameAs(operation)) {
             m_inFlightHellos.remove(key);
         }
     } else {
@@ -328,10 +335,10 @@ QCoro::Task<NearbyDevicesNotifier::CheckResult> NearbyDevicesNotifier::checkDevi
     if (!discoverable()) {
         co_return CheckResult { ip, std::nullopt };
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard alive = m_lifetime.guard();
     kLog.fine(QStringLiteral("Checking ") + ip);
     std::optional<Device> device = co_await m_probes->probeInfo(ip, port, false, expectedFingerprint);
-    if (!*alive || !discoverable()) {
+    if (!alive || !discoverable()) {
         co_return CheckResult { ip, std::nullopt };
     }
     co_return CheckResult { ip, std::move(device) };
@@ -343,10 +350,10 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::requestDevice(
     if (!discoverable()) {
         co_return std::nullopt;
     }
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard alive = m_lifetime.guard();
     kLog.fine(QStringLiteral("Requesting ") + ip);
     std::optional<Device> device = co_await m_probes->probeInfo(ip, port, false, expectedFingerprint);
-    if (!*alive || !device || !discoverable()) {
+    if (!alive || !device || !discoverable()) {
         co_return std::nullopt;
     }
     device->normalize();

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/async/completion_signal.h"
+#include "core/async/lifetime_guard.h"
 #include "core/enums/presence_source.h"
 #include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
 #include "core/records/nearby_devices_state.h"
+#include "discovery/heartbeat/nearby_heartbeat.h"
 #include "discovery/heartbeat/presence_record.h"
-#include "discovery/nearby/shared_operation.h"
+#include "discovery/network_change/multicast_restart.h"
 #include "discovery/pool/task_pool.h"
 #include "discovery/probes/probe_cancel.h"
+#include "discovery/scans/nearby_scans.h"
 
 #include <chrono>
 #include <functional>
@@ -40,11 +44,12 @@ struct NearbyDevicesOptions {
 };
 
 // The instances of this system found on the local network, and everything that keeps the
-// list true: when each was last seen, a presence record per fingerprint, the devices due for
-// an early check, the hello probes in flight and the pools of the running subnet scans. It
-// is the only writer of the list; the probes add deduplication and bookkeeping to those of
-// the PeerProbeClient. Its heartbeat (15 s, and 2 s after a round while devices are due)
-// checks a few listed devices per round and removes those that stop answering.
+// list true: when each was last seen, a presence record per fingerprint and the hello probes
+// in flight. It is the only writer of the list; the probes add deduplication and bookkeeping
+// to those of the PeerProbeClient. Its pieces keep the list true over time: the heartbeat
+// (15 s, and 2 s after a round while devices are due) checks a few listed devices per round
+// and removes those that stop answering; the scans look for devices actively; the multicast
+// restart follows a change of network.
 class NearbyDevicesNotifier : public Notifier<NearbyDevicesState> {
 public:
     using CheckResult = std::pair<QString, std::optional<Device>>;
@@ -63,7 +68,7 @@ public:
     bool removeDeviceByIp(
         const QString& ip, const std::optional<QString>& expectedFingerprint = std::nullopt);
     void markPresence(const QString& fingerprint, PresenceSource source);
-    void clearDueMark(const QString& fingerprint);
+    void clearDueMark(const QString& fingerprint) { m_heartbeat.clearDueMark(fingerprint); }
     void prunePresenceRecords(DiscoveryTime now);
     void maybePrunePresence(DiscoveryTime now);
     std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const;
@@ -89,62 +94,70 @@ public:
     QCoro::Task<> sendExitAnnouncement();
     QCoro::Task<> announceExitAndDrain();
 
-    // --- heartbeat ---
-    void startHeartbeat();
-    void heartbeatTick();
-    void markServiceLost(const std::optional<QString>& fingerprint, const QString& ip, int port);
-    QCoro::Task<> heartbeatRound();
-    void armFollowUpCheck();
-    bool hasDueDevices() const;
-    void pruneStaleDevices(DiscoveryTime now);
-    void handleHeartbeatResult(const Device& checked, const QString& ip, const std::optional<Device>& answer);
+    // --- heartbeat (NearbyHeartbeat) ---
+    void startHeartbeat() { m_heartbeat.start(); }
+    void heartbeatTick() { m_heartbeat.tick(); }
+    void markServiceLost(const std::optional<QString>& fingerprint, const QString& ip, int port)
+    {
+        m_heartbeat.markServiceLost(fingerprint, ip, port);
+    }
+    QCoro::Task<> heartbeatRound() { return m_heartbeat.round(); }
+    void armFollowUpCheck() { m_heartbeat.armFollowUpCheck(); }
+    bool hasDueDevices() const { return m_heartbeat.hasDueDevices(); }
+    void pruneStaleDevices(DiscoveryTime now) { m_heartbeat.pruneStaleDevices(now); }
+    void handleHeartbeatResult(const Device& checked, const QString& ip, const std::optional<Device>& answer)
+    {
+        m_heartbeat.handleResult(checked, ip, answer);
+    }
 
-    // --- scans ---
-    QCoro::Task<> refreshKnownDevices(bool force = false);
-    QCoro::Task<> probeFavorites(QList<FavoriteDevice> favorites);
+    // --- scans (NearbyScans) ---
+    QCoro::Task<> refreshKnownDevices(bool force = false) { return m_scans.refreshKnownDevices(force); }
+    QCoro::Task<> probeFavorites(QList<FavoriteDevice> favorites)
+    {
+        return m_scans.probeFavorites(std::move(favorites));
+    }
     QCoro::Task<> scanSubnet(
-        QStringList pairedIps, QString localIp, int port, std::optional<int> limit = std::nullopt);
+        QStringList pairedIps, QString localIp, int port, std::optional<int> limit = std::nullopt)
+    {
+        return m_scans.scanSubnet(std::move(pairedIps), std::move(localIp), port, limit);
+    }
     // False when nothing was scanned (an invalid range, or no candidate in it).
-    QCoro::Task<bool> scanIpRange(QStringList pairedIps, int port, QString range);
+    QCoro::Task<bool> scanIpRange(QStringList pairedIps, int port, QString range)
+    {
+        return m_scans.scanIpRange(std::move(pairedIps), port, std::move(range));
+    }
 
-    // --- network change ---
+    // --- network change (MulticastRestart) ---
     // True when multicast is on and its listener was restarted, false when it was stopped.
-    QCoro::Task<bool> restartMulticastAfterNetworkChange();
-
-    // For tests and diagnostics.
-    const PresenceRecord* presenceOf(const QString& fingerprint) const;
-    bool isDue(const QString& fingerprint) const { return m_dueFingerprints.contains(fingerprint); }
-    bool isFollowUpPending() const { return m_followUpTimer != nullptr; }
-    bool isHeartbeatRunning() const
+    QCoro::Task<bool> restartMulticastAfterNetworkChange()
     {
-        return m_heartbeatInFlight != nullptr && !m_heartbeatInFlight->isDone();
-    }
-    bool isRefreshRunning() const { return m_refreshInFlight != nullptr && !m_refreshInFlight->isDone(); }
-    const QTimer& heartbeatTimer() const { return m_heartbeatTimer; }
-    std::shared_ptr<TaskPool<std::optional<Device>>> subnetPool(const QString& localIp) const
-    {
-        return m_subnetPools.value(localIp);
+        return m_multicastRestart.restartAfterNetworkChange();
     }
 
-private:
+    // --- what the pieces share with the list ---
+    const NearbyDevicesOptions& options() const { return m_options; }
+    ProviderContainer& container() const { return m_container; }
+    const std::shared_ptr<DiscoveryChannels>& channels() const { return m_channels; }
+    NearbyHeartbeat& heartbeat() { return m_heartbeat; }
+    // Coroutines that outlive a wait check it before touching the notifier or its pieces.
+    LifetimeGuard lifetimeGuard() const { return m_lifetime.guard(); }
     bool discoverable() const { return state().discoverable; }
     void addLog(const QString& text) const;
     PresenceRecord& presenceRecord(const QString& fingerprint);
-    // Replaces the device map; a moved device goes to the end, a replaced one keeps its place.
-    void putDevice(const Device& device, const std::optional<QString>& movedFrom);
+    // The record, if there is one; none is made.
+    PresenceRecord* findPresence(const QString& fingerprint);
+    std::optional<DiscoveryTime> lastSeenAt(const QString& ip) const;
+    // Forgets when the address was last seen and the fingerprint's presence record.
+    void forgetSightings(const QString& ip, const QString& fingerprint);
     void dropAddresses(const QStringList& ips);
-    QCoro::Task<> waitForFavoriteUpdate(Device device);
-    std::optional<Device> reuseKnownDevice(
-        const std::optional<Device>& device, const std::optional<QString>& expectedFingerprint);
-    QCoro::Task<> runRefresh();
     // Hands each result of the pool to `handle` as it arrives, until the pool ends or the
     // state stops being discoverable (the rest is then dropped).
     template <class T, class Handle>
     QCoro::Task<> consumeWhileDiscoverable(std::shared_ptr<TaskPool<T>> pool, Handle handle)
     {
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard alive = lifetimeGuard();
         while (std::optional<T> result = co_await pool->results().next()) {
-            if (!*alive) {
+            if (!alive) {
                 co_return;
             }
             if (!discoverable()) {
@@ -154,30 +167,40 @@ private:
             handle(*result);
         }
     }
-    // Records each device that answers.
-    QCoro::Task<> recordAnswers(std::shared_ptr<TaskPool<std::optional<Device>>> pool);
-    TaskFactory<std::optional<Device>> requestTask(
-        QString ip, int port, std::optional<QString> expected, bool skipWhenListed);
+
+    // For tests and diagnostics.
+    const PresenceRecord* presenceOf(const QString& fingerprint) const;
+    bool isDue(const QString& fingerprint) const { return m_heartbeat.isDue(fingerprint); }
+    bool isFollowUpPending() const { return m_heartbeat.isFollowUpPending(); }
+    bool isHeartbeatRunning() const { return m_heartbeat.isRunning(); }
+    bool isRefreshRunning() const { return m_scans.isRefreshRunning(); }
+    const QTimer& heartbeatTimer() const { return m_heartbeat.timer(); }
+    std::shared_ptr<TaskPool<std::optional<Device>>> subnetPool(const QString& localIp) const
+    {
+        return m_scans.subnetPool(localIp);
+    }
+
+private:
+    // Replaces the device map; a moved device goes to the end, a replaced one keeps its place.
+    void putDevice(const Device& device, const std::optional<QString>& movedFrom);
+    QCoro::Task<> waitForFavoriteUpdate(Device device);
+    std::optional<Device> reuseKnownDevice(
+        const std::optional<Device>& device, const std::optional<QString>& expectedFingerprint);
 
     ProviderContainer& m_container;
     std::shared_ptr<PeerProbeClient> m_probes;
     std::shared_ptr<DiscoveryChannels> m_channels;
     NearbyDevicesOptions m_options;
 
-    QHash<QString, std::shared_ptr<SharedOperation>> m_inFlightHellos;
+    QHash<QString, CompletionSignal> m_inFlightHellos;
     QHash<QString, DiscoveryTime> m_lastHelloAt;
     QHash<QString, DiscoveryTime> m_lastSeenAt;
     QHash<QString, PresenceRecord> m_presence;
-    QSet<QString> m_dueFingerprints;
-    QHash<QString, std::shared_ptr<TaskPool<std::optional<Device>>>> m_subnetPools;
-    std::shared_ptr<SharedOperation> m_refreshInFlight;
-    std::shared_ptr<SharedOperation> m_heartbeatInFlight;
-    std::optional<DiscoveryTime> m_lastRefreshEnd;
     std::optional<DiscoveryTime> m_lastPresencePrune;
-    QTimer m_heartbeatTimer;
-    std::unique_ptr<QTimer> m_followUpTimer;
-    // Coroutines that outlive a wait check it before touching the notifier.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    NearbyHeartbeat m_heartbeat { *this };
+    NearbyScans m_scans { *this };
+    MulticastRestart m_multicastRestart { *this };
+    Lifetime m_lifetime;
 };
 
 std::shared_ptr<NearbyDevicesNotifier> makeNearbyDevicesNotifier(ProviderContainer& container);

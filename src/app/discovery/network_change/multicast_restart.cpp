@@ -1,5 +1,4 @@
-// Rebuilding multicast discovery on the interfaces of the moment, after a change of the
-// local network or of the server's name or port.
+#include "discovery/network_change/multicast_restart.h"
 
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
@@ -8,22 +7,28 @@
 
 namespace wendaro {
 
-QCoro::Task<bool> NearbyDevicesNotifier::restartMulticastAfterNetworkChange()
+MulticastRestart::MulticastRestart(NearbyDevicesNotifier& nearby)
+    : m_nearby(nearby)
 {
-    const std::shared_ptr<DiscoveryChannels> channels = m_channels;
-    const std::shared_ptr<bool> alive = m_alive;
+}
+
+QCoro::Task<bool> MulticastRestart::restartAfterNetworkChange()
+{
+    NearbyDevicesNotifier& nearby = m_nearby;
+    const std::shared_ptr<DiscoveryChannels> channels = nearby.channels();
+    const LifetimeGuard alive = nearby.lifetimeGuard();
     channels->clearInterfaceCache();
-    if (!discoverable() || !m_container.read(settingsProvider).state().multicastScan) {
+    if (!nearby.discoverable() || !nearby.container().read(settingsProvider).state().multicastScan) {
         co_await channels->stopListening();
         co_return false;
     }
     co_await channels->restartMulticastListener();
-    if (!*alive) {
+    if (!alive) {
         co_return false;
     }
-    if (m_container.read(serverProvider).state()) {
-        co_await refreshKnownDevices(false);
-        if (!*alive) {
+    if (nearby.container().read(serverProvider).state()) {
+        co_await nearby.refreshKnownDevices(false);
+        if (!alive) {
             co_return false;
         }
         // Not awaited: it may still be sending when the caller goes on.

@@ -11,28 +11,28 @@ NetworkRestartLoop::NetworkRestartLoop(Pass pass)
 
 NetworkRestartLoop::~NetworkRestartLoop()
 {
-    *m_alive = false;
+    m_lifetime.end();
 }
 
 QCoro::Task<> NetworkRestartLoop::requestRestart()
 {
     ++m_requests;
-    std::shared_ptr<SharedOperation> loop = m_running;
+    std::optional<CompletionSignal> loop = m_running;
     if (!loop) {
-        loop = SharedOperation::start(runLoop());
+        loop = CompletionSignal::forTask(runLoop());
         // A loop that finished without waiting has cleared nothing yet; keep none.
-        if (!loop->isDone()) {
+        if (!loop->isCompleted()) {
             m_running = loop;
         }
     }
-    co_await loop->wait();
+    co_await *loop;
 }
 
 QCoro::Task<> NetworkRestartLoop::runLoop()
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard alive = m_lifetime.guard();
     int handled = -1;
-    while (*alive && handled != m_requests) {
+    while (alive && handled != m_requests) {
         const int noted = m_requests;
         std::exception_ptr failure;
         try {
@@ -41,7 +41,7 @@ QCoro::Task<> NetworkRestartLoop::runLoop()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!*alive) {
+        if (!alive) {
             co_return;
         }
         if (failure && m_requests == noted) {
@@ -50,7 +50,7 @@ QCoro::Task<> NetworkRestartLoop::runLoop()
         }
         handled = noted;
     }
-    if (*alive) {
+    if (alive) {
         m_running.reset();
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "discovery/nearby/shared_operation.h"
+#include "core/async/completion_signal.h"
+#include "core/async/lifetime_guard.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QCoro/QCoroTask>
 
 namespace wendaro {
@@ -22,7 +24,7 @@ public:
     // the last pass reaches every waiting caller.
     QCoro::Task<> requestRestart();
 
-    bool isRunning() const { return m_running != nullptr; }
+    bool isRunning() const { return m_running.has_value(); }
     int requestCount() const { return m_requests; }
 
 private:
@@ -30,8 +32,8 @@ private:
 
     Pass m_pass;
     int m_requests = 0;
-    std::shared_ptr<SharedOperation> m_running;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::optional<CompletionSignal> m_running;
+    Lifetime m_lifetime;
 };
 
 } // namespace wendaro

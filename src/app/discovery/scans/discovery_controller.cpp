@@ -123,12 +123,12 @@ QCoro::Task<> DiscoveryController::scanSubnets(QStringList pairedIps, QStringLis
         co_return;
     }
     const int limit = subnetPoolLimit(int(subnets.size()));
-    std::vector<std::shared_ptr<SharedOperation>> scans;
+    std::vector<CompletionSignal> scans;
     for (const QString& local : std::as_const(subnets)) {
-        scans.push_back(SharedOperation::start(nearby.scanSubnet(pairedIps, local, port, limit)));
+        scans.push_back(CompletionSignal::forTask(nearby.scanSubnet(pairedIps, local, port, limit)));
     }
-    for (const std::shared_ptr<SharedOperation>& scan : scans) {
-        co_await scan->wait();
+    for (const CompletionSignal& scan : scans) {
+        co_await scan;
     }
 }
 
