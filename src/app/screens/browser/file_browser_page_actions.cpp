@@ -3,10 +3,37 @@
 #include "core/settings/settings_notifier.h"
 #include "screens/browser/file_browser_page_state.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QPointer>
 #include <QQmlEngine>
 
 namespace wendaro {
+
+namespace {
+
+// The desktop's own save and folder dialogs; none where no widget application runs.
+QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        co_return std::nullopt;
+    }
+    const QString path
+        = QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(suggestedName));
+    co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+QCoro::Task<std::optional<QString>> chooseDirectory()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        co_return std::nullopt;
+    }
+    const QString path = QFileDialog::getExistingDirectory(nullptr, QString(), QDir::homePath());
+    co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+} // namespace
 
 // The page as its actions see it. Entries an action changed come back with the listing
 // that follows every change; what is to be scrolled to waits for that listing.
@@ -102,6 +129,8 @@ FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, Provi
             shown->clearSelection();
         }
     };
+    hooks.chooseSaveLocation = chooseSaveLocation;
+    hooks.chooseDirectory = chooseDirectory;
     FileBrowserActionsDeps deps;
     deps.source = page.source();
     deps.downloads = &page.downloads();

@@ -1,20 +1,30 @@
 import QtQuick
 import Wendaro.Screens
 
-// Makes a file's tile a drag source: the drag starts once its files are on this computer,
-// and letting go before that drags nothing. The tile fades while its drag runs.
+// Lies over a file's row or tile and makes it a drag source: the drag starts once its files
+// are on this computer, and letting go before that drags nothing. `fadeTarget` fades while
+// its drag runs. Taps still reach the row beneath: the handler takes the pointer only once
+// it moved far enough to be a drag.
 Item {
     id: area
     objectName: "browserFileDragArea"
     required property var fileDrag
     required property string entryKey
-    default property alias content: holder.data
-    implicitWidth: holder.childrenRect.width
-    implicitHeight: holder.childrenRect.height
+    property Item fadeTarget: null
 
     readonly property bool draggable: ScreenUtils.desktop && fileDrag.canDrag(entryKey)
-    // The page has one drag at a time; only the tile it started from fades.
+    // The page has one drag at a time; only the entry it started from fades.
     property bool started: false
+    property real fade: started && fileDrag.dragging ? 0.5 : 1
+    Behavior on fade {
+        NumberAnimation { duration: 250 }
+    }
+    Binding {
+        target: area.fadeTarget
+        property: "opacity"
+        value: area.fade
+        when: area.fadeTarget !== null
+    }
 
     Connections {
         target: area.fileDrag
@@ -23,17 +33,7 @@ Item {
                 area.started = false
         }
     }
-
-    Item {
-        id: holder
-        anchors.fill: parent
-        opacity: area.started && area.fileDrag.dragging ? 0.5 : 1
-        Behavior on opacity {
-            NumberAnimation { duration: 250 }
-        }
-    }
     DragHandler {
-        id: dragHandler
         enabled: area.draggable
         target: null
         onActiveChanged: {

@@ -113,6 +113,12 @@ Item {
         }
         onPressAndHold: tile.page.longPressEntry(tile.key)
     }
+    BrowserFileDragArea {
+        anchors.fill: card
+        fileDrag: tile.page.fileDrag
+        entryKey: tile.key
+        fadeTarget: card
+    }
     EntryTrailingControl {
         anchors.top: parent.top
         anchors.right: parent.right

@@ -102,6 +102,13 @@ ItemDelegate {
         }
     }
 
+    BrowserFileDragArea {
+        anchors.fill: parent
+        fileDrag: row.page.fileDrag
+        entryKey: row.key
+        fadeTarget: content
+    }
+
     onClicked: {
         row.page.pageFocusRequested()
         row.page.openEntry(row.key)
