@@ -42,6 +42,7 @@ TEST(HomeScreenshots, TheShellAndAboutDrawCompactAndWideInBothThemesAndDirection
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
+    const BackToEnglish english;
     const Shot shots[] = {
         { "shell_compact", QSize(600, 720), HomeTab::browse, false, "bottomBar" },
         { "shell_wide", QSize(1000, 720), HomeTab::devices, false, "sideBar" },

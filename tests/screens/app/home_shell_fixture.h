@@ -5,6 +5,7 @@
 #include "screens/app/home_shell_state.h"
 #include "screens/support/view_harness.h"
 #include "transfers/api/client_test_fixture.h"
+#include "translations/locale_settings.h"
 
 #include <QPointer>
 
@@ -31,6 +32,12 @@ struct ShownHomeShell {
     ProviderContainer container;
     // Owned by its route.
     QPointer<HomeShellState> shell;
+};
+
+// Puts the interface back into English when it goes, so that a test in another language
+// leaves none behind for the tests after it in the same process.
+struct BackToEnglish {
+    ~BackToEnglish() { runTask(localeSettings().setLocaleFromTag(QStringLiteral("en"))); }
 };
 
 } // namespace wendaro::testing

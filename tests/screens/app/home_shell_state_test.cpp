@@ -8,6 +8,7 @@
 #include "screens/app/home_tab_table.h"
 #include "screens/app/quick_options_sheet_state.h"
 #include "screens/common/home_tab_notifier.h"
+#include "screens/devices/devices_tab_state.h"
 #include "transfers/api/client_test_fixture.h"
 #include "transfers/history/recent_files_notifier.h"
 
@@ -172,6 +173,12 @@ TEST_F(HomeShellTest, TheTabIsMirroredIntoTheProviderAndTheDrawerPushesSettingsA
     EXPECT_EQ(container.read(homeTabProvider).state(), HomeTab::about);
     home.setHomeTab(7);
     EXPECT_EQ(home.tab(), HomeTab::about);
+
+    // The Devices tab's state is made by the shell, once.
+    QObject* devices = home.tabState(int(HomeTab::devices));
+    EXPECT_NE(qobject_cast<DevicesTabState*>(devices), nullptr);
+    EXPECT_EQ(home.tabState(int(HomeTab::devices)), devices);
+    EXPECT_EQ(home.tabState(int(HomeTab::about)), nullptr);
 }
 
 TEST_F(HomeShellTest, EachTabHasItsFloatingButton)

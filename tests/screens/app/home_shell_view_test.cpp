@@ -59,6 +59,7 @@ TEST(HomeShellView, TheFailedServerShowsInTheAppBarOrAsTheSixthDestination)
 
 TEST(HomeShellView, TheRightToLeftSideBarStandsAtTheRightEdge)
 {
+    const BackToEnglish english;
     ViewHarness harness({ false, QStringLiteral("ar"), QSize(1000, 600) });
     ShownHomeShell home(harness);
     QQuickItem* sideBar = harness.waitFor(QStringLiteral("sideBar"));

@@ -13,7 +13,8 @@
 #include "screens/common/content_layout.h"
 #include "screens/common/history_clear_prompts.h"
 #include "screens/common/home_tab_notifier.h"
-#include "screens/home/address_probe_dialog_state.h"
+#include "screens/devices/add_device_dialog.h"
+#include "screens/devices/devices_tab_state.h"
 #include "translations/locale_settings.h"
 
 #include <QTimer>
@@ -200,9 +201,20 @@ void HomeShellState::openAddDevice()
     if (m_services.openAddDevice) {
         m_services.openAddDevice();
     } else if (m_navigator) {
-        m_navigator->push(AppRoute::Kind::dialog, QStringLiteral("AddDeviceDialog"),
-            new AddressProbeDialogState(*m_services.container));
+        auto showing = showAddDeviceDialog(*m_services.container, *m_navigator);
+        Q_UNUSED(showing);
     }
+}
+
+QObject* HomeShellState::tabState(int index)
+{
+    if (index == int(HomeTab::devices) && m_navigator && m_snackBar) {
+        if (!m_devicesTab) {
+            m_devicesTab = new DevicesTabState(*m_services.container, *m_navigator, *m_snackBar, this);
+        }
+        return m_devicesTab;
+    }
+    return nullptr;
 }
 
 void HomeShellState::setRecentSelectionMode(bool active)

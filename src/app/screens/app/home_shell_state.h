@@ -50,7 +50,7 @@ public:
         // Brightness, network state, the file server, discovery and the launch-at-login
         // setting; a server that does not start is reported by this step itself.
         std::function<QCoro::Task<void>()> startupWork;
-        // Opens the add-device dialog; empty: the dialog's view with the address look-up.
+        // Opens the add-device dialog; empty: the dialog with the nearby devices.
         std::function<void()> openAddDevice;
     };
 
@@ -88,6 +88,9 @@ public:
     void setHistoryFilter(HistoryClearRequest filter) { m_historyFilter = std::move(filter); }
     Q_INVOKABLE void setRecentDeviceFilter(
         int selectedIndex, const QString& name, const QString& fingerprint);
+    // The state object of tab number `index`'s view, made when first asked for and kept
+    // with the shell; none for a tab whose view makes its own.
+    Q_INVOKABLE QObject* tabState(int index);
     // The application icon for that pixel ratio, as an image source.
     Q_INVOKABLE QString appIconSource(double devicePixelRatio) const;
 
@@ -120,6 +123,7 @@ private:
     bool m_sleepHandlerRegistered = false;
     bool m_browseQueued = false;
     HistoryClearRequest m_historyFilter;
+    QObject* m_devicesTab = nullptr;
 };
 
 } // namespace wendaro

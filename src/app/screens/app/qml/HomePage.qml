@@ -76,14 +76,21 @@ Item {
                 id: tabLoader
                 required property var modelData
                 required property int index
-                property bool shownOnce: false
                 readonly property bool current: home.shell.currentTab === index
                 objectName: "tab_" + modelData.view
-                // A tab's page is made when it is first shown and kept afterwards.
-                onCurrentChanged: if (current) shownOnce = true
-                Component.onCompleted: shownOnce = current
-                active: shownOnce
-                source: modelData.viewUrl
+                // A tab's page is made when it is first shown and kept afterwards, with the
+                // state object the shell keeps for it.
+                function load() {
+                    if (status !== Loader.Null || modelData.viewUrl.length === 0)
+                        return
+                    const tabState = home.shell.tabState(index)
+                    if (tabState)
+                        setSource(modelData.viewUrl, { tabState: tabState })
+                    else
+                        setSource(modelData.viewUrl)
+                }
+                onCurrentChanged: if (current) load()
+                Component.onCompleted: if (current) load()
                 Connections {
                     target: tabLoader.item
                     ignoreUnknownSignals: true
