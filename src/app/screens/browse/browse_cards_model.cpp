@@ -57,9 +57,9 @@ QVariant BrowseCardsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> BrowseCardsModel::roleNames() const
 {
-    return { { keyRole, "cardKey" }, { titleRole, "title" }, { modelTextRole, "modelText" },
+    return { { keyRole, "cardKey" }, { titleRole, "cardTitle" }, { modelTextRole, "modelText" },
         { addressRole, "address" }, { pairedRole, "paired" }, { busyRole, "busy" },
-        { iconCodeRole, "iconCode" }, { thisDeviceRole, "thisDevice" } };
+        { iconCodeRole, "deviceIcon" }, { thisDeviceRole, "thisDevice" } };
 }
 
 void BrowseCardsModel::reset(QList<BrowseEntry> entries)

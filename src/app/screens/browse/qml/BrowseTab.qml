@@ -21,25 +21,25 @@ Item {
         id: card
         required property int index
         required property string cardKey
-        required property string title
+        required property string cardTitle
         required property string modelText
         required property string address
         required property bool paired
         required property bool busy
-        required property int iconCode
+        required property int deviceIcon
         objectName: "card_" + cardKey
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Layout.bottomMargin: 10
-        iconCode: card.iconCode
+        iconCode: card.deviceIcon
         backgroundColor: paired ? App.theme.elevatedSecondaryContainer : App.theme.elevatedSurfaceContainer
         watermarkCode: 0xe2c7 // folder_open
         tappable: !busy
         onTapped: tab.tabState.open(cardKey)
         title: Label {
             width: parent.width
-            text: card.title
+            text: card.cardTitle
             textFormat: Text.PlainText
             font.pixelSize: 28
             elide: Text.ElideRight

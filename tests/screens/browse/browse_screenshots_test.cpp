@@ -1,0 +1,115 @@
+#include "core/paired/favorite_devices_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "discovery/pairing/pairing_client_fixture.h"
+#include "screens/browse/browse_tab_state.h"
+#include "screens/support/view_harness.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSet>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+Device computer(const QString& alias, const QString& fingerprint, DeviceType type, const QString& ip)
+{
+    Device device;
+    device.alias = alias;
+    device.fingerprint = fingerprint;
+    device.ip = ip;
+    device.port = 41288;
+    device.deviceType = type;
+    return device;
+}
+
+// On a real X server only (tests/shell/browse_screenshots_test.sh).
+TEST(BrowseScreenshots, TheBrowseTabDrawsInBothThemesDirectionsAndWidths)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    PairingClientFixture fixture;
+    NearbyDevicesNotifier& nearby = fixture.container().read(nearbyDevicesProvider);
+    const Device studio = computer("Studio-PC", "aa", DeviceType::windows, "192.168.1.20");
+    Device mac = computer("MacBook", "bb", DeviceType::mac, "192.168.1.21");
+    mac.deviceModel = QStringLiteral("MacBook Pro");
+    const Device linux = computer("Workbench", "cc", DeviceType::linux, "192.168.1.22");
+    for (const Device& device : { studio, mac, linux })
+        nearby.recordDevice(device);
+    FavoriteDevice paired;
+    paired.id = QStringLiteral("studio");
+    paired.fingerprint = studio.fingerprint;
+    paired.alias = studio.alias;
+    paired.deviceType = studio.deviceType;
+    paired.pairId = QStringLiteral("p");
+    const FavoriteDeviceAction save = SaveFavoriteDeviceAction { paired };
+    runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
+
+    for (const QSize size : { QSize(400, 700), QSize(900, 700) }) {
+        for (const bool dark : { false, true }) {
+            for (const char* tag : { "en", "ar" }) {
+                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
+                const QString name = QStringLiteral("browse_tab_%1_%2_%3.png")
+                                         .arg(QLatin1String(size.width() < 700 ? "compact" : "wide"),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                auto* tab = new BrowseTabState(
+                    fixture.container(), harness.snackBar(),
+                    [](BrowseSession) -> QCoro::Task<void> { co_return; },
+                    []() -> QCoro::Task<void> { co_return; });
+                tab->toggleShowMore();
+                harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("card_aa")));
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                harness.navigator().dismissAll();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
+TEST(BrowseViews, ACardTapOpensItAndTheFilterMenuHidesAType)
+{
+    PairingClientFixture fixture;
+    fixture.container()
+        .read(nearbyDevicesProvider)
+        .recordDevice(computer("Studio-PC", "aa", DeviceType::windows, "192.168.1.20"));
+    ViewHarness harness({});
+    auto* tab = new BrowseTabState(
+        fixture.container(), harness.snackBar(), [](BrowseSession) -> QCoro::Task<void> { co_return; },
+        []() -> QCoro::Task<void> { co_return; });
+    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("card_aa")));
+    // Not paired: the tap asks to pair first.
+    fixture.confirmAnswer = false;
+    harness.click(QStringLiteral("card_aa"));
+    ASSERT_TRUE(spinUntil([&] { return fixture.confirmations == QStringList { "Studio-PC" }; }));
+
+    harness.click(QStringLiteral("filterButton"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("filterType3")));
+    harness.click(QStringLiteral("filterType3"));
+    ASSERT_TRUE(spinUntil([&] { return tab->visibleCards()->count() == 1; }));
+    EXPECT_TRUE(tab->isTypeHidden(int(DeviceType::windows)));
+    EXPECT_EQ(tab->hiddenCards()->count(), 1);
+}
+
+} // namespace
+} // namespace wendaro
