@@ -9,6 +9,7 @@ PACKAGES=(
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-templates
   qml6-module-qtquick-controls qml6-module-qtquick-dialogs qml6-module-qttest
+  qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins libqt6svg6 qt6-l10n-tools
   libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
   avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev

@@ -79,12 +79,14 @@ struct UploadPageFixture {
         QCoreApplication::processEvents();
     }
 
-    // Opens the page on `sizes` files named file0.bin, file1.bin, ...
-    UploadPageState* open(QList<qint64> sizes, QString targetPath = QStringLiteral("docs/2024"))
+    // Opens the page on `sizes` files named file0.bin, file1.bin, ... unless `names` are given.
+    UploadPageState* open(
+        QList<qint64> sizes, QString targetPath = QStringLiteral("docs/2024"), QStringList names = {})
     {
         QList<UploadSourceFilePtr> sources;
         for (int i = 0; i < sizes.size(); ++i) {
-            files.append(std::make_shared<MemoryUploadFile>(QStringLiteral("file%1.bin").arg(i), sizes[i]));
+            const QString name = i < names.size() ? names[i] : QStringLiteral("file%1.bin").arg(i);
+            files.append(std::make_shared<MemoryUploadFile>(name, sizes[i]));
             sources.append(files.last());
         }
         FileRootDto root;

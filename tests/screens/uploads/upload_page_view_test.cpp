@@ -1,8 +1,11 @@
 #include "screens/common/confirm_dialog.h"
 #include "screens/support/view_harness.h"
+#include "screens/uploads/file_dialog_picker.h"
 #include "screens/uploads/upload_page_fixture.h"
+#include "support/await_task.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QQuickItem>
 #include <QTest>
 
@@ -87,6 +90,46 @@ TEST_F(UploadPageView, AFailedFileOffersRetryOnItsRowAndForAll)
     ASSERT_TRUE(
         spinUntil([&] { return textOf(harness.find(QStringLiteral("bottomActionButton"))) == "Done"; }));
     EXPECT_FALSE(harness.find(QStringLiteral("retryFailedButton")));
+}
+
+TEST(UploadFileDialogView, TheToolkitsDialogAnswersTheChosenFilesOrNothing)
+{
+    ViewHarness harness({});
+    QFile file(testRoot() + QStringLiteral("/chosen.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FileDialogPicker picker(harness.navigator());
+    for (const bool accept : { true, false }) {
+        SCOPED_TRACE(accept ? "accepted" : "rejected");
+        auto outcome = std::make_shared<TaskOutcome<QList<PickedFilePtr>>>();
+        collectTask(picker.pickLocalFiles(), outcome);
+        QObject* dialog = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            QQuickItem* host = harness.find(QStringLiteral("uploadFileDialogHost"));
+            dialog = host ? host->findChild<QObject*>(QStringLiteral("uploadFileDialog")) : nullptr;
+            return dialog && dialog->property("visible").toBool();
+        }));
+        EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Add files to upload"));
+        EXPECT_EQ(dialog->property("fileMode").toInt(), 1); // several files
+        if (accept) {
+            // What the dialog's accepted handler hands over: choosing inside the toolkit's own
+            // dialog is its business.
+            auto* state = qobject_cast<UploadFileDialogState*>(harness.navigator().top()->state());
+            ASSERT_TRUE(state);
+            state->choose(
+                { QUrl::fromLocalFile(file.fileName()), QUrl(QStringLiteral("https://example.org/x")) });
+        } else {
+            QMetaObject::invokeMethod(dialog, "reject");
+        }
+        ASSERT_TRUE(spinUntil([&] { return outcome->done; }));
+        ASSERT_TRUE(outcome->value);
+        if (!accept) {
+            EXPECT_TRUE(outcome->value->isEmpty());
+            continue;
+        }
+        ASSERT_EQ(outcome->value->size(), 1);
+        EXPECT_EQ(outcome->value->first()->path(), file.fileName());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "screens/uploads/transfer_progress_card.h"
 
 #include "screens/common/screen_format.h"
+#include "screens/devices/device_type_icon.h"
 #include "translations/locale_settings.h"
 
 #include <algorithm>
@@ -79,6 +80,11 @@ void TransferProgressCardState::update(
     m_summary = summary;
     m_texts = texts;
     Q_EMIT changed();
+}
+
+int TransferProgressCardState::deviceIcon() const
+{
+    return deviceTypeIcon(m_deviceType);
 }
 
 void TransferProgressCardState::cancel()

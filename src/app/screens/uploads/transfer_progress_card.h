@@ -46,7 +46,7 @@ class TransferProgressCardState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the page that shows the card")
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(int deviceType READ deviceTypeValue NOTIFY changed)
+    Q_PROPERTY(int deviceIcon READ deviceIcon NOTIFY changed)
     Q_PROPERTY(bool upload READ upload NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString fileLine READ fileLine NOTIFY changed)
@@ -58,7 +58,8 @@ public:
 
     const QString& title() const { return m_title; }
     DeviceType deviceType() const { return m_deviceType; }
-    int deviceTypeValue() const { return int(m_deviceType); }
+    // The icon-font code point of the peer's kind of device.
+    int deviceIcon() const;
     bool upload() const { return m_summary.direction == TransferDirection::upload; }
     const TransferSummary& summary() const { return m_summary; }
     double progress() const { return m_texts.progress; }

@@ -8,7 +8,6 @@ import Wendaro.Screens
 ItemDelegate {
     id: card
     required property var cardState
-    readonly property var deviceIcons: [0xe859, 0xe325, 0xe320, 0xe321, 0xe30a, 0xe1b1, 0xe30a]
 
     implicitHeight: body.implicitHeight + 32
     padding: 16
@@ -44,7 +43,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 12
             AppIcon {
-                codePoint: card.deviceIcons[card.cardState.deviceType] || 0xe30a
+                codePoint: card.cardState.deviceIcon
                 size: 28
                 color: App.theme.onSurface
             }

@@ -5,6 +5,7 @@ import Wendaro.Screens
 // The toolkit's dialog for several files of any type; its answer closes the route.
 Item {
     id: host
+    objectName: "uploadFileDialogHost"
     required property var route
     readonly property var dialogState: route.state
 
