@@ -181,13 +181,13 @@ QCoro::Task<HttpResponse> handleHello(
     co_return answerWith(container, hostRegisterDto(container, values));
 }
 
-FavoriteDevice buildPairCandidate(
-    ProviderContainer& container, const PairDto& request, const QString& remoteAddress, int serverPort)
+FavoriteDevice buildPairCandidate(ProviderContainer& container, const PairDto& request,
+    const QString& verifiedFingerprint, const QString& remoteAddress, int serverPort)
 {
     const RegisterDto& info = request.info;
     FavoriteDevice candidate;
     candidate.id = QUuid::createUuid().toString(QUuid::Id128);
-    candidate.fingerprint = info.fingerprint.toLower();
+    candidate.fingerprint = verifiedFingerprint.toLower();
     candidate.ip = remoteAddress;
     candidate.port = info.port.value_or(serverPort);
     candidate.alias = info.alias;
@@ -195,7 +195,7 @@ FavoriteDevice buildPairCandidate(
     candidate.deviceModel = info.deviceModel;
     candidate.pairId = request.pairId;
     const std::optional<FavoriteDevice> existing
-        = container.read(favoriteDevicesProvider).findByFingerprint(info.fingerprint);
+        = container.read(favoriteDevicesProvider).findByFingerprint(candidate.fingerprint);
     return withNewEntryRights(candidate, existing, isFileHostingSupported(),
         container.read(settingsProvider).state().defaultAllowWrite);
 }
@@ -253,7 +253,9 @@ QCoro::Task<HttpResponse> handlePair(
             timer->start(0);
         }
     });
-    const QString fingerprint = info.fingerprint.toLower();
+    // The body's fingerprint was checked against the certificate above; the certificate's is
+    // the one the sender proved.
+    const QString fingerprint = request.peerCertificateFingerprint().toLower();
     controller.context().updateState(setPendingPair(fingerprint, channel));
     // Cleared only while it is still this request that waits: a restart may have begun a
     // new server state in the meantime.
@@ -270,7 +272,8 @@ QCoro::Task<HttpResponse> handlePair(
     try {
         HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
         hooks.bringWindowForward();
-        const FavoriteDevice candidate = buildPairCandidate(container, pair, remote, values.port);
+        const FavoriteDevice candidate
+            = buildPairCandidate(container, pair, fingerprint, remote, values.port);
         if (hooks.canShowPairRequestPage()) {
             co_await buildPairRequestDialog(container, candidate);
         }

@@ -30,9 +30,11 @@ QCoro::Task<HttpResponse> handlePair(
     HttpRequest& request, PairingApiController& controller, DeviceRouteValues values);
 
 // The paired-device entry a pair request proposes: a new random id, the sender's
-// description, its address, and the rights of a new entry.
-FavoriteDevice buildPairCandidate(
-    ProviderContainer& container, const PairDto& request, const QString& remoteAddress, int serverPort);
+// description, its address, and the rights of a new entry. Its fingerprint is the one of the
+// certificate the sender proved over TLS, never only the one its body states, so that what an
+// earlier pairing kept under that fingerprint (its edited name, its rights) goes to that device.
+FavoriteDevice buildPairCandidate(ProviderContainer& container, const PairDto& request,
+    const QString& verifiedFingerprint, const QString& remoteAddress, int serverPort);
 
 // Delivers the host user's answer to the waiting pair request; no effect when none waits or
 // it was answered already.

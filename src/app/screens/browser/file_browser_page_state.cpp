@@ -60,6 +60,7 @@ FileBrowserPageState::FileBrowserPageState(ProviderContainer& container, AppNavi
     m_downloads
         = std::make_shared<DownloadManager>(m_page.session.source, container.share(keepAwakeProvider));
     m_entryModel = new FileBrowserEntryModel(*this, this);
+    m_actions = std::make_unique<FileBrowserPageActions>(*this, container);
     connect(m_downloads.get(), &DownloadManager::changed, this, [this] {
         if (isMounted())
             m_entryModel->refreshRowStates();

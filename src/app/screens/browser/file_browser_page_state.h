@@ -6,6 +6,7 @@
 #include "screens/browser/browser_failure.h"
 #include "screens/browser/browser_location.h"
 #include "screens/browser/browser_sort.h"
+#include "screens/browser/file_browser_page_actions.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
 
@@ -71,6 +72,8 @@ class FileBrowserPageState : public QObject {
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY layoutChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY layoutChanged)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
+    Q_PROPERTY(wendaro::FileBrowserActions* actions READ actions CONSTANT)
+    Q_PROPERTY(wendaro::BrowserFileDrag* fileDrag READ fileDrag CONSTANT)
 public:
     // What the body shows, in the order it is chosen.
     enum class Body { Loading, Error, Entries, Empty };
@@ -96,6 +99,11 @@ public:
     bool isMounted() const;
     // The page's route closed, however: nothing is applied any more and the downloads end.
     void dispose();
+
+    // What the user does with entries: open, menu, rename, delete, upload, drag out.
+    FileBrowserActions* actions() const { return m_actions->actions(); }
+    BrowserFileDrag* fileDrag() const { return m_actions->fileDrag(); }
+    FileBrowserPageActions& pageActions() { return *m_actions; }
 
     // Navigation and listing
     const QList<BrowserLocation>& navigationStack() const { return m_stack; }
@@ -310,6 +318,9 @@ private:
     bool m_rightToLeft = false;
     double m_viewportWidth = 0;
     double m_viewportHeight = 0;
+
+    // Last, so that the actions go before the page's state they read.
+    std::unique_ptr<FileBrowserPageActions> m_actions;
 };
 
 } // namespace wendaro

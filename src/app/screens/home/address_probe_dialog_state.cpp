@@ -5,6 +5,7 @@
 #include "discovery/pairing/client_pairing_service.h"
 #include "screens/common/app_route.h"
 #include "screens/common/close_route.h"
+#include "translations/locale_settings.h"
 
 #include <QPointer>
 
@@ -27,6 +28,11 @@ AddressProbeDialogState::AddressProbeDialogState(ProviderContainer& container, Q
     : QObject(parent)
     , m_container(container)
 {
+}
+
+QString AddressProbeDialogState::portNote() const
+{
+    return currentTranslations()->devices().portOptional(m_container.read(settingsProvider).state().port);
 }
 
 void AddressProbeDialogState::submit(const QString& text)

@@ -19,11 +19,14 @@ class AddressProbeDialogState : public QObject {
     QML_UNCREATABLE("Opened by the Devices tab")
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    Q_PROPERTY(QString portNote READ portNote CONSTANT)
 public:
     explicit AddressProbeDialogState(ProviderContainer& container, QObject* parent = nullptr);
 
     bool busy() const { return m_busy; }
     bool failed() const { return m_failed; }
+    // Which port a text without one is looked up on.
+    QString portNote() const;
 
     Q_INVOKABLE void submit(const QString& text);
     QCoro::Task<void> submitAddressProbe(QString text);

@@ -11,6 +11,17 @@ FocusScope {
     objectName: "fileBrowserPage"
     required property var route
     readonly property var page: route.state
+
+    EntryActionsMenu {
+        id: entryActionsMenu
+        actions: pageView.page.actions
+    }
+    Connections {
+        target: pageView.page
+        function onEntryMenuRequested(key, anchor) {
+            entryActionsMenu.openFor(key, anchor)
+        }
+    }
     readonly property bool wide: width >= 700 || layout.contentWidth >= 500
     readonly property var layout: ScreenUtils.contentLayout(width)
     readonly property var entryView: page.gridView ? gridLoader.item : listLoader.item
@@ -172,6 +183,10 @@ FocusScope {
                     textFormat: Text.PlainText
                     font.pixelSize: 20
                     color: App.theme.onSurface
+                }
+                SelectionActionButtons {
+                    actions: pageView.page.actions
+                    selectionRevision: pageView.page.selectedCount
                 }
                 ToolButton {
                     objectName: "selectionMenuButton"

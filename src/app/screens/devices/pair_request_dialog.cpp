@@ -1,0 +1,123 @@
+#include "screens/devices/pair_request_dialog.h"
+
+#include "core/logging/logger.h"
+#include "core/paired/favorite_devices_notifier.h"
+#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_pairing_handlers.h"
+#include "screens/common/close_route.h"
+#include "screens/devices/device_type_icon.h"
+#include "screens/devices/paired_device_dialog.h"
+#include "screens/devices/paired_devices_model.h"
+#include "translations/locale_settings.h"
+
+namespace wendaro {
+
+namespace {
+
+const Logger kLog(QStringLiteral("PairRequestDialog"));
+
+} // namespace
+
+QString shortFingerprint(const QString& fingerprint)
+{
+    const QString digits = fingerprint.left(16).toUpper();
+    QStringList groups;
+    for (qsizetype at = 0; at < digits.size(); at += 4)
+        groups.append(digits.mid(at, 4));
+    return groups.join(QLatin1Char(' '));
+}
+
+PairRequestDialogState::PairRequestDialogState(ProviderContainer& container, AppNavigator& navigator,
+    SnackBarService& snackBar, FavoriteDevice candidate)
+    : m_container(container)
+    , m_navigator(&navigator)
+    , m_snackBar(&snackBar)
+    , m_device(std::move(candidate))
+{
+}
+
+QString PairRequestDialogState::shownName() const
+{
+    return pairedDeviceShownName(m_device);
+}
+
+QString PairRequestDialogState::shortFingerprint() const
+{
+    return wendaro::shortFingerprint(m_device.fingerprint);
+}
+
+int PairRequestDialogState::icon() const
+{
+    return deviceTypeIcon(m_device.deviceType);
+}
+
+void PairRequestDialogState::decline()
+{
+    answerPairRequest(m_container, false);
+    closeRoute(this, QVariant());
+}
+
+QCoro::Task<void> PairRequestDialogState::editPairRequestPermissions()
+{
+    if (!m_navigator)
+        co_return;
+    const QPointer<PairRequestDialogState> self(this);
+    auto asked = showPairedDeviceDialog(*m_navigator, m_device);
+    const std::optional<FavoriteDevice> edited = co_await asked;
+    if (!self || !edited)
+        co_return;
+    m_device = *edited;
+    Q_EMIT deviceChanged();
+}
+
+QCoro::Task<void> PairRequestDialogState::approvePairRequest()
+{
+    if (m_busy)
+        co_return;
+    const QPointer<PairRequestDialogState> self(this);
+    ProviderContainer& container = m_container;
+    const FavoriteDevice device = m_device;
+    m_busy = true;
+    Q_EMIT busyChanged();
+    try {
+        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
+        auto stored = container.read(favoriteDevicesProvider).dispatch(save);
+        co_await stored;
+    } catch (const std::exception& error) {
+        // Without the stored device the request is not approved; leaving the page declines it.
+        kLog.warning(QStringLiteral("Failed to store the paired device"), QString::fromUtf8(error.what()));
+        if (self) {
+            self->m_busy = false;
+            Q_EMIT self->busyChanged();
+        }
+        co_return;
+    }
+    answerPairRequest(container, true);
+    if (!self || !isRouteShown(self))
+        co_return;
+    const QPointer<SnackBarService> snackBar = m_snackBar;
+    closeRoute(self, QVariant());
+    if (snackBar)
+        snackBar->showSuccessSnackBar(
+            currentTranslations()->devices().pairedWith(pairedDeviceShownName(device)));
+}
+
+void installPairRequestPage(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
+{
+    HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
+    const QPointer<AppNavigator> shownBy(&navigator);
+    const QPointer<SnackBarService> bar(&snackBar);
+    ProviderContainer* owner = &container;
+    hooks.canShowPairRequestPage = [shownBy] { return shownBy && shownBy->isMounted(); };
+    hooks.showPairRequestPage = [owner, shownBy, bar](FavoriteDevice candidate) -> QCoro::Task<void> {
+        if (!shownBy || !bar)
+            co_return;
+        auto* state = new PairRequestDialogState(*owner, *shownBy, *bar, std::move(candidate));
+        auto opened = shownBy->open(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"), state);
+        co_await opened;
+        // The back action or the window's close; after an approval the request ignores it.
+        answerPairRequest(*owner, false);
+    };
+}
+
+} // namespace wendaro

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/records/favorite_device.h"
+#include "screens/common/app_navigator.h"
+#include "screens/common/snack_bar_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace wendaro {
+
+// The host's page for a pair request: who asks (as the server verified it), the rights it
+// will get, and the user's answer. The answer goes to the waiting request, not through the
+// page's result; closing the page any other way declines.
+class PairRequestDialogState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Pushed when a device asks to pair")
+    Q_PROPERTY(QString shownName READ shownName NOTIFY deviceChanged)
+    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString shortFingerprint READ shortFingerprint CONSTANT)
+    Q_PROPERTY(int icon READ icon CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+public:
+    PairRequestDialogState(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar,
+        FavoriteDevice candidate);
+
+    const FavoriteDevice& device() const { return m_device; }
+    QString shownName() const;
+    const QString& address() const { return m_device.ip; }
+    QString shortFingerprint() const;
+    int icon() const;
+    bool busy() const { return m_busy; }
+
+    Q_INVOKABLE void advanced() { editPairRequestPermissions(); }
+    Q_INVOKABLE void approve() { approvePairRequest(); }
+    Q_INVOKABLE void decline();
+
+    QCoro::Task<void> editPairRequestPermissions();
+    QCoro::Task<void> approvePairRequest();
+
+Q_SIGNALS:
+    void deviceChanged();
+    void busyChanged();
+
+private:
+    ProviderContainer& m_container;
+    QPointer<AppNavigator> m_navigator;
+    QPointer<SnackBarService> m_snackBar;
+    FavoriteDevice m_device;
+    bool m_busy = false;
+};
+
+// A fingerprint as people compare it at a glance: its first 16 hexadecimal digits in
+// groups of four.
+QString shortFingerprint(const QString& fingerprint);
+
+// Lets the server's pair handler show its page on this navigator while it is shown.
+void installPairRequestPage(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
+
+} // namespace wendaro

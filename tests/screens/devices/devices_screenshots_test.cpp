@@ -1,0 +1,129 @@
+#include "core/paired/favorite_devices_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "discovery/pairing/pairing_client_fixture.h"
+#include "screens/devices/add_device_dialog.h"
+#include "screens/devices/devices_tab_state.h"
+#include "screens/devices/pair_request_dialog.h"
+#include "screens/devices/paired_device_dialog.h"
+#include "screens/home/address_probe_dialog_state.h"
+#include "screens/support/view_harness.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSet>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+FavoriteDevice paired(const QString& alias, const QString& fingerprint, DeviceType type)
+{
+    FavoriteDevice device;
+    device.id = alias + QStringLiteral("-id");
+    device.fingerprint = fingerprint;
+    device.ip = QStringLiteral("192.168.1.20");
+    device.port = 41288;
+    device.alias = alias;
+    device.deviceType = type;
+    device.pairId = QStringLiteral("p");
+    return device;
+}
+
+struct Shot {
+    const char* name;
+    std::function<void(ProviderContainer&, AppNavigator&, SnackBarService&)> open;
+    const char* readyItem;
+};
+
+// On a real X server only (tests/shell/devices_screenshots_test.sh).
+TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    PairingClientFixture fixture;
+    for (const FavoriteDevice& device : { paired("Studio-PC", "aa", DeviceType::windows),
+             paired("MacBook", "bb", DeviceType::mac), paired("Pixel", "cc", DeviceType::android) }) {
+        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
+        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
+    }
+    Device nearby;
+    nearby.ip = QStringLiteral("192.168.1.31");
+    nearby.fingerprint = QStringLiteral("dd");
+    nearby.alias = QStringLiteral("Living-room");
+    nearby.deviceType = DeviceType::linux;
+    fixture.container().read(nearbyDevicesProvider).recordDevice(nearby);
+
+    const std::vector<Shot> shots {
+        { "devices_tab",
+            [](ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar) {
+                navigator.push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
+                    new DevicesTabState(container, navigator, snackBar));
+            },
+            "dragHandle2" },
+        { "paired_device_dialog",
+            [](ProviderContainer&, AppNavigator& navigator, SnackBarService&) {
+                auto asked
+                    = showPairedDeviceDialog(navigator, paired("Studio-PC", "aa", DeviceType::windows));
+                Q_UNUSED(asked);
+            },
+            "saveButton" },
+        { "add_device_dialog",
+            [](ProviderContainer& container, AppNavigator& navigator, SnackBarService&) {
+                navigator.push(AppRoute::Kind::dialog, QStringLiteral("AddDeviceDialog"),
+                    new AddDeviceDialogState(container, navigator));
+            },
+            "candidate0" },
+        { "add_device_by_address_dialog",
+            [](ProviderContainer& container, AppNavigator& navigator, SnackBarService&) {
+                navigator.push(AppRoute::Kind::dialog, QStringLiteral("AddDeviceByAddressDialog"),
+                    new AddressProbeDialogState(container));
+            },
+            "addressField" },
+        { "pair_request_page",
+            [](ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar) {
+                FavoriteDevice candidate
+                    = paired("Kitchen tablet", "0123456789abcdef0123", DeviceType::android);
+                navigator.push(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"),
+                    new PairRequestDialogState(container, navigator, snackBar, candidate));
+            },
+            "approveButton" },
+    };
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(600, 680) });
+            for (const Shot& shot : shots) {
+                const QString name = QStringLiteral("%1_%2_%3.png")
+                                         .arg(QLatin1String(shot.name),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                shot.open(fixture.container(), harness.navigator(), harness.snackBar());
+                ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                harness.navigator().dismissAll();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wendaro

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Draws views on a virtual X display through the screens' test binary and keeps the pictures
+# in the build folder: run_screenshots.sh <folder under screenshots/> <test filter> <count>.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
+  exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
+fi
+if ! command -v xvfb-run >/dev/null; then
+  echo "SKIPPED: xvfb-run is not installed (package xvfb)"
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] || [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
+  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+fi
+folder=$1 filter=$2 expected=$3
+build=${WENDARO_BUILD_DIR:-$here/../../build}
+out=$build/screenshots/$folder
+rm -rf "$out"
+mkdir -p "$out"
+QT_QPA_PLATFORM=xcb WENDARO_SCREENSHOT_DIR=$out "$build/tests/test_screens" --gtest_filter="$filter"
+count=$(find "$out" -name '*.png' | wc -l)
+if [ "$count" -ne "$expected" ]; then
+  echo "not ok - expected $expected pictures in $out, found $count"
+  exit 1
+fi
+echo "ok - $count pictures in $out"
