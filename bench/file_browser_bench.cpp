@@ -9,6 +9,7 @@
 #include "discovery/pairing/client_paired_connection.h"
 #include "e2e/two_instances.h"
 #include "hosting/roots/shared_folder_editing.h"
+#include "screens/browser/file_browser_entry_model.h"
 #include "screens/browser/file_browser_opener.h"
 #include "screens/browser/file_browser_page_state.h"
 #include "screens/support/view_harness.h"
@@ -17,7 +18,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QTest>
 
@@ -92,24 +95,29 @@ TEST(FileBrowserBench, OpensAFolderOf2000AndScrollsItInTheGrid)
         if (dataMs < 0 && page->body() == FileBrowserPageState::Body::Entries)
             dataMs = double(timer.nsecsElapsed()) / 1e6;
     });
+    // The views make the tiles on screen as the model starts over with the answer.
+    double resetStartMs = -1, resetEndMs = -1;
+    QObject::connect(page->entryModel(), &QAbstractItemModel::modelAboutToBeReset, page.data(),
+        [&] { resetStartMs = double(timer.nsecsElapsed()) / 1e6; });
+    QObject::connect(page->entryModel(), &QAbstractItemModel::modelReset, page.data(),
+        [&] { resetEndMs = double(timer.nsecsElapsed()) / 1e6; });
     ASSERT_TRUE(spinUntil([&] { return firstRowsMs >= 0; }, 60s));
     ASSERT_TRUE(grid);
 
-    // Top to bottom, one step of 40 px per frame, as a steady flick would move it.
+    // Top to bottom at 4000 px/s, as a long flick moves it, driven by the animation timer.
     QTest::qWait(300);
-    const double bottom = grid->property("contentHeight").toDouble() - grid->height();
+    const double top = grid->property("originY").toDouble();
+    const double bottom = top + grid->property("contentHeight").toDouble() - grid->height();
+    QPropertyAnimation scroll(grid, "contentY");
+    scroll.setStartValue(top);
+    scroll.setEndValue(bottom);
+    scroll.setDuration(int((bottom - top) / 4));
     frames.start();
     swaps.clear();
-    double offset = grid->property("originY").toDouble();
-    int steps = 0;
-    while (offset < bottom && steps < 5000) {
-        offset = std::min(bottom, offset + 40);
-        grid->setProperty("contentY", offset);
-        const qsizetype before = swaps.size();
-        harness.window().update();
-        ASSERT_TRUE(spinUntil([&] { return swaps.size() > before; }, 10s));
-        ++steps;
-    }
+    QEventLoop scrolled;
+    QObject::connect(&scroll, &QPropertyAnimation::finished, &scrolled, &QEventLoop::quit);
+    scroll.start();
+    scrolled.exec();
     QList<double> intervals;
     for (qsizetype i = 1; i < swaps.size(); ++i)
         intervals.append(swaps.at(i) - swaps.at(i - 1));
@@ -123,6 +131,9 @@ TEST(FileBrowserBench, OpensAFolderOf2000AndScrollsItInTheGrid)
     std::printf(
         "grid scroll, %d frames top to bottom: longest frame %.1f ms (target <= 50), median %.1f ms\n",
         int(intervals.size()), longest, median);
+    std::printf(
+        "  the listing was asked after %.1f ms (the page's views made) and reached the views after %.1f ms\n",
+        requestMs, dataMs);
     page->requestClose();
     QTest::qWait(100);
 }

@@ -20,112 +20,122 @@ Item {
     required property string percentText
     required property bool folderDownloading
     required property int trailing
+    readonly property bool downloading: downloadStatus === FileBrowserEntryModel.Downloading
 
     objectName: "entryTile_" + name
 
-    ItemDelegate {
+    Rectangle {
         id: card
         anchors.fill: parent
         anchors.margins: 4
-        padding: 8
-        background: Rectangle {
-            radius: 12
-            color: tile.selected ? Qt.alpha(App.theme.primary, App.theme.dark ? 0.24 : 0.16)
-                 : card.hovered ? Qt.alpha(App.theme.onSurface, 0.08) : App.theme.surfaceContainerLow
-            border.width: tile.focused ? 3 : 0
-            border.color: App.theme.primary
+        radius: 12
+        color: tile.selected ? Qt.alpha(App.theme.primary, App.theme.dark ? 0.24 : 0.16)
+             : area.containsMouse ? Qt.alpha(App.theme.onSurface, 0.08) : App.theme.surfaceContainerLow
+        border.width: tile.focused ? 3 : 0
+        border.color: App.theme.primary
+
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: {
+                tile.page.pageFocusRequested()
+                tile.page.openEntry(tile.key)
+            }
+            onPressAndHold: tile.page.longPressEntry(tile.key)
         }
-        contentItem: Item {
-            Label {
-                anchors.top: parent.top
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width - 80
-                visible: !tile.isFolder
-                horizontalAlignment: Text.AlignHCenter
-                text: tile.sizeText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                color: App.theme.onSurfaceVariant
-            }
-            AppIcon {
-                anchors.centerIn: parent
-                anchors.verticalCenterOffset: -10
-                visible: tile.isFolder
-                codePoint: 0xe2c7
-                size: Math.min(parent.width, parent.height) * 0.45
-                color: App.theme.primary
-            }
-            Text {
-                anchors.centerIn: parent
-                anchors.verticalCenterOffset: -6
-                width: parent.width - 16
-                visible: !tile.isFolder && tile.downloadStatus !== FileBrowserEntryModel.Downloading
-                text: tile.badge
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-                font.bold: true
-                font.pixelSize: 28
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 10
-                color: App.theme.onSurface
-            }
-            DownloadProgressRing {
-                anchors.centerIn: parent
-                anchors.verticalCenterOffset: -6
+        Text {
+            anchors.top: parent.top
+            anchors.topMargin: 12
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 96
+            visible: !tile.isFolder
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.sizeText
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            color: App.theme.onSurfaceVariant
+        }
+        AppIcon {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -10
+            visible: tile.isFolder
+            codePoint: 0xe2c7
+            size: Math.min(parent.width, parent.height) * 0.45
+            color: App.theme.primary
+        }
+        Text {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -6
+            width: parent.width - 24
+            visible: !tile.isFolder && !tile.downloading
+            text: tile.badge
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            font.bold: true
+            font.pixelSize: 28
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+            color: App.theme.onSurface
+        }
+        Loader {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -6
+            active: !tile.isFolder && tile.downloading
+            sourceComponent: DownloadProgressRing {
                 diameter: 76
-                visible: !tile.isFolder && tile.downloadStatus === FileBrowserEntryModel.Downloading
                 progress: tile.progress
                 percentText: tile.percentText
             }
-            Label {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: tile.name
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                color: App.theme.onSurface
-            }
-            BusyIndicator {
-                anchors.bottom: parent.bottom
-                anchors.right: parent.right
-                width: 20
-                height: 20
-                visible: tile.folderDownloading
-                running: visible
-            }
-            AppIcon {
-                anchors.top: parent.top
-                anchors.left: parent.left
-                visible: tile.downloadStatus === FileBrowserEntryModel.Completed
-                      || tile.downloadStatus === FileBrowserEntryModel.Failed
-                codePoint: tile.downloadStatus === FileBrowserEntryModel.Failed ? 0xe000 : 0xe86c
-                size: 18
-                color: tile.downloadStatus === FileBrowserEntryModel.Failed ? App.theme.error : App.theme.primary
-            }
         }
-        onClicked: {
-            tile.page.pageFocusRequested()
-            tile.page.openEntry(tile.key)
+        Text {
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width - 16
+            horizontalAlignment: Text.AlignHCenter
+            text: tile.name
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: 14
+            color: App.theme.onSurface
         }
-        onPressAndHold: tile.page.longPressEntry(tile.key)
-    }
-    BrowserFileDragArea {
-        anchors.fill: card
-        fileDrag: tile.page.fileDrag
-        entryKey: tile.key
-        fadeTarget: card
-    }
-    EntryTrailingControl {
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.margins: 4
-        page: tile.page
-        entryKey: tile.key
-        trailing: tile.trailing
-        selected: tile.selected
+        Loader {
+            anchors.bottom: parent.bottom
+            anchors.right: parent.right
+            anchors.margins: 8
+            width: 20
+            height: 20
+            active: tile.folderDownloading
+            sourceComponent: BusyIndicator { padding: 0; running: true }
+        }
+        AppIcon {
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.margins: 8
+            visible: tile.downloadStatus === FileBrowserEntryModel.Completed
+                  || tile.downloadStatus === FileBrowserEntryModel.Failed
+            codePoint: tile.downloadStatus === FileBrowserEntryModel.Failed ? 0xe000 : 0xe86c
+            size: 18
+            color: tile.downloadStatus === FileBrowserEntryModel.Failed ? App.theme.error : App.theme.primary
+        }
+        BrowserFileDragArea {
+            anchors.fill: parent
+            fileDrag: tile.page.fileDrag
+            entryKey: tile.key
+            fadeTarget: card
+        }
+        EntryTrailingControl {
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 4
+            page: tile.page
+            entryKey: tile.key
+            trailing: tile.trailing
+            selected: tile.selected
+        }
     }
 }

@@ -1,11 +1,9 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Wendaro.Screens
 
 // One entry of the list: its icon or extension badge with the download's state, its name,
 // what is known of it, and its trailing control.
-ItemDelegate {
+Item {
     id: row
     required property var page
     required property int index
@@ -21,97 +19,110 @@ ItemDelegate {
     required property string percentText
     required property int trailing
     property bool wide: false
+    readonly property bool downloading: downloadStatus === FileBrowserEntryModel.Downloading
 
     objectName: "entryRow_" + name
-    implicitHeight: Math.max(64, content.implicitHeight + 16)
-    padding: 8
-    leftPadding: 16
-    rightPadding: 8
+    implicitHeight: Math.max(64, texts.implicitHeight + 16)
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: row.wide ? 16 : 0
         color: row.selected ? Qt.alpha(App.theme.primary, App.theme.dark ? 0.24 : 0.16)
-             : row.hovered ? Qt.alpha(App.theme.onSurface, 0.06) : "transparent"
+             : area.containsMouse ? Qt.alpha(App.theme.onSurface, 0.06) : "transparent"
         border.width: row.focused ? 3 : 0
         border.color: App.theme.primary
     }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: {
+            row.page.pageFocusRequested()
+            row.page.openEntry(row.key)
+        }
+        onPressAndHold: row.page.longPressEntry(row.key)
+    }
 
-    contentItem: RowLayout {
-        id: content
-        spacing: 16
-        Item {
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
-            AppIcon {
-                anchors.centerIn: parent
-                visible: row.isFolder
-                codePoint: 0xe2c7
-                size: 32
-                color: App.theme.primary
-            }
-            ExtensionBadge {
-                anchors.fill: parent
-                visible: !row.isFolder && row.downloadStatus !== FileBrowserEntryModel.Downloading
-                label: row.badge
-            }
-            DownloadProgressRing {
-                anchors.fill: parent
-                visible: !row.isFolder && row.downloadStatus === FileBrowserEntryModel.Downloading
+    Item {
+        id: leading
+        x: 16
+        width: 40
+        height: 40
+        anchors.verticalCenter: parent.verticalCenter
+        AppIcon {
+            anchors.centerIn: parent
+            visible: row.isFolder
+            codePoint: 0xe2c7
+            size: 32
+            color: App.theme.primary
+        }
+        ExtensionBadge {
+            anchors.fill: parent
+            visible: !row.isFolder && !row.downloading
+            label: row.badge
+        }
+        Loader {
+            anchors.fill: parent
+            active: !row.isFolder && row.downloading
+            sourceComponent: DownloadProgressRing {
                 progress: row.progress
                 percentText: row.percentText
             }
-            AppIcon {
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: -4
-                visible: row.downloadStatus === FileBrowserEntryModel.Completed
-                      || row.downloadStatus === FileBrowserEntryModel.Failed
-                codePoint: row.downloadStatus === FileBrowserEntryModel.Failed ? 0xe000 : 0xe86c
-                size: 16
-                color: row.downloadStatus === FileBrowserEntryModel.Failed ? App.theme.error : App.theme.primary
-            }
         }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 2
-            Label {
-                objectName: "entryName"
-                Layout.fillWidth: true
-                text: row.name
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                color: App.theme.onSurface
-            }
-            Label {
-                Layout.fillWidth: true
-                visible: text.length > 0
-                text: row.subtitle
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                color: App.theme.onSurfaceVariant
-            }
-        }
-        EntryTrailingControl {
-            page: row.page
-            entryKey: row.key
-            trailing: row.trailing
-            selected: row.selected
+        AppIcon {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: -4
+            visible: row.downloadStatus === FileBrowserEntryModel.Completed
+                  || row.downloadStatus === FileBrowserEntryModel.Failed
+            codePoint: row.downloadStatus === FileBrowserEntryModel.Failed ? 0xe000 : 0xe86c
+            size: 16
+            color: row.downloadStatus === FileBrowserEntryModel.Failed ? App.theme.error : App.theme.primary
         }
     }
-
+    Column {
+        id: texts
+        anchors.left: leading.right
+        anchors.leftMargin: 16
+        anchors.right: trailingControl.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        Text {
+            objectName: "entryName"
+            width: parent.width
+            text: row.name
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font.pixelSize: 16
+            color: App.theme.onSurface
+        }
+        Text {
+            width: parent.width
+            visible: text.length > 0
+            text: row.subtitle
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            color: App.theme.onSurfaceVariant
+        }
+    }
     BrowserFileDragArea {
         anchors.fill: parent
         fileDrag: row.page.fileDrag
         entryKey: row.key
-        fadeTarget: content
+        fadeTarget: row
     }
-
-    onClicked: {
-        row.page.pageFocusRequested()
-        row.page.openEntry(row.key)
+    EntryTrailingControl {
+        id: trailingControl
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        page: row.page
+        entryKey: row.key
+        trailing: row.trailing
+        selected: row.selected
     }
-    onPressAndHold: row.page.longPressEntry(row.key)
 }
