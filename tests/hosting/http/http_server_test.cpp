@@ -312,7 +312,6 @@ TEST_F(HttpServerTest, AbandonedDownloadIsNotReportedComplete)
     startServer();
     auto client = connectedClient();
     client->send(get("/download?size=200000000"));
-    // Making and starting a body this large takes seconds on a busy machine.
     ASSERT_TRUE(spinUntil([&] { return client->socket().bytesAvailable() > 100'000; }, 60s));
     client->socket().abort();
     EXPECT_TRUE(spinUntil([this] { return !m_state->downloadOutcomes.isEmpty(); }, 20s));

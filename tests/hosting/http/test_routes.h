@@ -10,6 +10,8 @@
 #include "hosting/http/request_limits.h"
 #include "hosting/http/request_router.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <QBuffer>
 #include <qcoro/qcorotimer.h>
@@ -21,9 +23,14 @@ namespace wendaro::testing {
 // Bytes 0, 1, 2, ... 250, 0, 1, ...: a body whose corruption or truncation shows.
 inline QByteArray patternBytes(qsizetype size)
 {
+    // Tiled by doubling: a byte at a time, the large bodies cost seconds on a busy machine.
     QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i) {
-        bytes[i] = char(i % 251);
+    char* data = bytes.data();
+    for (qsizetype i = 0; i < std::min<qsizetype>(size, 251); ++i) {
+        data[i] = char(i);
+    }
+    for (qsizetype filled = 251; filled < size; filled *= 2) {
+        std::memcpy(data + filled, data, size_t(std::min(filled, size - filled)));
     }
     return bytes;
 }

@@ -199,14 +199,24 @@ QCoro::Task<QByteArray> readAll(ByteStream& stream)
 
 TEST_F(RemoteApiClientTest, ContentStreamsWithItsHeaders)
 {
-    const QByteArray data(300 * 1024, 'x');
-    fixture.host.answer = answerWith(200, data, "text/plain; charset=utf-8");
-    RemoteContentResponse content = runTask(client.openContent(
-        fixture.device(), fixture.favorite(), "r", "a b.txt", FileContentPurpose::download, nullptr));
-    EXPECT_EQ(content.contentLength, data.size());
-    EXPECT_EQ(content.mediaType, QStringLiteral("text/plain"));
-    EXPECT_EQ(runTask(readAll(*content.body)), data);
-    EXPECT_TRUE(fixture.host.requests.last().target.endsWith("&path=a%20b.txt&purpose=download"));
+    RemoteContentResponse content;
+    // Bodies smaller than what the stream gathers before handing on, and many times larger
+    // than the reply's read buffer (a reader that leaves bytes in it must not stall the reply).
+    for (const qsizetype size :
+        { qsizetype(100 * 1024), qsizetype(300 * 1024), qsizetype(6 * 1024 * 1024 + 3) }) {
+        SCOPED_TRACE(size);
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            data[i] = char(i % 253);
+        }
+        fixture.host.answer = answerWith(200, data, "text/plain; charset=utf-8");
+        content = runTask(client.openContent(
+            fixture.device(), fixture.favorite(), "r", "a b.txt", FileContentPurpose::download, nullptr));
+        EXPECT_EQ(content.contentLength, data.size());
+        EXPECT_EQ(content.mediaType, QStringLiteral("text/plain"));
+        EXPECT_EQ(runTask(readAll(*content.body)), data);
+        EXPECT_TRUE(fixture.host.requests.last().target.endsWith("&path=a%20b.txt&purpose=download"));
+    }
 
     fixture.host.answer = answerWith(200, "abc", {});
     fixture.host.answer.closeInsteadOfLength = true;

@@ -1,9 +1,12 @@
 #include "hosting/files/file_content_reader.h"
 
+#include "core/async/file_work.h"
 #include "hosting/files/root_access_scope.h"
 
 #include <cerrno>
 #include <cstring>
+#include <QCoreApplication>
+#include <QThread>
 #include <unistd.h>
 
 namespace wendaro {
@@ -36,10 +39,18 @@ void FileContentReader::close()
 void FileContentReader::finish()
 {
     m_file.reset();
-    if (m_access) {
-        // Nothing can wait for it here; the release runs on by itself.
-        QCoro::Task<void> release = detail::releaseRootAccess(*std::exchange(m_access, std::nullopt));
+    if (!m_access) {
+        return;
     }
+    RootAccess access = *std::exchange(m_access, std::nullopt);
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        // Read to its end on a file-work thread: the release belongs to the event loop.
+        runOnEventLoop([access] { QCoro::Task<void> release = detail::releaseRootAccess(access); });
+        return;
+    }
+    // Nothing can wait for it here; the release runs on by itself.
+    QCoro::Task<void> release = detail::releaseRootAccess(std::move(access));
 }
 
 qint64 FileContentReader::fail(const QString& message)

@@ -12,7 +12,9 @@ namespace wendaro {
 // the file was opened: bytes appended later are not read, and a file that became shorter
 // makes the read fail rather than be padded. isComplete() tells whether every byte went out,
 // so a cut-short download is not taken for a finished one. The root access is released when
-// the last byte was read, on a failure, on close or on destruction.
+// the last byte was read, on a failure, on close or on destruction, always on the event
+// loop: the reads may run on a file-work thread, one at a time, but close and destruction
+// may not.
 class FileContentReader : public QIODevice {
     Q_OBJECT
 

@@ -1,38 +1,111 @@
 #include "hosting/http/device_body_source.h"
 
+#include "core/async/file_work.h"
 #include "hosting/http/http_server_limits.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QThread>
 #include <stdexcept>
 
 namespace wendaro {
 
+namespace {
+
+bool onEventLoopThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+// The last owner of the device may be a read that ended on a worker after the source went
+// away; the device (a QObject of the event loop's thread) is then destroyed there.
+std::shared_ptr<QIODevice> sharedOnEventLoop(std::unique_ptr<QIODevice> device)
+{
+    return std::shared_ptr<QIODevice>(device.release(), [](QIODevice* owned) {
+        if (onEventLoopThread()) {
+            delete owned;
+        } else {
+            runOnEventLoop([owned] { delete owned; });
+        }
+    });
+}
+
+} // namespace
+
 DeviceBodySource::DeviceBodySource(std::unique_ptr<QIODevice> device, std::function<void(bool)> onFinish)
-    : m_device(std::move(device))
+    : m_device(sharedOnEventLoop(std::move(device)))
     , m_onFinish(std::move(onFinish))
 {
 }
 
+DeviceBodySource::~DeviceBodySource()
+{
+    if (!m_finished) {
+        finish(false);
+    }
+}
+
+void DeviceBodySource::startRead()
+{
+    m_reading = runFileWork([device = m_device]() -> Read {
+        Read read { QByteArray(kRequestBodyChunkBytes, Qt::Uninitialized), QString() };
+        const qint64 got = device->read(read.chunk.data(), read.chunk.size());
+        if (got < 0) {
+            read.failure = device->errorString();
+            read.chunk.clear();
+        } else {
+            read.chunk.truncate(got);
+        }
+        return read;
+    });
+}
+
 QCoro::Task<std::optional<QByteArray>> DeviceBodySource::next()
 {
-    QByteArray chunk(kRequestBodyChunkBytes, Qt::Uninitialized);
-    const qint64 read = m_device->read(chunk.data(), chunk.size());
-    if (read < 0) {
-        throw std::runtime_error(
-            ("Reading the response body failed: " + m_device->errorString()).toStdString());
-    }
-    if (read == 0) {
+    if (m_ended || m_finished) {
         co_return std::nullopt;
     }
-    chunk.truncate(read);
-    co_return chunk;
+    if (!m_reading) {
+        startRead();
+    }
+    QFuture<Read> reading = *m_reading;
+    co_await reading;
+    m_reading.reset();
+    if (m_finished) {
+        co_return std::nullopt; // finished while the read ran: nobody sends this chunk
+    }
+    Read read = reading.result();
+    if (!read.failure.isNull()) {
+        m_ended = true;
+        throw std::runtime_error(("Reading the response body failed: " + read.failure).toStdString());
+    }
+    if (read.chunk.isEmpty()) {
+        m_ended = true;
+        co_return std::nullopt;
+    }
+    // Read ahead while this chunk goes out.
+    startRead();
+    co_return std::move(read.chunk);
 }
 
 void DeviceBodySource::finish(bool completed)
 {
-    m_device->close();
-    if (auto onFinish = std::exchange(m_onFinish, {})) {
-        onFinish(completed);
+    if (std::exchange(m_finished, true)) {
+        return;
     }
+    auto closeAndReport = [device = m_device, onFinish = std::exchange(m_onFinish, {}), completed] {
+        device->close();
+        if (onFinish) {
+            onFinish(completed);
+        }
+    };
+    if (m_reading && !m_reading->isFinished()) {
+        // A read ahead still runs on the device; it is closed once that read has ended.
+        m_reading->then(QCoreApplication::instance(), [closeAndReport](QFuture<Read>) { closeAndReport(); });
+        return;
+    }
+    closeAndReport();
 }
 
 } // namespace wendaro

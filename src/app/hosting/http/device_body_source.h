@@ -2,25 +2,44 @@
 
 #include "hosting/http/response_body_source.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <QFuture>
 #include <QIODevice>
 
 namespace wendaro {
 
 // A response body read from an open file (or another device that reads 0 bytes only at its
-// end) in chunks as the peer takes them.
+// end) in chunks as the peer takes them. The reads run on the file-work pool, one at a time
+// and in order, and the next chunk is read while the connection sends the one before it, so
+// neither the event loop nor the socket waits on the disk. The device is touched on the
+// event loop only while no read of it runs, and is closed and destroyed there.
 class DeviceBodySource : public ResponseBodySource {
 public:
-    // onFinish, when given, receives the outcome (see ResponseBodySource::finish).
+    // onFinish, when given, receives the outcome (see ResponseBodySource::finish), on the
+    // event loop once no read of the device runs any more.
     explicit DeviceBodySource(std::unique_ptr<QIODevice> device, std::function<void(bool)> onFinish = {});
+    ~DeviceBodySource() override;
 
     QCoro::Task<std::optional<QByteArray>> next() override;
     void finish(bool completed) override;
 
 private:
-    std::unique_ptr<QIODevice> m_device;
+    // What one read gives: a chunk, the end (empty), or the failure it met.
+    struct Read {
+        QByteArray chunk;
+        QString failure;
+    };
+
+    void startRead();
+
+    std::shared_ptr<QIODevice> m_device;
     std::function<void(bool)> m_onFinish;
+    std::optional<QFuture<Read>> m_reading;
+    bool m_ended = false;
+    bool m_finished = false;
 };
 
 } // namespace wendaro

@@ -1,5 +1,7 @@
 #include "transfers/api/byte_stream_device.h"
 
+#include <cstring>
+#include <deque>
 #include <QTimer>
 
 namespace wendaro {
@@ -9,7 +11,12 @@ namespace wendaro {
 struct ByteStreamDevice::State {
     std::unique_ptr<ByteStream> stream;
     ByteStreamDevice* device = nullptr;
-    QByteArray buffer;
+    // The pulled chunks as they came, the first one read from frontOffset on: the network
+    // layer takes small pieces, and moving the rest of one big buffer forward after each
+    // of them would cost more than the copy to the network.
+    std::deque<QByteArray> chunks;
+    qsizetype frontOffset = 0;
+    qint64 buffered = 0;
     qint64 size = 0;
     qint64 pulled = 0;
     bool pulling = false;
@@ -40,12 +47,12 @@ ByteStreamDevice::~ByteStreamDevice()
 
 qint64 ByteStreamDevice::bytesAvailable() const
 {
-    return m_state->buffer.size() + QIODevice::bytesAvailable();
+    return m_state->buffered + QIODevice::bytesAvailable();
 }
 
 bool ByteStreamDevice::atEnd() const
 {
-    return m_state->ended && m_state->buffer.isEmpty() && QIODevice::bytesAvailable() == 0;
+    return m_state->ended && m_state->buffered == 0 && QIODevice::bytesAvailable() == 0;
 }
 
 std::exception_ptr ByteStreamDevice::failure() const
@@ -56,14 +63,22 @@ std::exception_ptr ByteStreamDevice::failure() const
 qint64 ByteStreamDevice::readData(char* data, qint64 maxSize)
 {
     State& state = *m_state;
-    const qint64 count = std::min<qint64>(maxSize, state.buffer.size());
-    if (count > 0) {
-        std::memcpy(data, state.buffer.constData(), size_t(count));
-        state.buffer.remove(0, count);
+    const qint64 count = std::min<qint64>(maxSize, state.buffered);
+    for (qint64 copied = 0; copied < count;) {
+        const QByteArray& front = state.chunks.front();
+        const qint64 piece = std::min<qint64>(count - copied, front.size() - state.frontOffset);
+        std::memcpy(data + copied, front.constData() + state.frontOffset, size_t(piece));
+        copied += piece;
+        state.frontOffset += piece;
+        if (state.frontOffset == front.size()) {
+            state.chunks.pop_front();
+            state.frontOffset = 0;
+        }
     }
+    state.buffered -= count;
     // One pending pull at a time: the network layer reads in small pieces, and a posted
     // call per piece would cost the event loop more than the pieces themselves.
-    if (state.buffer.size() < kBufferBytes && !state.pullScheduled && !state.pulling && !state.ended) {
+    if (state.buffered < kBufferBytes && !state.pullScheduled && !state.pulling && !state.ended) {
         state.pullScheduled = true;
         QTimer::singleShot(0, this, [this] {
             m_state->pullScheduled = false;
@@ -78,7 +93,7 @@ qint64 ByteStreamDevice::readData(char* data, qint64 maxSize)
 void ByteStreamDevice::pullMore()
 {
     State& state = *m_state;
-    if (state.pulling || state.ended || state.buffer.size() >= kBufferBytes)
+    if (state.pulling || state.ended || state.buffered >= kBufferBytes)
         return;
     state.pulling = true;
     pull(m_state);
@@ -111,7 +126,10 @@ QCoro::Task<void> ByteStreamDevice::pull(std::shared_ptr<State> state)
             Q_EMIT device->readChannelFinished();
         co_return;
     }
-    state->buffer += *chunk;
+    if (!chunk->isEmpty()) {
+        state->buffered += chunk->size();
+        state->chunks.push_back(std::move(*chunk));
+    }
     if (!device) {
         co_await closeStream(state);
         co_return;

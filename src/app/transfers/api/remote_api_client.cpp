@@ -187,7 +187,7 @@ QCoro::Task<RemoteContentResponse> RemoteApiClient::openContent(Device device, F
         const qsizetype semicolon = type.indexOf(';');
         response.mediaType = QString::fromLatin1(semicolon < 0 ? type : type.left(semicolon));
     }
-    response.body = std::make_unique<ReplyByteStream>(std::move(call), cancel);
+    response.body = std::make_unique<ReplyByteStream>(std::move(call), cancel, ReplyByteStream::kChunkBytes);
     co_return response;
 }
 

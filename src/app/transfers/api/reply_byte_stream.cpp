@@ -6,9 +6,10 @@
 
 namespace wendaro {
 
-ReplyByteStream::ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr cancel)
+ReplyByteStream::ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr cancel, qint64 gatherBytes)
     : m_call(std::move(call))
     , m_cancel(std::move(cancel))
+    , m_gatherBytes(std::min(gatherBytes, kReadBufferBytes / 2))
 {
     if (QNetworkReply* reply = m_call->reply())
         reply->setReadBufferSize(kReadBufferBytes);
@@ -32,8 +33,13 @@ QCoro::Task<std::optional<QByteArray>> ReplyByteStream::next()
         QNetworkReply* reply = m_call->reply();
         if (m_call->failure() != PeerFailure::none)
             throw m_call->error();
-        if (reply && reply->bytesAvailable() > 0)
-            co_return reply->read(kChunkBytes);
+        const qint64 available = reply ? reply->bytesAvailable() : 0;
+        if (available > 0 && (available >= m_gatherBytes || m_call->isFinished())) {
+            // Asking for more than is there empties the reply's buffer and goes on to ask the
+            // reply itself, which is what tells the network thread that room was made: left
+            // with a remainder, the reply would stop taking bytes once its buffer was full.
+            co_return reply->read(available + 1);
+        }
         if (m_call->isFinished())
             break;
         co_await nextCallEvent(*m_call);

@@ -16,10 +16,15 @@ namespace wendaro {
 class ReplyByteStream : public ByteStream {
 public:
     static constexpr qint64 kReadBufferBytes = 1 << 20;
+    // What a large body gathers before it is handed on.
     static constexpr qint64 kChunkBytes = 256 * 1024;
 
-    // Takes a call whose 2xx headers are in; the token, when given, aborts it.
-    ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr cancel);
+    // Takes a call whose 2xx headers are in; the token, when given, aborts it. What came in
+    // is handed on once at least gatherBytes are there (or the answer ended): the network layer
+    // delivers a body in small pieces, and a large body passed on piece by piece costs more
+    // in the steps after this than in the network. An answer read as it comes, such as a
+    // stream of events, gathers nothing.
+    ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr cancel, qint64 gatherBytes = 0);
     ~ReplyByteStream() override;
 
     QCoro::Task<std::optional<QByteArray>> next() override;
@@ -30,6 +35,7 @@ public:
 private:
     std::unique_ptr<PeerCall> m_call;
     CancelTokenPtr m_cancel;
+    qint64 m_gatherBytes;
     QMetaObject::Connection m_cancelConnection;
     bool m_closed = false;
 };

@@ -350,13 +350,18 @@ QCoro::Task<void> DownloadManager::downloadOnePass(TaskPtr task, QString attempt
             }
         }
     } cleanup { *part };
-    if (!part->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!part->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         throw LocalFileError(("Cannot write " + partPath + ": " + part->errorString()).toStdString());
     }
-    const auto writeBatch = [part, partPath](QByteArray batch) {
+    // The chunks as they came, not joined into one buffer first: joining them cost more than
+    // the writes themselves.
+    const auto writeBatch = [part, partPath](QList<QByteArray> batch) {
         return runFileWork([part, partPath, batch = std::move(batch)] {
-            if (part->write(batch) != batch.size()) {
-                throw LocalFileError(("Cannot write " + partPath + ": " + part->errorString()).toStdString());
+            for (const QByteArray& chunk : batch) {
+                if (part->write(chunk) != chunk.size()) {
+                    throw LocalFileError(
+                        ("Cannot write " + partPath + ": " + part->errorString()).toStdString());
+                }
             }
         });
     };
@@ -372,23 +377,26 @@ QCoro::Task<void> DownloadManager::downloadOnePass(TaskPtr task, QString attempt
         task->totalBytes = expected;
 
         ProgressThrottle throttle(m_options.progressInterval, nowMs());
-        QByteArray batch;
+        QList<QByteArray> batch;
+        qsizetype batchBytes = 0;
         while (true) {
             auto next = content.chunks->next();
-            const std::optional<QByteArray> chunk = co_await next;
+            std::optional<QByteArray> chunk = co_await next;
             if (task->canceled) {
                 throw DownloadCanceled {};
             }
-            if (chunk) {
-                batch.append(*chunk);
+            if (chunk && !chunk->isEmpty()) {
                 task->receivedBytes += chunk->size();
+                batchBytes += chunk->size();
+                batch.append(std::move(*chunk));
             }
-            if (!batch.isEmpty() && (!chunk || batch.size() >= kWriteBatchBytes)) {
+            if (batchBytes > 0 && (!chunk || batchBytes >= kWriteBatchBytes)) {
                 if (writing) {
                     const QFuture<void> previous = std::exchange(writing, std::nullopt).value();
                     co_await previous;
                 }
-                writing = writeBatch(std::exchange(batch, QByteArray()));
+                writing = writeBatch(std::exchange(batch, QList<QByteArray>()));
+                batchBytes = 0;
             }
             if (!chunk) {
                 break;
