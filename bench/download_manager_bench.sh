@@ -15,28 +15,9 @@
 # Usage: bench/download_manager_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
 # Targets: ratio >= 0.9 of curl, client memory growth <= 32 MiB.
 set -euo pipefail
-
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
-host_bin=$build/bench/wendaro_transfer_bench
+source "$(dirname "$0")/bench_host_setup.sh"
+bench_begin wendaro-dlbench "$@" -- wendaro_transfer_bench wendaro_download_bench
 client_bin=$build/bench/wendaro_download_bench
-for bin in "$host_bin" "$client_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin (build the wendaro_transfer_bench and wendaro_download_bench targets)" >&2; exit 1; }
-done
-
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-dlbench-XXXXXX")
-host_pid=
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
 mkdir -p share
 export TMPDIR=$work # the client's session folders
 
@@ -45,22 +26,14 @@ host_core=${cores[0]}
 client_cores=${cores[1]:-${cores[0]}}
 [ -n "${cores[2]:-}" ] && client_cores=$client_cores,${cores[2]}
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout server.key -out server.pem -days 2 -subj /CN=bench-server \
-  >/dev/null 2>&1
-server_fp=$(openssl x509 -in server.pem -outform DER | sha1sum | cut -d' ' -f1)
+bench_identity server
+server_fp=$(bench_fingerprint server.pem)
 client_fp=$("$client_bin" identity --prefs "$work/client-prefs.json" --cert client.pem --key client.key)
 head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin
 size=$(stat -c %s share/big.bin)
 
-taskset -c "$host_core" "$host_bin" serve --root "$work/share" --key server.key --cert server.pem \
-  --client-fingerprint "$client_fp" --prefs "$work/host-prefs.json" --port 0 > host.out 2> host.err &
-host_pid=$!
-for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/^ready/ {print $2}' host.out)
-[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
-api="https://127.0.0.1:$port/zelcor/remote/wendaro"
+bench_start_host "$client_fp" host-prefs.json taskset -c "$host_core"
 
-best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
 ours=0 theirs=0 bare=0 growth_kib=
 for _ in 1 2 3; do
   read -r copy seconds kib < <(taskset -c "$client_cores" "$client_bin" fetch --prefs "$work/client-prefs.json" \

@@ -12,18 +12,9 @@
 # Usage: bench/upload_queue_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
 # Targets: ratio >= 0.9 of curl; client memory growth <= 32 MiB.
 set -euo pipefail
-
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
-host_bin=$build/bench/wendaro_transfer_bench
+source "$(dirname "$0")/bench_host_setup.sh"
+bench_begin wendaro-upload-bench "$@" -- wendaro_transfer_bench wendaro_upload_queue_bench
 client_bin=$build/bench/wendaro_upload_queue_bench
-for bin in "$host_bin" "$client_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin (build the wendaro_transfer_bench and wendaro_upload_queue_bench targets)" >&2; exit 1; }
-done
-
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
-fi
 
 cores=$(nproc)
 host_core=0
@@ -31,39 +22,20 @@ host_core=0
 # loop, the network layer's thread and the file reads over both.
 client_core=$((cores > 2 ? 1 : 0))-$((cores > 2 ? 2 : 0))
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-upload-bench-XXXXXX")
-host_pid=
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
 mkdir -p share
-
-for who in server client; do
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.pem -days 2 -subj /CN=bench-$who \
-    >/dev/null 2>&1
-done
-client_fp=$(openssl x509 -in client.pem -outform DER | sha1sum | cut -d' ' -f1)
-server_fp=$(openssl x509 -in server.pem -outform DER | sha1sum | cut -d' ' -f1)
+bench_identity server
+bench_identity client
+client_fp=$(bench_fingerprint client.pem)
+server_fp=$(bench_fingerprint server.pem)
 openssl rsa -in client.key -traditional -outform DER 2>/dev/null | base64 -w0 > client.key.b64
 openssl x509 -in client.pem -outform DER | base64 -w0 > client.cert.b64
 head -c $((1024 * 1024 * 1024)) /dev/urandom > big.bin
 printf 'warm' > warm.txt
 size=$(stat -c %s big.bin)
 
-taskset -c $host_core "$host_bin" serve --root "$work/share" --key server.key --cert server.pem \
-  --client-fingerprint "$client_fp" --prefs "$work/host-prefs.json" --port 0 > host.out 2> host.err &
-host_pid=$!
-for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/^ready/ {print $2}' host.out)
-[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
+bench_start_host "$client_fp" host-prefs.json taskset -c $host_core
 
-api="https://127.0.0.1:$port/zelcor/remote/wendaro"
 auth=(--cert client.pem --key client.key)
-best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN {print (b == "" || a < b ? a : b)}'; }
 check_stored() { cmp -s big.bin share/upload.bin || { echo "$1 stored other bytes"; exit 1; }; rm -f share/upload.bin share/big.bin share/warm.txt; }
 

@@ -6,8 +6,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <QCoro/QCoroSignal>
-#include <QTimer>
+#include <qcoro/qcorotimer.h>
 #include <QWindow>
 
 namespace wendaro {
@@ -28,10 +27,7 @@ public:
     {
         calls.append({ method, arguments });
         if (m_delay > 0ms) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(m_delay);
-            co_await qCoro(&timer, &QTimer::timeout);
+            co_await QCoro::sleepFor(m_delay);
             ++lateAnswers;
         }
         ChannelReply reply = m_reply;

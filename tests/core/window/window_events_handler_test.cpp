@@ -92,6 +92,16 @@ TEST_F(WindowEventsHandlerTest, CloseWithCloseToTrayHidesAndSavesTheFrame)
     EXPECT_FALSE(quit->isExiting());
 }
 
+TEST_F(WindowEventsHandlerTest, AHandlerGoneWhileTheCloseSavesActsNoMore)
+{
+    trayAvailable = false;
+    requestClose();
+    handler.reset();
+    ASSERT_TRUE(spinUntil([&] { return storedFrame().has_value(); }));
+    spinUntil([] { return false; }, WindowEventsHandler::kCloseSaveLimit * 2);
+    EXPECT_FALSE(window.windowStates().testFlag(Qt::WindowMinimized));
+}
+
 TEST_F(WindowEventsHandlerTest, CloseWithoutATrayMinimisesInsteadOfHiding)
 {
     trayAvailable = false;

@@ -109,6 +109,8 @@ QCoro::Task<void> WindowEventsHandler::handleWindowClose()
         m_window->hide();
         hidden = true;
     }
+    // The window may go, and this handler with it, while the save is awaited.
+    const QPointer<WindowEventsHandler> alive(this);
     try {
         if (!(co_await answerWithin(ended(persistWindowDimensions()), kCloseSaveLimit))) {
             kLog.warning(QStringLiteral("Failed to persist window dimensions while closing"));
@@ -117,11 +119,16 @@ QCoro::Task<void> WindowEventsHandler::handleWindowClose()
         kLog.warning(QStringLiteral("Failed to persist window dimensions while closing"),
             QString::fromUtf8(error.what()));
     }
+    if (!alive) {
+        co_return;
+    }
     if (!closeToTray) {
         try {
             co_await m_quit.exitApplication(hidden);
         } catch (const std::exception& error) {
-            m_closing = false;
+            if (alive) {
+                m_closing = false;
+            }
             kLog.warning(QStringLiteral("Failed to close window"), QString::fromUtf8(error.what()));
         }
         co_return;
