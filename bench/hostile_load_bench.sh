@@ -9,41 +9,15 @@
 #
 # Usage: bench/hostile_load_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
 set -euo pipefail
-
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
-bench_bin=$build/bench/wendaro_transfer_bench
-[ -x "$bench_bin" ] || { echo "missing $bench_bin (build the wendaro_transfer_bench target)" >&2; exit 1; }
-
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-load-XXXXXX")
-host_pid=
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
+source "$(dirname "$0")/bench_host_setup.sh"
+bench_begin wendaro-load "$@" -- wendaro_transfer_bench
 mkdir -p share
 for i in $(seq -w 0 19); do echo "file $i" > share/f$i.txt; done
-for who in server client; do
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.pem -days 2 -subj /CN=load-$who \
-    >/dev/null 2>&1
-done
-client_fp=$(openssl x509 -in client.pem -outform DER | sha1sum | cut -d' ' -f1)
+bench_identity server
+bench_identity client
 # Room for the connections of the memory figure and the descriptors of the test itself.
 ulimit -n 4096 2>/dev/null || true
-
-"$bench_bin" serve --root "$work/share" --key server.key --cert server.pem --client-fingerprint "$client_fp" \
-  --prefs "$work/prefs.json" --port 0 > host.out 2> host.err &
-host_pid=$!
-for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/^ready/ {print $2}' host.out)
-[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
+bench_start_host "$(bench_fingerprint client.pem)" prefs.json
 
 python3 - "$port" "$host_pid" <<'PY'
 import socket, ssl, sys, time

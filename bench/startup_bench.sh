@@ -22,11 +22,13 @@ idle_seconds=${WENDARO_BENCH_IDLE_SECONDS:-5}
 
 # Sets $ms to the milliseconds to the first frame and leaves the process running in $pid.
 launch() {
-  local log=$1 started
+  local log=$1 started deadline
   started=$(date +%s%N)
+  # Bounded by the clock, not by a count of polls: on a busy machine each poll takes longer.
+  deadline=$(( $(date +%s) + 30 ))
   "$program" -v >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 3000); do
+  while [ "$(date +%s)" -lt "$deadline" ]; do
     if grep -q 'Home shell drew its first frame' "$log"; then
       ms=$(( ($(date +%s%N) - started) / 1000000 ))
       return
@@ -38,9 +40,20 @@ launch() {
   exit 1
 }
 
+# A program that does not end within 30 s of SIGTERM hangs on its way out: say so and end
+# the bench instead of waiting for ever.
 stop() {
+  local watchdog status=0
   kill -TERM "$pid"
-  wait "$pid" || true
+  (sleep 30 && kill -KILL "$pid" 2>/dev/null) &
+  watchdog=$!
+  wait "$pid" || status=$?
+  kill "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  if [ "$status" = 137 ]; then
+    echo "the program did not end within 30 s of SIGTERM" >&2
+    exit 1
+  fi
 }
 
 launch "$work/first.log"

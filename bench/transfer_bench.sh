@@ -16,23 +16,14 @@
 # nginx's JSON index, event-loop delay <= 50 ms.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-${WENDARO_BUILD_DIR:-$here/../build}}" && pwd)
-bench_bin=$build/bench/wendaro_transfer_bench
-[ -x "$bench_bin" ] || { echo "missing $bench_bin (build the wendaro_transfer_bench target)" >&2; exit 1; }
-
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  # nginx comes from the distribution; installed before entering the namespace, which has
-  # no way out.
-  if ! command -v nginx >/dev/null; then
-    apt-get install -y nginx >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y nginx >/dev/null; }
-  fi
-  exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$build"
+# nginx comes from the distribution; installed before entering the namespace, which has no
+# way out.
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ] && ! command -v nginx >/dev/null; then
+  apt-get install -y nginx >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y nginx >/dev/null; }
 fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/wendaro-bench-XXXXXX")
-host_pid=
-nginx_pid=
+source "$(dirname "$0")/bench_host_setup.sh"
+bench_begin wendaro-bench "$@" -- wendaro_transfer_bench
+bench_bin=$build/bench/wendaro_transfer_bench
 if [ "$(nproc)" -ge 4 ]; then
   servers=(taskset -c 0,1) clients=(taskset -c 2,3)
   pinning="servers on CPUs 0-1, clients on CPUs 2-3"
@@ -40,22 +31,11 @@ else
   servers=() clients=()
   pinning="not pinned (fewer than 4 CPUs)"
 fi
-
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cd "$work"
 mkdir -p share/list dav nginx-temp
 
-for who in server client; do
-  openssl req -x509 -newkey rsa:2048 -nodes -keyout $who.key -out $who.pem -days 2 -subj /CN=bench-$who \
-    >/dev/null 2>&1
-done
-client_fp=$(openssl x509 -in client.pem -outform DER | sha1sum | cut -d' ' -f1)
+bench_identity server
+bench_identity client
+client_fp=$(bench_fingerprint client.pem)
 head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin
 for i in $(seq -w 0 1999); do : > share/list/f$i.txt; done
 size=$(stat -c %s share/big.bin)
@@ -63,12 +43,8 @@ size=$(stat -c %s share/big.bin)
 # The host reads its probe commands from a pipe that stays open for the whole run.
 mkfifo probe.in
 exec 3<>probe.in
-"${servers[@]}" "$bench_bin" serve --root "$work/share" --key server.key --cert server.pem \
-  --client-fingerprint "$client_fp" --prefs "$work/prefs.json" --port 0 < probe.in > host.out 2> host.err &
-host_pid=$!
-for _ in $(seq 100); do grep -q '^ready' host.out 2>/dev/null && break; sleep 0.1; done
-port=$(awk '/^ready/ {print $2}' host.out)
-[ -n "$port" ] || { echo "host did not start:"; cat host.err; exit 1; }
+host_input=probe.in
+bench_start_host "$client_fp" prefs.json "${servers[@]}"
 
 nginx_port=$((port == 48443 ? 48444 : 48443))
 cat > nginx.conf <<EOF
@@ -93,7 +69,7 @@ http {
 }
 EOF
 "${servers[@]}" nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
+bench_pids+=("$!")
 for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$nginx_port/list/f0000.txt" && break; sleep 0.1; done
 curl_bin=$(command -v curl)
 curl() { "${clients[@]}" "$curl_bin" "$@"; }
@@ -107,7 +83,6 @@ probe() {
   awk '/^probe/ {v = $2} END {print (v == "" ? "none" : v)}' host.out
 }
 
-api="https://127.0.0.1:$port/zelcor/remote/wendaro"
 auth=(--cert client.pem --key client.key)
 kib() { awk -v k="$1" '$1 == k":" {print $2}' /proc/$host_pid/status; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
@@ -115,7 +90,6 @@ mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 idle_kib=$(kib VmRSS)
 
-best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a > b ? a : b)}'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
 mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
 ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0

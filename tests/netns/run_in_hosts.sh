@@ -19,7 +19,8 @@
 #   in-host K cmd...   runs cmd in host K (on PATH), with that host's bus
 #   NETNS_HOSTS        the number of hosts; NETNS_HOST the current host's number
 #   NETNS_ID           the prefix of this run's namespace names (<id>-h1.., <id>-sw)
-#   NETNS_RUN_DIR      this run's folder (bus sockets, daemon logs)
+#   NETNS_RUN_DIR      this run's folder (bus sockets, daemon logs; hK/avahi.pid is the pid
+#                      of host K's avahi-daemon, for tests that take a host down abruptly)
 # Everything started here is stopped and every namespace deleted when the script ends, also
 # when it is interrupted. The command's exit code is the script's.
 set -euo pipefail
@@ -181,6 +182,8 @@ EOF
     "mount -t tmpfs tmpfs /run && mkdir /run/avahi-daemon && exec avahi-daemon -f '$dir/avahi.conf' --no-drop-root --no-chroot --no-rlimits --no-proc-title" \
     >"$dir/avahi.log" 2>&1 &
   daemons+=($!)
+  # ip netns exec and sh exec into the daemon: the pid is the daemon's own.
+  echo $! >"$dir/avahi.pid"
 done
 
 for k in $(seq 1 "$hosts"); do

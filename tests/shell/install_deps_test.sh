@@ -31,7 +31,9 @@ run() { # name, then env assignments; prints the exit status
   export STUB_LOG="$work/$name.log" WENDARO_POLICY_RC_D="$work/$name.policy-rc.d"
   : > "$STUB_LOG"
   set +e
-  env "$@" PATH="$work/bin:$PATH" timeout 20 bash "$script" > "$work/$name.out" 2>&1
+  # The bound only ends a script that hangs: on a busy machine the stubbed run alone can take
+  # many seconds.
+  env "$@" PATH="$work/bin:$PATH" timeout 60 bash "$script" > "$work/$name.out" 2>&1
   local status=$?
   set -e
   echo $status

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 
 namespace wendaro {
 namespace {
@@ -180,6 +179,7 @@ TEST(MdnsProbeOrder, NeverProbesThisComputersAddressesAndTriesItsOwnSubnetsFirst
         QStringList ranked;
         std::optional<QString> known;
         QStringList probed;
+        QStringList onLink = {};
     };
     const QList<Case> cases {
         // Every such host has the same bridge address: probing it reaches this computer.
@@ -198,10 +198,21 @@ TEST(MdnsProbeOrder, NeverProbesThisComputersAddressesAndTriesItsOwnSubnetsFirst
         { { QStringLiteral("127.0.0.1"), QStringLiteral("10.8.1.1") }, std::nullopt,
             { QStringLiteral("10.8.1.1") } },
         { { QStringLiteral("172.17.0.1") }, std::nullopt, {} },
+        // The tunnel's address lies in this computer's subnet too, but the daemon found the
+        // host at the other address on the link where it saw the service.
+        { { QStringLiteral("172.17.0.1"), QStringLiteral("10.8.0.9"), QStringLiteral("192.0.2.2") },
+            std::nullopt, { QStringLiteral("192.0.2.2"), QStringLiteral("10.8.0.9") },
+            { QStringLiteral("192.0.2.2") } },
+        // Found on the link yet outside this computer's subnets: after the subnets' addresses,
+        // before the other far ones; the known address still leads.
+        { { QStringLiteral("10.99.0.5"), QStringLiteral("203.0.113.4"), QStringLiteral("192.0.2.2") },
+            QStringLiteral("192.0.2.2"),
+            { QStringLiteral("192.0.2.2"), QStringLiteral("203.0.113.4"), QStringLiteral("10.99.0.5") },
+            { QStringLiteral("203.0.113.4"), QStringLiteral("192.0.2.2") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ranked.join(QLatin1Char(',')).toStdString());
-        EXPECT_EQ(probeOrder(c.ranked, own, c.known), c.probed);
+        EXPECT_EQ(probeOrder(c.ranked, own, c.known, c.onLink), c.probed);
     }
     EXPECT_FALSE(liesInNetwork(QStringLiteral("10.0.0.2"), { QStringLiteral("10.0.0.1"), 32 }));
 }
@@ -226,6 +237,20 @@ TEST_F(MdnsVerificationTest, ASilentCandidateDoesNotHoldUpTheNextAndTheFirstAnsw
     ASSERT_TRUE(tokens.contains(QStringLiteral("10.8.0.9")));
     EXPECT_TRUE(tokens.value(QStringLiteral("10.8.0.9"))->isCancelled());
     EXPECT_FALSE(probed.contains(QStringLiteral("192.168.9.9"))) << "not started once a try had won";
+}
+
+TEST_F(MdnsVerificationTest, TheAddressFoundOnTheServicesLinkIsTriedBeforeATunnelsOne)
+{
+    own = { { QStringLiteral("172.17.0.1"), 16 }, { QStringLiteral("10.8.0.6"), 24 },
+        { QStringLiteral("10.77.0.1"), 24 } };
+    silent.insert(QStringLiteral("10.8.0.9"));
+    answers.insert(QStringLiteral("10.77.0.2"), peerAt(QStringLiteral("10.77.0.2"), 41288));
+    verify(sighting({ { QStringLiteral("fp"), kPeer },
+                        { QStringLiteral("ip4"), QStringLiteral("172.17.0.1,10.8.0.9,10.77.0.2") } },
+        { QStringLiteral("10.77.0.2") }));
+    EXPECT_EQ(probed, QStringList { QStringLiteral("10.77.0.2") })
+        << "the tunnel's silent address waited for nothing";
+    EXPECT_TRUE(mdnsLines().contains(QStringLiteral("[mDNS] Verified Peer PC at 10.77.0.2:41288")));
 }
 
 TEST_F(MdnsVerificationTest, WhenNoCandidateAnswersTheLineNamesThemAll)
@@ -312,20 +337,25 @@ protected:
 TEST_F(MdnsWithoutDaemon, FailedBrowseIsRetriedAfterOneTwoAndFourSecondsThenStops)
 {
     EXPECT_EQ(MdnsServiceOptions {}.recoveryBaseDelay, 1s);
-    QElapsedTimer clock;
-    clock.start();
     runVoidTask(mdns.startBrowsing());
     EXPECT_EQ(failedStarts(), 1);
     EXPECT_TRUE(mdns.isRecoveryPending());
-    QList<qint64> retriedAt;
     for (int retry = 2; retry <= 4; ++retry) {
-        ASSERT_TRUE(spinUntil([&] { return failedStarts() == retry; }, 6s));
-        retriedAt.append(clock.elapsed());
+        ASSERT_TRUE(spinUntil([&] { return failedStarts() == retry; }, 10s));
     }
-    // Due at 1 s, 3 s and 7 s after the first failure.
-    EXPECT_GE(retriedAt[0], 990);
-    EXPECT_GE(retriedAt[1] - retriedAt[0], 1990);
-    EXPECT_GE(retriedAt[2] - retriedAt[1], 3990);
+    // Due 1 s, 2 s and 4 s after each failure, timed by the log's own entries: a busy machine
+    // may notice a retry late, but never sees it early.
+    QList<QDateTime> failedAt;
+    for (const LogEntry& entry : f.container().read(networkLogProvider).state()) {
+        if (entry.log.startsWith(QLatin1String("[mDNS] Browse failed: "))) {
+            failedAt.append(entry.timestamp);
+        }
+    }
+    ASSERT_EQ(failedAt.size(), 4);
+    std::sort(failedAt.begin(), failedAt.end());
+    EXPECT_GE(failedAt[0].msecsTo(failedAt[1]), 990);
+    EXPECT_GE(failedAt[1].msecsTo(failedAt[2]), 1990);
+    EXPECT_GE(failedAt[2].msecsTo(failedAt[3]), 3990);
     EXPECT_FALSE(mdns.isRecoveryPending());
     EXPECT_EQ(f.logLinesStartingWith(QStringLiteral("[mDNS] Browse recovery stopped")),
         QStringList { QStringLiteral("[mDNS] Browse recovery stopped after 3 retries; refresh to retry") });

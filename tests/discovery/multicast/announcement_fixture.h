@@ -13,8 +13,11 @@
 #include "core/settings/settings_notifier.h"
 #include "discovery/dnssd/mdns_server_hooks.h"
 #include "discovery/multicast/nearby_sighting_hooks.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/nearby/nearby_hook_factories.h"
 #include "discovery/network/network_state_notifier.h"
+#include "discovery/network_change/discovery_channels.h"
+#include "discovery/probes/peer_probe_client.h"
 #include "hosting/http/test_tls_identity.h"
 #include "hosting/server/server_notifier.h"
 #include "support/await_task.h"
@@ -44,6 +47,8 @@ public:
         // fixed addresses and plain hooks.
         bool realDiscovery = false;
         QStringList localIps;
+        // The nearby-devices list's wall clock, when the test moves time on itself.
+        std::function<DiscoveryTime()> nearbyClock {};
     };
 
     AnnouncementFixture()
@@ -78,6 +83,13 @@ public:
                 return notifier;
             }));
             overrides.push_back(nearbySightingHooksProvider.overrideWithValue(m_hooks));
+        }
+        if (options.nearbyClock) {
+            overrides.push_back(
+                nearbyDevicesProvider.overrideWith([clock = options.nearbyClock](ProviderContainer& c) {
+                    return std::make_shared<NearbyDevicesNotifier>(c, c.share(peerProbeClientProvider),
+                        c.share(discoveryChannelsProvider), NearbyDevicesOptions { .clock = clock });
+                }));
         }
         m_container = std::make_unique<ProviderContainer>(overrides);
         // As the start-up wires them: the server's device routes see the nearby-devices

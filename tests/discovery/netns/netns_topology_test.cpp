@@ -7,6 +7,7 @@
 #include "discovery/multicast/announcement_fixture.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/scans/discovery_controller.h"
+#include "discovery/support/netns_instance.h"
 #include "discovery/support/netns_peer.h"
 
 #include <cstdio>
@@ -19,11 +20,11 @@ namespace wendaro {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::AnnouncementFixture;
 using testing::announcePeerStep;
 using testing::isNetnsPeer;
 using testing::netnsHostCount;
 using testing::netnsHostNumber;
+using testing::NetnsInstance;
 using testing::NetnsPeer;
 using testing::peerParameter;
 using testing::runTask;
@@ -47,42 +48,16 @@ QString stopFile(const QString& tag)
     return qEnvironmentVariable("NETNS_RUN_DIR") + QStringLiteral("/topology-stop-") + tag;
 }
 
-// One running instance: its server, the nearby list with real probes, and DNS-SD alone
-// ("mdns") or with multicast as by default ("defaults").
-class Instance {
+// An instance with what must never show on any of these networks.
+class Instance : public NetnsInstance {
 public:
-    explicit Instance(const QString& mode)
-        : m_f({ .realDiscovery = true, .localIps = {} })
-    {
-        const bool multicast = mode == QLatin1String("defaults");
-        runVoidTask(m_f.settings().setMulticastScan(multicast));
-        runVoidTask(m_f.settings().setMdnsScan(true));
-        const QString name = QStringLiteral("Host ") + QString::number(netnsHostNumber());
-        runVoidTask(m_f.settings().setDeviceName(name));
-        m_port = m_f.startServer(name);
-        if (multicast) {
-            runTask(nearby().restartMulticastAfterNetworkChange());
-        }
-    }
+    using NetnsInstance::NetnsInstance;
 
-    NearbyDevicesNotifier& nearby() { return m_f.container().read(nearbyDevicesProvider); }
-    // The other host's service was verified (or taken as a known endpoint) at its address.
-    bool resolvedAt(int host)
-    {
-        const QMap<QString, ResolvedService>& services
-            = m_f.container().read(mdnsServiceProvider).resolvedServices();
-        const QString name = QStringLiteral("Host ") + QString::number(host);
-        return services.contains(name) && services.value(name).ip == addressOf(host);
-    }
-    bool lists(const QString& ip) { return nearby().state().devices.contains(ip); }
-    AnnouncementFixture& fixture() { return m_f; }
-    int port() const { return m_port; }
-    QString log() { return m_f.logLines().join(QLatin1Char('\n')); }
+    bool resolvedAt(int host) { return NetnsInstance::resolvedAt(host, addressOf(host)); }
 
-    // What must never show on any of these networks.
     ::testing::AssertionResult probedOnlyPeers()
     {
-        for (const QString& line : m_f.logLines()) {
+        for (const QString& line : fixture().logLines()) {
             if (line.contains(QLatin1String("/HELLO to 172.17.0.1"))
                 || line.contains(QLatin1String("does not match the paired one"))) {
                 return ::testing::AssertionFailure() << qPrintable(line) << "\n" << qPrintable(log());
@@ -90,10 +65,6 @@ public:
         }
         return ::testing::AssertionSuccess();
     }
-
-private:
-    AnnouncementFixture m_f;
-    int m_port = 0;
 };
 
 TEST(NetnsTopologyPeer, RunsAnInstanceUntilTold)
@@ -213,6 +184,12 @@ TEST_F(NetnsTopology, WithoutMulticastAForcedScanOfTheRangeFindsThePeer)
 // The time from the later of the two starts until each side lists the other, for the
 // topology of this run; a benchmark, not a test: bench/discovery_topology_bench.sh runs it
 // and nothing here fails on a slow result. Without multicast the figure is the forced scan's.
+//
+// Each figure is measured twice: with this side starting right after the peer's server (the
+// peer's service is then still being probed for name conflicts by its daemon, which
+// announces it only about 0.75 s after it was registered, so by DNS-SD alone neither side
+// can see the other before that), and with the peer up for a while first, as when a
+// computer joins a network where the other one runs already.
 TEST(NetnsTopologyBench, TimeUntilEachSideListsTheOther)
 {
     if (netnsHostCount() < 2 || isNetnsPeer() || topology().isEmpty()
@@ -220,59 +197,72 @@ TEST(NetnsTopologyBench, TimeUntilEachSideListsTheOther)
         GTEST_SKIP() << "run by bench/discovery_topology_bench.sh";
     }
     constexpr int kRounds = 3;
+    constexpr auto kPeerUpFor = 1500ms;
     const bool scanOnly = topology() == QLatin1String("no-multicast");
-    for (const QString& mode : { QStringLiteral("mdns"), QStringLiteral("defaults") }) {
-        QList<qint64> figures;
-        for (int round = 0; round < kRounds; ++round) {
-            const QString tag = QStringLiteral("bench-") + topology() + mode + QString::number(round);
-            QElapsedTimer clock;
-            clock.start();
-            NetnsPeer peer(2, QStringLiteral("NetnsTopologyPeer.RunsAnInstanceUntilTold"),
-                { { QStringLiteral("MODE"), mode }, { QStringLiteral("TAG"), tag },
-                    { QStringLiteral("FINDS"), scanOnly ? QStringLiteral("no") : QStringLiteral("yes") } });
-            ASSERT_TRUE(peer.waitForStep(QStringLiteral("started"), 60s)) << qPrintable(peer.output());
-            const qint64 peerStarted = clock.elapsed();
-            Instance own(mode);
-            const qint64 ownStarted = clock.elapsed();
-            const qint64 laterStart = std::max(peerStarted, ownStarted);
-            qint64 ownListed = -1;
-            qint64 peerListed = scanOnly ? laterStart : -1;
-            if (scanOnly) {
-                runVoidTask(own.fixture().settings().setScanIpRange(QStringLiteral("192.0.2.2-3")));
-                runVoidTask(
-                    own.fixture().container().read(discoveryControllerProvider).forceSmartScan(), 60s);
+    for (const bool peerUpFirst : { false, true }) {
+        for (const QString& mode : { QStringLiteral("mdns"), QStringLiteral("defaults") }) {
+            QList<qint64> figures;
+            for (int round = 0; round < kRounds; ++round) {
+                const QString tag = QStringLiteral("bench-") + topology() + mode + QString::number(round)
+                    + (peerUpFirst ? QStringLiteral("-up") : QString());
+                QElapsedTimer clock;
+                clock.start();
+                NetnsPeer peer(2, QStringLiteral("NetnsTopologyPeer.RunsAnInstanceUntilTold"),
+                    { { QStringLiteral("MODE"), mode }, { QStringLiteral("TAG"), tag },
+                        { QStringLiteral("FINDS"),
+                            scanOnly ? QStringLiteral("no") : QStringLiteral("yes") } });
+                ASSERT_TRUE(peer.waitForStep(QStringLiteral("started"), 60s)) << qPrintable(peer.output());
+                if (peerUpFirst) {
+                    spinUntil([] { return false; }, kPeerUpFor);
+                }
+                const qint64 peerStarted = clock.elapsed();
+                Instance own(mode);
+                const qint64 ownStarted = clock.elapsed();
+                const qint64 laterStart = std::max(peerStarted, ownStarted);
+                qint64 ownListed = -1;
+                qint64 peerListed = scanOnly ? laterStart : -1;
+                if (scanOnly) {
+                    runVoidTask(own.fixture().settings().setScanIpRange(QStringLiteral("192.0.2.2-3")));
+                    runVoidTask(
+                        own.fixture().container().read(discoveryControllerProvider).forceSmartScan(), 60s);
+                }
+                const bool listed = spinUntil(
+                    [&] {
+                        if (ownListed < 0 && own.lists(addressOf(2))) {
+                            ownListed = clock.elapsed();
+                        }
+                        // Listed before the peer was up long enough counts from this side's start.
+                        if (peerListed < 0 && peer.waitForStep(QStringLiteral("listed"), 0ms)) {
+                            peerListed = std::max(clock.elapsed(), laterStart);
+                        }
+                        return ownListed >= 0 && peerListed >= 0;
+                    },
+                    60s);
+                ASSERT_TRUE(listed) << qPrintable(own.log()) << qPrintable(peer.output());
+                figures.append(std::max(ownListed, peerListed) - laterStart);
+                QFile(stopFile(tag)).open(QIODevice::WriteOnly);
+                if (scanOnly) {
+                    QFile(stopFile(tag + QStringLiteral("-scan"))).open(QIODevice::WriteOnly);
+                }
+                EXPECT_GE(peer.waitForExit(90s), 0) << qPrintable(peer.output());
+                // The daemon keeps the records of a service that said goodbye for one more
+                // second; the next round's peer is a new device under the same name.
+                spinUntil([] { return false; }, 2s);
             }
-            const bool listed = spinUntil(
-                [&] {
-                    if (ownListed < 0 && own.lists(addressOf(2))) {
-                        ownListed = clock.elapsed();
-                    }
-                    if (peerListed < 0 && peer.waitForStep(QStringLiteral("listed"), 0ms)) {
-                        peerListed = clock.elapsed();
-                    }
-                    return ownListed >= 0 && peerListed >= 0;
-                },
-                60s);
-            ASSERT_TRUE(listed) << qPrintable(own.log()) << qPrintable(peer.output());
-            figures.append(std::max(ownListed, peerListed) - laterStart);
-            QFile(stopFile(tag)).open(QIODevice::WriteOnly);
-            if (scanOnly) {
-                QFile(stopFile(tag + QStringLiteral("-scan"))).open(QIODevice::WriteOnly);
+            QList<qint64> sorted = figures;
+            std::sort(sorted.begin(), sorted.end());
+            QStringList texts;
+            for (qint64 figure : figures) {
+                texts.append(QString::number(figure));
             }
-            EXPECT_GE(peer.waitForExit(90s), 0) << qPrintable(peer.output());
+            std::printf("BENCH %s, %s%s: each side lists the other %lld ms after the later start (median of "
+                        "%d: %s)%s\n",
+                qPrintable(topology()), mode == QLatin1String("mdns") ? "DNS-SD only" : "defaults",
+                peerUpFirst ? ", peer up 1.5 s first" : "", static_cast<long long>(sorted[kRounds / 2]),
+                kRounds, qPrintable(texts.join(QLatin1Char(' '))),
+                scanOnly ? "; this side, by a forced scan of the range" : "");
+            std::fflush(stdout);
         }
-        QList<qint64> sorted = figures;
-        std::sort(sorted.begin(), sorted.end());
-        QStringList texts;
-        for (qint64 figure : figures) {
-            texts.append(QString::number(figure));
-        }
-        std::printf(
-            "BENCH %s, %s: each side lists the other %lld ms after the later start (median of %d: %s)%s\n",
-            qPrintable(topology()), mode == QLatin1String("mdns") ? "DNS-SD only" : "defaults",
-            static_cast<long long>(sorted[kRounds / 2]), kRounds, qPrintable(texts.join(QLatin1Char(' '))),
-            scanOnly ? "; this side, by a forced scan of the range" : "");
-        std::fflush(stdout);
     }
 }
 

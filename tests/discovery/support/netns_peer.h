@@ -35,6 +35,8 @@ public:
     // Waits for the peer to end and answers its exit code, -1 when it did not end in time
     // (it is then killed).
     int waitForExit(std::chrono::milliseconds timeout);
+    // The peer test's own process (the host launcher execs into it).
+    qint64 pid() const { return m_process->processId(); }
     // Everything the peer wrote so far, for failure messages.
     QString output() const { return m_output; }
 

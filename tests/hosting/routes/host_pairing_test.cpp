@@ -11,7 +11,12 @@ using namespace wendaro::testing;
 
 namespace {
 
-const QString kPeerFingerprint = clientIdentity().fingerprint;
+// Made on first use: the identity's key needs the TLS backend, which needs the application
+// object that a namespace-scope constant would be made before.
+const QString& peerFingerprint()
+{
+    return clientIdentity().fingerprint;
+}
 
 bool logContains(ServerFixture& fixture, const QString& text)
 {
@@ -33,7 +38,7 @@ FavoriteDevice pairedPeer(const QString& id = QStringLiteral("host-side-id"))
 {
     FavoriteDevice device;
     device.id = id;
-    device.fingerprint = kPeerFingerprint;
+    device.fingerprint = peerFingerprint();
     device.ip = QStringLiteral("10.0.0.9");
     device.port = 41288;
     device.alias = QStringLiteral("Old Name");
@@ -53,7 +58,7 @@ TEST(HostInfoRoute, AnswersTheHostDescriptionAndItsRefusals)
     ASSERT_EQ(port, 41288);
 
     const PeerAnswer info
-        = peerRequest("GET", port, QStringLiteral("/zelcor/remote/info?deviceId=") + kPeerFingerprint);
+        = peerRequest("GET", port, QStringLiteral("/zelcor/remote/info?deviceId=") + peerFingerprint());
     ASSERT_EQ(info.status, 200);
     const RegisterDto host = fromJsonText<RegisterDto>(info.body);
     EXPECT_EQ(host.alias, QStringLiteral("Host Computer"));
@@ -89,7 +94,7 @@ TEST(HostInfoRoute, AnnounceLogsAndProbesTheCallerBack)
         Device device;
         device.ip = ip;
         device.port = port;
-        device.fingerprint = kPeerFingerprint;
+        device.fingerprint = peerFingerprint();
         co_return device;
     };
     const quint16 port = fixture.start();
@@ -109,7 +114,7 @@ TEST(HostInfoRoute, AnnounceLogsAndProbesTheCallerBack)
         probed.clear();
         fixture.recorded.clear();
         const PeerAnswer answer = peerRequest("GET", port,
-            QStringLiteral("/zelcor/remote/info?announce=1&deviceId=") + kPeerFingerprint + c.query);
+            QStringLiteral("/zelcor/remote/info?announce=1&deviceId=") + peerFingerprint() + c.query);
         EXPECT_EQ(answer.status, 200);
         EXPECT_TRUE(logContains(fixture, QStringLiteral("[TCP] Received /INFO from ") + c.logged));
         if (c.probedPort) {
@@ -268,7 +273,7 @@ TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
         TestPeerCall pair("POST", port, QStringLiteral("/zelcor/remote/pair"),
             pairJson(clientIdentity(), QStringLiteral("their-id"), QStringLiteral("Re-paired Phone")));
         ASSERT_TRUE(spinUntil([&] { return pairIsPending(fixture); }));
-        EXPECT_EQ(fixture.server().state()->pairFingerprint, kPeerFingerprint);
+        EXPECT_EQ(fixture.server().state()->pairFingerprint, peerFingerprint());
         ASSERT_TRUE(shown.has_value());
         // Re-pairing: a new random id, the peer's id, the old name choice and rights.
         EXPECT_NE(shown->id, QStringLiteral("host-side-id"));
@@ -411,7 +416,7 @@ TEST(HostPairCandidate, TakesTheProvenFingerprintNotTheClaimedOne)
     // A stranger's body names the paired phone's fingerprint; its certificate is its own.
     PairDto request;
     request.info.alias = QStringLiteral("Stranger");
-    request.info.fingerprint = kPeerFingerprint;
+    request.info.fingerprint = peerFingerprint();
     request.pairId = QStringLiteral("their-id");
     const QString proven = otherClientIdentity().fingerprint;
 
@@ -424,7 +429,7 @@ TEST(HostPairCandidate, TakesTheProvenFingerprintNotTheClaimedOne)
 
     // The paired phone itself keeps what this device stored about it.
     const FavoriteDevice again = buildPairCandidate(
-        fixture.container(), request, kPeerFingerprint, QStringLiteral("10.0.0.9"), 41288);
+        fixture.container(), request, peerFingerprint(), QStringLiteral("10.0.0.9"), 41288);
     EXPECT_EQ(again.editedAlias, QStringLiteral("My Phone"));
     EXPECT_FALSE(again.allowWrite);
 }

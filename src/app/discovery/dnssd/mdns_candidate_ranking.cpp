@@ -105,11 +105,13 @@ QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses,
     return ranked;
 }
 
-QStringList probeOrder(
-    const QStringList& ranked, const QList<OwnNetwork>& ownNetworks, const std::optional<QString>& knownIp)
+QStringList probeOrder(const QStringList& ranked, const QList<OwnNetwork>& ownNetworks,
+    const std::optional<QString>& knownIp, const QStringList& linkAddresses)
 {
     QStringList first;
+    QStringList nearOnLink;
     QStringList near;
+    QStringList farOnLink;
     QStringList far;
     for (const QString& candidate : ranked) {
         const bool own
@@ -119,16 +121,17 @@ QStringList probeOrder(
         if (own) {
             continue;
         }
+        const bool onLink = linkAddresses.contains(candidate);
         if (knownIp && candidate == *knownIp) {
             first.append(candidate);
         } else if (std::any_of(ownNetworks.cbegin(), ownNetworks.cend(),
                        [&](const OwnNetwork& network) { return liesInNetwork(candidate, network); })) {
-            near.append(candidate);
+            (onLink ? nearOnLink : near).append(candidate);
         } else {
-            far.append(candidate);
+            (onLink ? farOnLink : far).append(candidate);
         }
     }
-    return first + near + far;
+    return first + nearOnLink + near + farOnLink + far;
 }
 
 } // namespace wendaro

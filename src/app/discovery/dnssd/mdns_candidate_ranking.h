@@ -23,9 +23,11 @@ QStringList rankCandidateAddresses(const std::optional<QString>& txtAddresses,
 // The order in which the ranked candidates are probed: never an address of this computer
 // (another computer on a bridge or tunnel of the same kind announces the same address, and a
 // probe there reaches this computer's own server), and the addresses in one of this
-// computer's own subnets before the others. The known address stays first; otherwise the
-// ranking's order holds within each group.
-QStringList probeOrder(
-    const QStringList& ranked, const QList<OwnNetwork>& ownNetworks, const std::optional<QString>& knownIp);
+// computer's own subnets before the others. The known address stays first. Within each
+// group the addresses the daemon found for the host on the link where the service was seen
+// come first (a tunnel's or a bridge's address may lie in one of this computer's subnets and
+// still lead nowhere); otherwise the ranking's order holds.
+QStringList probeOrder(const QStringList& ranked, const QList<OwnNetwork>& ownNetworks,
+    const std::optional<QString>& knownIp, const QStringList& linkAddresses = {});
 
 } // namespace wendaro

@@ -506,7 +506,8 @@ QCoro::Task<void> MdnsService::verifyEndpoints(
         recordEndpoint(service, *known, fingerprint, true);
         co_return;
     }
-    const QStringList probed = probeOrder(candidates, m_options.ownNetworks(), knownIp);
+    const QStringList probed
+        = probeOrder(candidates, m_options.ownNetworks(), knownIp, service.hostAddresses);
     QCoro::Task<std::optional<Device>> race = raceCandidates(probed, service.port, expected, run);
     const std::optional<Device> device = co_await std::move(race);
     if (!self || run != m_browseRun) {

@@ -257,8 +257,10 @@ QCoro::Task<> HttpConnection::run()
         onEnded();
     }
     // The last reference may be this one; let it go from the event loop, not from inside a
-    // signal of the socket that resumed this coroutine.
-    QTimer::singleShot(0, [self = std::move(m_self)] {});
+    // signal of the socket that resumed this coroutine. The queued call must not hold the
+    // reference itself: the application's teardown destroys queued calls it never ran under
+    // its event lock, and the connection's timer takes that lock again as it goes.
+    QTimer::singleShot(0, &m_timer, [this] { std::shared_ptr<HttpConnection> last = std::move(m_self); });
 }
 
 QCoro::Task<bool> HttpConnection::readHead()

@@ -6,8 +6,7 @@
 #include "core/records/files_api/file_root_dto.h"
 #include "core/records/files_api/rename_entry_request_dto.h"
 #include "hosting/checks/file_host_error_response.h"
-#include "hosting/checks/file_hosting_support.h"
-#include "hosting/checks/json_body.h"
+#include "hosting/checks/files_request_checks.h"
 #include "hosting/checks/location_check.h"
 #include "hosting/checks/pairing_check.h"
 #include "hosting/files/content_disposition.h"
@@ -67,32 +66,20 @@ template <class Work> QCoro::Task<HttpResponse> answeringFileHostErrors(Work wor
     co_return fileHostErrorResponse(*failure);
 }
 
-// A change request that passed its checks: the body and the device it acts as.
-template <class Dto> struct WriteRequest {
-    Dto body;
-    FavoriteDevice device;
-};
-
-// The checks of every change request after the platform check, in their order: the body,
-// the pairing with the write right, the writes limiter.
+// The checks of every change request, in their order: the beginning shared by the change
+// routes, then the writes limiter.
 template <class Dto>
-QCoro::Task<std::variant<WriteRequest<Dto>, HttpResponse>> checkWriteRequest(
-    ProviderContainer& container, HttpRequest& request, RateLimiter& writesLimiter)
+QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checkWriteRequest(ProviderContainer& container,
+    HttpRequest& request, RateLimiter& writesLimiter, std::function<void()> beforeBody = {})
 {
-    using Result = std::variant<WriteRequest<Dto>, HttpResponse>;
-    ParsedBody<Dto> parsed = co_await parsePairedJsonBody<Dto>(container, request, writesLimiter);
-    if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
-        co_return Result(*failure);
+    QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checking
+        = checkFilesChange<Dto>(container, request, writesLimiter, std::move(beforeBody));
+    std::variant<CheckedChange<Dto>, HttpResponse> checked = co_await checking;
+    if (std::holds_alternative<CheckedChange<Dto>>(checked)
+        && !writesLimiter.tryAcquire(request.remoteAddress())) {
+        co_return rateLimitResponse();
     }
-    Dto body = std::get<Dto>(std::move(parsed));
-    PairingCheckResult pairing = checkPairing(container, request, body.pairId, true, true, writesLimiter);
-    if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
-        co_return Result(*failure);
-    }
-    if (!writesLimiter.tryAcquire(request.remoteAddress())) {
-        co_return Result(rateLimitResponse());
-    }
-    co_return Result(WriteRequest<Dto> { std::move(body), std::get<FavoriteDevice>(std::move(pairing)) });
+    co_return std::move(checked);
 }
 
 } // namespace
@@ -152,13 +139,7 @@ void FilesApiController::expireUploadState()
 std::optional<HttpResponse> FilesApiController::checkReadLocation(
     HttpRequest& request, RateLimiter& limiter, bool allowEmpty, FavoriteDevice& device)
 {
-    if (isUriTooLong(request)) {
-        return uriTooLongResponse();
-    }
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        return unsupported;
-    }
-    PairingCheckResult pairing = checkPairingForRead(container(), request, limiter);
+    PairingCheckResult pairing = checkFilesRead(container(), request, limiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         return *failure;
     }
@@ -178,13 +159,7 @@ std::optional<HttpResponse> FilesApiController::checkReadLocation(
 
 QCoro::Task<HttpResponse> FilesApiController::handleRoots(HttpRequest& request)
 {
-    if (isUriTooLong(request)) {
-        co_return uriTooLongResponse();
-    }
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    PairingCheckResult pairing = checkPairingForRead(container(), request, m_readsLimiter);
+    PairingCheckResult pairing = checkFilesRead(container(), request, m_readsLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         co_return *failure;
     }
@@ -270,15 +245,12 @@ QCoro::Task<HttpResponse> FilesApiController::handleContent(HttpRequest& request
 
 QCoro::Task<HttpResponse> FilesApiController::handleCreateFolder(HttpRequest& request)
 {
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    std::variant<WriteRequest<CreateFolderRequestDto>, HttpResponse> checked
+    std::variant<CheckedChange<CreateFolderRequestDto>, HttpResponse> checked
         = co_await checkWriteRequest<CreateFolderRequestDto>(container(), request, m_writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;
     }
-    const auto& [body, device] = std::get<WriteRequest<CreateFolderRequestDto>>(checked);
+    const auto& [body, device] = std::get<CheckedChange<CreateFolderRequestDto>>(checked);
     co_return co_await answeringFileHostErrors([&]() -> QCoro::Task<HttpResponse> {
         const FileEntryDto entry = co_await createFolderOnHost(
             m_services.createSharedRootsAccess(), body.rootId, body.parentPath, body.name);
@@ -292,15 +264,12 @@ QCoro::Task<HttpResponse> FilesApiController::handleCreateFolder(HttpRequest& re
 
 QCoro::Task<HttpResponse> FilesApiController::handleRename(HttpRequest& request)
 {
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    std::variant<WriteRequest<RenameEntryRequestDto>, HttpResponse> checked
+    std::variant<CheckedChange<RenameEntryRequestDto>, HttpResponse> checked
         = co_await checkWriteRequest<RenameEntryRequestDto>(container(), request, m_writesLimiter);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;
     }
-    const auto& [body, device] = std::get<WriteRequest<RenameEntryRequestDto>>(checked);
+    const auto& [body, device] = std::get<CheckedChange<RenameEntryRequestDto>>(checked);
     co_return co_await answeringFileHostErrors([&]() -> QCoro::Task<HttpResponse> {
         const FileEntryDto entry = co_await renameEntryOnHost(
             m_services.createSharedRootsAccess(), body.rootId, body.path, body.newName);
@@ -315,16 +284,14 @@ QCoro::Task<HttpResponse> FilesApiController::handleRename(HttpRequest& request)
 
 QCoro::Task<HttpResponse> FilesApiController::handleDelete(HttpRequest& request)
 {
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    expireUploadState();
-    std::variant<WriteRequest<DeleteEntryRequestDto>, HttpResponse> checked
-        = co_await checkWriteRequest<DeleteEntryRequestDto>(container(), request, m_writesLimiter);
+    QCoro::Task<std::variant<CheckedChange<DeleteEntryRequestDto>, HttpResponse>> checking
+        = checkWriteRequest<DeleteEntryRequestDto>(
+            container(), request, m_writesLimiter, [this] { expireUploadState(); });
+    std::variant<CheckedChange<DeleteEntryRequestDto>, HttpResponse> checked = co_await checking;
     if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;
     }
-    const auto& [body, device] = std::get<WriteRequest<DeleteEntryRequestDto>>(checked);
+    const auto& [body, device] = std::get<CheckedChange<DeleteEntryRequestDto>>(checked);
 
     DeleteMode mode = m_services.useTrashForDeletes() ? DeleteMode::trash : DeleteMode::permanent;
     std::optional<DeleteRetryToken> presented;

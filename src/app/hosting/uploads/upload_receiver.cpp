@@ -6,8 +6,7 @@
 #include "core/records/files_api/prepare_upload_response_dto.h"
 #include "core/records/files_api/upload_conflict_dto.h"
 #include "hosting/checks/file_host_error_response.h"
-#include "hosting/checks/file_hosting_support.h"
-#include "hosting/checks/json_body.h"
+#include "hosting/checks/files_request_checks.h"
 #include "hosting/checks/pairing_check.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
@@ -162,21 +161,14 @@ QCoro::Task<std::shared_ptr<UploadSessionFile>> UploadReceiver::prepareFile(cons
 
 QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& request)
 {
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    m_expireState();
-    ParsedBody<PrepareUploadRequestDto> parsed
-        = co_await parsePairedJsonBody<PrepareUploadRequestDto>(m_container, request, m_writesLimiter);
-    if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
+    QCoro::Task<std::variant<CheckedChange<PrepareUploadRequestDto>, HttpResponse>> checking
+        = checkFilesChange<PrepareUploadRequestDto>(m_container, request, m_writesLimiter, m_expireState);
+    std::variant<CheckedChange<PrepareUploadRequestDto>, HttpResponse> checked = co_await checking;
+    if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;
     }
-    const PrepareUploadRequestDto body = std::get<PrepareUploadRequestDto>(std::move(parsed));
-    PairingCheckResult pairing = checkPairing(m_container, request, body.pairId, true, true, m_writesLimiter);
-    if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
-        co_return *failure;
-    }
-    const FavoriteDevice device = std::get<FavoriteDevice>(pairing);
+    const PrepareUploadRequestDto body = std::get<CheckedChange<PrepareUploadRequestDto>>(checked).body;
+    const FavoriteDevice device = std::get<CheckedChange<PrepareUploadRequestDto>>(checked).device;
 
     std::shared_ptr<UploadSession> continued;
     if (body.sessionId) {
@@ -365,18 +357,13 @@ QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
 
 QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& request)
 {
-    if (isUriTooLong(request)) {
-        co_return uriTooLongResponse();
-    }
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    m_expireState();
-    const std::optional<QString> pairId = request.queryParameter(QStringLiteral("pairId"));
-    PairingCheckResult pairing = checkPairing(m_container, request, pairId, true, true, m_writesLimiter);
+    PairingCheckResult pairing
+        = checkFilesContentChange(m_container, request, m_writesLimiter, m_expireState);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         co_return *failure;
     }
+    // The pairing check passed, so the query holds the pairId.
+    const std::optional<QString> pairId = request.queryParameter(QStringLiteral("pairId"));
     const QString sessionId = request.queryParameter(QStringLiteral("sessionId")).value_or(QString());
     const QString fileId = request.queryParameter(QStringLiteral("fileId")).value_or(QString());
     const std::optional<QString> token = request.queryParameter(QStringLiteral("token"));
@@ -486,19 +473,13 @@ void UploadReceiver::endSessionIfFinished(const std::shared_ptr<UploadSession>& 
 
 QCoro::Task<HttpResponse> UploadReceiver::handleUploadCancel(HttpRequest& request)
 {
-    if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
-        co_return *unsupported;
-    }
-    ParsedBody<CancelUploadRequestDto> parsed
-        = co_await parsePairedJsonBody<CancelUploadRequestDto>(m_container, request, m_writesLimiter);
-    if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
+    QCoro::Task<std::variant<CheckedChange<CancelUploadRequestDto>, HttpResponse>> checking
+        = checkFilesChange<CancelUploadRequestDto>(m_container, request, m_writesLimiter);
+    std::variant<CheckedChange<CancelUploadRequestDto>, HttpResponse> checked = co_await checking;
+    if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;
     }
-    const CancelUploadRequestDto body = std::get<CancelUploadRequestDto>(std::move(parsed));
-    PairingCheckResult pairing = checkPairing(m_container, request, body.pairId, true, true, m_writesLimiter);
-    if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
-        co_return *failure;
-    }
+    const CancelUploadRequestDto body = std::get<CheckedChange<CancelUploadRequestDto>>(checked).body;
     const bool canceled = co_await cancelUploadSession(body.sessionId, body.pairId);
     if (!canceled) {
         co_return sessionInvalidResponse();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/persistence/persistence_service.h"
+#include "screens/app/home_shell_state.h"
 
 #include <functional>
 #include <memory>
@@ -17,11 +18,15 @@ class AppRootModel : public QObject {
     QML_UNCREATABLE("The application owns the root")
     Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
     Q_PROPERTY(bool homeStarted READ homeStarted NOTIFY homeStartedChanged)
+    Q_PROPERTY(wendaro::HomeShellState* shell READ shell CONSTANT)
 public:
     explicit AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent = nullptr);
 
     bool showWelcome() const { return m_showWelcome; }
     bool homeStarted() const { return m_homeStarted; }
+    // The home shell's state, set before the views load.
+    HomeShellState* shell() const { return m_shell; }
+    void setShell(HomeShellState* shell) { m_shell = shell; }
 
     // Stores "welcome_completed", then uncovers the home shell.
     Q_INVOKABLE void finishWelcome();
@@ -44,6 +49,7 @@ private:
 
     std::shared_ptr<PersistenceService> m_persistence;
     std::function<QCoro::Task<void>()> m_afterHomeFirstFrame;
+    HomeShellState* m_shell = nullptr;
     bool m_showWelcome = false;
     bool m_homeFrameSeen = false;
     bool m_homeStarted = false;

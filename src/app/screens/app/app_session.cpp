@@ -16,15 +16,16 @@
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
 #include "screens/app/app_services.h"
+#include "screens/app/home_shell_state.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
-#include "screens/common/home_tab_notifier.h"
 #include "screens/common/screens_qml_module.h"
 #include "screens/devices/pair_request_dialog.h"
 #include "screens/home/pairing_prompts.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
+#include <QCoro/QCoroSignal>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -53,11 +54,7 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
 {
     QuitSequence::Hooks quitHooks;
     quitHooks.removeTray = [this]() { return m_tray->removeTray(); };
-    quitHooks.sendExitAnnouncement = [this]() -> QCoro::Task<void> {
-        if (m_container) {
-            co_await discoveryHooks().stopForQuit();
-        }
-    };
+    quitHooks.sendExitAnnouncement = [this]() { return sendExitAnnouncement(); };
     quitHooks.finishWrites = [this]() { return m_persistence->store().finishWrites(); };
     m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), std::move(quitHooks));
     TrayIconController::Actions trayActions;
@@ -133,9 +130,17 @@ bool AppSession::runAppView()
     m_translator = new TranslationProvider(localeSettings(), this);
     m_theme = new ThemeModel(settings, m_container->read(dynamicColorsProvider), this);
     m_root = new AppRootModel(m_persistence, this);
-    m_root->setAfterHomeFirstFrame([this] { return afterHomeFirstFrame(); });
     m_navigator = new AppNavigator(this);
     m_snackBar = new SnackBarService(this);
+    HomeShellState::Services shellServices;
+    shellServices.container = m_container.get();
+    shellServices.navigator = m_navigator;
+    shellServices.snackBar = m_snackBar;
+    shellServices.sleep = &m_sleepService;
+    shellServices.startupWork = [this] { return startHomeServices(); };
+    m_shell = new HomeShellState(std::move(shellServices), this);
+    m_root->setShell(m_shell);
+    m_root->setAfterHomeFirstFrame([this] { return m_shell->runStartStep(); });
     m_services = new AppServices({ m_theme, m_translator, m_root, this, m_navigator, m_snackBar }, this);
     installPairingPrompts(*m_container, *m_navigator, *m_snackBar);
     installPairRequestPage(*m_container, *m_navigator, *m_snackBar);
@@ -181,20 +186,33 @@ bool AppSession::runAppView()
     return true;
 }
 
-QCoro::Task<void> AppSession::afterHomeFirstFrame()
+QCoro::Task<void> AppSession::sendExitAnnouncement()
 {
-    m_container->read(homeTabProvider).dispatch(HomeTabAction { HomeTab::browse });
-    co_await startHomeServices();
-    registerSleepHandler(m_sleepService, [this](const QString& name) {
-        handleSleepEvent(
-            name, discoveryHooks(), [this] { m_sleepService.allowAppTermination(); },
-            [this] { m_sleepService.allowSleep(); });
-    });
-    m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
+    if (!m_container) {
+        co_return;
+    }
+    if (!m_shell || !m_shell->sleepHandlerRegistered()) {
+        co_await discoveryHooks().stopForQuit();
+        co_return;
+    }
+    // The quit goes through the shell's handler like the desktop's own quit report; the
+    // quit sequence bounds the wait.
+    auto allowed = std::make_shared<bool>(false);
+    const QMetaObject::Connection noting = connect(
+        &m_sleepService, &DesktopSleepService::terminationAllowed, this, [allowed] { *allowed = true; });
+    Q_EMIT m_sleepService.event(QString::fromLatin1(kTerminateAppEvent));
+    if (!*allowed) {
+        auto waiting = qCoro(&m_sleepService, &DesktopSleepService::terminationAllowed);
+        co_await waiting;
+    }
+    disconnect(noting);
 }
 
 QCoro::Task<void> AppSession::startHomeServices()
 {
+    if (!m_sleepWatcher) {
+        m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
+    }
     m_theme->applyThemeBrightness();
     co_await m_container->read(networkStateProvider).dispatch(StartNetworkMonitorAction {});
     try {

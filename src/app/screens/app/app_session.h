@@ -19,6 +19,7 @@
 namespace wendaro {
 
 class AppRootModel;
+class HomeShellState;
 class AppNavigator;
 class AppServices;
 class SnackBarService;
@@ -50,6 +51,7 @@ public:
     WindowEventsHandler* windowEvents() const { return m_windowEvents.get(); }
     DesktopSleepService& sleepService() { return m_sleepService; }
     AppRootModel* root() const { return m_root; }
+    HomeShellState* shell() const { return m_shell; }
     QQuickItem* view() const { return m_view; }
 
     // Ctrl+Q, the tray's "Quit", the session ending and SIGTERM.
@@ -58,8 +60,8 @@ public:
     Q_INVOKABLE void showWindow();
 
 private:
-    QCoro::Task<void> afterHomeFirstFrame();
     QCoro::Task<void> startHomeServices();
+    QCoro::Task<void> sendExitAnnouncement();
     QCoro::Task<void> toggleWindow();
     DiscoveryLifecycleHooks discoveryHooks();
     void assignWindowHooks();
@@ -79,6 +81,7 @@ private:
     TranslationProvider* m_translator = nullptr;
     ThemeModel* m_theme = nullptr;
     AppRootModel* m_root = nullptr;
+    HomeShellState* m_shell = nullptr;
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;
     AppServices* m_services = nullptr;

@@ -4,36 +4,267 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Wendaro.Screens
 
-// The home shell's frame; its tabs come with their own pages.
-Page {
+// The home shell: the five tabs behind a side bar on a wide window, behind an app bar, a
+// drawer and a bottom bar on a narrow one, with the tab's floating button.
+Item {
     id: home
-    background: Rectangle { color: App.theme.surface }
+    objectName: "homePage"
+    // Set when the shell is shown as a route (tests); the application's own otherwise.
+    property var route: null
+    readonly property var shell: route ? route.state : App.root.shell
+    readonly property bool compact: shell.compact
+    readonly property bool rtl: LayoutMirroring.enabled
+    readonly property real topInset: compact ? 56 : 0
+    readonly property real bottomInset: compact ? bottomBar.height : 0
 
-    header: ToolBar {
-        Material.background: App.theme.surfaceContainerHigh
-        Material.foreground: App.theme.onSurface
-        Label {
-            anchors.centerIn: parent
-            text: App.translator.scope.text("appName")
-            textFormat: Text.PlainText
-            font.pixelSize: 20
-            font.bold: true
+    Binding {
+        target: home.shell
+        property: "windowWidth"
+        value: home.width
+    }
+
+    BackgroundFill {
+        anchors.fill: parent
+    }
+
+    // The side bar of the wide layout, at the start edge.
+    Item {
+        id: sideBar
+        objectName: "sideBar"
+        visible: !home.compact
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        width: visible ? home.shell.sideBarWidth : 0
+
+        Flickable {
+            anchors.fill: parent
+            contentHeight: sideList.height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            HomeDestinationList {
+                id: sideList
+                width: sideBar.width
+                shell: home.shell
+                onChosen: index => home.shell.chooseDestination(index, false)
+            }
+        }
+        Rectangle {
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: 1
+            color: App.theme.outlineVariant
+            opacity: 0.5
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 16
-        AppLogo {
-            Layout.alignment: Qt.AlignHCenter
-            size: 96
+    StackLayout {
+        id: pages
+        objectName: "tabPages"
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: sideBar.right
+        anchors.right: parent.right
+        anchors.topMargin: home.topInset
+        anchors.bottomMargin: home.bottomInset
+        currentIndex: home.shell.currentTab
+
+        Repeater {
+            model: home.shell.tabs
+            delegate: Loader {
+                id: tabLoader
+                required property var modelData
+                required property int index
+                property bool shownOnce: false
+                readonly property bool current: home.shell.currentTab === index
+                objectName: "tab_" + modelData.view
+                // A tab's page is made when it is first shown and kept afterwards.
+                onCurrentChanged: if (current) shownOnce = true
+                Component.onCompleted: shownOnce = current
+                active: shownOnce
+                source: modelData.viewUrl
+                Connections {
+                    target: tabLoader.item
+                    ignoreUnknownSignals: true
+                    function onSelectionModeChanged(active) { home.shell.setRecentSelectionMode(active) }
+                    function onOpenBrowse() { home.shell.openBrowse() }
+                }
+            }
         }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: App.translator.scope.text("home.devices")
-            textFormat: Text.PlainText
-            color: App.theme.onSurfaceVariant
-            font.pixelSize: 16
+    }
+
+    // The compact layout's bars lie over the pages.
+    ToolBar {
+        id: appBar
+        objectName: "appBar"
+        visible: home.compact
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 56
+        Material.elevation: 0
+        background: Item {}
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            ToolButton {
+                objectName: "menuButton"
+                implicitWidth: 48
+                implicitHeight: 48
+                ToolTip.visible: hovered
+                ToolTip.text: App.translator.scope.text("home.menu")
+                contentItem: AppIcon { codePoint: 0xe5d2 }
+                onClicked: drawer.open()
+            }
+            Label {
+                objectName: "appBarTitle"
+                Layout.fillWidth: true
+                text: App.translator.scope.text(home.shell.tabs[home.shell.currentTab].labelKey)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 22
+                color: App.theme.onSurface
+            }
+            ToolButton {
+                objectName: "failureAction"
+                visible: home.shell.serverFailure
+                implicitWidth: 48
+                implicitHeight: 48
+                ToolTip.visible: hovered
+                ToolTip.text: App.translator.scope.text("server.failureTitle")
+                contentItem: AppIcon { codePoint: 0xe000; color: App.theme.error }
+                onClicked: home.shell.restartServer()
+            }
+            ToolButton {
+                objectName: "settingsAction"
+                visible: !home.shell.serverFailure
+                implicitWidth: 48
+                implicitHeight: 48
+                ToolTip.visible: hovered
+                ToolTip.text: App.translator.scope.text("home.settings")
+                contentItem: AppIcon { codePoint: 0xe8b8 }
+                onClicked: home.shell.chooseDestination(3, true)
+            }
         }
+    }
+
+    Rectangle {
+        id: bottomBar
+        objectName: "bottomBar"
+        visible: home.compact
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 80
+        color: "transparent"
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: home.shell.tabs.slice(0, 3)
+                delegate: AbstractButton {
+                    id: barItem
+                    required property var modelData
+                    readonly property bool selected: home.shell.bottomBarIndex === modelData.index
+                    objectName: "bottomItem_" + modelData.index
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    onClicked: home.shell.setHomeTab(modelData.index)
+                    contentItem: Column {
+                        spacing: 4
+                        topPadding: 12
+                        Rectangle {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: 64
+                            height: 32
+                            radius: 16
+                            color: barItem.selected ? App.theme.secondaryContainer
+                                 : barItem.hovered ? Qt.alpha(App.theme.onSurface, 0.08) : "transparent"
+                            AppIcon {
+                                anchors.centerIn: parent
+                                codePoint: barItem.selected ? barItem.modelData.selectedIcon : barItem.modelData.icon
+                                color: barItem.selected ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
+                            }
+                        }
+                        Label {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: App.translator.scope.text(barItem.modelData.labelKey)
+                            textFormat: Text.PlainText
+                            font.pixelSize: 12
+                            font.weight: barItem.selected ? Font.DemiBold : Font.Medium
+                            color: barItem.selected ? App.theme.onSurface : App.theme.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    RoundButton {
+        id: fab
+        objectName: "fab"
+        visible: home.shell.fabVisible
+        width: 56
+        height: 56
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 16
+        anchors.bottomMargin: home.bottomInset + 16
+        Material.background: App.theme.primaryContainer
+        Material.elevation: 3
+        ToolTip.visible: hovered
+        ToolTip.text: home.shell.fabTooltipKey.length > 0 ? App.translator.scope.text(home.shell.fabTooltipKey) : ""
+        contentItem: AppIcon {
+            codePoint: home.shell.fabIcon
+            color: App.theme.onPrimaryContainer
+        }
+        onClicked: home.shell.activateFab()
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "drawer"
+        width: Math.min(home.width * 0.85, 360)
+        height: home.height
+        edge: home.rtl ? Qt.RightEdge : Qt.LeftEdge
+        interactive: home.compact
+        background: Rectangle { color: App.theme.surfaceContainerLow }
+        Flickable {
+            anchors.fill: parent
+            contentHeight: drawerColumn.height
+            boundsBehavior: Flickable.StopAtBounds
+            Column {
+                id: drawerColumn
+                width: parent.width
+                Label {
+                    x: home.rtl ? parent.width - width - 28 : 28
+                    topPadding: 32
+                    bottomPadding: 16
+                    text: "Wendaro"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                    color: App.theme.onSurface
+                }
+                HomeDestinationList {
+                    width: parent.width
+                    shell: home.shell
+                    drawerForm: true
+                    onChosen: index => {
+                        drawer.close()
+                        home.shell.chooseDestination(index, true)
+                    }
+                }
+            }
+        }
+    }
+
+    // Warms the image cache with the logo at this screen's density.
+    Image {
+        visible: false
+        asynchronous: true
+        source: home.shell.startupFinished ? home.shell.appIconSource(Screen.devicePixelRatio) : ""
     }
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "screens/browse/browse_entries.h"
+
+#include <functional>
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+namespace wendaro {
+
+// The computers' cards of one section of the Browse tab.
+class BrowseCardsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the Browse tab")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        keyRole = Qt::UserRole + 1,
+        titleRole,
+        modelTextRole,
+        addressRole,
+        pairedRole,
+        busyRole,
+        iconCodeRole,
+        thisDeviceRole,
+    };
+    // Whether the card of that key is being opened.
+    using BusyTest = std::function<bool(const QString& key)>;
+
+    explicit BrowseCardsModel(BusyTest isBusy, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_entries.size()); }
+    const QList<BrowseEntry>& entries() const { return m_entries; }
+    // The card's key: its fingerprint, "this_device" for this computer.
+    static QString keyOf(const BrowseEntry& entry);
+    // The title: the shown name, and " *" after the name of a computer not paired.
+    static QString titleOf(const BrowseEntry& entry);
+
+    void reset(QList<BrowseEntry> entries);
+    // The busy marks changed.
+    void refreshBusy();
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    BusyTest m_isBusy;
+    QList<BrowseEntry> m_entries;
+};
+
+} // namespace wendaro

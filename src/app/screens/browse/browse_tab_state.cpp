@@ -1,0 +1,193 @@
+#include "screens/browse/browse_tab_state.h"
+
+#include "core/paired/favorite_devices_notifier.h"
+#include "core/settings/settings_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "discovery/pairing/client_this_device.h"
+#include "discovery/scans/discovery_controller.h"
+#include "hosting/checks/file_hosting_support.h"
+#include "hosting/local/local_browse_session.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace wendaro {
+
+namespace {
+
+const QString kThisDeviceKey = QStringLiteral("this_device");
+
+bool thisDeviceCanHost(ProviderContainer& container)
+{
+    return isFileHostingSupported()
+        && isHostingDeviceType(container.read(thisDeviceProvider).state().deviceType);
+}
+
+} // namespace
+
+BrowseTabState::BrowseTabState(ProviderContainer& container, SnackBarService& snackBar,
+    PushFileBrowser pushFileBrowser, PushSharedFolders pushSharedFolders, QObject* parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_pushFileBrowser(pushFileBrowser)
+    , m_pushSharedFolders(std::move(pushSharedFolders))
+    , m_opener(container, snackBar, std::move(pushFileBrowser))
+    , m_visible([this](const QString& key) { return isBusy(key); })
+    , m_hidden([this](const QString& key) { return isBusy(key); })
+    , m_canHost(thisDeviceCanHost(container))
+    , m_hiddenTypes(deviceTypesInMask(container.read(settingsProvider).state().hideDeviceTypes))
+{
+    const auto rebuildOnChange = [this](const auto&) { rebuild(); };
+    container.read(favoriteDevicesProvider).watch(this, rebuildOnChange);
+    container.read(nearbyDevicesProvider).watch(this, rebuildOnChange);
+    container.read(thisDeviceProvider).watch(this, rebuildOnChange);
+    container.read(settingsProvider).watch(this, [this](const SettingsState& settings) {
+        m_hiddenTypes = deviceTypesInMask(settings.hideDeviceTypes);
+        rebuild();
+    });
+    connect(&m_opener, &PairedDeviceOpener::busyKeysChanged, this, &BrowseTabState::refreshBusy);
+    rebuild();
+}
+
+bool BrowseTabState::scanning() const
+{
+    return m_container.read(nearbyDevicesProvider).state().scanningNow;
+}
+
+QVariantList BrowseTabState::filterTypes() const
+{
+    QVariantList types { int(DeviceType::mac), int(DeviceType::windows), int(DeviceType::linux) };
+    if (m_canHost)
+        types.append(int(DeviceType::thisDevice));
+    return types;
+}
+
+QString BrowseTabState::helpUrl() const
+{
+#ifdef WENDARO_GUIDE_URL
+    return QStringLiteral(WENDARO_GUIDE_URL);
+#else
+    return {};
+#endif
+}
+
+bool BrowseTabState::isBusy(const QString& key) const
+{
+    return key == kThisDeviceKey ? m_thisDeviceBusy : m_opener.isBusy(key);
+}
+
+bool BrowseTabState::isTypeHidden(int type) const
+{
+    return m_hiddenTypes.contains(DeviceType(type));
+}
+
+void BrowseTabState::toggleHiddenType(int type)
+{
+    const DeviceType flipped = DeviceType(type);
+    if (m_hiddenTypes.contains(flipped))
+        m_hiddenTypes.removeAll(flipped);
+    else
+        m_hiddenTypes.append(flipped);
+    rebuild();
+    m_container.read(settingsProvider).setHideDeviceTypes(m_hiddenTypes);
+}
+
+void BrowseTabState::toggleShowMore()
+{
+    m_showMore = !m_showMore;
+    Q_EMIT changed();
+}
+
+void BrowseTabState::rescan()
+{
+    m_container.read(discoveryControllerProvider).forceSmartScan();
+}
+
+void BrowseTabState::rebuild()
+{
+    const SettingsState& settings = m_container.read(settingsProvider).state();
+    const BrowseEntries entries = browseEntries(m_container.read(nearbyDevicesProvider).orderedDevices(),
+        m_container.read(favoriteDevicesProvider).state(), m_hiddenTypes, settings.hideUnpaired, m_canHost);
+    QList<BrowseEntry> visible = entries.visible;
+    QList<BrowseEntry> hidden = entries.hidden;
+    if (entries.thisDeviceListed) {
+        const BrowseEntry thisDevice = thisDeviceEntry(m_container.read(thisDeviceProvider).state());
+        (entries.thisDeviceHidden ? hidden : visible).append(thisDevice);
+    }
+    m_visibleCount = entries.visibleCount();
+    m_visible.reset(std::move(visible));
+    m_hidden.reset(std::move(hidden));
+    Q_EMIT changed();
+}
+
+void BrowseTabState::refreshBusy()
+{
+    m_visible.refreshBusy();
+    m_hidden.refreshBusy();
+}
+
+const BrowseEntry* BrowseTabState::entryOf(const QString& key) const
+{
+    for (const BrowseCardsModel* model : { &m_visible, &m_hidden }) {
+        for (const BrowseEntry& entry : model->entries()) {
+            if (BrowseCardsModel::keyOf(entry) == key)
+                return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void BrowseTabState::open(const QString& key)
+{
+    if (key == kThisDeviceKey) {
+        openThisDevice();
+        return;
+    }
+    if (const BrowseEntry* entry = entryOf(key))
+        openEntry(*entry);
+}
+
+QCoro::Task<void> BrowseTabState::openEntry(BrowseEntry entry)
+{
+    auto opened = m_opener.openPairedDevice(BrowseDeviceCard { entry.favorite, entry.device, entry.paired });
+    co_await opened;
+}
+
+QCoro::Task<void> BrowseTabState::openThisDevice()
+{
+    if (m_thisDeviceBusy)
+        co_return;
+    m_thisDeviceBusy = true;
+    refreshBusy();
+    const QPointer<BrowseTabState> self(this);
+    ProviderContainer& container = m_container;
+    const PushFileBrowser pushFileBrowser = m_pushFileBrowser;
+    const PushSharedFolders pushSharedFolders = m_pushSharedFolders;
+    // Whatever way this ends, the card is free again while the tab is shown.
+    const auto release = qScopeGuard([self] {
+        if (self) {
+            self->m_thisDeviceBusy = false;
+            self->refreshBusy();
+        }
+    });
+    auto opening = openLocalBrowseSession(container);
+    BrowseSession session = co_await opening;
+    if (!self)
+        co_return;
+    if (session.roots.isEmpty()) {
+        if (!pushSharedFolders)
+            co_return;
+        auto sharing = pushSharedFolders();
+        co_await sharing;
+        if (!self)
+            co_return;
+        auto reopening = openLocalBrowseSession(container);
+        session = co_await reopening;
+        if (session.roots.isEmpty())
+            co_return;
+    }
+    auto browsing = pushFileBrowser(std::move(session));
+    co_await browsing;
+}
+
+} // namespace wendaro

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/files/browse_session.h"
+#include "core/providers/provider_container.h"
+#include "screens/browse/browse_cards_model.h"
+#include "screens/common/snack_bar_service.h"
+#include "screens/home/paired_device_opener.h"
+
+#include <functional>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <QVariantList>
+
+namespace wendaro {
+
+// The Browse tab: the computers discovery sees, paired or not, and this computer when it can
+// share folders; what the filters hide waits in a section at the end. A tap pairs with a
+// computer, or opens the file browser on its shared folders.
+class BrowseTabState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the home shell")
+    Q_PROPERTY(wendaro::BrowseCardsModel* visibleCards READ visibleCards CONSTANT)
+    Q_PROPERTY(wendaro::BrowseCardsModel* hiddenCards READ hiddenCards CONSTANT)
+    Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    Q_PROPERTY(bool showPlaceholder READ showPlaceholder NOTIFY changed)
+    Q_PROPERTY(bool showMore READ showMore NOTIFY changed)
+    Q_PROPERTY(bool canHost READ canHost CONSTANT)
+    Q_PROPERTY(QVariantList filterTypes READ filterTypes CONSTANT)
+    Q_PROPERTY(QString helpUrl READ helpUrl CONSTANT)
+public:
+    using PushFileBrowser = PairedDeviceOpener::PushFileBrowser;
+    // Pushes the shared-folders page and completes once it was closed.
+    using PushSharedFolders = std::function<QCoro::Task<void>()>;
+
+    BrowseTabState(ProviderContainer& container, SnackBarService& snackBar, PushFileBrowser pushFileBrowser,
+        PushSharedFolders pushSharedFolders, QObject* parent = nullptr);
+
+    BrowseCardsModel* visibleCards() { return &m_visible; }
+    BrowseCardsModel* hiddenCards() { return &m_hidden; }
+    bool scanning() const;
+    // While nothing is listed or a scan runs.
+    bool showPlaceholder() const { return m_visibleCount == 0 || scanning(); }
+    bool showMore() const { return m_showMore; }
+    bool canHost() const { return m_canHost; }
+    // The types the filter menu offers, as DeviceType indexes.
+    QVariantList filterTypes() const;
+    // The online guide; empty when this build names none.
+    QString helpUrl() const;
+    bool isBusy(const QString& key) const;
+
+    Q_INVOKABLE bool isTypeHidden(int type) const;
+    // Flips the type in the filter and stores the whole filter.
+    Q_INVOKABLE void toggleHiddenType(int type);
+    Q_INVOKABLE void toggleShowMore();
+    Q_INVOKABLE void rescan();
+    Q_INVOKABLE void open(const QString& key);
+
+    QCoro::Task<void> openEntry(BrowseEntry entry);
+    QCoro::Task<void> openThisDevice();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void rebuild();
+    void refreshBusy();
+    const BrowseEntry* entryOf(const QString& key) const;
+
+    ProviderContainer& m_container;
+    PushFileBrowser m_pushFileBrowser;
+    PushSharedFolders m_pushSharedFolders;
+    PairedDeviceOpener m_opener;
+    BrowseCardsModel m_visible;
+    BrowseCardsModel m_hidden;
+    bool m_canHost;
+    bool m_showMore = false;
+    bool m_thisDeviceBusy = false;
+    int m_visibleCount = 0;
+    QList<DeviceType> m_hiddenTypes;
+};
+
+} // namespace wendaro

@@ -1,0 +1,287 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Wendaro.Screens
+
+// The Browse tab: the computers to browse, a placeholder while none is listed or a scan runs,
+// and what the filters hide in a section at the end.
+Item {
+    id: tab
+    objectName: "browseTab"
+    // A BrowseTabState: set by the home shell, or the state of the route that shows the tab on
+    // its own.
+    property var route: null
+    property var tabState: route ? route.state : null
+    readonly property bool wide: width >= 700
+    readonly property real contentWidth: Math.max(0, Math.min(width - 32, 500))
+    readonly property bool cardStyle: wide || contentWidth >= 500
+    readonly property real sideInset: cardStyle ? Math.max(0, (width - contentWidth) / 2 - 16) : 0
+
+    component ComputerCard: DeviceCardFrame {
+        id: card
+        required property int index
+        required property string cardKey
+        required property string title
+        required property string modelText
+        required property string address
+        required property bool paired
+        required property bool busy
+        required property int iconCode
+        objectName: "card_" + cardKey
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        Layout.rightMargin: 16
+        Layout.bottomMargin: 10
+        iconCode: card.iconCode
+        backgroundColor: paired ? App.theme.elevatedSecondaryContainer : App.theme.elevatedSurfaceContainer
+        watermarkCode: 0xe2c7 // folder_open
+        tappable: !busy
+        onTapped: tab.tabState.open(cardKey)
+        title: Label {
+            width: parent.width
+            text: card.title
+            textFormat: Text.PlainText
+            font.pixelSize: 28
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        trailing: BusyIndicator {
+            visible: card.busy
+            running: card.busy
+            width: 34
+            height: 34
+            padding: 6
+        }
+        body: Flow {
+            width: parent.width
+            y: Math.max(0, (60 - height) / 2)
+            spacing: 10
+            Label {
+                text: card.modelText
+                textFormat: Text.PlainText
+                color: App.theme.onSurfaceVariant
+            }
+            Label {
+                text: card.address
+                textFormat: Text.PlainText
+                color: App.theme.onSurfaceVariant
+            }
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "browseList"
+        anchors.fill: parent
+        anchors.leftMargin: tab.sideInset
+        anchors.rightMargin: tab.sideInset
+        contentHeight: column.implicitHeight + (tab.wide ? 16 : 0)
+        boundsBehavior: Flickable.DragOverBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        onDragEnded: if (contentY < -40 && tab.tabState) tab.tabState.rescan()
+
+        ColumnLayout {
+            id: column
+            width: list.width
+            y: tab.wide ? 8 : 0
+            spacing: 0
+
+            // The hint card.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 8
+                Layout.bottomMargin: 12
+                implicitHeight: hintRow.implicitHeight + 32
+                radius: 16
+                color: App.theme.surface
+                border.width: 2
+                border.color: Qt.alpha(App.theme.outlineVariant, App.theme.dark ? 0.45 : 0.55)
+                RowLayout {
+                    id: hintRow
+                    x: 16
+                    y: 16
+                    width: parent.width - 32
+                    spacing: 12
+                    AppIcon { codePoint: 0xe88e; color: App.theme.primary }
+                    Label {
+                        Layout.fillWidth: true
+                        text: App.translator.scope.text("devices.selectDeviceHint")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: App.theme.onSurfaceVariant
+                    }
+                }
+            }
+
+            // The header: title, rescan and the type filter.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 8
+                Label {
+                    Layout.fillWidth: true
+                    text: App.translator.scope.text("devices.nearbyDevices")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 18
+                    font.weight: Font.DemiBold
+                }
+                ToolButton {
+                    objectName: "rescanButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: App.translator.scope.text("common.refresh")
+                    onClicked: tab.tabState.rescan()
+                    contentItem: Item {
+                        implicitWidth: 24
+                        implicitHeight: 24
+                        AppIcon {
+                            anchors.centerIn: parent
+                            visible: !(tab.tabState && tab.tabState.scanning)
+                            codePoint: 0xe5d5
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            width: 24
+                            height: 24
+                            padding: 0
+                            running: tab.tabState !== null && tab.tabState.scanning
+                            visible: running
+                        }
+                    }
+                }
+                ToolButton {
+                    id: filterButton
+                    objectName: "filterButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: App.translator.scope.text("devices.filterDevices")
+                    contentItem: AppIcon { codePoint: 0xef4f } // filter_list
+                    onClicked: filterMenu.open()
+                    Menu {
+                        id: filterMenu
+                        y: filterButton.height
+                        Repeater {
+                            model: tab.tabState ? tab.tabState.filterTypes : []
+                            delegate: MenuItem {
+                                required property int modelData
+                                objectName: "filterType" + modelData
+                                checkable: true
+                                checked: tab.tabState && !tab.tabState.isTypeHidden(modelData)
+                                text: ScreenUtils.deviceTypeLabel(modelData)
+                                // The menu stays open; the item shows its new mark at once.
+                                onTriggered: {
+                                    tab.tabState.toggleHiddenType(modelData)
+                                    checked = !tab.tabState.isTypeHidden(modelData)
+                                    filterMenu.open()
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The placeholder while nothing is listed or a scan runs.
+            DeviceCardFrame {
+                id: placeholder
+                objectName: "devicePlaceholder"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 10
+                visible: tab.tabState !== null && tab.tabState.showPlaceholder
+                backgroundColor: Qt.alpha(App.theme.surfaceContainerHighest, 0.3)
+                title: Rectangle {
+                    width: Math.min(parent.width, 230)
+                    height: 34
+                    radius: 5
+                    color: Qt.alpha(App.theme.onSurface, 0.07)
+                }
+                body: Row {
+                    y: 18
+                    spacing: 10
+                    Rectangle { width: 70; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
+                    Rectangle { width: 100; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
+                }
+                Rectangle {
+                    x: 16
+                    y: 20
+                    width: 40
+                    height: 40
+                    radius: 20
+                    color: Qt.alpha(App.theme.onSurface, 0.07)
+                }
+                LoadingHighlight {
+                    anchors.fill: parent
+                    enabled: tab.tabState !== null && tab.tabState.scanning
+                }
+            }
+
+            Repeater {
+                model: tab.tabState ? tab.tabState.visibleCards : null
+                delegate: ComputerCard {}
+            }
+
+            ToolButton {
+                objectName: "showMoreToggle"
+                Layout.alignment: Qt.AlignHCenter
+                ToolTip.visible: hovered
+                ToolTip.text: tab.tabState && tab.tabState.showMore ? App.translator.scope.text("common.showLess")
+                                                                    : App.translator.scope.text("common.showMore")
+                contentItem: AppIcon { codePoint: tab.tabState && tab.tabState.showMore ? 0xe5ce : 0xe5cf }
+                onClicked: {
+                    tab.tabState.toggleShowMore()
+                    if (tab.tabState.showMore)
+                        scrollToEnd.restart()
+                }
+            }
+            Item { implicitHeight: 10 }
+
+            ColumnLayout {
+                objectName: "hiddenSection"
+                Layout.fillWidth: true
+                visible: tab.tabState !== null && tab.tabState.showMore
+                spacing: 0
+                Repeater {
+                    model: tab.tabState ? tab.tabState.hiddenCards : null
+                    delegate: ComputerCard {}
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.topMargin: 5
+                    Layout.bottomMargin: 5
+                    horizontalAlignment: Text.AlignHCenter
+                    text: App.translator.scope.text("devices.browseListHelp")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.6
+                    font.pixelSize: 12
+                    color: App.theme.mutedText
+                }
+                Button {
+                    objectName: "needHelpButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 10
+                    flat: true
+                    visible: tab.tabState !== null && tab.tabState.helpUrl.length > 0
+                    text: App.translator.scope.text("devices.needHelp")
+                    onClicked: Qt.openUrlExternally(tab.tabState.helpUrl)
+                }
+            }
+        }
+
+        SequentialAnimation {
+            id: scrollToEnd
+            PauseAnimation { duration: 200 }
+            NumberAnimation {
+                target: list
+                property: "contentY"
+                to: Math.max(0, list.contentHeight - list.height)
+                duration: 700
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+}

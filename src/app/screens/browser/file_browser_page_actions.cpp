@@ -1,0 +1,154 @@
+#include "screens/browser/file_browser_page_actions.h"
+
+#include "core/settings/settings_notifier.h"
+#include "screens/browser/file_browser_page_state.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+
+namespace wendaro {
+
+// The page as its actions see it. Entries an action changed come back with the listing
+// that follows every change; what is to be scrolled to waits for that listing.
+class FileBrowserPageActions::PageHost : public FileBrowserActionsHost {
+public:
+    PageHost(FileBrowserPageState& page, ProviderContainer& container)
+        : m_page(page)
+        , m_container(container)
+    {
+    }
+
+    bool isMounted() const override { return m_page.isMounted(); }
+    bool isClosing() const override { return m_page.closing(); }
+    BrowserPlace currentPlace() const override
+    {
+        const BrowserLocation& location = m_page.currentLocation();
+        return BrowserPlace { location.rootId, location.relativePath };
+    }
+    QList<FileRootDto> roots() const override { return m_page.roots(); }
+    bool canWrite() const override { return m_page.canWrite(); }
+    bool deletesUseTrash() const override { return m_page.deletesUseTrash(); }
+    bool openFilesWithSingleClick() const override
+    {
+        return m_container.read(settingsProvider).state().openFilesWithSingleClick;
+    }
+    bool selectionMode() const override { return m_page.selectionMode(); }
+    void toggleSelection(const FileEntryDto& entry) override { m_page.toggleEntrySelection(entryKey(entry)); }
+    QList<FileEntryDto> selectedVisibleEntries() const override { return m_page.selectedEntries(); }
+    std::optional<FileEntryDto> findShownEntry(const QString& key) const override
+    {
+        return m_page.visibleEntry(key);
+    }
+    std::optional<QString> openingEntryKey() const override
+    {
+        return m_page.isOpeningFolder() ? std::optional<QString>(m_page.openingEntryKey()) : std::nullopt;
+    }
+    void enterFolder(const FileRootDto& root, const QString& relativePath, const QString& title,
+        const QString& key) override
+    {
+        m_page.enterFolder(root, relativePath, title, key);
+    }
+    QCoro::Task<void> loadDirectory() override
+    {
+        const QPointer<FileBrowserPageState> page(&m_page);
+        auto load = m_page.loadDirectory();
+        co_await load;
+        if (page && m_pendingReveal && m_page.visibleEntry(*m_pendingReveal)) {
+            m_page.revealEntry(*m_pendingReveal, true);
+        }
+        if (page) {
+            m_pendingReveal.reset();
+        }
+    }
+    void replaceEntry(const QString&, const FileEntryDto&) override { }
+    void appendEntry(const FileEntryDto&) override { }
+    void removeEntries(const QSet<QString>& keys) override
+    {
+        for (const QString& key : keys) {
+            if (m_page.isSelected(key)) {
+                m_page.toggleEntrySelection(key);
+            }
+        }
+    }
+    void revealEntry(const QString& key, bool showBars) override
+    {
+        if (m_page.visibleEntry(key)) {
+            m_page.revealEntry(key, showBars);
+        } else {
+            m_pendingReveal = key;
+        }
+    }
+
+private:
+    FileBrowserPageState& m_page;
+    ProviderContainer& m_container;
+    std::optional<QString> m_pendingReveal;
+};
+
+FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, ProviderContainer& container)
+    : m_host(std::make_unique<PageHost>(page, container))
+    , m_uploadPageOpener(std::make_shared<UploadPageOpener>())
+{
+    const QPointer<FileBrowserPageState> shown(&page);
+    DownloadedFileActionsHooks hooks;
+    hooks.isShown = [shown] { return shown && shown->isMounted(); };
+    hooks.showError = [shown](QString text) {
+        if (shown && shown->snackBar()) {
+            shown->snackBar()->showErrorSnackBar(text);
+        }
+    };
+    hooks.clearSelection = [shown] {
+        if (shown) {
+            shown->clearSelection();
+        }
+    };
+    FileBrowserActionsDeps deps;
+    deps.source = page.source();
+    deps.downloads = &page.downloads();
+    deps.fileActions
+        = std::make_shared<DownloadedFileActions>(page.source(), page.downloads(), page.roots(), hooks);
+    deps.navigator = &page.navigator();
+    deps.snackBar = page.snackBar();
+    deps.openUploadPage
+        = [opener = m_uploadPageOpener](UploadPageRequest request) -> QCoro::Task<QList<FileEntryDto>> {
+        if (!*opener) {
+            for (const UploadSourceFilePtr& item : request.items) {
+                auto release = item->release();
+                co_await release;
+            }
+            co_return QList<FileEntryDto>();
+        }
+        auto open = (*opener)(std::move(request));
+        co_return co_await open;
+    };
+    m_actions = std::make_unique<FileBrowserActions>(std::move(deps), *m_host);
+
+    BrowserFileDragDeps dragDeps;
+    dragDeps.source = page.source();
+    dragDeps.downloads = &page.downloads();
+    if (page.isLocal()) {
+        dragDeps.holdLocalFile = sharedRootsDragFileHolder(container);
+    }
+    m_fileDrag = std::make_unique<BrowserFileDrag>(std::move(dragDeps), *m_host);
+    QQmlEngine::setObjectOwnership(m_actions.get(), QQmlEngine::CppOwnership);
+    QQmlEngine::setObjectOwnership(m_fileDrag.get(), QQmlEngine::CppOwnership);
+
+    FileBrowserActions* actions = m_actions.get();
+    QObject::connect(
+        &page, &FileBrowserPageState::fileActivated, actions, &FileBrowserActions::openEntryByKey);
+    QObject::connect(
+        &page, &FileBrowserPageState::createFolderRequested, actions, &FileBrowserActions::createFolderHere);
+    QObject::connect(&page, &FileBrowserPageState::addFilesRequested, actions, &FileBrowserActions::addFiles);
+    QObject::connect(&page, &FileBrowserPageState::locationChanged, actions, &FileBrowserActions::changed);
+    QObject::connect(&page, &FileBrowserPageState::listingChanged, actions, &FileBrowserActions::changed);
+    QObject::connect(&page, &FileBrowserPageState::selectionChanged, actions, &FileBrowserActions::changed);
+}
+
+FileBrowserPageActions::~FileBrowserPageActions() = default;
+
+void FileBrowserPageActions::setUploadPageOpener(UploadPageOpener opener)
+{
+    *m_uploadPageOpener = std::move(opener);
+}
+
+} // namespace wendaro

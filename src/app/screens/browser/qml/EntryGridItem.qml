@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Controls
+import Wendaro.Screens
+
+// One entry of the grid as a square tile: a folder's icon, or a file's size, extension and
+// name; a downloading file shows its progress instead.
+Item {
+    id: tile
+    required property var page
+    required property int index
+    required property string key
+    required property string name
+    required property bool isFolder
+    required property string badge
+    required property string sizeText
+    required property bool selected
+    required property bool focused
+    required property int downloadStatus
+    required property real progress
+    required property string percentText
+    required property bool folderDownloading
+    required property int trailing
+
+    objectName: "entryTile_" + name
+
+    ItemDelegate {
+        id: card
+        anchors.fill: parent
+        anchors.margins: 4
+        padding: 8
+        background: Rectangle {
+            radius: 12
+            color: tile.selected ? Qt.alpha(App.theme.primary, App.theme.dark ? 0.24 : 0.16)
+                 : card.hovered ? Qt.alpha(App.theme.onSurface, 0.08) : App.theme.surfaceContainerLow
+            border.width: tile.focused ? 3 : 0
+            border.color: App.theme.primary
+        }
+        contentItem: Item {
+            Label {
+                anchors.top: parent.top
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width - 80
+                visible: !tile.isFolder
+                horizontalAlignment: Text.AlignHCenter
+                text: tile.sizeText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: App.theme.onSurfaceVariant
+            }
+            AppIcon {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -10
+                visible: tile.isFolder
+                codePoint: 0xe2c7
+                size: Math.min(parent.width, parent.height) * 0.45
+                color: App.theme.primary
+            }
+            Text {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -6
+                width: parent.width - 16
+                visible: !tile.isFolder && tile.downloadStatus !== FileBrowserEntryModel.Downloading
+                text: tile.badge
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                font.bold: true
+                font.pixelSize: 28
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                color: App.theme.onSurface
+            }
+            DownloadProgressRing {
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: -6
+                diameter: 76
+                visible: !tile.isFolder && tile.downloadStatus === FileBrowserEntryModel.Downloading
+                progress: tile.progress
+                percentText: tile.percentText
+            }
+            Label {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: tile.name
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: App.theme.onSurface
+            }
+            BusyIndicator {
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
+                width: 20
+                height: 20
+                visible: tile.folderDownloading
+                running: visible
+            }
+            AppIcon {
+                anchors.top: parent.top
+                anchors.left: parent.left
+                visible: tile.downloadStatus === FileBrowserEntryModel.Completed
+                      || tile.downloadStatus === FileBrowserEntryModel.Failed
+                codePoint: tile.downloadStatus === FileBrowserEntryModel.Failed ? 0xe000 : 0xe86c
+                size: 18
+                color: tile.downloadStatus === FileBrowserEntryModel.Failed ? App.theme.error : App.theme.primary
+            }
+        }
+        onClicked: {
+            tile.page.pageFocusRequested()
+            tile.page.openEntry(tile.key)
+        }
+        onPressAndHold: tile.page.longPressEntry(tile.key)
+    }
+    EntryTrailingControl {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 4
+        page: tile.page
+        entryKey: tile.key
+        trailing: tile.trailing
+        selected: tile.selected
+    }
+}

@@ -1,0 +1,467 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Wendaro.Screens
+
+// The file browser: the top bar in its three modes, the breadcrumb bar, the entries as a
+// list or a grid, the bottom action bar, the view toggle and the back-to-top button.
+FocusScope {
+    id: pageView
+    objectName: "fileBrowserPage"
+    required property var route
+    readonly property var page: route.state
+
+    EntryActionsMenu {
+        id: entryActionsMenu
+        actions: pageView.page.actions
+    }
+    Connections {
+        target: pageView.page
+        function onEntryMenuRequested(key, anchor) {
+            entryActionsMenu.openFor(key, anchor)
+        }
+    }
+    readonly property bool wide: width >= 700 || layout.contentWidth >= 500
+    readonly property var layout: ScreenUtils.contentLayout(width)
+    readonly property var entryView: page.gridView ? gridLoader.item : listLoader.item
+    anchors.fill: parent
+    focus: true
+    // The route host's loader holds no focus of its own: the page takes the keyboard itself.
+    Component.onCompleted: keyHandle.forceActiveFocus()
+
+    Binding { target: pageView.page; property: "rightToLeft"; value: pageView.LayoutMirroring.enabled }
+    Binding { target: pageView.page; property: "viewportWidth"; value: pageView.width }
+    Binding { target: pageView.page; property: "viewportHeight"; value: body.height }
+
+    Connections {
+        target: pageView.page
+        function onFilterFocusRequested() { filterField.forceActiveFocus() }
+        function onPageFocusRequested() { keyHandle.forceActiveFocus() }
+        function onListOffsetRequested(offset) {
+            const view = pageView.entryView
+            if (!view)
+                return
+            const top = view.originY
+            const bottom = Math.max(top, top + view.contentHeight - view.height)
+            view.contentY = Math.max(top, Math.min(bottom, top + offset))
+        }
+        function onScrollToIndexRequested(index, key) {
+            const view = pageView.entryView
+            if (view)
+                view.positionViewAtIndex(index, page.gridView ? GridView.Contain : ListView.Contain)
+            pageView.page.revealDone(key)
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: App.theme.surface
+    }
+
+    // The page's own focus handle: keys reach the state from here.
+    Item {
+        id: keyHandle
+        objectName: "browserKeyHandle"
+        focus: true
+        Keys.onPressed: function (event) {
+            event.accepted = pageView.page.handleKey(event.key, event.modifiers, event.text,
+                                                     event.isAutoRepeat, keyHandle.activeFocus)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Top bar
+        ToolBar {
+            id: topBar
+            objectName: "browserTopBar"
+            Layout.fillWidth: true
+            Material.background: App.theme.surface
+            Material.elevation: 0
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+                visible: !pageView.page.filterVisible && !pageView.page.selectionMode
+                ToolButton {
+                    id: sortButton
+                    objectName: "sortButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: App.translator.scope.text("browser.sort")
+                    contentItem: AppIcon { codePoint: 0xe164 }
+                    onClicked: sortMenu.open()
+                    Menu {
+                        id: sortMenu
+                        objectName: "sortMenu"
+                        Repeater {
+                            model: ["browser.sortName", "browser.sortDate", "browser.sortSize", "browser.sortType"]
+                            delegate: MenuItem {
+                                required property int index
+                                required property string modelData
+                                objectName: "sortItem" + index
+                                text: App.translator.scope.text(modelData)
+                                icon.source: ""
+                                checkable: true
+                                checked: pageView.page.sortField === index
+                                onTriggered: pageView.page.chooseSort(index)
+                            }
+                        }
+                    }
+                }
+                Label {
+                    objectName: "browserTitle"
+                    Layout.fillWidth: true
+                    text: pageView.page.displayName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 20
+                    color: App.theme.onSurface
+                }
+                ToolButton {
+                    objectName: "searchButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: App.translator.scope.text("browser.search")
+                    contentItem: AppIcon { codePoint: 0xe8b6 }
+                    onClicked: pageView.page.openFilter("")
+                }
+                CloseIconButton {
+                    objectName: "browserCloseButton"
+                    onClicked: pageView.page.requestClose()
+                }
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                spacing: 4
+                visible: pageView.page.filterVisible
+                AppIcon {
+                    codePoint: 0xe8b6
+                    color: App.theme.onSurfaceVariant
+                }
+                TextField {
+                    id: filterField
+                    objectName: "filterField"
+                    Layout.fillWidth: true
+                    placeholderText: pageView.page.filterHint
+                    text: pageView.page.filterText
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    onTextEdited: pageView.page.filterText = text
+                    Keys.onPressed: function (event) {
+                        event.accepted = pageView.page.handleKey(event.key, event.modifiers, event.text,
+                                                                 event.isAutoRepeat, false)
+                    }
+                }
+                ToolButton {
+                    objectName: "filterCloseButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: App.translator.scope.text("common.cancel")
+                    contentItem: AppIcon { codePoint: 0xe5cd }
+                    onClicked: pageView.page.closeFilter()
+                }
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+                visible: pageView.page.selectionMode && !pageView.page.filterVisible
+                ToolButton {
+                    objectName: "selectionCancelButton"
+                    ToolTip.visible: hovered
+                    ToolTip.text: App.translator.scope.text("common.cancel")
+                    contentItem: AppIcon { codePoint: 0xe5cd }
+                    onClicked: pageView.page.clearSelection()
+                }
+                Label {
+                    objectName: "selectedCount"
+                    Layout.fillWidth: true
+                    text: pageView.page.selectedCount
+                    textFormat: Text.PlainText
+                    font.pixelSize: 20
+                    color: App.theme.onSurface
+                }
+                SelectionActionButtons {
+                    actions: pageView.page.actions
+                    selectionRevision: pageView.page.selectedCount
+                }
+                ToolButton {
+                    objectName: "selectionMenuButton"
+                    contentItem: AppIcon { codePoint: 0xe5d4 }
+                    onClicked: selectionMenu.open()
+                    Menu {
+                        id: selectionMenu
+                        MenuItem {
+                            objectName: "selectAllItem"
+                            text: App.translator.scope.text("browser.selectAll")
+                            enabled: pageView.page.selectedCount < pageView.page.visibleCount
+                            onTriggered: pageView.page.selectAllVisible()
+                        }
+                        MenuItem {
+                            objectName: "invertSelectionItem"
+                            text: App.translator.scope.text("browser.invertSelection")
+                            onTriggered: pageView.page.invertSelection()
+                        }
+                    }
+                }
+            }
+        }
+
+        BrowserBreadcrumbBar {
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            page: pageView.page
+        }
+
+        Label {
+            objectName: "truncatedNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            visible: text.length > 0 && pageView.page.body === FileBrowserPageState.Entries
+            text: pageView.page.truncatedNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: App.theme.onSurfaceVariant
+        }
+
+        // Body
+        Item {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            BusyIndicator {
+                objectName: "browserLoading"
+                anchors.centerIn: parent
+                visible: pageView.page.body === FileBrowserPageState.Loading
+                running: visible
+            }
+
+            ColumnLayout {
+                objectName: "browserError"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 400)
+                visible: pageView.page.body === FileBrowserPageState.Error
+                spacing: 16
+                AppIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    codePoint: 0xe001
+                    size: 48
+                    color: App.theme.error
+                }
+                Label {
+                    objectName: "browserErrorText"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: pageView.page.errorText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: App.theme.onSurface
+                }
+                RowLayout {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 12
+                    Button {
+                        objectName: "errorBackButton"
+                        flat: true
+                        text: App.translator.scope.text("common.back")
+                        onClicked: pageView.page.navigateBack()
+                    }
+                    Button {
+                        objectName: "retryButton"
+                        highlighted: true
+                        text: App.translator.scope.text("common.retry")
+                        onClicked: pageView.page.reload()
+                    }
+                }
+            }
+
+            Label {
+                objectName: "browserEmpty"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 400)
+                horizontalAlignment: Text.AlignHCenter
+                visible: pageView.page.body === FileBrowserPageState.Empty
+                text: pageView.page.emptyText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: App.theme.onSurfaceVariant
+            }
+
+            Loader {
+                id: listLoader
+                anchors.fill: parent
+                active: !pageView.page.gridView
+                visible: pageView.page.body === FileBrowserPageState.Entries
+                sourceComponent: listComponent
+            }
+            Loader {
+                id: gridLoader
+                anchors.fill: parent
+                active: pageView.page.gridView
+                visible: pageView.page.body === FileBrowserPageState.Entries
+                sourceComponent: gridComponent
+            }
+        }
+
+        // Bottom action bar
+        Item {
+            id: bottomBar
+            objectName: "browserBottomBar"
+            Layout.fillWidth: true
+            readonly property bool shown: !pageView.page.selectionMode && pageView.page.barsVisible
+            Layout.preferredHeight: shown ? 56 : 0
+            clip: true
+            Behavior on Layout.preferredHeight {
+                enabled: !pageView.page.selectionMode
+                NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: App.theme.surfaceContainer
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 4
+                Button {
+                    objectName: "newFolderButton"
+                    flat: true
+                    enabled: pageView.page.writeActionsEnabled
+                    text: App.translator.scope.text("browser.folder")
+                    icon.source: ""
+                    onClicked: pageView.page.createFolderRequested()
+                }
+                Button {
+                    objectName: "addFilesButton"
+                    flat: true
+                    enabled: pageView.page.writeActionsEnabled
+                    text: App.translator.scope.text("browser.addFilesToUpload")
+                    onClicked: pageView.page.addFilesRequested()
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "selectButton"
+                    flat: true
+                    enabled: pageView.page.visibleCount > 0
+                    text: App.translator.scope.text("mediaPicker.select")
+                    onClicked: pageView.page.enterSelectionMode("")
+                }
+            }
+        }
+    }
+
+    // The view toggle
+    RoundButton {
+        objectName: "viewToggle"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 16
+        anchors.bottomMargin: 72
+        visible: !pageView.page.selectionMode && pageView.page.barsVisible
+        // Names the view it switches to.
+        readonly property string tip: pageView.page.gridView ? App.translator.scope.text("browser.listView")
+                                                             : App.translator.scope.text("browser.gridView")
+        ToolTip.visible: hovered
+        ToolTip.text: tip
+        contentItem: AppIcon { codePoint: pageView.page.gridView ? 0xe8ef : 0xe9b0 }
+        onClicked: pageView.page.setGridView(!pageView.page.gridView)
+    }
+
+    // Back to top
+    RoundButton {
+        id: backToTop
+        objectName: "backToTop"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        readonly property bool shown: !pageView.page.barsVisible && !pageView.page.selectionMode
+        opacity: shown ? (hovered ? 1 : 0.8) : 0
+        enabled: shown
+        Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+        ToolTip.visible: hovered
+        ToolTip.text: App.translator.scope.text("browser.backToTop")
+        contentItem: AppIcon { codePoint: 0xe5d8 }
+        onClicked: {
+            pageView.page.showBars()
+            const view = pageView.entryView
+            if (view) {
+                toTop.target = view
+                toTop.to = view.originY
+                toTop.start()
+            }
+        }
+        NumberAnimation {
+            id: toTop
+            property: "contentY"
+            duration: 500
+            easing.type: Easing.OutCubic
+        }
+    }
+    MouseArea {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 32
+        visible: !pageView.page.barsVisible && !pageView.page.selectionMode
+        z: -1
+        onClicked: pageView.page.showBars()
+    }
+
+    Component {
+        id: listComponent
+        ListView {
+            id: list
+            objectName: "entryList"
+            clip: true
+            model: pageView.page.entries
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            topMargin: 4
+            bottomMargin: 64
+            leftMargin: pageView.layout.leftPadding + (pageView.wide ? 16 : 0)
+            rightMargin: pageView.layout.rightPadding + (pageView.wide ? 16 : 0)
+            ScrollBar.vertical: ScrollBar {}
+            onContentYChanged: pageView.page.reportListScroll(contentY - originY + topMargin, 0,
+                                                              Math.max(0, contentHeight + topMargin + bottomMargin - height))
+            delegate: EntryListRow {
+                width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+                page: pageView.page
+                wide: pageView.wide
+            }
+        }
+    }
+
+    Component {
+        id: gridComponent
+        GridView {
+            id: grid
+            objectName: "entryGrid"
+            clip: true
+            model: pageView.page.entries
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            leftMargin: 10
+            rightMargin: 10
+            bottomMargin: 64
+            cellWidth: Math.floor((width - leftMargin - rightMargin) / pageView.page.gridColumns)
+            cellHeight: cellWidth
+            ScrollBar.vertical: ScrollBar {}
+            onContentYChanged: pageView.page.reportListScroll(contentY - originY,
+                                                              0, Math.max(0, contentHeight + bottomMargin - height))
+            delegate: EntryGridItem {
+                width: GridView.view.cellWidth
+                height: GridView.view.cellHeight
+                page: pageView.page
+            }
+        }
+    }
+}

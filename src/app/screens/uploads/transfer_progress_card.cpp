@@ -1,0 +1,89 @@
+#include "screens/uploads/transfer_progress_card.h"
+
+#include "screens/common/screen_format.h"
+#include "translations/locale_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wendaro {
+namespace {
+
+// Rates settle only after a few seconds; earlier estimates jump around.
+constexpr qint64 kRemainingAfterMs = 3000;
+
+QString remainingText(const TransferSummary& summary, qint64 nowMs)
+{
+    if (summary.fileCount <= 0 || !summary.startedAtMs)
+        return {};
+    const qint64 elapsed = std::max<qint64>(0, nowMs - *summary.startedAtMs);
+    if (elapsed < kRemainingAfterMs)
+        return {};
+    const double rate = double(summary.transferredBytes) * 1000.0 / double(elapsed);
+    if (!(rate > 0))
+        return {};
+    const double remaining = double(std::max<qint64>(0, summary.totalBytes - summary.doneBytes));
+    const qint64 seconds = std::max<qint64>(1, std::llround(remaining / rate));
+    const std::shared_ptr<const Translations> tree = currentTranslations();
+    const TransfersTranslations& texts = tree->transfers();
+    if (seconds < 60)
+        return texts.secondsRemaining(seconds);
+    if (seconds > 3599)
+        return texts.hoursRemaining(std::max<qint64>(1, std::llround(double(seconds) / 3600.0)));
+    return texts.minutesRemaining(std::max<qint64>(1, std::llround(double(seconds) / 60.0)));
+}
+
+} // namespace
+
+TransferProgressTexts transferProgressTexts(const TransferSummary& summary, qint64 nowMs)
+{
+    TransferProgressTexts texts;
+    if (summary.totalBytes != 0)
+        texts.progress = double(summary.transferredBytes) / double(summary.totalBytes);
+    else if (summary.fileCount != 0)
+        texts.progress = double(summary.finishedCount) / double(summary.fileCount);
+    texts.progress = std::clamp(texts.progress, 0.0, 1.0);
+
+    const std::shared_ptr<const Translations> tree = currentTranslations();
+    const TransfersTranslations& transfers = tree->transfers();
+    if (summary.fileCount == 1) {
+        texts.fileLine = summary.currentName;
+    } else if (summary.fileCount > 1) {
+        const int n = summary.fileCount;
+        const int k = std::min(summary.finishedCount + summary.activeCount, n);
+        texts.fileLine = summary.direction == TransferDirection::upload ? transfers.uploadingFiles(k, n)
+                                                                        : transfers.receivingFiles(k, n);
+    }
+    if (summary.fileCount > 0) {
+        texts.percent = transfers.percent(qint64(std::lround(texts.progress * 100)));
+        texts.byteLine
+            = transfers.progressOf(formatBytes(summary.transferredBytes), formatBytes(summary.totalBytes));
+    }
+    texts.remaining = remainingText(summary, nowMs);
+    return texts;
+}
+
+TransferProgressCardState::TransferProgressCardState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void TransferProgressCardState::update(
+    const QString& title, DeviceType deviceType, const TransferSummary& summary, qint64 nowMs)
+{
+    const TransferProgressTexts texts = transferProgressTexts(summary, nowMs);
+    if (title == m_title && deviceType == m_deviceType && summary == m_summary && texts == m_texts)
+        return;
+    m_title = title;
+    m_deviceType = deviceType;
+    m_summary = summary;
+    m_texts = texts;
+    Q_EMIT changed();
+}
+
+void TransferProgressCardState::cancel()
+{
+    Q_EMIT cancelRequested();
+}
+
+} // namespace wendaro

@@ -1,0 +1,381 @@
+#include "screens/uploads/upload_page_state.h"
+
+#include "hosting/files/file_host_error.h"
+#include "hosting/local/local_file_source.h"
+#include "screens/common/close_route.h"
+#include "screens/common/confirm_dialog.h"
+#include "screens/common/overwrite_conflict_dialog.h"
+#include "screens/common/text_prompt_dialog.h"
+#include "transfers/api/remote_api_exception.h"
+#include "transfers/uploads/picked_upload_file.h"
+#include "translations/locale_settings.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QPointer>
+
+namespace wendaro {
+namespace {
+
+// The text a failed rename or delete shows: the host's message, the local error's code,
+// else the error's own text.
+QString failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RemoteApiException& failure) {
+        return failure.message();
+    } catch (const FileHostError& failure) {
+        return failure.code();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return {};
+    }
+}
+
+bool isFinished(UploadItemStatus status)
+{
+    return status == UploadItemStatus::uploaded || status == UploadItemStatus::failed
+        || status == UploadItemStatus::canceled;
+}
+
+void releaseAll(const QList<UploadSourceFilePtr>& files)
+{
+    for (const UploadSourceFilePtr& file : files)
+        file->release();
+}
+
+} // namespace
+
+UploadPageState::UploadPageState(UploadPageServices services, UploadQueueTarget target,
+    QList<UploadSourceFilePtr> initialFiles, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_target(std::move(target))
+{
+    m_queue = makeUploadQueue(m_target, queueHooks(), std::move(initialFiles));
+    m_model = new UploadItemListModel(m_target.root.id, m_target.targetPath, this);
+    m_card = new TransferProgressCardState(this);
+    connect(m_card, &TransferProgressCardState::cancelRequested, this, &UploadPageState::cancelUploads);
+    connect(m_queue.get(), &UploadQueue::changed, this, &UploadPageState::refresh);
+
+    m_dropRegion = makeFileDropRegion();
+    m_dropRegion->setOverlayText(currentTranslations()->browser().addFilesToUpload());
+    const QPointer<UploadPageState> self(this);
+    m_dropRegion->setOnDrop([self](QList<UploadSourceFilePtr> files) {
+        if (self)
+            self->handleDroppedFiles(std::move(files));
+        else
+            releaseAll(files);
+    });
+
+    if (m_services.settings) {
+        m_gridView = m_services.settings->state().gridView;
+        m_services.settings->watchPart(
+            this, [](const SettingsState& state) { return state.gridView; },
+            [this](bool gridView) {
+                m_gridView = gridView;
+                Q_EMIT gridViewChanged();
+            });
+    }
+    refresh();
+}
+
+UploadPageState::~UploadPageState()
+{
+    dispose();
+}
+
+UploadQueueHooks UploadPageState::queueHooks()
+{
+    const QPointer<AppNavigator> navigator = m_services.navigator;
+    const QPointer<SnackBarService> snackBar = m_services.snackBar;
+    UploadQueueHooks hooks;
+    hooks.askOverwrite = [navigator](QString names) -> QCoro::Task<std::optional<bool>> {
+        if (!navigator)
+            co_return std::nullopt;
+        auto asking = showOverwriteConflictDialog(*navigator, std::move(names));
+        co_return co_await asking;
+    };
+    hooks.confirm = [navigator](QString title, QString message) -> QCoro::Task<bool> {
+        if (!navigator)
+            co_return false;
+        auto asking = showConfirmDialog(*navigator, std::move(title), std::move(message));
+        const std::optional<bool> answer = co_await asking;
+        co_return answer.value_or(false);
+    };
+    hooks.promptText
+        = [navigator](QString title, QString name, QString hint) -> QCoro::Task<std::optional<QString>> {
+        if (!navigator)
+            co_return std::nullopt;
+        auto asking
+            = showTextPrompt(*navigator, { std::move(title), std::move(name), std::move(hint), false, true });
+        co_return co_await asking;
+    };
+    hooks.showError = [snackBar](std::exception_ptr error) {
+        if (snackBar)
+            snackBar->showErrorSnackBar(failureText(error));
+    };
+    // The fixed token belongs to this computer's own source: a host gives its own.
+    const bool local = m_target.source && m_target.source->isLocal();
+    hooks.localTrashRetryToken = [local](std::exception_ptr error) -> std::optional<QString> {
+        if (!local)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const FileHostError& failure) {
+            if (failure.code() == QLatin1String("trash-unavailable"))
+                return QString::fromLatin1(kPermanentDeleteRetryToken);
+        } catch (...) {
+        }
+        return std::nullopt;
+    };
+    if (const std::shared_ptr<KeepAwake> keepAwake = m_services.keepAwake) {
+        const void* holder = this;
+        hooks.keepAwake = [keepAwake, holder](bool on) { keepAwake->setHeld(holder, on); };
+    }
+    hooks.nowMs = m_services.nowMs;
+    hooks.desktop = m_services.desktop;
+    return hooks;
+}
+
+bool UploadPageState::event(QEvent* event)
+{
+    // The page is gone for its flows as soon as its route closes, not only once the route
+    // object is deleted later.
+    if (event->type() == QEvent::ParentChange)
+        if (auto* route = qobject_cast<AppRoute*>(parent()))
+            connect(route, &AppRoute::closed, this, &UploadPageState::dispose, Qt::UniqueConnection);
+    return QObject::event(event);
+}
+
+void UploadPageState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_queue->dispose();
+    m_dropRegion->dispose();
+    for (const UploadItemPtr& item : m_queue->items())
+        item->source->release();
+    // Whatever the runs still hold: downloads and other pages keep their own holds.
+    if (m_services.keepAwake)
+        m_services.keepAwake->setHeld(this, false);
+}
+
+bool UploadPageState::shown() const
+{
+    return !m_disposed && isRouteShown(this);
+}
+
+qint64 UploadPageState::nowMs() const
+{
+    return m_services.nowMs ? m_services.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QString UploadPageState::sourceName() const
+{
+    return m_target.source ? m_target.source->displayName() : QString();
+}
+
+QStringList UploadPageState::targetSegments() const
+{
+    QStringList segments { m_target.root.name };
+    for (const QString& segment : m_target.targetPath.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        segments.append(segment);
+    return segments;
+}
+
+bool UploadPageState::addFilesEnabled() const
+{
+    // The first prepare step makes the session the added files join.
+    return !(anyActive() && !m_queue->sessionId());
+}
+
+bool UploadPageState::dropEnabled() const
+{
+    return m_services.desktop && !m_closing && addFilesEnabled();
+}
+
+bool UploadPageState::retryFailedShown() const
+{
+    if (anyActive())
+        return false;
+    for (const UploadItemPtr& item : m_queue->items())
+        if (item->status == UploadItemStatus::failed)
+            return true;
+    return false;
+}
+
+UploadPageState::BottomAction UploadPageState::bottomAction() const
+{
+    if (anyActive())
+        return BottomAction::cancel;
+    for (const UploadItemPtr& item : m_queue->items())
+        if (item->status != UploadItemStatus::uploaded)
+            return BottomAction::close;
+    return BottomAction::done;
+}
+
+QList<FileEntryDto> UploadPageState::uploadedEntries() const
+{
+    QList<FileEntryDto> entries;
+    for (const UploadItemPtr& item : m_queue->items())
+        if (item->status == UploadItemStatus::uploaded && item->uploadedEntry)
+            entries.append(*item->uploadedEntry);
+    return entries;
+}
+
+void UploadPageState::refresh()
+{
+    m_model->sync(m_queue->items(), anyActive());
+
+    TransferSummary summary;
+    summary.direction = TransferDirection::upload;
+    summary.startedAtMs = m_queue->batchStartMs();
+    for (const UploadItemPtr& item : m_queue->batch()) {
+        summary.totalBytes += item->source->size();
+        summary.transferredBytes += item->sentBytes;
+        ++summary.fileCount;
+        if (isFinished(item->status))
+            ++summary.finishedCount;
+        if (item->status == UploadItemStatus::uploading || item->status == UploadItemStatus::saving) {
+            ++summary.activeCount;
+            if (summary.currentName.isEmpty())
+                summary.currentName = item->targetName.value_or(item->source->name());
+        }
+    }
+    summary.doneBytes = summary.transferredBytes;
+    const std::optional<Device> peer = m_target.source ? m_target.source->peerDevice() : std::nullopt;
+    m_card->update(sourceName(), peer ? peer->deviceType : m_services.thisDeviceType, summary, nowMs());
+
+    m_dropRegion->setEnabled(dropEnabled());
+    Q_EMIT changed();
+}
+
+void UploadPageState::firstFrameShown()
+{
+    if (m_firstFrameDone || !shown())
+        return;
+    m_firstFrameDone = true;
+    refresh();
+    m_queue->runUploadBatch();
+}
+
+void UploadPageState::close()
+{
+    closeUploadPage();
+}
+
+void UploadPageState::pressBottomAction()
+{
+    if (bottomAction() == BottomAction::cancel)
+        cancelUploads();
+    else
+        close();
+}
+
+void UploadPageState::addFiles()
+{
+    if (addFilesEnabled())
+        addPickedFiles();
+}
+
+void UploadPageState::cancelUploads()
+{
+    m_queue->confirmCancelUploads();
+}
+
+void UploadPageState::retryFailed()
+{
+    m_queue->retryFailed();
+}
+
+void UploadPageState::retryItem(int row)
+{
+    if (const UploadItemPtr item = m_model->itemAt(row))
+        m_queue->retryItem(item);
+}
+
+void UploadPageState::renameItem(int row)
+{
+    if (const UploadItemPtr item = m_model->itemAt(row))
+        m_queue->renameUploadedItem(item);
+}
+
+void UploadPageState::deleteItem(int row)
+{
+    if (const UploadItemPtr item = m_model->itemAt(row))
+        m_queue->deleteUploadedItem(item);
+}
+
+void UploadPageState::toggleView()
+{
+    const bool next = !m_gridView;
+    if (!m_services.settings) {
+        m_gridView = next;
+        Q_EMIT gridViewChanged();
+        return;
+    }
+    [](std::shared_ptr<SettingsNotifier> settings, bool gridView) -> QCoro::Task<void> {
+        try {
+            auto storing = settings->setGridView(gridView);
+            co_await storing;
+        } catch (...) {
+            // the view stays as it was; the next press tries again
+        }
+    }(m_services.settings, next);
+}
+
+QCoro::Task<void> UploadPageState::closeUploadPage()
+{
+    if (m_closing)
+        co_return;
+    m_closing = true;
+    refresh();
+    if (anyActive()) {
+        const QPointer<UploadPageState> self(this);
+        const std::shared_ptr<UploadQueue> queue = m_queue;
+        auto asking = queue->confirmCancelUploads();
+        const bool canceled = co_await asking;
+        if (!self)
+            co_return;
+        if (!canceled) {
+            m_closing = false;
+            refresh();
+            co_return;
+        }
+    }
+    if (shown())
+        closeRoute(this, QVariant::fromValue(uploadedEntries()));
+}
+
+QCoro::Task<void> UploadPageState::addPickedFiles()
+{
+    const std::shared_ptr<LocalFilesPicker> picker = m_services.picker;
+    if (!picker)
+        co_return;
+    const QPointer<UploadPageState> self(this);
+    const std::shared_ptr<UploadQueue> queue = m_queue;
+    auto picking = picker->pickLocalFiles();
+    const QList<PickedFilePtr> picked = co_await picking;
+    if (!self || !self->shown() || picked.isEmpty())
+        co_return;
+    auto making = makePickedUploadFiles(picked);
+    const QList<UploadSourceFilePtr> files = co_await making;
+    // A queue whose page went away meanwhile releases them.
+    auto adding = queue->addUploadFiles(files);
+    co_await adding;
+}
+
+void UploadPageState::handleDroppedFiles(QList<UploadSourceFilePtr> files)
+{
+    if (shown() && !m_closing && m_services.desktop && (!anyActive() || m_queue->sessionId())) {
+        m_queue->addUploadFiles(std::move(files));
+        return;
+    }
+    releaseAll(files);
+}
+
+} // namespace wendaro

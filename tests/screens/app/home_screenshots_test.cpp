@@ -1,0 +1,82 @@
+#include "screens/app/home_shell_fixture.h"
+#include "screens/app/home_tab_page_state.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSet>
+#include <QTest>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+// How many different colours a picture holds, sampled on a grid: a blank window has one or two.
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+struct Shot {
+    const char* name;
+    QSize size;
+    HomeTab tab;
+    // About pushed as a page of its own over the shell.
+    bool aboutAsPage;
+    const char* readyItem;
+};
+
+// On a real X server only (tests/shell/home_screenshots_test.sh): the pictures go to the
+// folder the script names.
+TEST(HomeScreenshots, TheShellAndAboutDrawCompactAndWideInBothThemesAndDirections)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const Shot shots[] = {
+        { "shell_compact", QSize(600, 720), HomeTab::browse, false, "bottomBar" },
+        { "shell_wide", QSize(1000, 720), HomeTab::devices, false, "sideBar" },
+        { "about_wide", QSize(1000, 720), HomeTab::about, false, "aboutPlatforms" },
+        { "about_page", QSize(600, 720), HomeTab::browse, true, "aboutPlatforms" },
+    };
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            for (const Shot& shot : shots) {
+                const QString name = QStringLiteral("%1_%2_%3.png")
+                                         .arg(QLatin1String(shot.name),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                ViewHarness harness({ dark, QString::fromLatin1(tag), shot.size });
+                ShownHomeShell home(harness);
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("homePage")));
+                home.shell->setHomeTab(int(shot.tab));
+                if (shot.aboutAsPage)
+                    home.shell->chooseDestination(int(HomeTab::about), true);
+                ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+                if (QQuickItem* sideBar = harness.find(QStringLiteral("sideBar"))) {
+                    EXPECT_EQ(sideBar->width(), 220);
+                    const qreal start = sideBar->mapToScene(QPointF(0, 0)).x();
+                    EXPECT_EQ(start, QLatin1String(tag) == QLatin1String("ar") ? shot.size.width() - 220 : 0);
+                }
+                QTest::qWait(100);
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_EQ(image.size(), shot.size * harness.window().devicePixelRatio());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wendaro

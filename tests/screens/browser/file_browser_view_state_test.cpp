@@ -1,0 +1,380 @@
+#include "screens/browser/browser_sort.h"
+#include "screens/browser/browser_test_fixture.h"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+TEST(BrowserSort, FoldersFirstThenTheFieldThenTheName)
+{
+    const QList<FileEntryDto> entries {
+        fileEntry("r", "b.txt", 20, 300),
+        fileEntry("r", "A.txt", 20, 100),
+        fileEntry("r", "zero.bin", 0, 0),
+        fileEntry("r", "unknown", std::nullopt, std::nullopt),
+        folderEntry("r", "Zeta", 50),
+        folderEntry("r", "alpha", 900),
+        fileEntry("r", "c.doc", 5, 200),
+    };
+    struct Case {
+        BrowserSortField field;
+        bool ascending;
+        QStringList names;
+    };
+    const Case cases[] {
+        { BrowserSortField::name, true,
+            { "alpha", "Zeta", "A.txt", "b.txt", "c.doc", "unknown", "zero.bin" } },
+        { BrowserSortField::name, false,
+            { "Zeta", "alpha", "zero.bin", "unknown", "c.doc", "b.txt", "A.txt" } },
+        // Equal sizes fall back to the name, turned round with the direction; no size sorts
+        // before a size of 0.
+        { BrowserSortField::size, true,
+            { "alpha", "Zeta", "unknown", "zero.bin", "c.doc", "A.txt", "b.txt" } },
+        { BrowserSortField::size, false,
+            { "Zeta", "alpha", "b.txt", "A.txt", "c.doc", "zero.bin", "unknown" } },
+        { BrowserSortField::modified, true,
+            { "Zeta", "alpha", "unknown", "zero.bin", "A.txt", "c.doc", "b.txt" } },
+        { BrowserSortField::type, true,
+            { "alpha", "Zeta", "unknown", "zero.bin", "c.doc", "A.txt", "b.txt" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.field)) + (c.ascending ? " ascending" : " descending"));
+        EXPECT_EQ(namesOf(filterAndSortEntries(entries, {}, c.field, c.ascending)), c.names);
+    }
+}
+
+TEST(BrowserSort, TheFilterMatchesPartOfTheNameInAnyCase)
+{
+    const QList<FileEntryDto> entries { fileEntry("r", "Report.PDF"), fileEntry("r", "notes.txt"),
+        folderEntry("r", "REPORTS") };
+    const std::pair<QString, QStringList> cases[] {
+        { "   ", { "REPORTS", "notes.txt", "Report.PDF" } },
+        { "report", { "REPORTS", "Report.PDF" } },
+        { " PDF ", { "Report.PDF" } },
+        { "*.txt", {} },
+        { "r/n", {} },
+    };
+    for (const auto& [filter, names] : cases)
+        EXPECT_EQ(namesOf(filterAndSortEntries(entries, filter, BrowserSortField::name, true)), names)
+            << filter.toStdString();
+}
+
+// A browser inside the one root "docs" with the given entries listed.
+struct BrowserViewState : ::testing::Test {
+    FileBrowserPageState& openWith(QList<FileEntryDto> entries, bool truncated = false)
+    {
+        FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+        fixture.source->last()->answer(listing(std::move(entries), truncated));
+        EXPECT_TRUE(spinUntil([&] { return !page.loading(); }));
+        return page;
+    }
+    static QList<FileEntryDto> files(int count)
+    {
+        QList<FileEntryDto> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(fileEntry("docs", QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
+        return entries;
+    }
+    static QString key(const QString& path) { return entryKey("docs", path); }
+    static bool press(FileBrowserPageState& page, int key, Qt::KeyboardModifiers modifiers = {},
+        const QString& text = {}, bool repeat = false)
+    {
+        return page.handleKey(key, int(modifiers), text, repeat, true);
+    }
+
+    BrowserFixture fixture;
+};
+
+TEST_F(BrowserViewState, ChoosingTheSortFieldAgainTurnsTheDirection)
+{
+    FileBrowserPageState& page = openWith({ fileEntry("docs", "a.txt", 1), fileEntry("docs", "b.txt", 2) });
+    EXPECT_EQ(namesOf(page.visibleEntries()), (QStringList { "a.txt", "b.txt" }));
+    page.chooseSort(int(BrowserSortField::name));
+    EXPECT_FALSE(page.sortAscending());
+    EXPECT_EQ(namesOf(page.visibleEntries()), (QStringList { "b.txt", "a.txt" }));
+    page.chooseSort(int(BrowserSortField::size));
+    EXPECT_TRUE(page.sortAscending());
+    EXPECT_EQ(page.sortField(), BrowserSortField::size);
+    EXPECT_EQ(
+        page.entryModel()->data(page.entryModel()->index(0), FileBrowserEntryModel::NameRole).toString(),
+        QStringLiteral("a.txt"));
+}
+
+TEST_F(BrowserViewState, TheFilterTakesEffectAfterItsPauseAndIsClearedOnANewLevel)
+{
+    FileBrowserPageState& page = openWith(
+        { folderEntry("docs", "Photos"), fileEntry("docs", "photo.jpg"), fileEntry("docs", "notes.txt") });
+    EXPECT_EQ(page.filterHint(), QStringLiteral("Search"));
+    page.openFilter(QStringLiteral("p"));
+    EXPECT_TRUE(page.filterVisible());
+    EXPECT_EQ(page.filterText(), QStringLiteral("p"));
+    page.setFilterText(QStringLiteral("PHOTO"));
+    EXPECT_EQ(page.visibleCount(), 3) << "nothing changes before the pause";
+    ASSERT_TRUE(spinUntil([&] { return page.visibleCount() == 2; }));
+    page.setFilterText(QStringLiteral("nothing"));
+    ASSERT_TRUE(spinUntil([&] { return page.body() == FileBrowserPageState::Body::Empty; }));
+    EXPECT_EQ(page.emptyText(), QStringLiteral("No matching files or folders."));
+
+    page.openEntry(key("Photos")); // not visible under this filter: nothing happens
+    EXPECT_EQ(fixture.source->pending(), 0);
+    page.setFilterText(QStringLiteral("photos"));
+    ASSERT_TRUE(spinUntil([&] { return page.visibleCount() == 1; }));
+    page.openEntry(key("Photos"));
+    fixture.source->last()->answer(listing({ fileEntry("docs", "Photos/a.jpg") }, true));
+    ASSERT_TRUE(spinUntil([&] { return page.levelTitles().size() == 3; }));
+    EXPECT_FALSE(page.filterVisible());
+    EXPECT_TRUE(page.filterText().isEmpty());
+    EXPECT_EQ(page.visibleCount(), 1);
+    EXPECT_EQ(page.filterHint(), QStringLiteral("Filter displayed items"));
+    EXPECT_EQ(page.truncatedNotice(),
+        QStringLiteral("Showing the first 1 items. Search only filters the items shown."));
+}
+
+TEST_F(BrowserViewState, TypingOpensTheFilterAndItsKeysCloseIt)
+{
+    FileBrowserPageState& page = openWith(files(3));
+    EXPECT_FALSE(press(page, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01")) && page.filterVisible())
+        << "Control+A selects, it is no filter text";
+    EXPECT_TRUE(page.selectionMode());
+    page.clearSelection();
+    EXPECT_FALSE(press(page, Qt::Key_Tab, {}, QStringLiteral("\t")));
+    EXPECT_FALSE(page.filterVisible());
+    EXPECT_TRUE(press(page, Qt::Key_F, {}, QStringLiteral("f")));
+    EXPECT_TRUE(page.filterVisible());
+    EXPECT_EQ(page.filterText(), QStringLiteral("f"));
+    // In the field: Backspace in a non-empty field is the field's own.
+    EXPECT_FALSE(page.handleKey(Qt::Key_Backspace, 0, {}, false, false));
+    page.setFilterText({});
+    EXPECT_TRUE(page.handleKey(Qt::Key_Backspace, 0, {}, false, false));
+    EXPECT_FALSE(page.filterVisible());
+    EXPECT_TRUE(press(page, Qt::Key_X, {}, QStringLiteral("x")));
+    EXPECT_TRUE(page.handleKey(Qt::Key_Escape, 0, QStringLiteral("\x1b"), false, false));
+    EXPECT_FALSE(page.filterVisible());
+    EXPECT_TRUE(page.filterText().isEmpty());
+}
+
+TEST_F(BrowserViewState, ArrowKeysMoveTheFocusInTheListAndInTheGridMirroredRightToLeft)
+{
+    FileBrowserPageState& page = openWith(files(12));
+    page.setViewportWidth(700); // three columns in the grid
+    ASSERT_EQ(page.gridColumns(), 3);
+    struct Case {
+        const char* name;
+        bool grid;
+        bool rightToLeft;
+        QList<int> keys;
+        QString focused;
+    };
+    const Case cases[] {
+        { "down from nothing takes the first", false, false, { Qt::Key_Down }, "f00.txt" },
+        { "up from nothing takes the last", false, false, { Qt::Key_Up }, "f11.txt" },
+        { "list rows", false, false, { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up }, "f01.txt" },
+        { "left and right do nothing in the list", false, false,
+            { Qt::Key_Down, Qt::Key_Right, Qt::Key_Right }, "f00.txt" },
+        { "grid rows", true, false, { Qt::Key_Down, Qt::Key_Down, Qt::Key_Down }, "f06.txt" },
+        { "grid right", true, false, { Qt::Key_Down, Qt::Key_Right, Qt::Key_Right }, "f02.txt" },
+        { "grid right, right to left", true, true, { Qt::Key_End, Qt::Key_Right, Qt::Key_Right }, "f09.txt" },
+        { "grid left, right to left", true, true, { Qt::Key_Home, Qt::Key_Left }, "f01.txt" },
+        { "limited to the ends", false, false, { Qt::Key_End, Qt::Key_Down, Qt::Key_PageDown }, "f11.txt" },
+        { "a page without a laid-out list is 8 rows", false, false, { Qt::Key_Home, Qt::Key_PageDown },
+            "f08.txt" },
+        { "a grid page is three rows", true, false, { Qt::Key_Home, Qt::Key_PageDown }, "f09.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runVoidTask(fixture.settings().setGridView(c.grid));
+        page.setRightToLeft(c.rightToLeft);
+        page.clearFocusedEntry();
+        for (int key : c.keys)
+            press(page, key);
+        EXPECT_EQ(page.focusedKey(), key(c.focused));
+        EXPECT_FALSE(page.selectionMode());
+    }
+    runVoidTask(fixture.settings().setGridView(false));
+    page.setViewportHeight(480); // ten rows of 48
+    page.clearFocusedEntry();
+    press(page, Qt::Key_Down);
+    press(page, Qt::Key_PageDown);
+    EXPECT_EQ(page.focusedKey(), key("f10.txt"));
+    EXPECT_TRUE(press(page, Qt::Key_Escape));
+    EXPECT_TRUE(page.focusedKey().isEmpty());
+}
+
+TEST_F(BrowserViewState, ShiftExtendsTheSelectionFromTheAnchor)
+{
+    FileBrowserPageState& page = openWith(files(6));
+    press(page, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(page.selectionMode());
+    EXPECT_FALSE(page.barsVisible());
+    EXPECT_EQ(namesOf(page.selectedEntries()), QStringList { "f00.txt" });
+    press(page, Qt::Key_Down, Qt::ShiftModifier);
+    press(page, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(namesOf(page.selectedEntries()), (QStringList { "f00.txt", "f01.txt", "f02.txt" }));
+    press(page, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(namesOf(page.selectedEntries()), (QStringList { "f00.txt", "f01.txt" }));
+    press(page, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(page.selectedCount(), 6);
+    // Space toggles the focused entry; Enter in selection mode toggles too.
+    press(page, Qt::Key_Space, {}, QStringLiteral(" "));
+    EXPECT_EQ(page.selectedCount(), 5);
+    press(page, Qt::Key_Return, {}, QStringLiteral("\r"));
+    EXPECT_EQ(page.selectedCount(), 6);
+    EXPECT_EQ(fixture.source->pending(), 0);
+}
+
+TEST_F(BrowserViewState, SelectionCommandsAndTheirEnds)
+{
+    FileBrowserPageState& page = openWith(files(4));
+    page.longPressEntry(key("f01.txt"));
+    EXPECT_TRUE(page.selectionMode());
+    EXPECT_EQ(page.anchorKey(), key("f01.txt"));
+    EXPECT_TRUE(page.selectAllEnabled());
+    page.toggleEntrySelection(key("f03.txt"));
+    EXPECT_EQ(page.anchorKey(), key("f03.txt"));
+    page.toggleEntrySelection(key("f03.txt"));
+    EXPECT_EQ(page.anchorKey(), key("f01.txt")) << "the first selected entry takes over the anchor";
+    page.invertSelection();
+    EXPECT_EQ(namesOf(page.selectedEntries()), (QStringList { "f00.txt", "f02.txt", "f03.txt" }));
+    page.selectAllVisible();
+    EXPECT_EQ(page.selectedCount(), 4);
+    EXPECT_FALSE(page.selectAllEnabled());
+    page.invertSelection();
+    EXPECT_FALSE(page.selectionMode()) << "inverting everything selects nothing";
+    EXPECT_TRUE(page.barsVisible());
+
+    page.enterSelectionMode();
+    EXPECT_TRUE(page.selectionMode());
+    EXPECT_EQ(page.selectedCount(), 0);
+    page.toggleEntrySelection(key("f00.txt"));
+    page.toggleEntrySelection(key("f00.txt"));
+    EXPECT_FALSE(page.selectionMode()) << "the last one unselected ends selection mode";
+
+    // Entries the filter hides stay selected but are not acted on.
+    page.selectAllVisible();
+    page.setFilterText(QStringLiteral("f00"));
+    ASSERT_TRUE(spinUntil([&] { return page.visibleCount() == 1; }));
+    EXPECT_EQ(page.selectedKeys().size(), 4);
+    EXPECT_EQ(namesOf(page.selectedEntries()), QStringList { "f00.txt" });
+    EXPECT_EQ(
+        page.entryModel()->data(page.entryModel()->index(0), FileBrowserEntryModel::TrailingRole).toInt(),
+        int(FileBrowserEntryModel::Trailing::CheckBox));
+}
+
+TEST_F(BrowserViewState, ATapOpensAFolderHandsAFileOnOrTogglesInSelectionMode)
+{
+    FileBrowserPageState& page = openWith({ folderEntry("docs", "Work"), fileEntry("docs", "a.txt") });
+    QSignalSpy activated(&page, &FileBrowserPageState::fileActivated);
+    page.openEntry(key("a.txt"));
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), key("a.txt"));
+    EXPECT_EQ(fixture.source->pending(), 0);
+
+    page.longPressEntry(key("a.txt"));
+    page.openEntry(key("Work"));
+    EXPECT_EQ(namesOf(page.selectedEntries()), (QStringList { "Work", "a.txt" }));
+    EXPECT_EQ(fixture.source->pending(), 0);
+    page.openEntry(key("a.txt"));
+    EXPECT_EQ(activated.size(), 1);
+    page.clearSelection();
+
+    // Enter on the focused entry opens it as a tap does.
+    press(page, Qt::Key_Home);
+    EXPECT_TRUE(press(page, Qt::Key_Return, {}, QStringLiteral("\r")));
+    ASSERT_EQ(fixture.source->pending(), 1);
+    EXPECT_EQ(fixture.source->last()->relativePath, QStringLiteral("Work"));
+    fixture.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return page.levelTitles().size() == 3; }));
+    EXPECT_EQ(page.levelTitles().last(), QStringLiteral("Work"));
+    EXPECT_TRUE(page.focusedKey().isEmpty());
+
+    // From the roots, a root opens at its top under its own name.
+    page.jumpToLevel(0);
+    page.openEntry(entryKey("docs", ""));
+    EXPECT_EQ(fixture.source->last()->relativePath, QString());
+    fixture.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return page.levelTitles().size() == 2; }));
+    EXPECT_EQ(page.levelTitles().last(), QStringLiteral("Documents"));
+}
+
+TEST_F(BrowserViewState, TheBarsHideWhileScrollingDownAndReturnUpOrAtTheEnds)
+{
+    FileBrowserPageState& page = openWith(files(40));
+    struct Step {
+        double offset;
+        bool barsVisible;
+    };
+    const Step steps[] { { 100, false }, { 300, false }, { 290, true }, { 400, false }, { 1000, true },
+        { 500, true }, { 600, false }, { 0, true } };
+    for (const Step& step : steps) {
+        page.reportListScroll(step.offset, 0, 1000);
+        EXPECT_EQ(page.barsVisible(), step.barsVisible) << step.offset;
+    }
+    page.reportListScroll(200, 0, 1000);
+    ASSERT_FALSE(page.barsVisible());
+    page.showBars();
+    EXPECT_TRUE(page.barsVisible());
+    // Selection mode keeps the bars as they are.
+    page.enterSelectionMode();
+    page.reportListScroll(100, 0, 1000);
+    page.reportListScroll(50, 0, 1000);
+    EXPECT_FALSE(page.barsVisible());
+    page.clearSelection();
+    EXPECT_TRUE(page.barsVisible());
+}
+
+TEST_F(BrowserViewState, ALevelReturnsToItsSavedOffset)
+{
+    FileBrowserPageState& page = openWith({ folderEntry("docs", "Deep") });
+    QSignalSpy offsets(&page, &FileBrowserPageState::listOffsetRequested);
+    page.reportListScroll(240, 0, 1000);
+    page.openEntry(key("Deep"));
+    fixture.source->last()->answer(listing(files(3)));
+    ASSERT_TRUE(spinUntil([&] { return offsets.size() == 1; }));
+    EXPECT_EQ(offsets.at(0).at(0).toDouble(), 0.0);
+    page.reportListScroll(60, 0, 1000);
+    EXPECT_FALSE(page.barsVisible());
+    page.navigateBack();
+    ASSERT_TRUE(spinUntil([&] { return offsets.size() == 2; }));
+    EXPECT_EQ(offsets.at(1).at(0).toDouble(), 240.0);
+    EXPECT_TRUE(page.barsVisible());
+}
+
+TEST_F(BrowserViewState, RowsShowTheirDownloadAndTheirTrailingControl)
+{
+    FileBrowserPageState& page
+        = openWith({ folderEntry("docs", "Sub"), fileEntry("docs", "notes", 2048, 0) });
+    FileBrowserEntryModel& model = *page.entryModel();
+    const auto role = [&](int row, int role) { return model.data(model.index(row), role); };
+    EXPECT_TRUE(role(0, FileBrowserEntryModel::IsFolderRole).toBool());
+    EXPECT_EQ(role(1, FileBrowserEntryModel::BadgeRole).toString(), QStringLiteral("FILE"));
+    EXPECT_TRUE(role(1, FileBrowserEntryModel::SubtitleRole)
+                    .toString()
+                    .startsWith(QStringLiteral("2.00 KB \u2022 ")));
+    EXPECT_EQ(
+        role(0, FileBrowserEntryModel::TrailingRole).toInt(), int(FileBrowserEntryModel::Trailing::Menu));
+    EXPECT_EQ(role(1, FileBrowserEntryModel::DownloadStatusRole).toInt(),
+        int(FileBrowserEntryModel::Download::Idle));
+    page.enterSelectionMode(key("Sub"));
+    EXPECT_TRUE(role(0, FileBrowserEntryModel::SelectedRole).toBool());
+    EXPECT_FALSE(role(1, FileBrowserEntryModel::SelectedRole).toBool());
+}
+
+TEST(FileBrowserViewState, ALocalFolderWithoutWriteRightsHasNoMenu)
+{
+    BrowserFixture fixture(true);
+    FileBrowserPageState& page = fixture.open({ root("docs") }, std::nullopt, {}, false);
+    fixture.source->last()->answer(listing({ folderEntry("docs", "Sub"), fileEntry("docs", "a.txt") }));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    FileBrowserEntryModel& model = *page.entryModel();
+    EXPECT_EQ(model.data(model.index(0), FileBrowserEntryModel::TrailingRole).toInt(),
+        int(FileBrowserEntryModel::Trailing::None));
+    EXPECT_EQ(model.data(model.index(1), FileBrowserEntryModel::TrailingRole).toInt(),
+        int(FileBrowserEntryModel::Trailing::Menu));
+}
+
+} // namespace
+} // namespace wendaro

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The home shell and the About page drawn on a virtual X display, light and dark, in English and
+# in Arabic (right to left); the pictures stay in the build folder under screenshots/home.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
+  exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
+fi
+if ! command -v xvfb-run >/dev/null; then
+  echo "SKIPPED: xvfb-run is not installed (package xvfb)"
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] || [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
+  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+fi
+build=${WENDARO_BUILD_DIR:-$here/../../build}
+out=$build/screenshots/home
+rm -rf "$out"
+mkdir -p "$out"
+QT_QPA_PLATFORM=xcb WENDARO_SCREENSHOT_DIR=$out "$build/tests/test_screens" \
+  --gtest_filter='HomeScreenshots.*'
+count=$(find "$out" -name '*.png' | wc -l)
+if [ "$count" -ne 16 ]; then
+  echo "not ok - expected 16 pictures in $out, found $count"
+  exit 1
+fi
+echo "ok - $count pictures in $out"
