@@ -39,13 +39,6 @@ DeviceBodySource::DeviceBodySource(std::unique_ptr<QIODevice> device, std::funct
 {
 }
 
-DeviceBodySource::~DeviceBodySource()
-{
-    if (!m_finished) {
-        finish(false);
-    }
-}
-
 void DeviceBodySource::startRead()
 {
     m_reading = runFileWork([device = m_device]() -> Read {

@@ -21,7 +21,6 @@ public:
     // onFinish, when given, receives the outcome (see ResponseBodySource::finish), on the
     // event loop once no read of the device runs any more.
     explicit DeviceBodySource(std::unique_ptr<QIODevice> device, std::function<void(bool)> onFinish = {});
-    ~DeviceBodySource() override;
 
     QCoro::Task<std::optional<QByteArray>> next() override;
     void finish(bool completed) override;
