@@ -21,15 +21,25 @@ struct ShownHomeShell {
     {
         HomeShellState::Services services;
         services.container = &container;
+        navigator = &harness.navigator();
         services.navigator = &harness.navigator();
         services.snackBar = &harness.snackBar();
         services.openAddDevice = [] {};
         shell = new HomeShellState(std::move(services));
         harness.navigator().push(AppRoute::Kind::page, QStringLiteral("HomePage"), shell, false);
     }
-    ~ShownHomeShell() { runVoidTask(container.read(serverProvider).stopServer()); }
+    // The shell, its tabs' states and their views go before the container they read.
+    ~ShownHomeShell()
+    {
+        if (navigator)
+            navigator->dismissAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        runVoidTask(container.read(serverProvider).stopServer());
+    }
 
     ProviderContainer container;
+    QPointer<AppNavigator> navigator;
     // Owned by its route.
     QPointer<HomeShellState> shell;
 };

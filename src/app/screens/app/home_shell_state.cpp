@@ -9,12 +9,17 @@
 #include "screens/app/home_tab_page_state.h"
 #include "screens/app/home_tab_table.h"
 #include "screens/app/quick_options_sheet_state.h"
+#include "screens/browse/browse_tab_state.h"
+#include "screens/browser/file_browser_opener.h"
+#include "screens/browser/file_browser_page_actions.h"
+#include "screens/browser/file_browser_page_state.h"
 #include "screens/common/confirm_sheet.h"
 #include "screens/common/content_layout.h"
 #include "screens/common/history_clear_prompts.h"
 #include "screens/common/home_tab_notifier.h"
 #include "screens/devices/add_device_dialog.h"
 #include "screens/devices/devices_tab_state.h"
+#include "screens/uploads/browser_upload_page_opener.h"
 #include "translations/locale_settings.h"
 
 #include <QTimer>
@@ -208,11 +213,38 @@ void HomeShellState::openAddDevice()
 
 QObject* HomeShellState::tabState(int index)
 {
-    if (index == int(HomeTab::devices) && m_navigator && m_snackBar) {
+    if (!m_navigator || !m_snackBar) {
+        return nullptr;
+    }
+    if (index == int(HomeTab::devices)) {
         if (!m_devicesTab) {
             m_devicesTab = new DevicesTabState(*m_services.container, *m_navigator, *m_snackBar, this);
         }
         return m_devicesTab;
+    }
+    if (index == int(HomeTab::browse)) {
+        if (!m_browseTab) {
+            ProviderContainer* container = m_services.container;
+            const QPointer<AppNavigator> navigator = m_navigator;
+            const QPointer<SnackBarService> snackBar = m_snackBar;
+            auto pushFileBrowser
+                = [container, navigator, snackBar](BrowseSession session) -> QCoro::Task<void> {
+                if (!navigator || !snackBar) {
+                    co_return;
+                }
+                // The page's actions open the upload page with the same services.
+                const auto withUploads = [container, navigator, snackBar](FileBrowserPageState& page) {
+                    page.pageActions().setUploadPageOpener(
+                        browserUploadPageOpener(*container, *navigator, *snackBar));
+                };
+                auto browsing = openFileBrowserPage(
+                    *container, *navigator, *snackBar, std::move(session), std::nullopt, {}, withUploads);
+                co_await browsing;
+            };
+            // Until the page that shares folders exists, a computer sharing none opens nothing.
+            m_browseTab = new BrowseTabState(*container, *m_snackBar, pushFileBrowser, {}, this);
+        }
+        return m_browseTab;
     }
     return nullptr;
 }

@@ -124,6 +124,7 @@ private:
     bool m_browseQueued = false;
     HistoryClearRequest m_historyFilter;
     QObject* m_devicesTab = nullptr;
+    QObject* m_browseTab = nullptr;
 };
 
 } // namespace wendaro

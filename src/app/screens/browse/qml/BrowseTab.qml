@@ -28,10 +28,8 @@ Item {
         required property bool busy
         required property int deviceIcon
         objectName: "card_" + cardKey
-        Layout.fillWidth: true
-        Layout.leftMargin: 16
-        Layout.rightMargin: 16
-        Layout.bottomMargin: 10
+        x: 16
+        width: parent ? parent.width - 32 : 0
         iconCode: card.deviceIcon
         backgroundColor: paired ? App.theme.elevatedSecondaryContainer : App.theme.elevatedSurfaceContainer
         watermarkCode: 0xe2c7 // folder_open
@@ -217,9 +215,15 @@ Item {
                 }
             }
 
-            Repeater {
-                model: tab.tabState ? tab.tabState.visibleCards : null
-                delegate: ComputerCard {}
+            // Positioned rather than laid out: a Repeater's items are replaced whenever the list
+            // changes, and a column simply places the new ones.
+            Column {
+                Layout.fillWidth: true
+                spacing: 10
+                Repeater {
+                    model: tab.tabState ? tab.tabState.visibleCards : null
+                    delegate: ComputerCard {}
+                }
             }
 
             ToolButton {
@@ -242,9 +246,13 @@ Item {
                 Layout.fillWidth: true
                 visible: tab.tabState !== null && tab.tabState.showMore
                 spacing: 0
-                Repeater {
-                    model: tab.tabState ? tab.tabState.hiddenCards : null
-                    delegate: ComputerCard {}
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: tab.tabState ? tab.tabState.hiddenCards : null
+                        delegate: ComputerCard {}
+                    }
                 }
                 Label {
                     Layout.fillWidth: true

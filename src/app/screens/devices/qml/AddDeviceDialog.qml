@@ -61,23 +61,26 @@ AppDialog {
             textFormat: Text.PlainText
             color: App.theme.mutedText
         },
-        Repeater {
-            model: dialog.dialogState.candidates
-            delegate: ItemDelegate {
-                required property int index
-                required property string alias
-                required property int iconCode
-                objectName: "candidate" + index
-                Layout.fillWidth: true
-                onClicked: dialog.dialogState.choose(index)
-                contentItem: RowLayout {
-                    spacing: 16
-                    AppIcon { codePoint: iconCode }
-                    Label {
-                        Layout.fillWidth: true
-                        text: alias
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
+        Column {
+            Layout.fillWidth: true
+            Repeater {
+                model: dialog.dialogState.candidates
+                delegate: ItemDelegate {
+                    required property int index
+                    required property string alias
+                    required property int iconCode
+                    objectName: "candidate" + index
+                    width: parent ? parent.width : 0
+                    onClicked: dialog.dialogState.choose(index)
+                    contentItem: RowLayout {
+                        spacing: 16
+                        AppIcon { codePoint: iconCode }
+                        Label {
+                            Layout.fillWidth: true
+                            text: alias
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
                     }
                 }
             }
