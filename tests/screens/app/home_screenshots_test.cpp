@@ -14,17 +14,6 @@ namespace {
 
 using namespace wendaro::testing;
 
-// How many different colours a picture holds, sampled on a grid: a blank window has one or two.
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 struct Shot {
     const char* name;
     QSize size;

@@ -15,16 +15,6 @@ namespace {
 
 using namespace wendaro::testing;
 
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 Device computer(const QString& alias, const QString& fingerprint, DeviceType type, const QString& ip)
 {
     Device device;

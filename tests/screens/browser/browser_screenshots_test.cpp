@@ -19,16 +19,6 @@ namespace {
 
 using namespace wendaro::testing;
 
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-
 bool writeBytes(const QString& path, qint64 size)
 {
     QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));

@@ -17,19 +17,9 @@
 namespace wendaro {
 namespace {
 
-using testing::ViewHarness;
+using testing::distinctColours;
 
-// How many different colours a picture holds, sampled on a grid: a blank or one-colour
-// window has one or two.
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
+using testing::ViewHarness;
 
 struct Shot {
     const char* name;

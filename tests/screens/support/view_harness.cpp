@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <QQmlComponent>
 #include <QQuickStyle>
+#include <QSet>
 #include <QTest>
 
 namespace wendaro::testing {
@@ -61,6 +62,16 @@ void visit(QObject* object, const std::function<bool(QObject*)>& visitor)
 }
 
 } // namespace
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
 
 ViewHarness::ViewHarness(Options options)
     : m_parts(std::make_unique<Parts>())

@@ -3,6 +3,7 @@
 #include "screens/app/app_services.h"
 
 #include <memory>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -12,6 +13,10 @@ namespace wendaro::testing {
 
 // The screens' services and a window that shows the navigator's routes, as the application
 // lays them out, in a given theme brightness and interface language.
+// How many different colours a picture holds, sampled on a grid: a blank or one-colour
+// window has one or two.
+int distinctColours(const QImage& image);
+
 class ViewHarness {
 public:
     struct Options {
