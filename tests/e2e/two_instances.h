@@ -5,6 +5,7 @@
 
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/platform/platform_channel.h"
+#include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "hosting/routes/host_discovery_hooks.h"
@@ -72,6 +73,18 @@ public:
     QStringList confirmations;
     QStringList errors;
 };
+
+// The client pairs with the host (the host user approves, the client asks nothing) and opens
+// a browse session on its shared folders; none when either step failed.
+inline std::optional<BrowseSession> pairAndConnect(Instance& client, Instance& host)
+{
+    const std::optional<FavoriteDevice> paired
+        = runTask(client.container->read(pairingServiceProvider).sendPairRequest(host.asPeer(), false),
+            std::chrono::seconds(30));
+    if (!paired)
+        return std::nullopt;
+    return runTask(connectPairedDevice(*client.container, host.asPeer()));
+}
 
 inline bool writeFile(const QString& path, const QByteArray& data)
 {

@@ -34,11 +34,7 @@ struct UploadPageTwoInstances : ::testing::Test {
         shared = testRoot() + QStringLiteral("/page-host");
         QDir().mkpath(shared);
         runVoidTask(addSharedFolderPath(b.container->read(settingsProvider), shared));
-        const std::optional<FavoriteDevice> paired
-            = runTask(a.container->read(pairingServiceProvider).sendPairRequest(b.asPeer(), false),
-                std::chrono::seconds(30));
-        EXPECT_TRUE(paired);
-        session = runTask(connectPairedDevice(*a.container, b.asPeer()));
+        session = pairAndConnect(a, b);
         EXPECT_TRUE(session);
     }
 

@@ -101,11 +101,7 @@ struct UploadQueueTwoInstances : ::testing::Test {
         shared = testRoot() + QStringLiteral("/upload-host");
         QDir().mkpath(shared);
         runVoidTask(addSharedFolderPath(b.container->read(settingsProvider), shared));
-        const std::optional<FavoriteDevice> paired
-            = runTask(a.container->read(pairingServiceProvider).sendPairRequest(b.asPeer(), false),
-                std::chrono::seconds(30));
-        EXPECT_TRUE(paired);
-        session = runTask(connectPairedDevice(*a.container, b.asPeer()));
+        session = pairAndConnect(a, b);
         EXPECT_TRUE(session);
         QObject::connect(&b.container->read(activeUploadsProvider), &ActiveUploadsNotifier::changed, [this] {
             for (const ActiveUpload& upload : b.container->read(activeUploadsProvider).state())
