@@ -16,6 +16,16 @@ AppRootModel::AppRootModel(std::shared_ptr<PersistenceService> persistence, QObj
     , m_persistence(std::move(persistence))
     , m_showWelcome(!m_persistence->readWelcomeCompleted())
 {
+    if (m_showWelcome) {
+        kLog.fine(QStringLiteral("Showing the welcome pages"));
+    }
+}
+
+void AppRootModel::setWelcome(WelcomePageState* welcome)
+{
+    m_welcome = welcome;
+    m_welcome->setParent(this);
+    m_welcome->setFinish([this] { return storeWelcomeCompleted(); });
 }
 
 void AppRootModel::finishWelcome()

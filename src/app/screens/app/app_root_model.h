@@ -2,6 +2,7 @@
 
 #include "core/persistence/persistence_service.h"
 #include "screens/app/home_shell_state.h"
+#include "screens/welcome/welcome_page_state.h"
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ class AppRootModel : public QObject {
     Q_PROPERTY(bool showWelcome READ showWelcome NOTIFY showWelcomeChanged)
     Q_PROPERTY(bool homeStarted READ homeStarted NOTIFY homeStartedChanged)
     Q_PROPERTY(wendaro::HomeShellState* shell READ shell CONSTANT)
+    Q_PROPERTY(wendaro::WelcomePageState* welcome READ welcome CONSTANT)
 public:
     explicit AppRootModel(std::shared_ptr<PersistenceService> persistence, QObject* parent = nullptr);
 
@@ -27,6 +29,10 @@ public:
     // The home shell's state, set before the views load.
     HomeShellState* shell() const { return m_shell; }
     void setShell(HomeShellState* shell) { m_shell = shell; }
+    // The welcome flow's state while the welcome pages are shown, set before the views load;
+    // the root takes it over and finishes the flow with "welcome_completed".
+    WelcomePageState* welcome() const { return m_welcome; }
+    void setWelcome(WelcomePageState* welcome);
 
     // Stores "welcome_completed", then uncovers the home shell.
     Q_INVOKABLE void finishWelcome();
@@ -50,6 +56,7 @@ private:
     std::shared_ptr<PersistenceService> m_persistence;
     std::function<QCoro::Task<void>()> m_afterHomeFirstFrame;
     HomeShellState* m_shell = nullptr;
+    WelcomePageState* m_welcome = nullptr;
     bool m_showWelcome = false;
     bool m_homeFrameSeen = false;
     bool m_homeStarted = false;

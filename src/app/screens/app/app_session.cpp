@@ -140,6 +140,10 @@ bool AppSession::runAppView()
     shellServices.startupWork = [this] { return startHomeServices(); };
     m_shell = new HomeShellState(std::move(shellServices), this);
     m_root->setShell(m_shell);
+    if (m_root->showWelcome()) {
+        m_root->setWelcome(
+            new WelcomePageState({ m_container.get(), m_navigator, m_snackBar, {}, {}, {}, {} }));
+    }
     m_root->setAfterHomeFirstFrame([this] { return m_shell->runStartStep(); });
     m_services = new AppServices({ m_theme, m_translator, m_root, this, m_navigator, m_snackBar }, this);
     installPairingPrompts(*m_container, *m_navigator, *m_snackBar);

@@ -31,7 +31,7 @@ Item {
         opacity: App.root.showWelcome ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 500 } }
         sourceComponent: WelcomePage {
-            onFinished: App.root.finishWelcome()
+            welcomeState: App.root.welcome
         }
     }
 

@@ -50,7 +50,7 @@ Page {
         anchors.fill: parent
         clip: true
         contentWidth: width
-        contentHeight: Math.max(height, content.implicitHeight + bottomBar.height + 16)
+        contentHeight: area.height + bottomBar.height + 16
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
@@ -58,7 +58,8 @@ Page {
             id: area
             x: page.layout.leftPadding
             width: page.layout.contentWidth
-            height: scroller.contentHeight - bottomBar.height - 16
+            height: Math.max(scroller.height - bottomBar.height - 16,
+                intro.implicitHeight + card.implicitHeight + 3 * 16)
 
             ColumnLayout {
                 id: content

@@ -1,0 +1,197 @@
+#include "hosting/roots/shared_roots_fixture.h"
+#include "screens/folders/shared_folders_page_opener.h"
+#include "screens/support/view_harness.h"
+#include "screens/welcome/welcome_page_state.h"
+#include "support/test_env.h"
+#include "translations/locale_settings.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+QString textOf(QQuickItem* item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+class AnsweringPicker : public FolderPicker {
+public:
+    std::optional<QString> answer;
+    QCoro::Task<std::optional<QString>> chooseDirectory() override
+    {
+        const std::optional<QString> chosen = answer;
+        co_return chosen;
+    }
+};
+
+struct EnglishAfterwards {
+    ~EnglishAfterwards() { runTask(localeSettings().setLocaleFromTag(QStringLiteral("en"))); }
+};
+
+// A view harness over the shared-roots fixture's container; the views go before it.
+class WelcomeViews : public SharedRootsTest {
+protected:
+    explicit WelcomeViews(ViewHarness::Options options = {})
+        : harness(std::make_unique<ViewHarness>(options))
+    {
+    }
+    ~WelcomeViews() override
+    {
+        harness.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QCoro::Task<void> openSharedFolders()
+    {
+        return openSharedFoldersPage(
+            container(), harness->navigator(), harness->snackBar(), std::nullopt, picker);
+    }
+
+    std::unique_ptr<ViewHarness> harness;
+    std::shared_ptr<AnsweringPicker> picker = std::make_shared<AnsweringPicker>();
+};
+
+TEST_F(WelcomeViews, TheSharedFoldersPageFollowsItsListAndEnablesDoneOnceOneIsShared)
+{
+    QCoro::Task<void> shown = openSharedFolders();
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("sharedFoldersPage")));
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("sharedFoldersTitle"))), QStringLiteral("Wendaro"));
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("noSharedFolders"))), QStringLiteral("No shared folders"));
+    EXPECT_FALSE(harness->find(QStringLiteral("bottomActionButton"))->isEnabled());
+
+    picker->answer = folder(QStringLiteral("Photos"));
+    harness->click(QStringLiteral("addSharedFolderButton"));
+    ASSERT_TRUE(spinUntil([&] { return settings().state().sharedRoots.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return harness->find(QStringLiteral("sharedFolderRow_0")); }));
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("sharedFolderName"))), QStringLiteral("Photos"));
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("sharedFolderPath"))), folder(QStringLiteral("Photos")));
+    EXPECT_FALSE(harness->find(QStringLiteral("noSharedFolders")));
+    EXPECT_TRUE(harness->find(QStringLiteral("bottomActionButton"))->isEnabled());
+    // A tap on the row does nothing on this page.
+    harness->click(QStringLiteral("sharedFolderRow_0"));
+    QTest::qWait(50);
+    EXPECT_TRUE(desktop().opened.isEmpty());
+
+    harness->click(QStringLiteral("removeSharedFolderButton"));
+    ASSERT_TRUE(spinUntil([&] { return harness->find(QStringLiteral("noSharedFolders")); }));
+    EXPECT_FALSE(harness->find(QStringLiteral("bottomActionButton"))->isEnabled());
+    harness->click(QStringLiteral("closeIconButton"));
+    runVoidTask(std::move(shown));
+}
+
+TEST_F(WelcomeViews, TheWelcomePageStepsThroughItsSlidesAndNamesLinuxComputers)
+{
+    share(folder(QStringLiteral("Music")));
+    QPointer<WelcomePageState> flow;
+    QObject::connect(&harness->navigator(), &AppNavigator::routeOpened, &harness->navigator(),
+        [&flow](AppRoute* route) { flow = qobject_cast<WelcomePageState*>(route->state()); });
+    QCoro::Task<bool> shown = openWelcomePage(container(), harness->navigator(), harness->snackBar());
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("welcomePage")));
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("welcomeIntro"))),
+        QStringLiteral("Connect directly to folders shared by Mac, Windows, or Linux computers over your "
+                       "local network."));
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("welcomeLanguageName"))), QStringLiteral("English"));
+    EXPECT_GT(harness->find(QStringLiteral("welcomePager"))->height(), 100);
+    for (const char* label : { "Next", "Next", "Get started" }) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(spinUntil([&] { return !flow->animating(); }));
+        EXPECT_EQ(textOf(harness->find(QStringLiteral("bottomActionButton"))), QString::fromLatin1(label));
+        harness->click(QStringLiteral("bottomActionButton"));
+    }
+    EXPECT_TRUE(runTask(std::move(shown)));
+}
+
+TEST_F(WelcomeViews, ChoosingALanguageInTheMenuRelabelsThePage)
+{
+    EnglishAfterwards english;
+    QPointer<WelcomePageState> flow;
+    QObject::connect(&harness->navigator(), &AppNavigator::routeOpened, &harness->navigator(),
+        [&flow](AppRoute* route) { flow = qobject_cast<WelcomePageState*>(route->state()); });
+    QCoro::Task<bool> shown = openWelcomePage(container(), harness->navigator(), harness->snackBar());
+    ASSERT_TRUE(harness->waitFor(QStringLiteral("welcomePage")));
+    ASSERT_TRUE(spinUntil(
+        [&] { return flow->languages()[3].toMap()[QStringLiteral("name")] == QStringLiteral("Deutsch"); }));
+    harness->click(QStringLiteral("welcomeLanguageMenu"));
+    harness->click(QStringLiteral("welcomeLanguage_de"));
+    ASSERT_TRUE(
+        spinUntil([&] { return textOf(harness->find(QStringLiteral("welcomeLanguageName"))) == "Deutsch"; }));
+    EXPECT_EQ(textOf(harness->find(QStringLiteral("bottomActionButton"))),
+        currentTranslations()->textAt(u"welcome.next"));
+    EXPECT_NE(textOf(harness->find(QStringLiteral("bottomActionButton"))), QStringLiteral("Next"));
+    EXPECT_EQ(persistence().store().readString(QStringLiteral("locale")), QStringLiteral("de"));
+}
+
+// On a real X server only (tests/shell/welcome_screenshots_test.sh): each welcome slide and
+// the shared-folders page without and with folders.
+TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemesAndDirections)
+{
+    const QString out = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (out.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(out);
+    const EnglishAfterwards english;
+    struct Fixture : SharedRootsTest {
+        void TestBody() override { }
+        using SharedRootsTest::container;
+        using SharedRootsTest::folder;
+        using SharedRootsTest::share;
+    };
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            for (int shot = 0; shot < 5; ++shot) {
+                static const char* const names[]
+                    = { "welcome_1", "welcome_2", "welcome_3", "shared_folders_empty", "shared_folders" };
+                const QString name = QStringLiteral("%1_%2_%3.png")
+                                         .arg(QLatin1String(names[shot]),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                Fixture roots;
+                auto harness = std::make_unique<ViewHarness>(
+                    ViewHarness::Options { dark, QString::fromLatin1(tag), QSize(600, 720) });
+                QPointer<WelcomePageState> flow;
+                QObject::connect(&harness->navigator(), &AppNavigator::routeOpened, &harness->navigator(),
+                    [&flow](AppRoute* route) {
+                        if (auto* state = qobject_cast<WelcomePageState*>(route->state()))
+                            flow = state;
+                    });
+                std::optional<QCoro::Task<bool>> welcome;
+                std::optional<QCoro::Task<void>> folders;
+                const char* ready = "welcomePager";
+                if (shot < 3) {
+                    welcome = openWelcomePage(roots.container(), harness->navigator(), harness->snackBar());
+                    ASSERT_TRUE(flow);
+                    flow->setPageIndex(shot);
+                } else {
+                    if (shot == 4) {
+                        roots.share(roots.folder(QStringLiteral("Photos")));
+                        roots.share(roots.folder(QStringLiteral("Music and a rather long folder name")));
+                        ready = "sharedFolderRow_1";
+                    } else {
+                        ready = "noSharedFolders";
+                    }
+                    folders = openSharedFoldersPage(
+                        roots.container(), harness->navigator(), harness->snackBar(), std::nullopt);
+                }
+                ASSERT_TRUE(harness->waitFor(QString::fromLatin1(ready)));
+                QTest::qWait(900);
+                const QImage image = harness->window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(out + QLatin1Char('/') + name));
+                harness.reset();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wendaro
