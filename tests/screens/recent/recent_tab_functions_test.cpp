@@ -38,7 +38,7 @@ TEST(RecentEntryText, FolderPathsNamesAndLabels)
     EXPECT_EQ(shortenPeerName(forty), QString(29, QLatin1Char('x')) + QStringLiteral("..."));
     EXPECT_EQ(shortenPeerName(QString(32, QLatin1Char('y'))), QString(32, QLatin1Char('y')));
     EXPECT_EQ(recentActionLabel(RecentFileAction::trash), QStringLiteral("Moved to Trash"));
-    EXPECT_EQ(recentActionIcon(RecentFileAction::openLocal), 0xe45c);
+    EXPECT_EQ(recentActionIcon(RecentFileAction::openLocal), 0xe89e);
 }
 
 TEST(RecentDeviceGroups, PairedFirstInTheirOrderThenByFirstAppearanceAndThisComputerLast)

@@ -126,6 +126,11 @@ QCoro::Task<void> FilesApiController::cancelAllUploadSessions()
     m_retryTokens.clear();
 }
 
+QCoro::Task<bool> FilesApiController::cancelUploadSession(QString sessionId)
+{
+    co_return co_await m_uploads.cancelUploadSession(std::move(sessionId));
+}
+
 void FilesApiController::expireUploadState()
 {
     const qint64 now = m_services.nowMs();

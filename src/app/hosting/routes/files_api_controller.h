@@ -40,6 +40,7 @@ public:
 
     void registerFilesRoutes(RequestRouter& router) override;
     QCoro::Task<void> cancelAllUploadSessions() override;
+    QCoro::Task<bool> cancelUploadSession(QString sessionId) override;
 
     QCoro::Task<HttpResponse> handleRoots(HttpRequest& request);
     QCoro::Task<HttpResponse> handleList(HttpRequest& request);

@@ -5,6 +5,11 @@
 
 namespace wendaro {
 
+QCoro::Task<bool> FilesApiRoutes::cancelUploadSession(QString)
+{
+    co_return false;
+}
+
 namespace {
 class NoFilesApi final : public FilesApiRoutes {
 public:

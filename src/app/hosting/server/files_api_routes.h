@@ -19,6 +19,8 @@ public:
     virtual void registerFilesRoutes(RequestRouter& router) = 0;
     // Cancels every upload session and forgets the canceled marks (run at every stop).
     virtual QCoro::Task<void> cancelAllUploadSessions() = 0;
+    // Ends one incoming upload at the host user's wish; false when no such session runs.
+    virtual QCoro::Task<bool> cancelUploadSession(QString sessionId);
 };
 
 // Makes the files API controller for a notifier.

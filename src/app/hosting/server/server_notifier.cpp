@@ -61,6 +61,11 @@ FilesApiRoutes& ServerNotifier::filesApi()
     return *m_filesApi;
 }
 
+QCoro::Task<bool> ServerNotifier::cancelUploadSession(QString sessionId)
+{
+    co_return co_await filesApi().cancelUploadSession(std::move(sessionId));
+}
+
 QCoro::Task<OptionalServerState> ServerNotifier::startServer()
 {
     const SettingsState& settings = m_container.read(settingsProvider).state();

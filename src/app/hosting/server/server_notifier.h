@@ -33,6 +33,9 @@ public:
     QCoro::Task<OptionalServerState> restartServer();
     QCoro::Task<OptionalServerState> restartServerWith(QString alias, int port);
 
+    // Ends one upload that a paired device is sending here; false when none has that id.
+    QCoro::Task<bool> cancelUploadSession(QString sessionId);
+
     ServerContext context();
 
 private:

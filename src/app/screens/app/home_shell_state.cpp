@@ -21,6 +21,7 @@
 #include "screens/devices/add_device_dialog.h"
 #include "screens/devices/devices_tab_state.h"
 #include "screens/folders/shared_folders_page_opener.h"
+#include "screens/recent/recent_tab_state.h"
 #include "screens/settings/settings_page_state.h"
 #include "screens/uploads/browser_upload_page_opener.h"
 #include "translations/locale_settings.h"
@@ -269,6 +270,37 @@ QObject* HomeShellState::tabState(int index)
                 = new BrowseTabState(*container, *m_snackBar, pushFileBrowser, pushSharedFolders, this);
         }
         return m_browseTab;
+    }
+    if (index == int(HomeTab::recent)) {
+        if (!m_recentTab) {
+            ProviderContainer* container = m_services.container;
+            const QPointer<AppNavigator> navigator = m_navigator;
+            const QPointer<SnackBarService> snackBar = m_snackBar;
+            RecentTabState::Services recent;
+            recent.container = container;
+            recent.navigator = m_navigator;
+            recent.snackBar = m_snackBar;
+            recent.pushFileBrowser = [container, navigator, snackBar](BrowseSession session, QString rootId,
+                                         QString folder) -> QCoro::Task<void> {
+                if (!navigator || !snackBar) {
+                    co_return;
+                }
+                const auto withUploads = [container, navigator, snackBar](FileBrowserPageState& page) {
+                    page.pageActions().setUploadPageOpener(
+                        browserUploadPageOpener(*container, *navigator, *snackBar));
+                };
+                auto browsing = openFileBrowserPage(*container, *navigator, *snackBar, std::move(session),
+                    std::move(rootId), std::move(folder), withUploads);
+                co_await browsing;
+            };
+            auto* tab = new RecentTabState(std::move(recent), this);
+            // The filter the tab restored or the user chose is the one the button clears.
+            connect(tab, &RecentTabState::deviceFilterChanged, this, &HomeShellState::setRecentDeviceFilter);
+            const HistoryDeviceSelection& kept = historyDeviceSelection();
+            setRecentDeviceFilter(kept.index, kept.name.value_or(QString()), kept.id.value_or(QString()));
+            m_recentTab = tab;
+        }
+        return m_recentTab;
     }
     return nullptr;
 }

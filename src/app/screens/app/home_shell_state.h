@@ -125,6 +125,7 @@ private:
     HistoryClearRequest m_historyFilter;
     QObject* m_devicesTab = nullptr;
     QObject* m_browseTab = nullptr;
+    QObject* m_recentTab = nullptr;
 };
 
 } // namespace wendaro

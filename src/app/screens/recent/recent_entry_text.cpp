@@ -58,21 +58,21 @@ int recentActionIcon(RecentFileAction action)
 {
     switch (action) {
     case RecentFileAction::download:
-        return 0xe202;
+        return 0xf090;
     case RecentFileAction::save:
-        return 0xe551;
+        return 0xe161;
     case RecentFileAction::upload:
-        return 0xe696;
+        return 0xf09b;
     case RecentFileAction::createFolder:
-        return 0xef8c;
+        return 0xe2cc;
     case RecentFileAction::rename:
-        return 0xe20b;
+        return 0xe9a2;
     case RecentFileAction::trash:
-        return 0xe1bb;
+        return 0xe92e;
     case RecentFileAction::delete_:
-        return 0xefa8;
+        return 0xe92b;
     case RecentFileAction::openLocal:
-        return 0xe45c;
+        return 0xe89e;
     }
     return 0;
 }

@@ -15,7 +15,9 @@ QString recentEntryFolderPath(const RecentFileEntry& entry);
 // A name for the device bar and the rows: at most 32 characters.
 QString shortenPeerName(const QString& name);
 QString recentActionLabel(RecentFileAction action);
-// The icon-font code point of the action.
+// The icon-font code point of the action: download, save, upload, new folder, rename, delete,
+// delete forever and open in the system's Material Icons font (open turns round in right to
+// left text).
 int recentActionIcon(RecentFileAction action);
 
 } // namespace wendaro

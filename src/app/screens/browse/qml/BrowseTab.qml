@@ -30,6 +30,14 @@ Item {
         objectName: "card_" + cardKey
         x: 16
         width: parent ? parent.width - 32 : 0
+        // Cards out of sight are not drawn: with a couple of hundred computers listed, drawing
+        // every card made each frame of a scroll slow. The column still places them all.
+        opacity: {
+            // Read so that the binding follows the scroll and every change of the layout.
+            void [list.contentY, list.height, list.contentHeight, card.y, parent ? parent.y : 0]
+            const top = card.mapToItem(list.contentItem, 0, 0).y
+            return top + card.height >= list.contentY - 100 && top <= list.contentY + list.height + 100 ? 1 : 0
+        }
         iconCode: card.deviceIcon
         backgroundColor: paired ? App.theme.elevatedSecondaryContainer : App.theme.elevatedSurfaceContainer
         watermarkCode: 0xe2c7 // folder_open

@@ -49,6 +49,7 @@ Popup {
             Label {
                 objectName: "sheetTitle"
                 Layout.fillWidth: true
+                visible: sheet.titleText.length > 0
                 Layout.leftMargin: sheet.sidePadding
                 Layout.rightMargin: sheet.sidePadding
                 horizontalAlignment: Text.AlignHCenter

@@ -1,0 +1,191 @@
+#include "screens/app/home_shell_fixture.h"
+#include "screens/recent/recent_tab_state.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+RecentFileEntry recorded(const QString& id, RecentFileDirection direction, std::optional<QString> fingerprint,
+    const QString& alias, RecentFileAction action = RecentFileAction::download)
+{
+    RecentFileEntry entry;
+    entry.id = id;
+    entry.action = action;
+    entry.direction = direction;
+    entry.timestamp = QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);
+    entry.peerAlias = alias;
+    entry.peerDeviceType = fingerprint ? DeviceType::windows : DeviceType::thisDevice;
+    entry.peerFingerprint = std::move(fingerprint);
+    entry.rootId = QStringLiteral("root-1");
+    entry.rootDisplayName = QStringLiteral("Shared");
+    entry.relativePath = QStringLiteral("docs/") + id;
+    entry.fileName = id;
+    return entry;
+}
+
+// Three devices' history: a folder uploaded here three times, a file sent away, one opened
+// here and a rename on the other computer.
+void fill(ProviderContainer& container)
+{
+    RecentFileEntry twice = recorded(
+        QStringLiteral("holiday-photos"), RecentFileDirection::incoming, QStringLiteral("aa"), "Phone");
+    twice.isFolder = true;
+    twice.action = RecentFileAction::upload;
+    twice.count = 3;
+    const RecentFileEntry entries[] = {
+        twice,
+        recorded("report.pdf", RecentFileDirection::outgoing, QStringLiteral("bb"), "Studio-PC"),
+        recorded("notes.txt", RecentFileDirection::local, std::nullopt, "This Device",
+            RecentFileAction::openLocal),
+        recorded("budget-2026-final-version.xlsx", RecentFileDirection::outgoing, QStringLiteral("bb"),
+            "Studio-PC", RecentFileAction::rename),
+    };
+    for (const RecentFileEntry& entry : entries)
+        runVoidTask(container.read(recentFilesProvider).addRecentEntry(entry));
+}
+
+// A container with a history of three devices, and tabs shown over it.
+struct RecentViewFixture {
+    RecentViewFixture()
+        : container({ persistenceProvider.overrideWithValue(persistenceWithIdentity(clientSideIdentity())),
+            deviceRawInfoProvider.overrideWithValue(
+                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })) })
+    {
+        historyDeviceSelection() = {};
+    }
+    void recordSome() { fill(container); }
+    RecentTabState* show(ViewHarness& harness)
+    {
+        RecentTabState::Services services;
+        services.container = &container;
+        services.navigator = &harness.navigator();
+        services.snackBar = &harness.snackBar();
+        auto* tab = new RecentTabState(std::move(services));
+        harness.navigator().push(AppRoute::Kind::page, QStringLiteral("RecentTab"), tab);
+        return tab;
+    }
+
+    ProviderContainer container;
+};
+
+TEST(RecentTabViews, ChipsRowsAndTheSelectionBarDriveTheState)
+{
+    RecentViewFixture fixture;
+    fixture.recordSome();
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 600) });
+    RecentTabState* tab = fixture.show(harness);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("recentRow_report.pdf")));
+    EXPECT_TRUE(harness.find(QStringLiteral("allDevicesChip")));
+    EXPECT_FALSE(harness.find(QStringLiteral("recentEmpty")));
+    EXPECT_FALSE(harness.find(QStringLiteral("selectionBar")));
+
+    harness.click(QStringLiteral("deviceChip_0"));
+    EXPECT_EQ(tab->selectedGroupIndex(), 0);
+    ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("recentRow_notes.txt")); }));
+    harness.click(QStringLiteral("allDevicesChip"));
+    EXPECT_EQ(tab->selectedGroupIndex(), -1);
+
+    harness.click(QStringLiteral("selectButton"));
+    EXPECT_TRUE(tab->selectionMode());
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("selectionBar")));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("rowCheck_report.pdf")));
+    harness.click(QStringLiteral("recentRow_report.pdf"));
+    harness.click(QStringLiteral("recentRow_notes.txt"));
+    EXPECT_EQ(tab->selectedIds(), (QSet<QString> { "report.pdf", "notes.txt" }));
+    auto* count = harness.find(QStringLiteral("selectionCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->property("text").toString(), QStringLiteral("2"));
+    harness.click(QStringLiteral("selectionClose"));
+    EXPECT_FALSE(tab->selectionMode());
+
+    // A tap shows the details; their folder row opens the folder, which this computer no
+    // longer shares.
+    harness.click(QStringLiteral("recentRow_notes.txt"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("detailsFolder")));
+    harness.click(QStringLiteral("detailsFolder"));
+    ASSERT_TRUE(spinUntil([&] { return harness.snackBar().visible(); }));
+    EXPECT_EQ(harness.snackBar().message(),
+        QStringLiteral("This file, shared folder, or computer is unavailable."));
+    EXPECT_FALSE(harness.find(QStringLiteral("detailsFolder")));
+    // The tab's state goes before the container it reads.
+    harness.navigator().dismissAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+TEST(RecentTabViews, TheHomeShellHidesItsButtonWhileSelectingAndTurnsToBrowse)
+{
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(900, 600) });
+    ShownHomeShell home(harness);
+    RecentFileEntry entry
+        = recorded(QStringLiteral("a.txt"), RecentFileDirection::incoming, QStringLiteral("aa"), "Phone");
+    runVoidTask(home.container.read(recentFilesProvider).addRecentEntry(entry));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("homePage")));
+    home.shell->setHomeTab(int(HomeTab::recent));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("recentRow_a.txt")));
+    EXPECT_TRUE(harness.find(QStringLiteral("fab")));
+    auto* tab = qobject_cast<RecentTabState*>(home.shell->tabState(int(HomeTab::recent)));
+    ASSERT_TRUE(tab);
+
+    tab->enterSelectionMode(QStringLiteral("a.txt"));
+    EXPECT_TRUE(home.shell->recentSelectionMode());
+    ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("fab")); }));
+    // Leaving the tab ends the selection, and the button is back on return.
+    home.shell->setHomeTab(int(HomeTab::devices));
+    EXPECT_FALSE(tab->selectionMode());
+    EXPECT_FALSE(home.shell->recentSelectionMode());
+    home.shell->setHomeTab(int(HomeTab::recent));
+    EXPECT_TRUE(harness.waitFor(QStringLiteral("fab")));
+
+    Q_EMIT tab->openBrowse();
+    EXPECT_EQ(home.shell->tab(), HomeTab::browse);
+}
+
+// On a real X server only (tests/shell/recent_screenshots_test.sh): the tab in the home
+// shell, empty and with history.
+TEST(RecentScreenshots, TheRecentTabDrawsEmptyAndFullInBothThemesDirectionsAndWidths)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const BackToEnglish english;
+    for (const bool filled : { false, true }) {
+        for (const QSize size : { QSize(400, 700), QSize(900, 700) }) {
+            for (const bool dark : { false, true }) {
+                for (const char* tag : { "en", "ar" }) {
+                    const QString name = QStringLiteral("recent_tab_%1_%2_%3_%4.png")
+                                             .arg(QLatin1String(filled ? "history" : "empty"),
+                                                 QLatin1String(size.width() < 700 ? "compact" : "wide"),
+                                                 QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                    SCOPED_TRACE(name.toStdString());
+                    historyDeviceSelection() = {};
+                    ViewHarness harness({ dark, QString::fromLatin1(tag), size });
+                    ShownHomeShell home(harness);
+                    if (filled)
+                        fill(home.container);
+                    ASSERT_TRUE(harness.waitFor(QStringLiteral("homePage")));
+                    home.shell->setHomeTab(int(HomeTab::recent));
+                    ASSERT_TRUE(harness.waitFor(
+                        filled ? QStringLiteral("recentRow_report.pdf") : QStringLiteral("recentEmpty")));
+                    QTest::qWait(100);
+                    const QImage image = harness.window().grabWindow();
+                    ASSERT_FALSE(image.isNull());
+                    EXPECT_GT(distinctColours(image), 20);
+                    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wendaro
