@@ -21,6 +21,7 @@
 #include "screens/devices/add_device_dialog.h"
 #include "screens/devices/devices_tab_state.h"
 #include "screens/folders/shared_folders_page_opener.h"
+#include "screens/settings/settings_page_state.h"
 #include "screens/uploads/browser_upload_page_opener.h"
 #include "translations/locale_settings.h"
 
@@ -223,6 +224,18 @@ QObject* HomeShellState::tabState(int index)
             m_devicesTab = new DevicesTabState(*m_services.container, *m_navigator, *m_snackBar, this);
         }
         return m_devicesTab;
+    }
+    if (index == int(HomeTab::settings)) {
+        // One for the tab and for the page pushed from the compact drawer alike.
+        auto* settings = findChild<SettingsPageState*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!settings) {
+            SettingsPageState::Services services;
+            services.container = m_services.container;
+            services.navigator = m_navigator;
+            services.snackBar = m_snackBar;
+            settings = new SettingsPageState(std::move(services), this);
+        }
+        return settings;
     }
     if (index == int(HomeTab::browse)) {
         if (!m_browseTab) {
