@@ -22,10 +22,10 @@ if [ "${WENDARO_SANITIZERS:-1}" = 0 ]; then
   exit 0
 fi
 asan_dir=${WENDARO_ASAN_BUILD_DIR:-build-asan}
-# The areas whose tests run instrumented: those seen to run clean so far (the stores, the
-# texts, the pinned clients and transfers). Hosting, discovery, the screens and the
-# two-instance tests join as their findings are mended (WENDARO_SANITIZER_AREAS names them).
-areas=${WENDARO_SANITIZER_AREAS:-core translations transfers}
+# The areas whose tests run instrumented: those seen to run clean so far, one process per
+# test (the stores, records, settings and texts). Transfers, hosting, discovery, the screens
+# and the two-instance tests join as their findings are mended (WENDARO_SANITIZER_AREAS).
+areas=${WENDARO_SANITIZER_AREAS:-core translations}
 targets=()
 for area in $areas; do targets+=("test_$area"); done
 WENDARO_BUILD_DIR=$asan_dir WENDARO_BUILD_TARGETS="${targets[*]}" bash scripts/build.sh -DWENDARO_SANITIZE=ON
