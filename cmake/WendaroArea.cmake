@@ -33,7 +33,8 @@ function(wendaro_test name)
   # Every test process gets a network namespace of its own (see scripts/in-private-network.sh).
   set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "bash;${CMAKE_SOURCE_DIR}/scripts/in-private-network.sh;--new")
+  # Labelled by area, so that a pass can run some areas only (scripts/test.sh).
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1"
+    PROPERTIES LABELS ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;AVAHI_COMPAT_NOWARN=1"
     DISCOVERY_TIMEOUT 60)
 endfunction()

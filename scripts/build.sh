@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Wendaro and its tests into build/ (or $WENDARO_BUILD_DIR).
-# WENDARO_BUILD_JOBS bounds the parallel compile jobs (default: one per core).
+# WENDARO_BUILD_JOBS bounds the parallel compile jobs (default: one per core);
+# WENDARO_BUILD_TARGETS names the targets to build (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${WENDARO_BUILD_DIR:-build}
@@ -16,4 +17,6 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S . -B "$build_dir" "${generator[@]}" "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE="${WENDARO_BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$build_dir" --parallel "${WENDARO_BUILD_JOBS:-$(nproc)}"
+targets=()
+for target in ${WENDARO_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build_dir" --parallel "${WENDARO_BUILD_JOBS:-$(nproc)}" "${targets[@]}"

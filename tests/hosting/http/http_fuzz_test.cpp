@@ -38,7 +38,7 @@ TEST_F(HttpFuzzTest, MalformedRequestsGetA400AndTheConnectionCloses)
         { "unknown version", "GET /echo HTTP/9.9\r\n\r\n", 400 },
         { "space in target", "GET /e cho HTTP/1.1\r\n\r\n", 400 },
         { "control byte in target", QByteArray("GET /e\x01 HTTP/1.1\r\n\r\n"), 400 },
-        { "NUL in the request line", QByteArray("GET /echo\0 HTTP/1.1\r\n\r\n", 25), 400 },
+        { "NUL in the request line", QByteArray("GET /echo") + '\0' + " HTTP/1.1\r\n\r\n", 400 },
         { "field without colon", "GET /echo HTTP/1.1\r\nNoColon\r\n\r\n", 400 },
         { "space in field name", "GET /echo HTTP/1.1\r\nBad Name: x\r\n\r\n", 400 },
         { "bare LF line ends", "GET /echo HTTP/1.1\nHost: a\n\n", 400 },
