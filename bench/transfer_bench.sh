@@ -12,9 +12,12 @@
 # four or more, so a client never takes a server's core; the bench says which.
 #
 # Usage: bench/transfer_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
+# WENDARO_BENCH_PARTS=listing (or transfers) measures only that part; both by default.
 # Targets: download >= 0.9 of nginx, upload >= 0.9, peak <= 64 MiB above idle, listing <= 1.5x
 # nginx's JSON index, event-loop delay <= 50 ms.
 set -euo pipefail
+parts=${WENDARO_BENCH_PARTS:-transfers listing}
+wants() { [[ " $parts " == *" $1 "* ]]; }
 
 # nginx comes from the distribution; installed before entering the namespace, which has no
 # way out.
@@ -36,7 +39,7 @@ mkdir -p share/list dav nginx-temp
 bench_identity server
 bench_identity client
 client_fp=$(bench_fingerprint client.pem)
-head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin
+if wants transfers; then head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin; else : > share/big.bin; fi
 for i in $(seq -w 0 1999); do : > share/list/f$i.txt; done
 size=$(stat -c %s share/big.bin)
 
@@ -95,6 +98,7 @@ mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
 ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0
 echo "cores: $pinning"
 # Three rounds, each server's best: the machine is shared and single runs vary widely.
+if wants transfers; then
 for round in 1 2 3; do
   # Download.
   echo 5 > /proc/$host_pid/clear_refs
@@ -127,11 +131,13 @@ for round in 1 2 3; do
   printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9); event-loop delay %s ms (target <= 50)\n' \
     "$round" "$(mibs "$round_up")" "$(mibs "$speed")" "$(ratio "$round_up" "$speed")" "$delay"
 done
+fi
 
 # Listing of 2000 entries and one small request, each the median of 10 on one connection.
 median_ms() { sort -n | awk '{v[NR] = $1 * 1000} END {printf "%.3f", v[int((NR + 1) / 2)]}'; }
 times_of() { local url=$1; local args=(); for _ in $(seq 11); do args+=(-o /dev/null "$url"); done
   curl -sk "${auth[@]}" -w '%{time_total}\n' "${args[@]}" | tail -n 10; }
+if wants listing; then
 list_ms=999999 index_ms=999999 list_delay=0
 for round in 1 2 3; do
   echo reset >&3
@@ -148,16 +154,21 @@ small_ms=$(times_of "$api/roots?pairId=bench-pair" | median_ms)
 lstat_ms=$("$bench_bin" lstat share/list)
 floor_ms=$(awk -v a="$lstat_ms" -v b="$small_ms" 'BEGIN {printf "%.3f", a + b}')
 read -r _ read_ms _ json_ms < <("$bench_bin" listing share/list)
+fi
 
+if wants transfers; then
 printf 'download 1 GiB: wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
   "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" "$(ratio "$ours_down" "$nginx_down")"
 printf 'upload 1 GiB:   wendaro %s MiB/s (durable), nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
   "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" "$(ratio "$ours_up" "$nginx_up")"
 printf 'host memory: idle %s MiB, peak above idle: download %s MiB, upload %s MiB (target <= 64)\n' \
   "$(mib "$idle_kib")" "$(mib $((peak_down_kib - idle_kib)))" "$(mib $((peak_up_kib - idle_kib)))"
+fi
+if wants listing; then
 printf 'listing 2000 entries: wendaro %s ms, nginx JSON index %s ms, ratio %s (target <= 1.5)\n' \
   "$list_ms" "$index_ms" "$(ratio "$list_ms" "$index_ms")"
 printf '  beside lstat loop %s ms + small request %s ms = %s ms: ratio %s\n' \
   "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
-printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50)\n' "$upload_delay" "$list_delay"
 printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"
+fi
+printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50)\n' "$upload_delay" "${list_delay:-0}"

@@ -9,6 +9,7 @@
 #include "core/platform/linux_platform_services.h"
 #include "core/platform/platform_channel.h"
 #include "core/providers/provider_container.h"
+#include "core/records/files_api/file_list_json.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/files/directory_listing.h"
 #include "hosting/http/http_server.h"
@@ -103,7 +104,7 @@ QCoro::Task<void> timeListing(QString folder)
         const FileListDto listing = co_await listDirectory(service, QStringLiteral("r1"), QString());
         reads.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
-        const QByteArray json = toMap(listing).toJsonText();
+        const QByteArray json = fileListJsonText(listing);
         encodings.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(reads.begin(), reads.end());

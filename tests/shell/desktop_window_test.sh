@@ -64,8 +64,10 @@ main_window_geometry() {
   [ -z "$id" ] || xwininfo -root -tree | awk -v id="$id" '$1 == id {print $(NF-1)}'
 }
 
+# Every wait below is for an event, and its bound only shows that the event comes at all:
+# on a busy machine a start or a clean-up takes many times its usual second.
 wait_for() {  # wait_for SECONDS COMMAND...: true once the command succeeds
-  local deadline=$(( $(date +%s) + $1 ))
+  local deadline=$(( $(date +%s) + $1 * 3 ))
   shift
   until "$@"; do
     [ "$(date +%s)" -lt "$deadline" ] || return 1
@@ -151,12 +153,14 @@ check "the login start runs its server" wait_for 20 server_listening "$work/logi
 check "a start at login stays hidden" sh -c '! [ -n "$1" ]' _ "$(main_window_geometry)"
 check "without -v no fine records" sh -c "! grep -q '\[FINE\]' '$work/login.log'"
 started=$(date +%s%N)
-"$program" >"$work/second.log" 2>&1 && rc=0 || rc=$?
+# Bounded, so that a second start that missed the first instance and went on as a full one
+# fails here instead of holding the test until the runner's limit.
+timeout 120 "$program" >"$work/second.log" 2>&1 && rc=0 || rc=$?
 elapsed=$(( ($(date +%s%N) - started) / 1000000 ))
 check "the second start exits 0 (was $rc)" test "$rc" = 0
 # It must end on its own time-outs, not hang; its speed is for bench/startup_bench.sh.
 echo "second start took $elapsed ms"
-check "the second start ends quickly (took $elapsed ms)" test "$elapsed" -lt 5000
+check "the second start ends by itself (took $elapsed ms)" test "$elapsed" -lt 60000
 check "and brings the first window forward" wait_for 5 window_shown
 
 # Closing without close-to-tray quits through the clean-up. The login start above, another

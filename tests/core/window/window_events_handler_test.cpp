@@ -128,27 +128,38 @@ TEST_F(WindowEventsHandlerTest, CloseWithoutCloseToTrayQuitsThroughTheCleanupOnc
     EXPECT_TRUE(storedFrame().has_value());
 }
 
+QCoro::Task<void> stallUntil(CompletionSignal ends, bool* ended)
+{
+    co_await ends;
+    *ended = true;
+}
+
 TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
 {
     QList<int> exitCodes;
+    CompletionSignal stallEnds;
+    bool lateCleanupEnded = false;
     QuitSequence::Hooks hooks;
-    hooks.sendExitAnnouncement = []() -> QCoro::Task<void> {
-        QTimer stall;
-        stall.setSingleShot(true);
-        stall.start(5000);
-        co_await stall;
-    };
+    // Not a capturing coroutine: the closure goes with the sequence while the frame runs on.
+    hooks.sendExitAnnouncement
+        = [stallEnds, ended = &lateCleanupEnded] { return stallUntil(stallEnds, ended); };
     hooks.endProcess = [&](int code) { exitCodes.append(code); };
-    QuitSequence quit(nullptr, std::move(hooks));
-    CapturedLog log;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    quit.exitApplication();
-    quit.exitApplication();
-    ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(3)));
-    EXPECT_LT(elapsed.elapsed(), 4000); // well before the 5 s stall ends
+    {
+        QuitSequence quit(nullptr, std::move(hooks));
+        CapturedLog log;
+        quit.exitApplication();
+        quit.exitApplication();
+        // Only a stall that never ends would keep the process from ending.
+        ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(exitCodes, QList<int> { 0 });
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Exit cleanup did not complete")));
+    }
+    // The abandoned clean-up still runs to its end, after its sequence is gone, and its
+    // late answer ends nothing a second time.
+    stallEnds.complete();
+    ASSERT_TRUE(spinUntil([&] { return lateCleanupEnded; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(exitCodes, QList<int> { 0 });
-    EXPECT_TRUE(log.text().contains(QStringLiteral("Exit cleanup did not complete")));
 }
 
 TEST(QuitSequence, EndsOnlyOncePendingWritesHaveFinished)

@@ -8,12 +8,14 @@
 #include "transfers/api/byte_stream_device.h"
 #include "transfers/clients/fake_peer_server.h"
 #include "transfers/clients/http_client_set.h"
+#include "transfers/clients/peer_call.h"
 #include "transfers/clients/peer_urls.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkReply>
 #include <QSslKey>
 #include <QTimer>
 
@@ -99,8 +101,10 @@ struct PeerCallTimingTest : ::testing::Test {
 
 TEST_F(PeerCallTimingTest, ABodySlowerThanTheReceiveTimeoutStillGoesThrough)
 {
-    auto client = createApiClient(2000, identity(0), pins, 300, 20'000);
-    ByteStreamDevice body(std::make_unique<PacedStream>(8 * 1024, 1024, 150), 8 * 1024);
+    // The body takes longer than the receive time-out, which is still wide enough for the
+    // host's answer on a busy machine.
+    auto client = createApiClient(20'000, identity(0), pins, 2000, 60'000);
+    ByteStreamDevice body(std::make_unique<PacedStream>(8 * 1024, 1024, 400), 8 * 1024);
     std::unique_ptr<PeerCall> call = client->start(upload(host.port(), &body, 8 * 1024));
     const Finished done = waitFor(*call);
     EXPECT_EQ(done.failure, PeerFailure::none);
@@ -124,35 +128,110 @@ TEST_F(PeerCallTimingTest, SendingIsBoundedByTheSendTimeoutAndTheAnswerByTheRece
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.answer.hang = c.hostHangs;
-        auto client = createApiClient(2000, identity(0), pins, 400, 600);
+        // Bounds that only a stall reaches: the 4 KiB body is out far within the send time-out.
+        auto client = createApiClient(20'000, identity(0), pins, 1000, 2000);
         ByteStreamDevice body(std::make_unique<PacedStream>(4096, 1024, 0, c.stallAfter), 4096);
         QElapsedTimer clock;
         clock.start();
         std::unique_ptr<PeerCall> call = client->start(upload(host.port(), &body, 4096));
         EXPECT_EQ(waitFor(*call).failure, c.expected);
-        EXPECT_GE(clock.elapsed(), 390);
+        EXPECT_GE(clock.elapsed(), 940); // a coarse Qt timer may fire up to 5% early
     }
 }
 
 TEST_F(PeerCallTimingTest, AReaderThatPausesIsNotAStalledPeer)
 {
+    // Wide enough that a busy machine's in-process peer starts its answer within it: only the
+    // wait after the first bytes is what this shows.
+    constexpr int kReceiveMs = 3000;
     host.answer.body = QByteArray(4 * 1024 * 1024, 'r');
-    auto client = createApiClient(2000, identity(0), pins, 1000, 2000);
+    auto client = createApiClient(20'000, identity(0), pins, kReceiveMs, 20'000);
     PeerRequest get;
     get.url = apiUrl(ApiRoute::fileContent, QStringLiteral("127.0.0.1"), host.port(), {});
     get.expectedFingerprint = identity(1).certificateHash;
     std::unique_ptr<PeerCall> call = client->start(get);
     call->reply()->setReadBufferSize(64 * 1024);
-    // The reader looks away for four receive time-outs while the buffer is full.
-    wendaro::testing::spinUntil([&] { return call->isFinished(); }, std::chrono::milliseconds(4000));
+    ASSERT_TRUE(wendaro::testing::spinUntil(
+        [&] { return call->isFinished() || call->reply()->bytesAvailable() > 0; }, std::chrono::seconds(60)));
+    // The reader looks away for more than two receive time-outs while the buffer holds bytes.
+    QElapsedTimer away;
+    away.start();
+    wendaro::testing::spinUntil(
+        [&] { return call->isFinished() || away.elapsed() >= kReceiveMs * 5 / 2; }, std::chrono::seconds(60));
     EXPECT_EQ(call->failure(), PeerFailure::none);
     qint64 read = 0;
-    ASSERT_TRUE(wendaro::testing::spinUntil([&] {
-        read += call->reply()->readAll().size();
-        return call->isFinished() && call->reply()->bytesAvailable() == 0;
-    }));
+    ASSERT_TRUE(wendaro::testing::spinUntil(
+        [&] {
+            read += call->reply()->readAll().size();
+            return call->isFinished() && call->reply()->bytesAvailable() == 0;
+        },
+        std::chrono::seconds(120)));
     EXPECT_EQ(call->failure(), PeerFailure::none);
     EXPECT_EQ(read, host.answer.body.size());
+}
+
+// An answer whose arrived bytes the test sets: the network layer's hand-over in blocks is
+// timing-dependent, so the buffer a bounded reader leaves unread is shown here directly.
+class HeldReply : public QNetworkReply {
+public:
+    HeldReply()
+    {
+        setRequest(QNetworkRequest(QUrl(QStringLiteral("https://127.0.0.1:1/"))));
+        open(QIODevice::ReadOnly);
+    }
+    void arrive(qint64 count) { m_unread += count; }
+    qint64 bytesAvailable() const override { return m_unread + QNetworkReply::bytesAvailable(); }
+    void abort() override
+    {
+        setError(OperationCanceledError, QStringLiteral("aborted"));
+        setFinished(true);
+        Q_EMIT finished();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_unread);
+        std::fill_n(data, count, 'r');
+        m_unread -= count;
+        return count;
+    }
+
+private:
+    qint64 m_unread = 0;
+};
+
+TEST(PeerCallReceiveWait, UnreadBytesOfABoundedReaderHoldTheWaitUntilItCatchesUp)
+{
+    constexpr qint64 kLimit = 64 * 1024;
+    constexpr int kReceiveMs = 100;
+    struct Case {
+        const char* name;
+        qint64 unread;
+    };
+    const Case cases[] = {
+        { "buffer full", kLimit },
+        { "buffer resting below its limit", kLimit * 3 / 4 },
+        { "a single byte", 1 },
+    };
+    CertificatePinStore pins;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = std::make_unique<HeldReply>();
+        reply->setReadBufferSize(kLimit);
+        PeerCall call(reply.get(), {}, PeerTimeouts { 0, kReceiveMs, 0 }, pins);
+        reply->arrive(c.unread);
+        // Many receive time-outs pass while the reader looks away.
+        QElapsedTimer away;
+        away.start();
+        wendaro::testing::spinUntil([&] { return away.elapsed() >= 6 * kReceiveMs; });
+        EXPECT_FALSE(call.isFinished());
+        EXPECT_EQ(call.failure(), PeerFailure::none);
+        // Once it has read everything, a silent peer is a stalled one.
+        EXPECT_EQ(reply->readAll().size(), c.unread);
+        ASSERT_TRUE(wendaro::testing::spinUntil([&] { return call.isFinished(); }));
+        EXPECT_EQ(call.failure(), PeerFailure::receiveTimeout);
+    }
 }
 
 // Reads and drops every byte it receives and answers once the declared length arrived,

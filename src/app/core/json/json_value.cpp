@@ -1,5 +1,7 @@
 #include "core/json/json_value.h"
 
+#include "core/json/json_text.h"
+
 #include <cmath>
 #include <limits>
 #include <QJsonArray>
@@ -130,6 +132,11 @@ void write(QByteArray& out, const JsonValue& value)
 }
 
 } // namespace
+
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    writeString(out, text);
+}
 
 qint64 JsonValue::toInteger() const
 {

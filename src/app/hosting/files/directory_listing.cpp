@@ -47,6 +47,7 @@ struct FolderRead {
     Turn readTurn()
     {
         Turn turn;
+        turn.steps.reserve(kEntriesPerTurn);
         const qint64 budgetMs = limits.timeBudget.count();
         for (int i = 0; i < kEntriesPerTurn; ++i) {
             const std::optional<QString> name = enumerator.next();
@@ -135,6 +136,10 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
             for (bool more = true; more;) {
                 QFuture<FolderRead::Turn> reading = runFileWork([read] { return read->readTurn(); });
                 FolderRead::Turn turn = co_await reading;
+                // Grown once for a large folder instead of doubling through thousands of moves.
+                listing.entries.reserve(turn.end == FolderRead::End::notYet
+                        ? qMax(listing.entries.capacity(), qsizetype(limits.maxEntries))
+                        : listing.entries.size() + turn.steps.size());
                 for (std::optional<FileEntryDto>& step : turn.steps) {
                     if (canceled()) {
                         listing.truncated = false;

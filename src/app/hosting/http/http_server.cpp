@@ -46,13 +46,12 @@ private:
 HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits)
     : m_handler(std::move(handler))
     , m_limits(limits)
-    , m_alive(std::make_shared<bool>(true))
 {
 }
 
 HttpServer::~HttpServer()
 {
-    *m_alive = false;
+    m_lifetime.end();
     for (QSslSocket* socket : m_handshaking.keys()) {
         socket->abort();
         delete socket;
@@ -151,12 +150,11 @@ void HttpServer::incoming(qintptr descriptor)
         socket, &QAbstractSocket::errorOccurred, socket, [this, socket] { dropHandshake(socket); });
     QObject::connect(
         socket, &QAbstractSocket::disconnected, socket, [this, socket] { dropHandshake(socket); });
-    QTimer::singleShot(
-        m_limits.handshakeTimeout, socket, [this, socket, alive = std::weak_ptr<bool>(m_alive)] {
-            if (const auto living = alive.lock(); living && *living) {
-                dropHandshake(socket);
-            }
-        });
+    QTimer::singleShot(m_limits.handshakeTimeout, socket, [this, socket, alive = m_lifetime.guard()] {
+        if (alive) {
+            dropHandshake(socket);
+        }
+    });
     socket->startServerEncryption();
 }
 
@@ -186,8 +184,8 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     const auto connection = std::make_shared<HttpConnection>(socket, m_handler, m_limits);
     m_connections.append(connection);
     HttpConnection* raw = connection.get();
-    connection->start([this, raw, address, alive = std::weak_ptr<bool>(m_alive)] {
-        if (const auto living = alive.lock(); living && *living) {
+    connection->start([this, raw, address, alive = m_lifetime.guard()] {
+        if (alive) {
             releasePlace(address);
             connectionEnded(raw);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_guard.h"
 #include "hosting/http/http_server_limits.h"
 #include "hosting/http/request_handler.h"
 #include "hosting/http/server_tls_context.h"
@@ -73,7 +74,7 @@ private:
     QHash<QString, int> m_placesByAddress; // handshaking and established
     int m_places = 0;
     bool m_acceptRetryPending = false;
-    std::shared_ptr<bool> m_alive; // lets a connection that ends later know the server is gone
+    Lifetime m_lifetime; // lets a connection that ends later know the server is gone
 };
 
 } // namespace wendaro

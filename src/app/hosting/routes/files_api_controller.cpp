@@ -1,8 +1,10 @@
 #include "hosting/routes/files_api_controller.h"
 
+#include "core/async/file_work.h"
 #include "core/enums/api_route.h"
 #include "core/records/files_api/create_folder_request_dto.h"
 #include "core/records/files_api/delete_entry_request_dto.h"
+#include "core/records/files_api/file_list_json.h"
 #include "core/records/files_api/file_root_dto.h"
 #include "core/records/files_api/rename_entry_request_dto.h"
 #include "hosting/checks/file_host_error_response.h"
@@ -23,6 +25,7 @@
 #include "hosting/http/request_limits.h"
 #include "hosting/routes/files_api_tree_body.h"
 
+#include <QCoro/QCoroFuture>
 #include <QUuid>
 
 namespace wendaro {
@@ -192,9 +195,12 @@ QCoro::Task<HttpResponse> FilesApiController::handleList(HttpRequest& request)
     const QString rootId = *request.queryParameter(QStringLiteral("rootId"));
     const QString path = request.queryParameter(QStringLiteral("path")).value_or(QString());
     co_return co_await answeringFileHostErrors([&]() -> QCoro::Task<HttpResponse> {
-        const FileListDto listing
-            = co_await listDirectory(m_services.createSharedRootsAccess(), rootId, path);
-        co_return jsonResponse(200, toMap(listing));
+        FileListDto listing = co_await listDirectory(m_services.createSharedRootsAccess(), rootId, path);
+        // Thousands of entries take milliseconds to write out: not on the event loop.
+        QFuture<QByteArray> encoding
+            = runFileWork([listing = std::move(listing)] { return fileListJsonText(listing); });
+        const QByteArray body = co_await encoding;
+        co_return HttpResponse(200, body, { { "content-type", "application/json" } });
     });
 }
 

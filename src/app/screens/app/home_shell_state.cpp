@@ -17,8 +17,11 @@
 #include "screens/common/content_layout.h"
 #include "screens/common/history_clear_prompts.h"
 #include "screens/common/home_tab_notifier.h"
+#include "screens/common/screen_format.h"
 #include "screens/devices/add_device_dialog.h"
 #include "screens/devices/devices_tab_state.h"
+#include "screens/folders/shared_folders_page_opener.h"
+#include "screens/settings/settings_page_state.h"
 #include "screens/uploads/browser_upload_page_opener.h"
 #include "translations/locale_settings.h"
 
@@ -222,6 +225,18 @@ QObject* HomeShellState::tabState(int index)
         }
         return m_devicesTab;
     }
+    if (index == int(HomeTab::settings)) {
+        // One for the tab and for the page pushed from the compact drawer alike.
+        auto* settings = findChild<SettingsPageState*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!settings) {
+            SettingsPageState::Services services;
+            services.container = m_services.container;
+            services.navigator = m_navigator;
+            services.snackBar = m_snackBar;
+            settings = new SettingsPageState(std::move(services), this);
+        }
+        return settings;
+    }
     if (index == int(HomeTab::browse)) {
         if (!m_browseTab) {
             ProviderContainer* container = m_services.container;
@@ -241,8 +256,17 @@ QObject* HomeShellState::tabState(int index)
                     *container, *navigator, *snackBar, std::move(session), std::nullopt, {}, withUploads);
                 co_await browsing;
             };
-            // Until the page that shares folders exists, a computer sharing none opens nothing.
-            m_browseTab = new BrowseTabState(*container, *m_snackBar, pushFileBrowser, {}, this);
+            // This computer without a shared folder first asks for one, titled as its card.
+            auto pushSharedFolders = [container, navigator, snackBar]() -> QCoro::Task<void> {
+                if (!navigator || !snackBar) {
+                    co_return;
+                }
+                auto sharing = openSharedFoldersPage(
+                    *container, *navigator, *snackBar, deviceTypeLabel(DeviceType::thisDevice));
+                co_await sharing;
+            };
+            m_browseTab
+                = new BrowseTabState(*container, *m_snackBar, pushFileBrowser, pushSharedFolders, this);
         }
         return m_browseTab;
     }

@@ -27,8 +27,8 @@ PeerCall::PeerCall(
         fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out"));
     });
     connect(&m_receiveTimer, &QTimer::timeout, this, [this] {
-        // A full read buffer means our reader is behind, not the peer: the peer is the one
-        // kept waiting, so the wait does not count against it.
+        // While our reader is behind, the peer is the one kept waiting, so the wait does not
+        // count against it.
         if (readerIsBehind()) {
             restartReceiveTimer();
             return;
@@ -104,12 +104,15 @@ bool PeerCall::hasBody() const
     return m_reply && m_reply->request().attribute(QNetworkRequest::User).toBool();
 }
 
+// With a bounded read buffer the network layer hands the answer over in blocks and often
+// stops short of the limit, keeping the rest on its side until we read: any unread byte
+// means the wait is ours. An unbounded reader may read only at the end, so
+// there the bytes that came say nothing about the peer.
 bool PeerCall::readerIsBehind() const
 {
     if (!m_reply)
         return false;
-    const qint64 limit = m_reply->readBufferSize();
-    return limit > 0 && m_reply->bytesAvailable() >= limit;
+    return m_reply->readBufferSize() > 0 && m_reply->bytesAvailable() > 0;
 }
 
 PeerCall::~PeerCall()

@@ -7,11 +7,12 @@ AppDialog {
     id: dialog
     objectName: "unavailableFolderDialog"
     readonly property var dialogState: route.state
-    titleText: dialogState.folderName
+    titleText: App.translator.scope.text("sharedFolders.inaccessible")
 
     contentItems: Label {
+        objectName: "unavailableFolderName"
         Layout.fillWidth: true
-        text: App.translator.scope.text("sharedFolders.inaccessible")
+        text: dialog.dialogState.folderName
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: App.theme.onSurfaceVariant

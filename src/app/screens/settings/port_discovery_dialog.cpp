@@ -1,0 +1,213 @@
+#include "screens/settings/port_discovery_dialog.h"
+
+#include "discovery/scans/ip_range.h"
+#include "screens/common/close_route.h"
+#include "translations/locale_settings.h"
+
+namespace wendaro {
+
+namespace {
+
+std::optional<int> portNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > 65535) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool onlyDigits(const QString& text)
+{
+    for (const QChar character : text) {
+        if (character < QLatin1Char('0') || character > QLatin1Char('9')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+PortDiscoveryFields portDiscoveryFieldsOf(const SettingsState& settings)
+{
+    PortDiscoveryFields fields;
+    fields.port = QString::number(settings.port);
+    fields.multicastGroup = settings.multicastGroup;
+    if (settings.multicastPort) {
+        fields.multicastGroup += QLatin1Char(':') + QString::number(*settings.multicastPort);
+    }
+    fields.scanRange = settings.scanIpRange.value_or(QString());
+    fields.multicastScan = settings.multicastScan;
+    fields.mdnsScan = settings.mdnsScan;
+    fields.fullNetScan = settings.fullNetScan;
+    return fields;
+}
+
+std::optional<PortDiscoveryChoice> readPortDiscoveryFields(const PortDiscoveryFields& fields)
+{
+    PortDiscoveryChoice choice;
+    choice.port = portNumber(fields.port).value_or(kDefaultPort);
+    // The group is stored as typed: discovery reports an address it cannot join.
+    const QStringList groupParts = fields.multicastGroup.trimmed().split(QLatin1Char(':'));
+    choice.multicastGroup = groupParts.first();
+    if (groupParts.size() >= 2) {
+        choice.multicastPort = portNumber(groupParts.at(1));
+    }
+    const QString range = fields.scanRange.trimmed();
+    if (!range.isEmpty()) {
+        if (!parseIpRange(range).range) {
+            return std::nullopt;
+        }
+        choice.scanIpRange = range;
+    }
+    choice.multicastScan = fields.multicastScan;
+    choice.mdnsScan = fields.mdnsScan;
+    choice.fullNetScan = fields.fullNetScan;
+    return choice;
+}
+
+PortDiscoveryDialogState::PortDiscoveryDialogState(
+    SettingsNotifier& settings, SnackBarService* snackBar, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_snackBar(snackBar)
+    , m_fields(portDiscoveryFieldsOf(settings.state()))
+{
+}
+
+void PortDiscoveryDialogState::setPortText(const QString& text)
+{
+    if (text == m_fields.port || !onlyDigits(text)) {
+        Q_EMIT changed();
+        return;
+    }
+    m_fields.port = text;
+    Q_EMIT changed();
+}
+
+void PortDiscoveryDialogState::setMulticastGroupText(const QString& text)
+{
+    if (text != m_fields.multicastGroup) {
+        m_fields.multicastGroup = text;
+        Q_EMIT changed();
+    }
+}
+
+void PortDiscoveryDialogState::setScanRangeText(const QString& text)
+{
+    if (text != m_fields.scanRange) {
+        m_fields.scanRange = text;
+        Q_EMIT changed();
+    }
+}
+
+void PortDiscoveryDialogState::setMulticastScan(bool on)
+{
+    if (on != m_fields.multicastScan) {
+        m_fields.multicastScan = on;
+        Q_EMIT changed();
+    }
+}
+
+void PortDiscoveryDialogState::setMdnsScan(bool on)
+{
+    if (on != m_fields.mdnsScan) {
+        m_fields.mdnsScan = on;
+        Q_EMIT changed();
+    }
+}
+
+void PortDiscoveryDialogState::setFullNetScan(bool on)
+{
+    if (on != m_fields.fullNetScan) {
+        m_fields.fullNetScan = on;
+        Q_EMIT changed();
+    }
+}
+
+void PortDiscoveryDialogState::setBusy(bool busy)
+{
+    if (busy != m_busy) {
+        m_busy = busy;
+        Q_EMIT changed();
+    }
+}
+
+void PortDiscoveryDialogState::cancel()
+{
+    closeRoute(this, QVariant());
+}
+
+QCoro::Task<void> PortDiscoveryDialogState::applyPortDiscovery()
+{
+    if (m_busy) {
+        co_return;
+    }
+    const std::optional<PortDiscoveryChoice> choice = readPortDiscoveryFields(m_fields);
+    if (!choice) {
+        if (m_snackBar && isRouteShown(this)) {
+            m_snackBar->showErrorSnackBar(currentTranslations()->errors().invalidIpRange());
+        }
+        co_return;
+    }
+    setBusy(true);
+    const QPointer<PortDiscoveryDialogState> self(this);
+    SettingsNotifier& settings = m_settings;
+    // Each value is stored only while the dialog is still open; a dismissed dialog stores
+    // the rest no more.
+    const auto shown = [&self] { return self && isRouteShown(self); };
+    try {
+        if (shown()) {
+            auto storing = settings.setPort(choice->port);
+            co_await storing;
+        }
+        if (shown()) {
+            auto storing = settings.setMulticastGroup(choice->multicastGroup);
+            co_await storing;
+        }
+        if (shown()) {
+            auto storing = settings.setMulticastPort(choice->multicastPort);
+            co_await storing;
+        }
+        if (shown()) {
+            auto storing = settings.setMulticastScan(choice->multicastScan);
+            co_await storing;
+        }
+        if (shown()) {
+            auto storing = settings.setMdnsScan(choice->mdnsScan);
+            co_await storing;
+        }
+        if (shown()) {
+            auto storing = settings.setFullNetScan(choice->fullNetScan);
+            co_await storing;
+        }
+        if (shown()) {
+            auto storing = settings.setScanIpRange(choice->scanIpRange);
+            co_await storing;
+        }
+        if (shown()) {
+            closeRoute(self, choice->port);
+        }
+    } catch (const std::exception&) {
+        // A store that failed ends the submit; the dialog stays open for another try.
+    }
+    if (self) {
+        self->setBusy(false);
+    }
+}
+
+QCoro::Task<std::optional<int>> showPortDiscoveryDialog(
+    AppNavigator& navigator, SettingsNotifier& settings, SnackBarService* snackBar)
+{
+    auto* state = new PortDiscoveryDialogState(settings, snackBar);
+    auto opened = navigator.open(AppRoute::Kind::dialog, QStringLiteral("PortDiscoveryDialog"), state);
+    const std::optional<QVariant> result = co_await opened;
+    if (!result || !result->canConvert<int>() || !result->isValid()) {
+        co_return std::nullopt;
+    }
+    co_return result->toInt();
+}
+
+} // namespace wendaro

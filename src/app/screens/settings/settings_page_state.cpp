@@ -1,0 +1,508 @@
+#include "screens/settings/settings_page_state.h"
+
+#include "core/persistence/persistence_service.h"
+#include "core/platform/open_url.h"
+#include "core/settings/settings_notifier.h"
+#include "core/startup/auto_start.h"
+#include "core/theme/app_theme.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "discovery/scans/discovery_controller.h"
+#include "hosting/checks/file_hosting_support.h"
+#include "hosting/server/server_notifier.h"
+#include "screens/app/home_tab_page_state.h"
+#include "screens/common/history_clear_prompts.h"
+#include "screens/common/platform_tests.h"
+#include "screens/common/text_prompt_dialog.h"
+#include "screens/settings/accent_color_dialog.h"
+#include "screens/settings/language_dialog.h"
+#include "screens/settings/port_discovery_dialog.h"
+#include "screens/settings/settings_page_hooks.h"
+#include "transfers/history/recent_files_notifier.h"
+#include "translations/language_names.h"
+#include "translations/locale_choice.h"
+#include "translations/locale_settings.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace wendaro {
+
+namespace {
+
+// The theme is applied at once; the window frame follows once the page has redrawn.
+constexpr std::chrono::milliseconds kThemeFrameDelay { 500 };
+
+// The toggle's order, which is also the cycle of a tap on the row.
+constexpr ThemePreference kThemeModes[]
+    = { ThemePreference::light, ThemePreference::system, ThemePreference::dark };
+
+using BoolSetter = QCoro::Task<void> (SettingsNotifier::*)(const bool&);
+
+struct SwitchSetting {
+    const char* key;
+    bool SettingsState::*value;
+    BoolSetter store;
+};
+
+// The switch rows that store their value and do nothing else.
+constexpr SwitchSetting kSwitches[] = {
+    { "openFilesWithSingleClick", &SettingsState::openFilesWithSingleClick,
+        &SettingsNotifier::setOpenFilesWithSingleClick },
+    { "confirmFileBrowserClose", &SettingsState::confirmFileBrowserClose,
+        &SettingsNotifier::setConfirmFileBrowserClose },
+    { "defaultAllowWrite", &SettingsState::defaultAllowWrite, &SettingsNotifier::setDefaultAllowWrite },
+    { "useTrashForDeletes", &SettingsState::useTrashForDeletes, &SettingsNotifier::setUseTrashForDeletes },
+    { "showHiddenFiles", &SettingsState::showHiddenFiles, &SettingsNotifier::setShowHiddenFiles },
+    { "saveHistory", &SettingsState::saveHistory, &SettingsNotifier::setSaveHistory },
+    { "hideUnpaired", &SettingsState::hideUnpaired, &SettingsNotifier::setHideUnpaired },
+    { "blockUnpaired", &SettingsState::blockUnpaired, &SettingsNotifier::setBlockUnpaired },
+    { "closeToTray", &SettingsState::closeToTray, &SettingsNotifier::setCloseToTray },
+};
+
+QCoro::Task<void> waitFor(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+QCoro::Task<std::optional<QString>> chooseSaveLocationWithDialog(QString suggestedName)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        co_return std::nullopt;
+    }
+    const QString path
+        = QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(suggestedName));
+    co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+QString currentDesktopName()
+{
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0);
+    return desktop.isEmpty() ? QStringLiteral("Linux") : desktop;
+}
+
+OptionalDynamicColors systemColorsOf(ProviderContainer& container)
+{
+    // Start-up detects them; a container without them has none.
+    try {
+        return container.read(dynamicColorsProvider);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString accentColorLabel(const std::optional<ArgbColor>& stored)
+{
+    const auto texts = currentTranslations();
+    if (!stored) {
+        return texts->appearance().colorDynamic();
+    }
+    return *stored == kDefaultPrimaryColor ? texts->appearance().colorDefault()
+                                           : texts->appearance().colorCustom();
+}
+
+std::optional<qint64> historyDepthFromText(const QString& text)
+{
+    bool ok = false;
+    const qint64 depth = text.trimmed().toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return std::clamp(depth, kMinHistoryDepth, kMaxHistoryDepth);
+}
+
+SettingsPageState::SettingsPageState(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_navigator(m_services.navigator)
+    , m_snackBar(m_services.snackBar)
+{
+    if (!m_services.openUrl) {
+        m_services.openUrl = [](const QString& address) { wendaro::openUrl(address); };
+    }
+    if (!m_services.applyAutoStart) {
+        m_services.applyAutoStart = [](bool enable) { return wendaro::applyAutoStart(enable); };
+    }
+    if (!m_services.trayAvailable) {
+        m_services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    }
+    if (!m_services.delay) {
+        m_services.delay = waitFor;
+    }
+    if (!m_services.chooseSaveLocation) {
+        m_services.chooseSaveLocation = chooseSaveLocationWithDialog;
+    }
+    if (m_services.desktopName.isEmpty()) {
+        m_services.desktopName = currentDesktopName();
+    }
+    ProviderContainer& container = *m_services.container;
+    const auto rebuild = [this](const auto&) { Q_EMIT changed(); };
+    container.read(settingsProvider).watch(this, rebuild);
+    container.read(serverProvider).watch(this, rebuild);
+    container.read(recentFilesProvider).watch(this, rebuild);
+    connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, &SettingsPageState::changed);
+}
+
+const SettingsState& SettingsPageState::settings() const
+{
+    return m_services.container->read(settingsProvider).state();
+}
+
+bool SettingsPageState::canClearHistory() const
+{
+    return !m_services.container->read(recentFilesProvider).state().isEmpty();
+}
+
+QString SettingsPageState::languageLabel() const
+{
+    const std::optional<AppLocale>& locale = settings().locale;
+    if (!locale) {
+        return currentTranslations()->settings().systemOption();
+    }
+    return localeDisplayName(localeSettings(), *locale);
+}
+
+int SettingsPageState::themeModeIndex() const
+{
+    const ThemePreference mode = settings().themeMode;
+    for (int index = 0; index < int(std::size(kThemeModes)); ++index) {
+        if (kThemeModes[index] == mode) {
+            return index;
+        }
+    }
+    return 1;
+}
+
+QString SettingsPageState::themeLabel() const
+{
+    const auto texts = currentTranslations();
+    switch (settings().themeMode) {
+    case ThemePreference::light:
+        return texts->appearance().themeLight();
+    case ThemePreference::dark:
+        return texts->appearance().themeDark();
+    case ThemePreference::system:
+        break;
+    }
+    return texts->appearance().themeSystem();
+}
+
+QColor SettingsPageState::accentColor() const
+{
+    return themeSeed(settings().primaryColor, systemColorsOf(*m_services.container)).toQColor();
+}
+
+bool SettingsPageState::closeToTrayAvailable() const
+{
+    return m_services.trayAvailable();
+}
+
+QString SettingsPageState::closeToTrayNote() const
+{
+    if (closeToTrayAvailable()) {
+        return {};
+    }
+    return currentTranslations()->devices().unavailableOn(m_services.desktopName);
+}
+
+void SettingsPageState::showError(const QString& message)
+{
+    if (m_snackBar) {
+        m_snackBar->showErrorSnackBar(message);
+    }
+}
+
+void SettingsPageState::toggle(const QString& key)
+{
+    if (key == QLatin1String("autostart")) {
+        changeAutostart(!settings().autostart);
+        return;
+    }
+    if (key == QLatin1String("closeToTray") && !closeToTrayAvailable()) {
+        return;
+    }
+    for (const SwitchSetting& row : kSwitches) {
+        if (key == QLatin1String(row.key)) {
+            setSwitch(key, !(settings().*row.value));
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> SettingsPageState::setSwitch(QString key, bool value)
+{
+    for (const SwitchSetting& row : kSwitches) {
+        if (key != QLatin1String(row.key)) {
+            continue;
+        }
+        const QPointer<SettingsPageState> self(this);
+        try {
+            auto storing = (m_services.container->read(settingsProvider).*row.store)(value);
+            co_await storing;
+        } catch (const std::exception& error) {
+            if (self) {
+                showError(QString::fromUtf8(error.what()));
+            }
+        }
+        co_return;
+    }
+}
+
+QCoro::Task<void> SettingsPageState::editHistoryDepth()
+{
+    if (!m_navigator) {
+        co_return;
+    }
+    SettingsNotifier& settingsNotifier = m_services.container->read(settingsProvider);
+    TextPromptOptions options;
+    options.title = currentTranslations()->settings().historyDepth();
+    options.initialText = historyDepth();
+    options.numeric = true;
+    auto asking = showTextPrompt(*m_navigator, options);
+    const std::optional<QString> answer = co_await asking;
+    if (!answer || answer->isEmpty()) {
+        co_return;
+    }
+    const std::optional<qint64> depth = historyDepthFromText(*answer);
+    if (!depth) {
+        co_return;
+    }
+    auto storing = settingsNotifier.setHistoryDepth(*depth);
+    co_await storing;
+}
+
+QCoro::Task<void> SettingsPageState::clearHistory()
+{
+    if (!m_navigator || !m_snackBar) {
+        co_return;
+    }
+    const QPointer<SettingsPageState> self(this);
+    try {
+        auto clearing = confirmAndClearHistory(*m_services.container, HistoryClearRequest {},
+            historyClearPrompts(this, *m_navigator, *m_snackBar));
+        co_await clearing;
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+QCoro::Task<void> SettingsPageState::editDeviceName()
+{
+    if (!m_navigator) {
+        co_return;
+    }
+    const QPointer<SettingsPageState> self(this);
+    ProviderContainer& container = *m_services.container;
+    TextPromptOptions options;
+    options.title = currentTranslations()->settings().deviceName();
+    options.initialText = deviceName();
+    auto asking = showTextPrompt(*m_navigator, options);
+    const std::optional<QString> answer = co_await asking;
+    if (!self || !answer || answer->isEmpty()) {
+        co_return;
+    }
+    // The same name again restarts only a server that is not running.
+    const bool serverRunning = container.read(serverProvider).state().has_value();
+    if (*answer == deviceName() && serverRunning) {
+        co_return;
+    }
+    try {
+        auto storing = container.read(settingsProvider).setDeviceName(*answer);
+        co_await storing;
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    auto applying = applyServerSettings(*answer, std::nullopt);
+    co_await applying;
+}
+
+QCoro::Task<void> SettingsPageState::editPortDiscovery()
+{
+    if (!m_navigator) {
+        co_return;
+    }
+    const QPointer<SettingsPageState> self(this);
+    auto asking
+        = showPortDiscoveryDialog(*m_navigator, m_services.container->read(settingsProvider), m_snackBar);
+    const std::optional<int> port = co_await asking;
+    if (!self || !port) {
+        co_return;
+    }
+    // Also an unchanged port: the server restarts with the discovery settings just stored.
+    auto applying = applyServerSettings(std::nullopt, *port);
+    co_await applying;
+}
+
+QCoro::Task<void> SettingsPageState::applyServerSettings(
+    std::optional<QString> alias, std::optional<int> port)
+{
+    const QPointer<SettingsPageState> self(this);
+    ProviderContainer& container = *m_services.container;
+    SettingsNotifier& settingsNotifier = container.read(settingsProvider);
+    const QString name = alias.value_or(settingsNotifier.state().deviceName);
+    const int serverPort = port.value_or(settingsNotifier.state().port);
+    try {
+        auto restarting = container.read(serverProvider).restartServerWith(name, serverPort);
+        const OptionalServerState server = co_await restarting;
+        if (server) {
+            auto storingName = settingsNotifier.setDeviceName(server->alias);
+            co_await storingName;
+            auto storingPort = settingsNotifier.setPort(server->port);
+            co_await storingPort;
+        }
+        NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
+        nearby.clearNearbyDevices();
+        auto restartingMulticast = nearby.restartMulticastAfterNetworkChange();
+        co_await restartingMulticast;
+        // Others learn of the change from the scan's announcements; nobody waits for it.
+        container.read(discoveryControllerProvider).smartScan(true);
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void SettingsPageState::chooseThemeMode(int index)
+{
+    if (index < 0) {
+        index = (themeModeIndex() + 1) % int(std::size(kThemeModes));
+    }
+    if (index >= int(std::size(kThemeModes))) {
+        return;
+    }
+    setThemeModeFromSettings(kThemeModes[index]);
+}
+
+QCoro::Task<void> SettingsPageState::setThemeModeFromSettings(ThemePreference mode)
+{
+    const QPointer<SettingsPageState> self(this);
+    ProviderContainer& container = *m_services.container;
+    const QPointer<AppNavigator> navigator = m_navigator;
+    const auto delay = m_services.delay;
+    try {
+        auto storing = container.read(settingsProvider).setThemeMode(mode);
+        co_await storing;
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
+    auto waiting = delay(kThemeFrameDelay);
+    co_await waiting;
+    if (navigator && navigator->isMounted()) {
+        container.read(settingsPageHooksProvider).applyThemeBrightness();
+    }
+}
+
+QCoro::Task<void> SettingsPageState::changeAutostart(bool enable)
+{
+    const QPointer<SettingsPageState> self(this);
+    try {
+        auto storing = m_services.container->read(settingsProvider).setAutostart(enable);
+        co_await storing;
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    // The switch keeps the chosen value: the entry is tried again at the next start.
+    if (!m_services.applyAutoStart(enable)) {
+        showError(currentTranslations()->errors().autostartChangeFailed());
+    }
+}
+
+QCoro::Task<void> SettingsPageState::openLanguageDialog()
+{
+    if (!m_navigator) {
+        co_return;
+    }
+    ProviderContainer& container = *m_services.container;
+    LanguageDialogServices services;
+    services.applyChoice = localeChoiceApplier(container.read(persistenceProvider).store(), localeSettings());
+    services.initTray = [&container] { container.read(settingsPageHooksProvider).initTray(); };
+    services.chooseSaveLocation = m_services.chooseSaveLocation;
+    services.snackBar = m_snackBar;
+    services.desktop = m_services.desktop;
+    auto showing
+        = showLanguageDialog(*m_navigator, container.read(settingsProvider), localeSettings(), services);
+    co_await showing;
+}
+
+QCoro::Task<void> SettingsPageState::openAccentColorDialog()
+{
+    if (!m_navigator) {
+        co_return;
+    }
+    const QPointer<SettingsPageState> self(this);
+    ProviderContainer& container = *m_services.container;
+    try {
+        auto showing = showAccentColorDialog(
+            *m_navigator, container.read(settingsProvider), systemColorsOf(container));
+        co_await showing;
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void SettingsPageState::openSharedFolders()
+{
+    m_services.container->read(settingsPageHooksProvider).openSharedFoldersPage();
+}
+
+void SettingsPageState::openNetworkLog()
+{
+    m_services.container->read(settingsPageHooksProvider).openNetworkLogPage();
+}
+
+void SettingsPageState::openWelcomeAgain()
+{
+    m_services.container->read(settingsPageHooksProvider).openWelcomeAgain();
+}
+
+void SettingsPageState::openAbout()
+{
+    if (m_navigator) {
+        m_navigator->push(
+            AppRoute::Kind::page, QStringLiteral("HomeTabPage"), new HomeTabPageState(HomeTab::about));
+    }
+}
+
+void SettingsPageState::openFeedback()
+{
+    if (hasFeedbackLink()) {
+        m_services.openUrl(m_services.links.feedback);
+    }
+}
+
+void SettingsPageState::openHomepage()
+{
+    if (hasHomepageLink()) {
+        m_services.openUrl(m_services.links.homepage);
+    }
+}
+
+} // namespace wendaro

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "core/settings/settings_state.h"
+#include "screens/common/app_navigator.h"
+#include "screens/common/snack_bar_service.h"
+#include "screens/settings/settings_links.h"
+#include "translations/translation_export.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <QColor>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace wendaro {
+
+// The accent colour row's subtitle: "Dynamic" without a stored colour, "Default" for the
+// default accent, "Custom" for any other.
+QString accentColorLabel(const std::optional<ArgbColor>& stored);
+
+// A typed history depth: a number is kept within 10..1000; anything else is no depth.
+std::optional<qint64> historyDepthFromText(const QString& text);
+
+// The settings page (the fourth tab, or a page of its own from the compact drawer). It keeps
+// no copy of what it shows: every row reads the settings, the server, the system colours
+// and the history as they are now, and each change is stored at once.
+class SettingsPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the home shell")
+    Q_PROPERTY(bool hostingSupported READ hostingSupported CONSTANT)
+    Q_PROPERTY(bool desktop READ desktop CONSTANT)
+    Q_PROPERTY(bool openFilesWithSingleClick READ openFilesWithSingleClick NOTIFY changed)
+    Q_PROPERTY(bool confirmFileBrowserClose READ confirmFileBrowserClose NOTIFY changed)
+    Q_PROPERTY(bool defaultAllowWrite READ defaultAllowWrite NOTIFY changed)
+    Q_PROPERTY(bool useTrashForDeletes READ useTrashForDeletes NOTIFY changed)
+    Q_PROPERTY(bool showHiddenFiles READ showHiddenFiles NOTIFY changed)
+    Q_PROPERTY(bool saveHistory READ saveHistory NOTIFY changed)
+    Q_PROPERTY(QString historyDepth READ historyDepth NOTIFY changed)
+    Q_PROPERTY(bool canClearHistory READ canClearHistory NOTIFY changed)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
+    Q_PROPERTY(QString port READ port NOTIFY changed)
+    Q_PROPERTY(bool hideUnpaired READ hideUnpaired NOTIFY changed)
+    Q_PROPERTY(bool blockUnpaired READ blockUnpaired NOTIFY changed)
+    Q_PROPERTY(QString languageLabel READ languageLabel NOTIFY changed)
+    // 0 light, 1 system, 2 dark: the order of the toggle's buttons.
+    Q_PROPERTY(int themeModeIndex READ themeModeIndex NOTIFY changed)
+    Q_PROPERTY(QString themeLabel READ themeLabel NOTIFY changed)
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
+    Q_PROPERTY(QString accentLabel READ accentLabel NOTIFY changed)
+    Q_PROPERTY(bool autostart READ autostart NOTIFY changed)
+    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY changed)
+    // Without a tray the window cannot be kept in the background: the switch is off and
+    // cannot be changed, and its note says why.
+    Q_PROPERTY(bool closeToTrayAvailable READ closeToTrayAvailable NOTIFY changed)
+    Q_PROPERTY(QString closeToTrayNote READ closeToTrayNote NOTIFY changed)
+    Q_PROPERTY(bool hasFeedbackLink READ hasFeedbackLink CONSTANT)
+    Q_PROPERTY(bool hasHomepageLink READ hasHomepageLink CONSTANT)
+public:
+    struct Services {
+        ProviderContainer* container = nullptr;
+        AppNavigator* navigator = nullptr;
+        SnackBarService* snackBar = nullptr;
+        SettingsLinks links = builtSettingsLinks();
+        // The platform's link handler; its answer is not the page's business.
+        std::function<void(const QString&)> openUrl;
+        // Registers or removes start at login; false when that failed.
+        std::function<bool(bool)> applyAutoStart;
+        std::function<bool()> trayAvailable;
+        std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
+        SaveLocationChooser chooseSaveLocation;
+        bool desktop = true;
+        bool hostingSupported = true;
+        // The desktop without a tray, as its note names it.
+        QString desktopName;
+    };
+
+    // Unset services take the platform's own.
+    explicit SettingsPageState(Services services, QObject* parent = nullptr);
+
+    bool hostingSupported() const { return m_services.hostingSupported; }
+    bool desktop() const { return m_services.desktop; }
+    bool openFilesWithSingleClick() const { return settings().openFilesWithSingleClick; }
+    bool confirmFileBrowserClose() const { return settings().confirmFileBrowserClose; }
+    bool defaultAllowWrite() const { return settings().defaultAllowWrite; }
+    bool useTrashForDeletes() const { return settings().useTrashForDeletes; }
+    bool showHiddenFiles() const { return settings().showHiddenFiles; }
+    bool saveHistory() const { return settings().saveHistory; }
+    QString historyDepth() const { return QString::number(settings().historyDepth); }
+    bool canClearHistory() const;
+    QString deviceName() const { return settings().deviceName; }
+    QString port() const { return QString::number(settings().port); }
+    bool hideUnpaired() const { return settings().hideUnpaired; }
+    bool blockUnpaired() const { return settings().blockUnpaired; }
+    QString languageLabel() const;
+    int themeModeIndex() const;
+    QString themeLabel() const;
+    QColor accentColor() const;
+    QString accentLabel() const { return accentColorLabel(settings().primaryColor); }
+    bool autostart() const { return settings().autostart; }
+    bool closeToTray() const { return closeToTrayAvailable() && settings().closeToTray; }
+    bool closeToTrayAvailable() const;
+    QString closeToTrayNote() const;
+    bool hasFeedbackLink() const { return !m_services.links.feedback.isEmpty(); }
+    bool hasHomepageLink() const { return !m_services.links.homepage.isEmpty(); }
+
+    // A switch row: `key` is the setting's name ("saveHistory", "autostart", ...); the
+    // opposite of its value is stored.
+    Q_INVOKABLE void toggle(const QString& key);
+    Q_INVOKABLE void requestHistoryDepth() { editHistoryDepth(); }
+    Q_INVOKABLE void requestClearHistory() { clearHistory(); }
+    Q_INVOKABLE void requestDeviceName() { editDeviceName(); }
+    Q_INVOKABLE void requestPortDiscovery() { editPortDiscovery(); }
+    Q_INVOKABLE void requestLanguage() { openLanguageDialog(); }
+    // A button of the theme toggle, by its index; -1: the next mode after the current one.
+    Q_INVOKABLE void chooseThemeMode(int index);
+    Q_INVOKABLE void requestAccentColor() { openAccentColorDialog(); }
+    Q_INVOKABLE void openSharedFolders();
+    Q_INVOKABLE void openNetworkLog();
+    Q_INVOKABLE void openWelcomeAgain();
+    Q_INVOKABLE void openAbout();
+    Q_INVOKABLE void openFeedback();
+    Q_INVOKABLE void openHomepage();
+
+    QCoro::Task<void> setSwitch(QString key, bool value);
+    QCoro::Task<void> editHistoryDepth();
+    QCoro::Task<void> clearHistory();
+    QCoro::Task<void> editDeviceName();
+    QCoro::Task<void> editPortDiscovery();
+    // Restarts the server with the name and port (the stored ones where not given), stores
+    // what it started with, and finds the devices around again.
+    QCoro::Task<void> applyServerSettings(std::optional<QString> alias, std::optional<int> port);
+    QCoro::Task<void> setThemeModeFromSettings(ThemePreference mode);
+    QCoro::Task<void> changeAutostart(bool enable);
+    QCoro::Task<void> openLanguageDialog();
+    QCoro::Task<void> openAccentColorDialog();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    const SettingsState& settings() const;
+    void showError(const QString& message);
+
+    Services m_services;
+    QPointer<AppNavigator> m_navigator;
+    QPointer<SnackBarService> m_snackBar;
+};
+
+} // namespace wendaro

@@ -1,0 +1,354 @@
+#include "core/settings/settings_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "hosting/server/server_notifier.h"
+#include "screens/common/confirm_dialog.h"
+#include "screens/settings/port_discovery_dialog.h"
+#include "screens/settings/settings_fixture.h"
+#include "screens/settings/settings_page_hooks.h"
+#include "transfers/history/recent_files_notifier.h"
+
+#include <gtest/gtest.h>
+#include <QTcpSocket>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+// Whether something accepts TCP connections on 127.0.0.1 at that port.
+bool answersOn(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    const bool connected = socket.waitForConnected(2000);
+    socket.abort();
+    return connected;
+}
+
+struct SettingsPageTest : ::testing::Test, SettingsFixture {
+    // Starts the server as the application does.
+    void startServer(const QString& name, int port)
+    {
+        runVoidTask(settings().setDeviceName(name));
+        runVoidTask(settings().setPort(port));
+        runTask(container.read(serverProvider).startServer());
+        ASSERT_TRUE(container.read(serverProvider).state().has_value());
+    }
+    // The port dialog answered with OK once its fields say `portText`.
+    void thenPortDialog(const QString& portText)
+    {
+        routes.then([portText](AppRoute* route) {
+            auto* dialog = qobject_cast<PortDiscoveryDialogState*>(route->state());
+            ASSERT_TRUE(dialog);
+            dialog->setPortText(portText);
+            dialog->submit();
+        });
+    }
+    // A device seen nearby, which the restart sequence forgets.
+    void seedNearby()
+    {
+        Device seen;
+        seen.ip = QStringLiteral("10.0.0.9");
+        seen.fingerprint = QStringLiteral("ff");
+        seen.alias = QStringLiteral("Neighbour");
+        container.read(nearbyDevicesProvider).recordDevice(seen);
+    }
+    bool nearbyForgotten() { return container.read(nearbyDevicesProvider).state().devices.isEmpty(); }
+};
+
+TEST_F(SettingsPageTest, TheHistoryDepthIsKeptBetween10And1000AndAnythingElseIsIgnored)
+{
+    SettingsPageState& page = make();
+    const std::pair<QString, qint64> cases[] = {
+        { QStringLiteral("5"), 10 },
+        { QStringLiteral("5000"), 1000 },
+        { QStringLiteral("250"), 250 },
+        { QStringLiteral("abc"), 250 },
+        { QString(), 250 },
+        { QStringLiteral("<cancel>"), 250 },
+        { QStringLiteral("10"), 10 },
+    };
+    QString title;
+    QString shown;
+    for (const auto& [typed, stored] : cases) {
+        const QString before = page.historyDepth();
+        routes.thenPrompt(typed, &title, &shown);
+        runVoidTask(page.editHistoryDepth());
+        EXPECT_EQ(shown, before) << typed.toStdString();
+        EXPECT_EQ(settings().state().historyDepth, stored) << typed.toStdString();
+        EXPECT_EQ(page.historyDepth(), QString::number(stored));
+    }
+    EXPECT_EQ(title, QStringLiteral("Number of saved items"));
+    EXPECT_FALSE(snackBar.visible());
+}
+
+TEST_F(SettingsPageTest, TheSameDeviceNameRestartsOnlyAServerThatIsStopped)
+{
+    const int port = unusedPort();
+    startServer(QStringLiteral("Desk"), port);
+    SettingsPageState& page = make();
+    seedNearby();
+
+    // Cancelled, empty, or the running server's own name: nothing happens.
+    for (const QString& typed : { QStringLiteral("<cancel>"), QString(), QStringLiteral("Desk") }) {
+        routes.thenPrompt(typed);
+        runVoidTask(page.editDeviceName());
+    }
+    EXPECT_FALSE(nearbyForgotten());
+    EXPECT_EQ(settings().state().deviceName, QStringLiteral("Desk"));
+
+    // A new name is stored and the server runs with it.
+    routes.thenPrompt(QStringLiteral("  Studio "));
+    runVoidTask(page.editDeviceName());
+    ASSERT_TRUE(container.read(serverProvider).state().has_value());
+    EXPECT_EQ(container.read(serverProvider).state()->alias, QStringLiteral("Studio"));
+    EXPECT_EQ(settings().state().deviceName, QStringLiteral("Studio"));
+    EXPECT_EQ(page.deviceName(), QStringLiteral("Studio"));
+    EXPECT_TRUE(nearbyForgotten());
+
+    // The same name with the server stopped starts it again.
+    runVoidTask(container.read(serverProvider).stopServer());
+    seedNearby();
+    routes.thenPrompt(QStringLiteral("Studio"));
+    runVoidTask(page.editDeviceName());
+    ASSERT_TRUE(container.read(serverProvider).state().has_value());
+    EXPECT_EQ(container.read(serverProvider).state()->port, port);
+    EXPECT_TRUE(nearbyForgotten());
+    EXPECT_FALSE(snackBar.visible());
+}
+
+TEST_F(SettingsPageTest, ANewPortMovesTheServerAndAnUnchangedOneStillRestartsIt)
+{
+    const int oldPort = unusedPort();
+    startServer(QStringLiteral("Desk"), oldPort);
+    SettingsPageState& page = make();
+    seedNearby();
+    ASSERT_TRUE(answersOn(oldPort));
+
+    int newPort = unusedPort();
+    while (newPort == oldPort)
+        newPort = unusedPort();
+    thenPortDialog(QString::number(newPort));
+    runVoidTask(page.editPortDiscovery());
+    EXPECT_EQ(routes.opened.last(), QStringLiteral("PortDiscoveryDialog"));
+    EXPECT_EQ(settings().state().port, newPort);
+    EXPECT_EQ(page.port(), QString::number(newPort));
+    ASSERT_TRUE(container.read(serverProvider).state().has_value());
+    EXPECT_EQ(container.read(serverProvider).state()->port, newPort);
+    EXPECT_TRUE(answersOn(newPort));
+    EXPECT_FALSE(answersOn(oldPort));
+    EXPECT_TRUE(nearbyForgotten());
+
+    // OK without a change: another restart and another rescan.
+    seedNearby();
+    thenPortDialog(QString::number(newPort));
+    runVoidTask(page.editPortDiscovery());
+    EXPECT_TRUE(nearbyForgotten());
+    EXPECT_TRUE(answersOn(newPort));
+
+    // A cancelled dialog restarts nothing.
+    seedNearby();
+    routes.then([](AppRoute* route) { qobject_cast<PortDiscoveryDialogState*>(route->state())->cancel(); });
+    runVoidTask(page.editPortDiscovery());
+    EXPECT_FALSE(nearbyForgotten());
+    EXPECT_FALSE(snackBar.visible());
+}
+
+TEST_F(SettingsPageTest, AServerThatCannotRestartIsReportedAndWhatWasStoredStays)
+{
+    startServer(QStringLiteral("Desk"), unusedPort());
+    SettingsPageState& page = make();
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    const int takenPort = taken.serverPort();
+
+    thenPortDialog(QString::number(takenPort));
+    runVoidTask(page.editPortDiscovery());
+    EXPECT_TRUE(snackBar.visible());
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_FALSE(snackBar.message().isEmpty());
+    EXPECT_EQ(settings().state().port, takenPort) << "the dialog's values stay stored";
+    EXPECT_FALSE(container.read(serverProvider).state().has_value());
+}
+
+TEST_F(SettingsPageTest, AStartAtLoginThatCannotBeChangedKeepsTheChosenValueAndSaysSo)
+{
+    SettingsPageState& page = make();
+    autostartWorks = false;
+    page.toggle(QStringLiteral("autostart"));
+    ASSERT_TRUE(spinUntil([&] { return !autostartCalls.isEmpty(); }));
+    EXPECT_EQ(autostartCalls, QList<bool> { true });
+    EXPECT_TRUE(settings().state().autostart);
+    EXPECT_TRUE(page.autostart());
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Failed to change startup setting"));
+
+    snackBar.close();
+    autostartWorks = true;
+    runVoidTask(page.changeAutostart(false));
+    EXPECT_EQ(autostartCalls, (QList<bool> { true, false }));
+    EXPECT_FALSE(settings().state().autostart);
+    EXPECT_FALSE(snackBar.visible());
+}
+
+TEST_F(SettingsPageTest, KeepingTheWindowInTheBackgroundNeedsATray)
+{
+    trayAvailable = false;
+    SettingsPageState& page = make();
+    ASSERT_TRUE(settings().state().closeToTray);
+    EXPECT_FALSE(page.closeToTrayAvailable());
+    EXPECT_FALSE(page.closeToTray()) << "nothing to keep the window in";
+    EXPECT_EQ(page.closeToTrayNote(), QStringLiteral("* unavailable on TestDesk"));
+    page.toggle(QStringLiteral("closeToTray"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings().state().closeToTray) << "the stored choice is left for a desktop with a tray";
+
+    trayAvailable = true;
+    EXPECT_TRUE(page.closeToTray());
+    EXPECT_TRUE(page.closeToTrayNote().isEmpty());
+    page.toggle(QStringLiteral("closeToTray"));
+    ASSERT_TRUE(spinUntil([&] { return !settings().state().closeToTray; }));
+}
+
+TEST_F(SettingsPageTest, EachSwitchStoresTheOppositeOfItsValue)
+{
+    SettingsPageState& page = make();
+    const std::pair<const char*, std::function<bool()>> switches[] = {
+        { "openFilesWithSingleClick", [&] { return page.openFilesWithSingleClick(); } },
+        { "confirmFileBrowserClose", [&] { return page.confirmFileBrowserClose(); } },
+        { "defaultAllowWrite", [&] { return page.defaultAllowWrite(); } },
+        { "useTrashForDeletes", [&] { return page.useTrashForDeletes(); } },
+        { "showHiddenFiles", [&] { return page.showHiddenFiles(); } },
+        { "saveHistory", [&] { return page.saveHistory(); } },
+        { "hideUnpaired", [&] { return page.hideUnpaired(); } },
+        { "blockUnpaired", [&] { return page.blockUnpaired(); } },
+    };
+    for (const auto& [key, value] : switches) {
+        const bool before = value();
+        int changes = 0;
+        const auto counting = QObject::connect(&page, &SettingsPageState::changed, [&changes] { ++changes; });
+        page.toggle(QString::fromLatin1(key));
+        EXPECT_TRUE(spinUntil([&] { return value() != before; })) << key;
+        QObject::disconnect(counting);
+        EXPECT_GT(changes, 0) << key;
+    }
+    const SettingsState stored = loadSettingsState(container.read(persistenceProvider));
+    EXPECT_FALSE(stored.openFilesWithSingleClick);
+    EXPECT_TRUE(stored.showHiddenFiles);
+    EXPECT_TRUE(stored.blockUnpaired);
+    // This build hosts folders: its hosting rows are shown.
+    EXPECT_TRUE(page.hostingSupported());
+    EXPECT_TRUE(page.desktop());
+}
+
+TEST_F(SettingsPageTest, TheAccentRowNamesTheStoredColour)
+{
+    const std::pair<std::optional<ArgbColor>, QString> cases[] = {
+        { std::nullopt, QStringLiteral("Dynamic") },
+        { ArgbColor { 0xFF4E62C4 }, QStringLiteral("Default") },
+        { ArgbColor { 0xFF4E62C5 }, QStringLiteral("Custom") },
+        { ArgbColor { 0x804E62C4 }, QStringLiteral("Custom") },
+    };
+    for (const auto& [stored, label] : cases)
+        EXPECT_EQ(accentColorLabel(stored), label) << (stored ? stored->argb : 0);
+
+    SettingsPageState& page = make();
+    runVoidTask(settings().setPrimaryColor(ArgbColor { 0xFF112233 }));
+    EXPECT_EQ(page.accentColor(), QColor(0x11, 0x22, 0x33));
+    runVoidTask(settings().setPrimaryColor(std::nullopt));
+    EXPECT_EQ(page.accentColor(), QColor(0x4E, 0x62, 0xC4)) << "no system colours: the default accent";
+    EXPECT_EQ(page.accentLabel(), QStringLiteral("Dynamic"));
+}
+
+TEST_F(SettingsPageTest, LinksAreOfferedOnlyWithAnAddressAndOpenThroughTheOpener)
+{
+    SettingsPageState& withNone = make();
+    EXPECT_FALSE(withNone.hasFeedbackLink());
+    EXPECT_FALSE(withNone.hasHomepageLink());
+    withNone.openFeedback();
+    withNone.openHomepage();
+    EXPECT_TRUE(openedLinks.isEmpty());
+
+    links = { QStringLiteral("https://feedback.test/"), QStringLiteral("https://product.test/") };
+    SettingsPageState& withBoth = make();
+    EXPECT_TRUE(withBoth.hasFeedbackLink());
+    EXPECT_TRUE(withBoth.hasHomepageLink());
+    withBoth.openFeedback();
+    withBoth.openHomepage();
+    EXPECT_EQ(openedLinks, (QStringList { "https://feedback.test/", "https://product.test/" }));
+}
+
+TEST_F(SettingsPageTest, TheThemeIsStoredAtOnceAndTheFrameFollowsAfterTheDelay)
+{
+    SettingsPageState& page = make();
+    int frames = 0;
+    container.read(settingsPageHooksProvider).applyThemeBrightness = [&frames] { ++frames; };
+    navigator.setMounted(true);
+    EXPECT_EQ(page.themeModeIndex(), 1);
+    EXPECT_EQ(page.themeLabel(), QStringLiteral("System"));
+
+    page.chooseThemeMode(2);
+    ASSERT_TRUE(spinUntil([&] { return settings().state().themeMode == ThemePreference::dark; }));
+    EXPECT_EQ(page.themeLabel(), QStringLiteral("Dark"));
+    ASSERT_TRUE(spinUntil([&] { return delays.size() == 1; }));
+    EXPECT_EQ(frames, 0) << "not before the delay";
+    delaysPass = true;
+    ASSERT_TRUE(spinUntil([&] { return frames == 1; }));
+
+    // A tap elsewhere on the row goes on in the cycle light, system, dark.
+    const std::pair<ThemePreference, ThemePreference> cycle[] = {
+        { ThemePreference::dark, ThemePreference::light },
+        { ThemePreference::light, ThemePreference::system },
+        { ThemePreference::system, ThemePreference::dark },
+    };
+    for (const auto& [from, to] : cycle) {
+        runVoidTask(settings().setThemeMode(from));
+        page.chooseThemeMode(-1);
+        EXPECT_TRUE(spinUntil([&, to = to] { return settings().state().themeMode == to; }));
+    }
+
+    // A navigator that no view shows any more: no frame to follow.
+    ASSERT_TRUE(spinUntil([&] { return frames == 4; }));
+    navigator.setMounted(false);
+    runVoidTask(page.setThemeModeFromSettings(ThemePreference::light));
+    EXPECT_EQ(frames, 4);
+}
+
+TEST_F(SettingsPageTest, ClearNowIsOfferedOnlyWithHistoryAndAsksFirst)
+{
+    SettingsPageState& page = make();
+    EXPECT_FALSE(page.canClearHistory());
+    RecentFileEntry entry;
+    entry.id = QStringLiteral("e1");
+    entry.fileName = QStringLiteral("a.txt");
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    runVoidTask(container.read(recentFilesProvider).addRecentEntry(entry));
+    EXPECT_TRUE(page.canClearHistory());
+
+    routes.then([](AppRoute* route) { route->closeWith(false); });
+    runVoidTask(page.clearHistory());
+    EXPECT_TRUE(page.canClearHistory());
+    routes.then([](AppRoute* route) { route->closeWith(true); });
+    runVoidTask(page.clearHistory());
+    EXPECT_FALSE(page.canClearHistory());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("History cleared"));
+}
+
+TEST_F(SettingsPageTest, RowsThatOpenOtherPagesGoThroughTheApplicationsHooks)
+{
+    SettingsPageState& page = make();
+    QStringList opened;
+    SettingsPageHooks& hooks = container.read(settingsPageHooksProvider);
+    hooks.openSharedFoldersPage = [&] { opened.append(QStringLiteral("shared")); };
+    hooks.openNetworkLogPage = [&] { opened.append(QStringLiteral("log")); };
+    hooks.openWelcomeAgain = [&] { opened.append(QStringLiteral("welcome")); };
+    page.openSharedFolders();
+    page.openNetworkLog();
+    page.openWelcomeAgain();
+    page.openAbout();
+    EXPECT_EQ(opened, (QStringList { "shared", "log", "welcome" }));
+    EXPECT_EQ(routes.opened, QStringList { "HomeTabPage" });
+}
+
+} // namespace
+} // namespace wendaro

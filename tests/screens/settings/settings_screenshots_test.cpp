@@ -1,0 +1,106 @@
+#include "screens/settings/accent_color_dialog.h"
+#include "screens/settings/language_dialog.h"
+#include "screens/settings/port_discovery_dialog.h"
+#include "screens/settings/settings_fixture.h"
+#include "screens/support/view_harness.h"
+#include "transfers/history/recent_files_notifier.h"
+#include "translations/locale_choice.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+struct Shot {
+    const char* name;
+    QSize size;
+    std::function<void(SettingsFixture&, ViewHarness&)> open;
+    const char* readyItem;
+};
+
+// On a real X server only (tests/shell/settings_screenshots_test.sh).
+TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    SettingsFixture fixture;
+    fixture.trayAvailable = false;
+    fixture.links = { QStringLiteral("https://feedback.test/"), QStringLiteral("https://product.test/") };
+    runVoidTask(fixture.settings().setDeviceName(QStringLiteral("Studio-PC")));
+    RecentFileEntry entry;
+    entry.id = QStringLiteral("e1");
+    entry.fileName = QStringLiteral("a.txt");
+    entry.timestamp = QDateTime::currentDateTimeUtc();
+    runVoidTask(fixture.container.read(recentFilesProvider).addRecentEntry(entry));
+
+    const auto showPage = [](SettingsFixture& fixture, ViewHarness& harness) {
+        SettingsPageState::Services services = fixture.services();
+        services.navigator = &harness.navigator();
+        services.snackBar = &harness.snackBar();
+        harness.navigator().push(
+            AppRoute::Kind::page, QStringLiteral("SettingsPage"), new SettingsPageState(services));
+    };
+    const std::vector<Shot> shots {
+        { "settings_page_wide", QSize(1000, 900), showPage, "accentSwatch" },
+        { "settings_page_compact", QSize(400, 900), showPage, "accentSwatch" },
+        { "port_discovery_dialog", QSize(600, 800),
+            [](SettingsFixture& fixture, ViewHarness& harness) {
+                auto showing
+                    = showPortDiscoveryDialog(harness.navigator(), fixture.settings(), &harness.snackBar());
+                Q_UNUSED(showing);
+            },
+            "scanRangeField" },
+        { "accent_color_dialog", QSize(600, 800),
+            [](SettingsFixture& fixture, ViewHarness& harness) {
+                auto showing = showAccentColorDialog(harness.navigator(), fixture.settings(), std::nullopt);
+                Q_UNUSED(showing);
+            },
+            "dynamicColorButton" },
+        { "language_dialog", QSize(600, 800),
+            [](SettingsFixture& fixture, ViewHarness& harness) {
+                LanguageDialogServices services;
+                services.applyChoice = localeChoiceApplier(
+                    fixture.container.read(persistenceProvider).store(), localeSettings());
+                auto showing
+                    = showLanguageDialog(harness.navigator(), fixture.settings(), localeSettings(), services);
+                Q_UNUSED(showing);
+            },
+            "languageOption_zh-Hant" },
+    };
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            for (const Shot& shot : shots) {
+                ViewHarness harness({ dark, QString::fromLatin1(tag), shot.size });
+                const QString name = QStringLiteral("%1_%2_%3.png")
+                                         .arg(QLatin1String(shot.name),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                shot.open(fixture, harness);
+                ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+                // The language names load on their own; the last one shows once all have.
+                spinUntil([&] {
+                    QQuickItem* last = harness.find(QStringLiteral("languageOption_zh-Hant"));
+                    return !last || !last->property("text").toString().isEmpty();
+                });
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                harness.navigator().dismissAll();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wendaro

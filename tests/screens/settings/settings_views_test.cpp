@@ -1,0 +1,128 @@
+#include "core/settings/settings_notifier.h"
+#include "screens/app/home_shell_fixture.h"
+#include "screens/settings/port_discovery_dialog.h"
+#include "screens/settings/settings_fixture.h"
+#include "screens/support/view_harness.h"
+
+#include <gtest/gtest.h>
+#include <QQuickItem>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+// The settings page shown as a page of its own in a view harness.
+struct SettingsViewsTest : ::testing::Test, SettingsFixture {
+    SettingsViewsTest()
+    {
+        SettingsPageState::Services shown = services();
+        shown.navigator = &harness.navigator();
+        shown.snackBar = &harness.snackBar();
+        state = new SettingsPageState(shown);
+        harness.navigator().push(AppRoute::Kind::page, QStringLiteral("SettingsPage"), state);
+    }
+    ~SettingsViewsTest() override
+    {
+        harness.navigator().dismissAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QString textOf(const QString& name)
+    {
+        QQuickItem* item = harness.find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+
+    BackToEnglish backToEnglish;
+    ViewHarness harness { ViewHarness::Options { false, QStringLiteral("en"), QSize(800, 2000) } };
+    QPointer<SettingsPageState> state;
+};
+
+TEST_F(SettingsViewsTest, RowsShowTheStoredSettingsAndASwitchTapStoresTheOpposite)
+{
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("saveHistoryRow")));
+    // This build hosts folders; no link address was given; there is no history to clear.
+    for (const char* shown : { "sharedFoldersRow", "defaultAllowWriteRow", "useTrashForDeletesRow",
+             "showHiddenFilesRow", "autostartRow", "closeToTrayRow", "networkLogRow", "accentSwatch" })
+        EXPECT_TRUE(harness.find(QString::fromLatin1(shown))) << shown;
+    EXPECT_FALSE(harness.find(QStringLiteral("feedbackRow")));
+    EXPECT_FALSE(harness.find(QStringLiteral("homepageRow")));
+    EXPECT_FALSE(harness.find(QStringLiteral("clearHistoryRow"))->isEnabled());
+    EXPECT_EQ(textOf(QStringLiteral("historyDepthRowSubtitle")), QStringLiteral("200"));
+    EXPECT_EQ(textOf(QStringLiteral("portDiscoveryRowSubtitle")), QStringLiteral("41288"));
+    EXPECT_EQ(textOf(QStringLiteral("languageRowSubtitle")), QStringLiteral("System"));
+    EXPECT_EQ(textOf(QStringLiteral("themeRowSubtitle")), QStringLiteral("System"));
+    EXPECT_TRUE(harness.find(QStringLiteral("saveHistoryRowSwitch"))->property("checked").toBool());
+
+    harness.click(QStringLiteral("saveHistoryRowSwitch"));
+    ASSERT_TRUE(spinUntil([&] { return !settings().state().saveHistory; }));
+    EXPECT_FALSE(harness.find(QStringLiteral("saveHistoryRowSwitch"))->property("checked").toBool());
+    harness.click(QStringLiteral("saveHistoryRow"));
+    ASSERT_TRUE(spinUntil([&] { return settings().state().saveHistory; }));
+
+    harness.click(QStringLiteral("themeButton2"));
+    ASSERT_TRUE(
+        spinUntil([&] { return textOf(QStringLiteral("themeRowSubtitle")) == QStringLiteral("Dark"); }));
+    EXPECT_EQ(settings().state().themeMode, ThemePreference::dark);
+}
+
+TEST_F(SettingsViewsTest, ThePortDialogKeepsAnInvalidRangeOpenAndDisablesFieldsWithTheirSwitch)
+{
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("portDiscoveryRow")));
+    harness.click(QStringLiteral("portDiscoveryRow"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("okButton")));
+    QPointer<PortDiscoveryDialogState> dialog
+        = qobject_cast<PortDiscoveryDialogState*>(harness.navigator().top()->state());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(textOf(QStringLiteral("portField")), QStringLiteral("41288"));
+    EXPECT_EQ(harness.navigator().routes().size(), 2);
+    EXPECT_TRUE(harness.find(QStringLiteral("scanRangeField"))->isEnabled());
+    harness.click(QStringLiteral("networkScanSwitch"));
+    EXPECT_FALSE(dialog->fullNetScan());
+    EXPECT_FALSE(harness.find(QStringLiteral("scanRangeField"))->isEnabled());
+    harness.click(QStringLiteral("multicastSwitch"));
+    EXPECT_FALSE(harness.find(QStringLiteral("multicastGroupField"))->isEnabled());
+
+    dialog->setScanRangeText(QStringLiteral("10.0.0.9-1"));
+    harness.click(QStringLiteral("okButton"));
+    ASSERT_TRUE(spinUntil([&] { return harness.snackBar().visible(); }));
+    EXPECT_EQ(harness.snackBar().message(), QStringLiteral("Invalid IP range"));
+    EXPECT_TRUE(harness.find(QStringLiteral("okButton"))) << "still open";
+
+    const int port = unusedPort();
+    dialog->setScanRangeText(QString());
+    dialog->setPortText(QString::number(port));
+    harness.click(QStringLiteral("okButton"));
+    ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+    EXPECT_EQ(textOf(QStringLiteral("portDiscoveryRowSubtitle")), QString::number(port));
+    EXPECT_FALSE(settings().state().fullNetScan);
+    EXPECT_FALSE(settings().state().multicastScan);
+    ASSERT_TRUE(spinUntil([&] { return container.read(serverProvider).state().has_value(); }));
+    EXPECT_EQ(container.read(serverProvider).state()->port, port);
+}
+
+TEST_F(SettingsViewsTest, ChoosingALanguageInTheDialogRelabelsThePage)
+{
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("languageRow")));
+    harness.click(QStringLiteral("languageRow"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("languageOption_system")));
+    EXPECT_TRUE(harness.find(QStringLiteral("languageOption_system"))->property("checked").toBool());
+    EXPECT_TRUE(harness.find(QStringLiteral("editTranslationButton")));
+    ASSERT_TRUE(
+        spinUntil([&] { return textOf(QStringLiteral("languageOption_de")) == QStringLiteral("Deutsch"); }));
+    harness.click(QStringLiteral("languageOption_de"));
+    ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+    EXPECT_EQ(textOf(QStringLiteral("languageRowSubtitle")), QStringLiteral("Deutsch"));
+    // The page's own texts follow: back to the system's entry, labelled in German.
+    harness.click(QStringLiteral("languageRow"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("languageOption_system")));
+    EXPECT_EQ(textOf(QStringLiteral("languageOption_system")), QStringLiteral("Systemsprache"));
+    harness.click(QStringLiteral("languageOption_system"));
+    ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+    EXPECT_EQ(
+        textOf(QStringLiteral("languageRowSubtitle")), currentTranslations()->settings().systemOption());
+}
+
+} // namespace
+} // namespace wendaro

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# The settings page (wide and compact) and its port, accent colour and language dialogs
+# drawn on a virtual X display, light and dark, in English and in Arabic (right to left);
+# the pictures stay under screenshots/settings.
+exec bash "$(dirname "$0")/run_screenshots.sh" settings 'SettingsScreenshots.*' 20
