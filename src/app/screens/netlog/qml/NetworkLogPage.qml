@@ -21,6 +21,8 @@ Page {
             Material.elevation: 0
             background: Item {}
             Row {
+                anchors.left: parent.left
+                anchors.right: parent.right
                 spacing: 8
                 ToolButton {
                     objectName: "backButton"
@@ -34,6 +36,8 @@ Page {
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 56
+                    elide: Text.ElideRight
                     text: App.translator.scope.text("networkLog.title")
                     textFormat: Text.PlainText
                     font.pixelSize: 22
@@ -159,11 +163,13 @@ Page {
                         width: infoColumn.width
                         // Addresses, paths and settings read left to right in every language.
                         LayoutMirroring.enabled: false
+                        LayoutMirroring.childrenInherit: true
                         Item { width: 1; height: 20 }
                         Text {
                             width: parent.width
                             text: modelData.label
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             font.bold: true
                             color: App.theme.onSurface
                         }

@@ -1,0 +1,4 @@
+#!/usr/bin/env bash
+# The network log page's two tabs drawn on a virtual X display, light and dark, in English and
+# in Arabic (right to left); the pictures stay in the build folder under screenshots/netlog.
+exec bash "$(dirname "$0")/run_screenshots.sh" netlog 'NetworkLogScreenshots.*' 8
