@@ -132,8 +132,9 @@ TEST(FileBrowserBench, OpensAFolderOf2000AndScrollsItInTheGrid)
         "grid scroll, %d frames top to bottom: longest frame %.1f ms (target <= 50), median %.1f ms\n",
         int(intervals.size()), longest, median);
     std::printf(
-        "  the listing was asked after %.1f ms (the page's views made) and reached the views after %.1f ms\n",
-        requestMs, dataMs);
+        "  the listing was asked after %.1f ms (the page's views made) and reached the views after %.1f ms; "
+        "the model started over at %.1f ms and was through at %.1f ms\n",
+        requestMs, dataMs, resetStartMs, resetEndMs);
     page->requestClose();
     QTest::qWait(100);
 }

@@ -98,6 +98,7 @@ struct BrowserAtB {
         downloads = std::make_unique<DownloadManager>(session->source, nullptr);
         DownloadedFileActionsHooks hooks;
         hooks.showError = [this](QString text) { errors.append(text); };
+        hooks.chooseDirectory = [this]() -> QCoro::Task<std::optional<QString>> { co_return saveFolder; };
         auto fileActions
             = std::make_shared<DownloadedFileActions>(session->source, *downloads, session->roots, hooks);
         FileBrowserActionsDeps deps;
@@ -123,6 +124,8 @@ struct BrowserAtB {
     std::unique_ptr<DownloadManager> downloads;
     std::unique_ptr<FileBrowserActions> actions;
     QStringList errors;
+    // Where the folder picker of a save of several files answers; none dismisses it.
+    std::optional<QString> saveFolder;
 };
 
 TEST(FileBrowserActionsTwoInstances, OpenRenameCreateAndDeleteOnAPeerAndNothingToWriteWhenReadOnly)
@@ -223,6 +226,78 @@ TEST(FileBrowserActionsTwoInstances, OpenRenameCreateAndDeleteOnAPeerAndNothingT
         EXPECT_TRUE(browser.dialogs.asked.isEmpty());
         EXPECT_TRUE(QFile::exists(shared + QStringLiteral("/docs/a.txt")));
     }
+}
+
+// The selection bar's buttons on a peer's files: download and save two files, then delete
+// both, the one whose trash fails for good after the one extra question.
+TEST(FileBrowserActionsTwoInstances, TheSelectionBarDownloadsSavesAndDeletesOnAPeer)
+{
+    auto platform = std::make_shared<SwitchableTrash>();
+    macosChannel().setHandler(platform);
+    Instance a(clientSideIdentity(), QStringLiteral("Laptop"), 41304);
+    Instance b(hostSideIdentity(), QStringLiteral("Desktop"), 41305);
+    ASSERT_EQ(a.port, 41304);
+    ASSERT_EQ(b.port, 41305);
+    const QString shared = testRoot() + QStringLiteral("/selection-shared");
+    ASSERT_TRUE(writeFile(shared + QStringLiteral("/docs/one.txt"), "first"));
+    ASSERT_TRUE(writeFile(shared + QStringLiteral("/docs/two.txt"), "second"));
+    ASSERT_TRUE(writeFile(shared + QStringLiteral("/docs/kept.txt"), "kept"));
+    runVoidTask(addSharedFolderPath(b.container->read(settingsProvider), shared));
+    runVoidTask(b.container->read(settingsProvider).setUseTrashForDeletes(true));
+    ASSERT_TRUE(runTask(a.container->read(pairingServiceProvider).sendPairRequest(b.asPeer(), false), 30s));
+
+    BrowserAtB browser(a, b);
+    ASSERT_TRUE(browser.session);
+    const FileEntryDto one = *browser.host.named(QStringLiteral("one.txt"));
+    const FileEntryDto two = *browser.host.named(QStringLiteral("two.txt"));
+    browser.host.selecting = true;
+    browser.host.selected = { one, two };
+    const QVariantMap offered = browser.actions->selectionActions();
+    EXPECT_TRUE(offered.value(QStringLiteral("download")).toBool());
+    EXPECT_TRUE(offered.value(QStringLiteral("save")).toBool());
+    EXPECT_TRUE(offered.value(QStringLiteral("delete")).toBool());
+
+    browser.actions->downloadSelected();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const FileEntryDto& entry : { one, two }) {
+                const auto task = browser.downloads->findDownloadTask(entry);
+                if (!task || task->status != DownloadStatus::completed)
+                    return false;
+            }
+            return true;
+        },
+        30s));
+    EXPECT_EQ(readAll(*browser.downloads->findDownloadTask(two)->localPath), QStringLiteral("second"));
+
+    const QString saved = testRoot() + QStringLiteral("/selection-saved");
+    ASSERT_TRUE(QDir().mkpath(saved));
+    ASSERT_TRUE(writeFile(saved + QStringLiteral("/one.txt"), "older"));
+    browser.saveFolder = saved;
+    browser.actions->saveSelected();
+    // The saved copies never overwrite what the folder held.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return readAll(saved + QStringLiteral("/one-2.txt")) == QLatin1String("first")
+                && readAll(saved + QStringLiteral("/two.txt")) == QLatin1String("second");
+        },
+        30s));
+    EXPECT_EQ(readAll(saved + QStringLiteral("/one.txt")), QStringLiteral("older"));
+
+    // B's trash fails for both: one more question covers them, and only they go.
+    platform->refuseTrash = true;
+    browser.dialogs.answers = { QStringLiteral("yes"), QStringLiteral("yes") };
+    browser.actions->deleteSelected();
+    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(shared + QStringLiteral("/docs/two.txt")); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return !browser.host.named(QStringLiteral("two.txt")); }, 30s));
+    EXPECT_EQ(browser.dialogs.asked,
+        QStringList({ "Delete selected? | ", "Delete permanently? | This action cannot be undone." }));
+    EXPECT_FALSE(QFile::exists(shared + QStringLiteral("/docs/one.txt")));
+    EXPECT_TRUE(QFile::exists(shared + QStringLiteral("/docs/kept.txt")));
+    EXPECT_TRUE(browser.host.selected.isEmpty());
+    EXPECT_FALSE(browser.snackBar.visible());
+    EXPECT_TRUE(browser.errors.isEmpty()) << browser.errors.join(QStringLiteral("; ")).toStdString();
+    platform->refuseTrash = false;
 }
 
 } // namespace

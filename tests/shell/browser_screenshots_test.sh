@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The file browser with a real listing drawn on a virtual X display at four window sizes,
-# light and dark; the pictures stay in the build folder under screenshots/browser.
+# light and dark, and its selection bar at two; the pictures stay in the build folder under
+# screenshots/browser.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
@@ -20,8 +21,8 @@ mkdir -p "$out"
 QT_QPA_PLATFORM=xcb WENDARO_SCREENSHOT_DIR=$out "$build/tests/test_screens" \
   --gtest_filter='BrowserScreenshots.*'
 count=$(find "$out" -name '*.png' | wc -l)
-if [ "$count" -ne 8 ]; then
-  echo "not ok - expected 8 pictures in $out, found $count"
+if [ "$count" -ne 12 ]; then
+  echo "not ok - expected 12 pictures in $out, found $count"
   exit 1
 fi
 echo "ok - $count pictures in $out"

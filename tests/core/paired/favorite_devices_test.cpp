@@ -158,6 +158,20 @@ TEST_F(FavoriteDevices, AFailedWriteKeepsTheListAndReachesTheCaller)
     QDir(m_path).removeRecursively();
 }
 
+TEST_F(FavoriteDevices, APairingUnderWayWhenEverythingIsResetBringsNoDeviceBack)
+{
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
+    QCoro::Task<void> pairing
+        = m_notifier->dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) });
+    runVoidTask(m_persistence->resetAllData());
+    m_notifier->setState({});
+    runVoidTask(std::move(pairing));
+    EXPECT_TRUE(m_notifier->state().isEmpty());
+    EXPECT_EQ(stored(), QStringList { QStringLiteral("<absent>") });
+    reopen();
+    EXPECT_TRUE(m_notifier->state().isEmpty());
+}
+
 TEST(NewFavoriteRights, TakesOverTheExistingEntryOrTheDefaults)
 {
     const FavoriteDevice candidate = device(QStringLiteral("N"));

@@ -140,6 +140,28 @@ TEST(PreferencesStore, RemoveAndClearReachTheFile)
     EXPECT_FALSE(PreferencesStore::open(store.filePath()).contains(QStringLiteral("flag")));
 }
 
+TEST(PreferencesStore, AfterClearingForGoodNoChangeReachesMemoryOrTheFile)
+{
+    PreferencesStore store = freshStore();
+    writeOneOfEachKind(store);
+    // A write still on its way when the reset comes must not survive it either.
+    QCoro::Task<void> late = store.writeString(QStringLiteral("history"), QStringLiteral("late"));
+    ASSERT_FALSE(failureOf(store.clearForGood()));
+    ASSERT_FALSE(failureOf(std::move(late)));
+    EXPECT_TRUE(store.isClearedForGood());
+
+    writeOneOfEachKind(store);
+    EXPECT_FALSE(failureOf(store.writeString(QStringLiteral("window_dimensions"), QStringLiteral("{}"))));
+    EXPECT_FALSE(failureOf(store.remove(QStringLiteral("flag"))));
+    EXPECT_FALSE(failureOf(store.clear()));
+    EXPECT_FALSE(failureOf(store.clearForGood()));
+    ASSERT_FALSE(failureOf(store.finishWrites()));
+    for (const char* key : { "flag", "alias", "devices", "history", "window_dimensions" }) {
+        EXPECT_FALSE(store.contains(QString::fromLatin1(key))) << key;
+        EXPECT_FALSE(PreferencesStore::open(store.filePath()).contains(QString::fromLatin1(key))) << key;
+    }
+}
+
 TEST(PreferencesStore, LivesInTheConfigFolderPrivateToTheUser)
 {
     const SavedVariable savedConfig("XDG_CONFIG_HOME");

@@ -71,6 +71,41 @@ TEST_F(UploadCommit, StoresANewFileThroughAHiddenTemporaryFile)
     EXPECT_EQ(host().openAccesses, 0);
 }
 
+// The receiver hands over chunks of whatever size the peer's bytes arrived in; however they
+// fall across the blocks written behind, and whatever the file's length, the file holds them
+// in order.
+TEST_F(UploadCommit, ChunksOfAnySizeAreStoredInOrder)
+{
+    const QList<QList<qsizetype>> chunkings { { 1 }, { 0, 3, 0 }, { 1024 * 1024 }, { 1024 * 1024 - 1, 1, 1 },
+        { 7, 128 * 1024 + 3, 900 * 1000, 16 * 1024, 16 * 1024 * 1024 + 5, 1 } };
+    int round = 0;
+    for (const QList<qsizetype>& sizes : chunkings) {
+        QList<QByteArray> chunks;
+        QByteArray all;
+        for (const qsizetype size : sizes) {
+            QByteArray chunk(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i) {
+                chunk[i] = char((all.size() + i) * 31 + round);
+            }
+            all += chunk;
+            chunks.append(chunk);
+        }
+        const QString name = QStringLiteral("chunks-%1.bin").arg(++round);
+        const UploadTarget target = prepare(QString(), name, std::nullopt, all.size());
+        runTask(withRootAccess(
+            service(), kRoot, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<bool> {
+                UploadTempFile file = co_await UploadTempFile::open(service(), realPath, target);
+                for (const QByteArray& chunk : chunks) {
+                    co_await file.write(chunk);
+                }
+                co_await file.finish();
+                co_return true;
+            }));
+        runTask(commitUpload(service(), target));
+        EXPECT_EQ(readFile(name), all) << "chunking " << round;
+    }
+}
+
 TEST_F(UploadCommit, AppliesTheConflictDecision)
 {
     writeFile(QStringLiteral("a.txt"), "old");

@@ -82,5 +82,46 @@ TEST(BrowserScreenshots, TheBrowserDrawsARealListingAtEverySizeInBothThemes)
     }
 }
 
+// The selection bar over a paired computer's folder, with its download, save and delete
+// buttons, in the compact and the wide layout.
+TEST(BrowserScreenshots, TheSelectionBarIsDrawnInBothThemes)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    for (const bool dark : { false, true }) {
+        for (const QSize size : { QSize(400, 500), QSize(1200, 800) }) {
+            const QString name = QStringLiteral("browser_selection_%1x%2_%3.png")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(QLatin1String(dark ? "dark" : "light"));
+            SCOPED_TRACE(name.toStdString());
+            ViewHarness harness({ dark, QStringLiteral("en"), size });
+            BrowserFixture fixture(false, &harness.navigator(), &harness.snackBar());
+            FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+            fixture.source->last()->answer(listing({ folderEntry("docs", "Invoices"),
+                fileEntry("docs", "budget.xlsx", 48'213), fileEntry("docs", "holiday-photo.jpg", 3'912'004),
+                fileEntry("docs", "notes", 812), fileEntry("docs", "presentation.pptx", 12'500'000) }));
+            ASSERT_TRUE(spinUntil([&] { return page.body() == FileBrowserPageState::Body::Entries; }));
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("entryRow_budget.xlsx")));
+            harness.click(QStringLiteral("selectButton"));
+            harness.click(QStringLiteral("entryRow_budget.xlsx"));
+            harness.click(QStringLiteral("entryRow_notes"));
+            ASSERT_TRUE(spinUntil([&] { return page.selectedCount() == 2; }));
+            QQuickItem* download = harness.waitFor(QStringLiteral("downloadSelectedButton"));
+            ASSERT_TRUE(download);
+            ASSERT_TRUE(spinUntil([&] { return download->isEnabled(); }));
+            QTest::qWait(400);
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GT(distinctColours(image), 20);
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            harness.navigator().dismissAll();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
 } // namespace
 } // namespace wendaro

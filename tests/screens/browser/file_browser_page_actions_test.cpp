@@ -1,7 +1,12 @@
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/common/text_prompt_dialog.h"
+#include "screens/uploads/file_dialog_picker.h"
+#include "screens/uploads/file_drop_target.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 namespace wendaro {
 namespace {
@@ -52,6 +57,120 @@ TEST(FileBrowserPageActions, ThePageHandsFileTapsAndItsButtonsToItsActions)
     EXPECT_EQ(asked, QStringList({ "New folder" }));
     EXPECT_TRUE(fixture.snackBar.isError());
     EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("unused"));
+}
+
+TEST(FileBrowserPageActions, AddFilesOpensTheDesktopFileDialogAndHandsItsFilesToTheUploadPage)
+{
+    BrowserFixture fixture;
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    fixture.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    QList<UploadPageRequest> requests;
+    page.pageActions().setUploadPageOpener(
+        [&](UploadPageRequest request) -> QCoro::Task<QList<FileEntryDto>> {
+            requests.append(request);
+            co_return QList<FileEntryDto>();
+        });
+    const QString picked = testRoot() + QStringLiteral("/picked-for-browser.txt");
+    QFile file(picked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345");
+    file.close();
+
+    QList<QPointer<UploadFileDialogState>> dialogs;
+    QObject::connect(
+        &fixture.navigator, &AppNavigator::routeOpened, &fixture.navigator, [&](AppRoute* route) {
+            if (auto* dialog = qobject_cast<UploadFileDialogState*>(route->state())) {
+                EXPECT_EQ(route->view(), QStringLiteral("UploadFileDialog"));
+                dialogs.append(dialog);
+            }
+        });
+    // Cancelled: nothing opens.
+    Q_EMIT page.addFilesRequested();
+    ASSERT_TRUE(spinUntil([&] { return dialogs.size() == 1; }));
+    dialogs.first()->cancel();
+    BrowserFixture::settle();
+    EXPECT_TRUE(requests.isEmpty());
+
+    Q_EMIT page.addFilesRequested();
+    ASSERT_TRUE(spinUntil([&] { return dialogs.size() == 2; }));
+    ASSERT_TRUE(dialogs.last());
+    dialogs.last()->choose({ QUrl::fromLocalFile(picked) });
+    ASSERT_TRUE(spinUntil([&] { return requests.size() == 1; }));
+    EXPECT_EQ(requests.first().root.id, QStringLiteral("docs"));
+    EXPECT_EQ(requests.first().relativePath, QString());
+    ASSERT_EQ(requests.first().items.size(), 1);
+    EXPECT_EQ(requests.first().items.first()->name(), QStringLiteral("picked-for-browser.txt"));
+    EXPECT_EQ(requests.first().items.first()->size(), 5);
+}
+
+// Drops files from another program on the target as the window would.
+void dropOn(QQuickItem& target, const QString& path)
+{
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(path) });
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &drop);
+}
+
+TEST(FileBrowserPageActions, FilesDroppedOnThePageGoToTheFolderShownWhereOneCanWrite)
+{
+    BrowserFixture fixture;
+    FileBrowserPageState& page
+        = fixture.open({ root("docs", "Documents"), root("music", "Music") }, QStringLiteral("docs"));
+    fixture.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    QList<UploadPageRequest> requests;
+    page.pageActions().setUploadPageOpener(
+        [&](UploadPageRequest request) -> QCoro::Task<QList<FileEntryDto>> {
+            requests.append(request);
+            co_return QList<FileEntryDto>();
+        });
+    FileDropRegion& region = page.pageActions().dropRegion();
+    EXPECT_EQ(page.property("dropRegion").value<QObject*>(), &region);
+    EXPECT_EQ(region.overlayText(), QStringLiteral("Add files to upload"));
+    EXPECT_TRUE(region.enabled());
+    FileDropTarget target;
+    target.setRegion(&region);
+    const QString path = testRoot() + QStringLiteral("/dropped-on-browser.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+
+    dropOn(target, path);
+    ASSERT_TRUE(spinUntil([&] { return requests.size() == 1; }));
+    EXPECT_EQ(requests.first().root.id, QStringLiteral("docs"));
+    ASSERT_EQ(requests.first().items.size(), 1);
+    EXPECT_EQ(requests.first().items.first()->name(), QStringLiteral("dropped-on-browser.txt"));
+
+    // The roots level takes nothing.
+    ASSERT_TRUE(page.navigateBack());
+    EXPECT_FALSE(region.enabled());
+    dropOn(target, path);
+    BrowserFixture::settle();
+    EXPECT_EQ(requests.size(), 1);
+}
+
+TEST(FileBrowserPageActions, NoDropsOnAReadOnlyOrClosingPage)
+{
+    BrowserFixture readOnly;
+    FileBrowserPageState& page = readOnly.open({ root("docs", "Documents") }, std::nullopt, {}, false);
+    readOnly.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    EXPECT_FALSE(page.pageActions().dropRegion().enabled());
+
+    BrowserFixture writable;
+    FileBrowserPageState& closing = writable.open({ root("docs", "Documents") });
+    writable.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return !closing.loading(); }));
+    ASSERT_TRUE(closing.pageActions().dropRegion().enabled());
+    QPointer<FileDropRegion> region(&closing.pageActions().dropRegion());
+    closing.closeBrowser();
+    EXPECT_TRUE(!region || !region->enabled());
+    writable.waitUntilClosed();
 }
 
 TEST(FileBrowserPageActions, AReadOnlySessionOffersNoWriteAction)

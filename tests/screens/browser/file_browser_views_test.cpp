@@ -2,7 +2,9 @@
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QTest>
 
 namespace wendaro {
@@ -98,6 +100,138 @@ TEST(FileBrowserViews, TheBreadcrumbJumpsBackToALevel)
     view.harness.click(QStringLiteral("crumb0"));
     ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_Documents")));
     EXPECT_EQ(view.fixture.source->requests.size(), 2u) << "going back lists nothing again";
+}
+
+// A file's row and tile are also its drag source: a tap still opens the file, and a long
+// press starts selection mode with it.
+TEST(FileBrowserViews, TapsAndLongPressesReachFilesThatCanBeDragged)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view;
+        FileBrowserPageState& page = view.openWith(someEntries());
+        page.setGridView(grid);
+        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
+        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
+        QQuickItem* notes = view.harness.waitFor(prefix + QStringLiteral("notes.txt"));
+        ASSERT_TRUE(notes);
+        QStringList activated;
+        QObject::connect(&page, &FileBrowserPageState::fileActivated, &page,
+            [&](const QString& key) { activated.append(key); });
+        view.harness.click(prefix + QStringLiteral("notes.txt"));
+        ASSERT_TRUE(spinUntil([&] { return !activated.isEmpty(); }));
+        EXPECT_EQ(activated, QStringList { entryKey(fileEntry("docs", "notes.txt")) });
+        EXPECT_TRUE(page.downloads().findDownloadTask(fileEntry("docs", "notes.txt")))
+            << "a tap on a file of a paired computer downloads it";
+
+        const QPointF centre = notes->mapToScene(QPointF(notes->width() / 2, notes->height() / 2));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mousePress(&view.harness.window(), Qt::LeftButton, {}, centre.toPoint());
+        ASSERT_TRUE(spinUntil([&] { return page.selectionMode(); }));
+        // The synthetic events carry their own clock: the release comes as late as a person's.
+        QTest::mouseRelease(&view.harness.window(), Qt::LeftButton, {}, centre.toPoint(), 1000);
+        EXPECT_EQ(page.selectedCount(), 1);
+        EXPECT_EQ(activated.size(), 1) << "the long press opens nothing";
+    }
+}
+
+// The selection bar's buttons in the compact and the wide layout: shown for what the source
+// allows, enabled by the selection, and each reaching its action.
+TEST(FileBrowserViews, TheSelectionBarShowsItsActionsAndRunsThem)
+{
+    for (const QSize size : { QSize(400, 500), QSize(1200, 800) }) {
+        SCOPED_TRACE(size.width());
+        BrowserView view({ false, QStringLiteral("en"), size });
+        FileBrowserPageState& page = view.openWith(someEntries());
+        ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+        view.harness.click(QStringLiteral("selectButton"));
+        ASSERT_TRUE(spinUntil([&] { return page.selectionMode(); }));
+        QQuickItem* download = view.harness.waitFor(QStringLiteral("downloadSelectedButton"));
+        ASSERT_TRUE(download);
+        QQuickItem* save = view.harness.find(QStringLiteral("saveSelectedButton"));
+        QQuickItem* remove = view.harness.find(QStringLiteral("deleteSelectedButton"));
+        ASSERT_TRUE(save && remove);
+        EXPECT_FALSE(view.harness.find(QStringLiteral("shareSelectedButton"))) << "no share sheet here";
+        EXPECT_FALSE(download->isEnabled());
+        EXPECT_FALSE(remove->isEnabled());
+        // Each button sits inside the window, before the selection menu.
+        QQuickItem* menu = view.harness.find(QStringLiteral("selectionMenuButton"));
+        ASSERT_TRUE(menu);
+        const QPointF menuAt = menu->mapToScene(QPointF(0, 0));
+        for (QQuickItem* button : { download, save, remove }) {
+            const QPointF at = button->mapToScene(QPointF(0, 0));
+            EXPECT_GE(at.x(), 0);
+            EXPECT_LE(at.x() + button->width(), menuAt.x() + 0.5);
+            EXPECT_GE(button->width(), 40);
+        }
+
+        // A folder alone: download and delete, but nothing to save.
+        view.harness.click(QStringLiteral("entryRow_Reports"));
+        ASSERT_TRUE(spinUntil([&] { return page.selectedCount() == 1; }));
+        EXPECT_TRUE(download->isEnabled());
+        EXPECT_TRUE(remove->isEnabled());
+        EXPECT_FALSE(save->isEnabled());
+        // A tap toggles a row; taps apart, as a person's are.
+        const auto toggle = [&](const char* row, int count) {
+            QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+            view.harness.click(QStringLiteral("entryRow_") + QLatin1String(row));
+            return spinUntil([&] { return page.selectedCount() == count; });
+        };
+        ASSERT_TRUE(toggle("notes.txt", 2));
+        ASSERT_TRUE(toggle("budget.xlsx", 3));
+        ASSERT_TRUE(toggle("Reports", 2));
+        EXPECT_TRUE(save->isEnabled());
+
+        view.harness.click(QStringLiteral("downloadSelectedButton"));
+        ASSERT_TRUE(spinUntil([&] {
+            return page.downloads().findDownloadTask(fileEntry("docs", "notes.txt"))
+                && page.downloads().findDownloadTask(fileEntry("docs", "budget.xlsx"));
+        }));
+        EXPECT_FALSE(page.downloads().findDownloadTask(fileEntry("docs", "Photo.JPG")));
+
+        view.harness.click(QStringLiteral("deleteSelectedButton"));
+        QQuickItem* title = view.harness.waitFor(QStringLiteral("dialogTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), QStringLiteral("Delete selected?"));
+        view.harness.click(QStringLiteral("cancelButton"));
+        ASSERT_TRUE(spinUntil([&] { return view.harness.navigator().routes().size() == 1; }));
+        EXPECT_TRUE(page.selectionMode()) << "a declined delete keeps the selection";
+        view.harness.navigator().dismissAll();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The bottom bar's buttons carry their icons and labels; right to left puts them the other
+// way round without turning the icons, which point nowhere.
+TEST(FileBrowserViews, TheBottomBarShowsItsIconsInBothDirections)
+{
+    for (const QString& locale : { QStringLiteral("en"), QStringLiteral("ar") }) {
+        SCOPED_TRACE(locale.toStdString());
+        BrowserView view({ false, locale, QSize(400, 500) });
+        view.openWith(someEntries());
+        ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+        QQuickItem* folder = view.harness.find(QStringLiteral("newFolderButton"));
+        QQuickItem* add = view.harness.find(QStringLiteral("addFilesButton"));
+        QQuickItem* select = view.harness.find(QStringLiteral("selectButton"));
+        ASSERT_TRUE(folder && add && select);
+        QQuickItem* folderIcon = view.harness.find(QStringLiteral("newFolderButtonIcon"));
+        QQuickItem* addIcon = view.harness.find(QStringLiteral("addFilesButtonIcon"));
+        ASSERT_TRUE(folderIcon && addIcon);
+        EXPECT_EQ(folderIcon->property("codePoint").toInt(), 0xe2cc);
+        EXPECT_EQ(addIcon->property("codePoint").toInt(), 0xe89c);
+        EXPECT_FALSE(folderIcon->property("mirrored").toBool());
+        EXPECT_FALSE(addIcon->property("mirrored").toBool());
+        const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+        const bool rightToLeft = locale == QLatin1String("ar");
+        EXPECT_EQ(left(folder) < left(add), !rightToLeft);
+        EXPECT_EQ(left(add) < left(select), !rightToLeft);
+        // The icon stands before the label in reading order.
+        EXPECT_EQ(left(folderIcon) < left(folder) + folder->width() / 2, !rightToLeft);
+        for (QQuickItem* button : { folder, add, select }) {
+            EXPECT_GE(left(button), 0);
+            EXPECT_LE(left(button) + button->width(), 400.5);
+        }
+    }
 }
 
 } // namespace

@@ -404,6 +404,32 @@ TEST_F(UploadPageTest, FailedRowsCarryTheirErrorAndRetryOnTheirOwn)
     ASSERT_TRUE(spinUntil([&] { return page->bottomAction() == Action::done; }));
 }
 
+TEST_F(UploadPageTest, ThePageKeepsTheComputerAwakeBesideTheHoldsOfOthers)
+{
+    // Another holder, as the browser's downloads are, keeps its hold through the page's.
+    const int downloads = 0;
+    keepAwake->setHeld(&downloads, true);
+    holdUploads();
+    UploadPageState* page = open({ 1, 2 });
+    page->firstFrameShown();
+    ASSERT_TRUE(spinUntil([&] { return source->uploads.size() == 2; }));
+    keepAwake->setHeld(&downloads, false);
+    EXPECT_EQ(*inhibited, 1) << "the uploads still send";
+
+    // The page going away mid-send lets go of its own hold only.
+    keepAwake->setHeld(&downloads, true);
+    navigator.dismissAll();
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    uploadGate->cancel();
+    QTest::qWait(20);
+    EXPECT_EQ(*inhibited, 1);
+    keepAwake->setHeld(&downloads, false);
+    EXPECT_EQ(*inhibited, 0);
+    // Runs that end after the page went away take no new hold.
+    QTest::qWait(50);
+    EXPECT_FALSE(keepAwake->isHeld());
+}
+
 TEST_F(UploadPageTest, TheViewToggleStoresTheSharedSetting)
 {
     UploadPageState* page = open({ 1 });

@@ -73,7 +73,9 @@ QCoro::Task<void> FavoriteDevicesNotifier::dispatch(FavoriteDeviceAction action)
     // The write finishes on a worker; the notifier may be gone by then.
     const QPointer<FavoriteDevicesNotifier> self(this);
     co_await persistFavoriteDevices(m_persistence, *next);
-    if (self) {
+    // After a reset the store took nothing: a device the reset removed must not come back
+    // through an action that was under way.
+    if (self && !m_persistence.store().isClearedForGood()) {
         setState(std::move(*next));
     }
 }

@@ -136,7 +136,7 @@ QCoro::Task<void> PersistenceService::setWelcomeCompleted()
 
 QCoro::Task<void> PersistenceService::resetAllData()
 {
-    return m_store.clear();
+    return m_store.clearForGood();
 }
 
 } // namespace wendaro

@@ -36,7 +36,9 @@ public:
     bool readWelcomeCompleted() const;
     QCoro::Task<void> setWelcomeCompleted();
 
-    // Removes every key of the store.
+    // Removes every key of the store for good: the running parts keep what they hold in
+    // memory, but nothing they store reaches the store any more (the application quits
+    // after a reset).
     QCoro::Task<void> resetAllData();
 
 private:

@@ -18,7 +18,18 @@ struct PreferencesStore::Data {
     quint64 savedChanges = 0;
     // One file write at a time, in the order of the changes.
     OperationChain saves;
+    // After clearForGood(): nothing is changed any more.
+    bool clearedForGood = false;
 };
+
+namespace {
+
+QCoro::Task<void> nothingToWrite()
+{
+    co_return;
+}
+
+} // namespace
 
 PreferencesStore::PreferencesStore(std::shared_ptr<Data> data)
     : m_data(std::move(data))
@@ -122,6 +133,9 @@ QCoro::Task<void> PreferencesStore::finishWrites() const
 // Not a coroutine itself, so that memory holds the change before the caller gets the task.
 QCoro::Task<void> PreferencesStore::write(const QString& key, PreferenceValue value)
 {
+    if (m_data->clearedForGood) {
+        return nothingToWrite();
+    }
     m_data->values.insert(key, std::move(value));
     return save(m_data);
 }
@@ -159,16 +173,32 @@ QCoro::Task<void> PreferencesStore::writeStringList(const QString& key, const QS
 
 QCoro::Task<void> PreferencesStore::remove(const QString& key)
 {
-    if (m_data->values.remove(key) == 0) {
-        return []() -> QCoro::Task<void> { co_return; }();
+    if (m_data->clearedForGood || m_data->values.remove(key) == 0) {
+        return nothingToWrite();
     }
     return save(m_data);
 }
 
 QCoro::Task<void> PreferencesStore::clear()
 {
+    if (m_data->clearedForGood) {
+        return nothingToWrite();
+    }
     m_data->values.clear();
     return save(m_data);
+}
+
+QCoro::Task<void> PreferencesStore::clearForGood()
+{
+    // Writes the empty file again when called again: a retry after a failed write.
+    m_data->values.clear();
+    m_data->clearedForGood = true;
+    return save(m_data);
+}
+
+bool PreferencesStore::isClearedForGood() const
+{
+    return m_data->clearedForGood;
 }
 
 } // namespace wendaro

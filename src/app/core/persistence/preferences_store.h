@@ -59,6 +59,11 @@ public:
     QCoro::Task<void> writeStringList(const QString& key, const QStringList& value);
     QCoro::Task<void> remove(const QString& key);
     QCoro::Task<void> clear();
+    // Removes every key for good: later changes are dropped (in memory and on disk) and
+    // complete at once, so that the parts still running until the process ends cannot
+    // write their lists back. Completes when the file is empty.
+    QCoro::Task<void> clearForGood();
+    bool isClearedForGood() const;
 
     // Completes once every write started before it has ended (reached the file or failed);
     // never fails itself.

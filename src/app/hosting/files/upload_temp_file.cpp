@@ -17,7 +17,8 @@ namespace wendaro {
 namespace {
 
 // Bytes gathered before a write goes to a worker: large enough that the hand-over costs
-// nothing beside the copy, small enough to keep an upload's memory low.
+// nothing beside the write, small enough to keep an upload's memory low. The chunks are
+// kept as they came, not copied into one buffer.
 constexpr qsizetype kBlockBytes = 1024 * 1024;
 // How far the data runs ahead of what was pushed towards the disk.
 constexpr qint64 kWriteBehindBytes = 8 * 1024 * 1024;
@@ -39,15 +40,20 @@ struct UploadTempFile::State {
         throw mapOsError(FileSystemError(message, path, error));
     }
 
-    void write(const QByteArray& bytes)
+    void write(const QList<QByteArray>& chunks)
     {
         if (!file.isValid()) {
             fail(EBADF, QStringLiteral("Write failed"));
         }
-        if (const int error = fileSystem->write(file.get(), bytes.constData(), bytes.size()); error != 0) {
-            fail(error, QStringLiteral("Write failed"));
+        qint64 size = 0;
+        for (const QByteArray& bytes : chunks) {
+            if (const int error = fileSystem->write(file.get(), bytes.constData(), bytes.size());
+                error != 0) {
+                fail(error, QStringLiteral("Write failed"));
+            }
+            size += bytes.size();
         }
-        written += bytes.size();
+        written += size;
         if (written - pushedTo >= kWriteBehindBytes) {
             // The window before the last one is waited for, so the dirty data stays bounded
             // while the disk keeps busy with the newest.
@@ -130,38 +136,40 @@ QCoro::Task<void> UploadTempFile::awaitWriteUnderWay()
 
 QCoro::Task<void> UploadTempFile::write(QByteArray chunk)
 {
-    if (m_block.capacity() < kBlockBytes) {
-        m_block.reserve(kBlockBytes + chunk.size());
-    }
-    m_block += chunk;
-    if (m_block.size() < kBlockBytes) {
+    m_blockBytes += chunk.size();
+    m_block.append(std::move(chunk));
+    if (m_blockBytes < kBlockBytes) {
         co_return;
     }
     co_await awaitWriteUnderWay();
+    m_blockBytes = 0;
     m_underWay = runFileWork(
-        [state = m_state, block = std::exchange(m_block, QByteArray())] { state->write(block); });
+        [state = m_state, block = std::exchange(m_block, QList<QByteArray>())] { state->write(block); });
 }
 
 QCoro::Task<void> UploadTempFile::finish()
 {
     co_await awaitWriteUnderWay();
-    QFuture<void> finishing = runFileWork([state = m_state, block = std::exchange(m_block, QByteArray())] {
-        if (!block.isEmpty()) {
-            state->write(block);
-        }
-        if (!state->file.isValid()) {
-            state->fail(EBADF, QStringLiteral("Write failed"));
-        }
-        if (const int error = state->file.reset(); error != 0) {
-            state->fail(error, QStringLiteral("Close failed"));
-        }
-    });
+    m_blockBytes = 0;
+    QFuture<void> finishing
+        = runFileWork([state = m_state, block = std::exchange(m_block, QList<QByteArray>())] {
+              if (!block.isEmpty()) {
+                  state->write(block);
+              }
+              if (!state->file.isValid()) {
+                  state->fail(EBADF, QStringLiteral("Write failed"));
+              }
+              if (const int error = state->file.reset(); error != 0) {
+                  state->fail(error, QStringLiteral("Close failed"));
+              }
+          });
     co_await finishing;
 }
 
 QCoro::Task<void> UploadTempFile::close()
 {
     m_block.clear();
+    m_blockBytes = 0;
     try {
         co_await awaitWriteUnderWay();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QList>
 
 namespace wendaro {
 
@@ -46,7 +47,8 @@ private:
     QCoro::Task<void> awaitWriteUnderWay();
 
     std::shared_ptr<State> m_state;
-    QByteArray m_block;
+    QList<QByteArray> m_block;
+    qsizetype m_blockBytes = 0;
     QFuture<void> m_underWay;
 };
 

@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "hosting/http/request_parser.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -220,8 +221,13 @@ void HttpConnection::pullInput()
         m_inputStart = 0;
     }
     const qint64 room = kSocketReadBufferBytes - m_input.size();
-    if (room > 0 && m_socket->bytesAvailable() > 0) {
-        m_input.append(m_socket->read(room));
+    const qint64 available = m_socket->bytesAvailable();
+    if (room > 0 && available > 0) {
+        // Straight into the input, without a buffer of its own to copy from.
+        const qsizetype start = m_input.size();
+        m_input.resize(start + qsizetype(std::min(room, available)));
+        const qint64 got = m_socket->read(m_input.data() + start, m_input.size() - start);
+        m_input.truncate(start + qsizetype(std::max<qint64>(got, 0)));
     }
 }
 
@@ -589,7 +595,9 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
             pullInput();
         }
         if (!input().isEmpty()) {
-            QByteArray chunk(kRequestBodyChunkBytes, Qt::Uninitialized);
+            // A body never holds more bytes than its encoding on the wire, so the chunk is no
+            // larger than the input: a short read leaves no large, mostly empty buffer behind.
+            QByteArray chunk(std::min(kRequestBodyChunkBytes, input().size()), Qt::Uninitialized);
             const RequestParser::Step step = m_parser->parseBody(input(), chunk.data(), chunk.size());
             dropInput(step.consumed);
             if (step.status == RequestParser::Status::Malformed) {

@@ -16,6 +16,7 @@
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
 #include "screens/app/app_services.h"
+#include "screens/app/application_quit.h"
 #include "screens/app/home_shell_state.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
@@ -75,6 +76,16 @@ AppSession::~AppSession()
     delete m_view;
 }
 
+AppNavigator* AppSession::navigator() const
+{
+    return m_navigator;
+}
+
+SnackBarService* AppSession::snackBar() const
+{
+    return m_snackBar;
+}
+
 void AppSession::prepareWindow(bool startHidden)
 {
     m_tray->initTray();
@@ -114,6 +125,12 @@ void AppSession::assignWindowHooks()
         }
     };
     hooks.bringWindowForward = hooks.showAppWindow;
+    const QPointer<AppSession> session(this);
+    m_container->read(applicationQuitProvider).quit = [session] {
+        if (session) {
+            session->quitApplication();
+        }
+    };
     DiscoveryLifecycleHooks& lifecycle = m_container->read(discoveryLifecycleHooksProvider);
     ProviderContainer* container = m_container.get();
     lifecycle.startDiscovery = [container] { return wendaro::startDiscovery(*container); };

@@ -53,6 +53,8 @@ public:
     AppRootModel* root() const { return m_root; }
     HomeShellState* shell() const { return m_shell; }
     QQuickItem* view() const { return m_view; }
+    AppNavigator* navigator() const;
+    SnackBarService* snackBar() const;
 
     // Ctrl+Q, the tray's "Quit", the session ending and SIGTERM.
     Q_INVOKABLE void quitApplication();

@@ -2,6 +2,11 @@
 
 #include "core/settings/settings_notifier.h"
 #include "screens/browser/file_browser_page_state.h"
+#include "screens/common/platform_tests.h"
+#include "screens/uploads/file_dialog_picker.h"
+#include "transfers/uploads/picked_upload_file.h"
+#include "translations/generated/translation_tree.h"
+#include "translations/locale_settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +120,8 @@ private:
 FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, ProviderContainer& container)
     : m_host(std::make_unique<PageHost>(page, container))
     , m_uploadPageOpener(std::make_shared<UploadPageOpener>())
+    , m_picker(std::make_shared<std::shared_ptr<LocalFilesPicker>>(
+          std::make_shared<FileDialogPicker>(page.navigator())))
 {
     const QPointer<FileBrowserPageState> shown(&page);
     DownloadedFileActionsHooks hooks;
@@ -150,6 +157,20 @@ FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, Provi
         auto open = (*opener)(std::move(request));
         co_return co_await open;
     };
+    deps.pickLocalFiles = [picker = m_picker]() -> QCoro::Task<QList<UploadSourceFilePtr>> {
+        // The page may replace its picker while one is open: this pick keeps the one it asked.
+        const std::shared_ptr<LocalFilesPicker> asked = *picker;
+        if (!asked) {
+            co_return QList<UploadSourceFilePtr>();
+        }
+        auto picking = asked->pickLocalFiles();
+        const QList<PickedFilePtr> picked = co_await picking;
+        if (picked.isEmpty()) {
+            co_return QList<UploadSourceFilePtr>();
+        }
+        auto making = makePickedUploadFiles(picked);
+        co_return co_await making;
+    };
     m_actions = std::make_unique<FileBrowserActions>(std::move(deps), *m_host);
 
     BrowserFileDragDeps dragDeps;
@@ -171,13 +192,46 @@ FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, Provi
     QObject::connect(&page, &FileBrowserPageState::locationChanged, actions, &FileBrowserActions::changed);
     QObject::connect(&page, &FileBrowserPageState::listingChanged, actions, &FileBrowserActions::changed);
     QObject::connect(&page, &FileBrowserPageState::selectionChanged, actions, &FileBrowserActions::changed);
+
+    m_dropRegion = makeFileDropRegion();
+    QQmlEngine::setObjectOwnership(m_dropRegion.get(), QQmlEngine::CppOwnership);
+    m_dropRegion->setOverlayText(currentTranslations()->browser().addFilesToUpload());
+    const QPointer<FileBrowserActions> uploads(actions);
+    m_dropRegion->setOnDrop([uploads](QList<UploadSourceFilePtr> files) {
+        if (uploads) {
+            // Into the folder shown now; one the user has left meanwhile takes nothing.
+            uploads->uploadFilesHere(std::move(files));
+            return;
+        }
+        for (const UploadSourceFilePtr& file : files) {
+            file->release();
+        }
+    });
+    FileDropRegion* region = m_dropRegion.get();
+    const auto refreshDrop = [region, shownPage = QPointer<FileBrowserPageState>(&page)] {
+        if (shownPage) {
+            region->setEnabled(isDesktop() && shownPage->writeActionsEnabled() && !shownPage->closing());
+        }
+    };
+    QObject::connect(&page, &FileBrowserPageState::locationChanged, region, refreshDrop);
+    QObject::connect(&page, &FileBrowserPageState::listingChanged, region, refreshDrop);
+    QObject::connect(&page, &FileBrowserPageState::closingChanged, region, refreshDrop);
+    refreshDrop();
 }
 
-FileBrowserPageActions::~FileBrowserPageActions() = default;
+FileBrowserPageActions::~FileBrowserPageActions()
+{
+    m_dropRegion->dispose();
+}
 
 void FileBrowserPageActions::setUploadPageOpener(UploadPageOpener opener)
 {
     *m_uploadPageOpener = std::move(opener);
+}
+
+void FileBrowserPageActions::setLocalFilesPicker(std::shared_ptr<LocalFilesPicker> picker)
+{
+    *m_picker = std::move(picker);
 }
 
 } // namespace wendaro

@@ -74,6 +74,7 @@ class FileBrowserPageState : public QObject {
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
     Q_PROPERTY(wendaro::FileBrowserActions* actions READ actions CONSTANT)
     Q_PROPERTY(wendaro::BrowserFileDrag* fileDrag READ fileDrag CONSTANT)
+    Q_PROPERTY(QObject* dropRegion READ dropRegionObject CONSTANT)
 public:
     // What the body shows, in the order it is chosen.
     enum class Body { Loading, Error, Entries, Empty };
@@ -103,6 +104,7 @@ public:
     // What the user does with entries: open, menu, rename, delete, upload, drag out.
     FileBrowserActions* actions() const { return m_actions->actions(); }
     BrowserFileDrag* fileDrag() const { return m_actions->fileDrag(); }
+    QObject* dropRegionObject() const { return &m_actions->dropRegion(); }
     FileBrowserPageActions& pageActions() { return *m_actions; }
 
     // Navigation and listing

@@ -53,6 +53,7 @@ UploadPageState::UploadPageState(UploadPageServices services, UploadQueueTarget 
     : QObject(parent)
     , m_services(std::move(services))
     , m_target(std::move(target))
+    , m_keepAwake(keepAwakeSwitch(m_services.keepAwake))
 {
     m_queue = makeUploadQueue(m_target, queueHooks(), std::move(initialFiles));
     m_model = new UploadItemListModel(m_target.root.id, m_target.targetPath, this);
@@ -131,10 +132,7 @@ UploadQueueHooks UploadPageState::queueHooks()
         }
         return std::nullopt;
     };
-    if (const std::shared_ptr<KeepAwake> keepAwake = m_services.keepAwake) {
-        const void* holder = this;
-        hooks.keepAwake = [keepAwake, holder](bool on) { keepAwake->setHeld(holder, on); };
-    }
+    hooks.keepAwake = m_keepAwake;
     hooks.nowMs = m_services.nowMs;
     hooks.desktop = m_services.desktop;
     return hooks;
@@ -160,8 +158,7 @@ void UploadPageState::dispose()
     for (const UploadItemPtr& item : m_queue->items())
         item->source->release();
     // Whatever the runs still hold: downloads and other pages keep their own holds.
-    if (m_services.keepAwake)
-        m_services.keepAwake->setHeld(this, false);
+    m_keepAwake(false);
 }
 
 bool UploadPageState::shown() const

@@ -4,6 +4,7 @@
 #include "screens/uploads/upload_item_list_model.h"
 #include "screens/uploads/upload_page_services.h"
 #include "transfers/uploads/file_drop_region.h"
+#include "transfers/uploads/keep_awake_switch.h"
 #include "transfers/uploads/upload_queue.h"
 
 #include <memory>
@@ -102,6 +103,9 @@ private:
 
     UploadPageServices m_services;
     UploadQueueTarget m_target;
+    // The page's own hold on keeping the computer awake, which its upload runs switch; the
+    // holds of downloads and of other pages are theirs.
+    KeepAwakeSwitch m_keepAwake;
     std::shared_ptr<UploadQueue> m_queue;
     std::shared_ptr<FileDropRegion> m_dropRegion;
     UploadItemListModel* m_model = nullptr;

@@ -3,14 +3,16 @@ import Wendaro.Screens
 
 // Lies over a file's row or tile and makes it a drag source: the drag starts once its files
 // are on this computer, and letting go before that drags nothing. `fadeTarget` fades while
-// its drag runs. Taps still reach the row beneath: the handler takes the pointer only once
-// it moved far enough to be a drag.
+// its drag runs. The drag handler keeps the press from the items beneath, so while the file
+// can be dragged its taps and long presses are told from here.
 Item {
     id: area
     objectName: "browserFileDragArea"
     required property var fileDrag
     required property string entryKey
     property Item fadeTarget: null
+    signal tapped()
+    signal longPressed()
 
     readonly property bool draggable: ScreenUtils.desktop && fileDrag.canDrag(entryKey)
     // The page has one drag at a time; only the entry it started from fades.
@@ -32,6 +34,11 @@ Item {
             if (!area.fileDrag.dragging && !area.fileDrag.preparing)
                 area.started = false
         }
+    }
+    TapHandler {
+        enabled: area.draggable
+        onTapped: area.tapped()
+        onLongPressed: area.longPressed()
     }
     DragHandler {
         enabled: area.draggable

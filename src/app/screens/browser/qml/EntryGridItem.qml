@@ -127,6 +127,11 @@ Item {
             fileDrag: tile.page.fileDrag
             entryKey: tile.key
             fadeTarget: card
+            onTapped: {
+                tile.page.pageFocusRequested()
+                tile.page.openEntry(tile.key)
+            }
+            onLongPressed: tile.page.longPressEntry(tile.key)
         }
         EntryTrailingControl {
             anchors.top: parent.top

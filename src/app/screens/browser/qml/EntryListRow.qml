@@ -114,6 +114,11 @@ Item {
         fileDrag: row.page.fileDrag
         entryKey: row.key
         fadeTarget: row
+        onTapped: {
+            row.page.pageFocusRequested()
+            row.page.openEntry(row.key)
+        }
+        onLongPressed: row.page.longPressEntry(row.key)
     }
     EntryTrailingControl {
         id: trailingControl

@@ -12,6 +12,35 @@ FocusScope {
     required property var route
     readonly property var page: route.state
 
+    // A flat button of the bottom bar with its icon before its label; the label gives way
+    // first when the bar is narrow.
+    component BarIconButton: Button {
+        id: barButton
+        property int codePoint
+        flat: true
+        Layout.minimumWidth: implicitHeight
+        Layout.maximumWidth: implicitWidth
+        Layout.fillWidth: true
+        contentItem: RowLayout {
+            spacing: 8
+            AppIcon {
+                objectName: barButton.objectName + "Icon"
+                codePoint: barButton.codePoint
+                size: 20
+                color: barButton.enabled ? App.theme.primary : App.theme.onSurface
+                opacity: barButton.enabled ? 1 : 0.38
+            }
+            Label {
+                Layout.fillWidth: true
+                text: barButton.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: barButton.enabled ? App.theme.primary : App.theme.onSurface
+                opacity: barButton.enabled ? 1 : 0.38
+            }
+        }
+    }
+
     EntryActionsMenu {
         id: entryActionsMenu
         actions: pageView.page.actions
@@ -332,18 +361,18 @@ FocusScope {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 spacing: 4
-                Button {
+                BarIconButton {
                     objectName: "newFolderButton"
-                    flat: true
                     enabled: pageView.page.writeActionsEnabled
+                    codePoint: 0xe2cc
                     text: App.translator.scope.text("browser.folder")
-                    icon.source: ""
                     onClicked: pageView.page.createFolderRequested()
                 }
-                Button {
+                BarIconButton {
                     objectName: "addFilesButton"
-                    flat: true
                     enabled: pageView.page.writeActionsEnabled
+                    // The upload page's add-files icon.
+                    codePoint: 0xe89c
                     text: App.translator.scope.text("browser.addFilesToUpload")
                     onClicked: pageView.page.addFilesRequested()
                 }
@@ -414,6 +443,36 @@ FocusScope {
         visible: !pageView.page.barsVisible && !pageView.page.selectionMode
         z: -1
         onClicked: pageView.page.showBars()
+    }
+
+    // Files dragged over the page from other programs go to the folder shown.
+    FileDropTarget {
+        objectName: "browserDropTarget"
+        anchors.fill: parent
+        region: pageView.page.dropRegion
+    }
+    Rectangle {
+        objectName: "browserDropOverlay"
+        anchors.fill: parent
+        visible: pageView.page.dropRegion.hovering
+        color: Qt.alpha(App.theme.surface, 0.92)
+        Column {
+            anchors.centerIn: parent
+            spacing: 30
+            AppIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                codePoint: 0xe2c6
+                size: 128
+                color: App.theme.primary
+            }
+            Label {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: pageView.page.dropRegion.overlayText
+                textFormat: Text.PlainText
+                font.pixelSize: 24
+                color: App.theme.onSurface
+            }
+        }
     }
 
     Component {

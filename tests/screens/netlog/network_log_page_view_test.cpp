@@ -1,0 +1,135 @@
+#include "core/identity/device_info.h"
+#include "core/logging/network_log_notifier.h"
+#include "core/startup/launch_args.h"
+#include "discovery/network/network_state_notifier.h"
+#include "screens/common/confirm_dialog.h"
+#include "screens/netlog/network_log_page_opener.h"
+#include "screens/netlog/network_log_page_state.h"
+#include "screens/support/view_harness.h"
+#include "transfers/api/client_test_fixture.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+// The page in a view harness over a container of its own; nothing it does leaves the test.
+struct ShownNetworkLogPage {
+    explicit ShownNetworkLogPage(ViewHarness& harness)
+        : container({ persistenceProvider.overrideWithValue(persistenceWithIdentity(hostSideIdentity())),
+            launchArgsProvider.overrideWithValue(std::make_shared<QStringList>(QStringList { "-v" })),
+            deviceRawInfoProvider.overrideWithValue(
+                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })) })
+        , navigator(&harness.navigator())
+    {
+        container.read(networkStateProvider).setState(NetworkState { { QStringLiteral("192.168.1.20") } });
+        NetworkLogPageServices services
+            = networkLogPageServices(container, harness.navigator(), harness.snackBar());
+        services.setClipboardText = [this](const QString& text) { clipboard = text; };
+        services.resetAllData = [this]() -> QCoro::Task<void> {
+            ++resets;
+            co_return;
+        };
+        services.quit = [] {};
+        openNetworkLogPage(std::move(services));
+        page = qobject_cast<NetworkLogPageState*>(harness.navigator().top()->state());
+    }
+    // The page and its view go before the container they read.
+    ~ShownNetworkLogPage()
+    {
+        if (navigator)
+            navigator->dismissAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    void addEntries()
+    {
+        const QDateTime at(QDate(2026, 1, 2), QTime(9, 5, 3));
+        container.read(networkLogProvider)
+            .setState({ LogEntry { at, QStringLiteral("[TCP] Files request to Studio-PC, 192.168.1.30") },
+                LogEntry { at.addSecs(4), QStringLiteral("[UDP] Announcement from Phone (192.168.1.31)") },
+                LogEntry { at.addSecs(9), QStringLiteral("[mDNS] Browsing _zelcor-wendarox._tcp") } });
+    }
+
+    ProviderContainer container;
+    QPointer<AppNavigator> navigator;
+    QPointer<NetworkLogPageState> page;
+    QString clipboard;
+    int resets = 0;
+};
+
+TEST(NetworkLogViews, TheLogButtonsFollowTheLogAndResetAsksFirst)
+{
+    ViewHarness harness({});
+    ShownNetworkLogPage shown(harness);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("logEmpty")));
+    EXPECT_FALSE(harness.find(QStringLiteral("copyLogButton"))->isEnabled());
+    EXPECT_FALSE(harness.find(QStringLiteral("clearLogButton"))->isEnabled());
+
+    shown.addEntries();
+    ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("logEmpty")); }));
+    EXPECT_TRUE(harness.find(QStringLiteral("copyLogButton"))->isEnabled());
+    harness.click(QStringLiteral("copyLogButton"));
+    EXPECT_TRUE(shown.clipboard.startsWith(QStringLiteral("[09:05:03] [TCP] Files request")));
+    harness.click(QStringLiteral("clearLogButton"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("logEmpty")));
+
+    harness.click(QStringLiteral("infoTabButton"));
+    EXPECT_EQ(shown.page->currentTab(), NetworkLogPageState::infoTab);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("resetButton")));
+    // The swipe to the tab settles.
+    spinUntil([] { return false; }, std::chrono::milliseconds(600));
+    // The summary is taller than the window: the buttons are at its end.
+    QQuickItem* info = harness.find(QStringLiteral("infoTab"));
+    ASSERT_TRUE(info);
+    info->setProperty("contentY", info->property("contentHeight").toReal() - info->height());
+    QCoreApplication::processEvents();
+    // The copy's message covers the bottom of the window.
+    harness.snackBar().close();
+    QCoreApplication::processEvents();
+    harness.click(QStringLiteral("resetButton"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return qobject_cast<ConfirmDialogState*>(harness.navigator().top()->state()) != nullptr; }));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("okButton")));
+    harness.click(QStringLiteral("okButton"));
+    ASSERT_TRUE(spinUntil([&] { return shown.resets == 1; }));
+}
+
+// On a real X server only (tests/shell/network_log_screenshots_test.sh).
+TEST(NetworkLogScreenshots, BothTabsDrawInBothThemesAndInBothDirections)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(700, 600) });
+            ShownNetworkLogPage shown(harness);
+            shown.addEntries();
+            for (const int tab : { int(NetworkLogPageState::logTab), int(NetworkLogPageState::infoTab) }) {
+                const QString name = QStringLiteral("network_log_%1_%2_%3.png")
+                                         .arg(QLatin1String(tab == 0 ? "log" : "info"),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                shown.page->setCurrentTab(tab);
+                ASSERT_TRUE(harness.waitFor(QLatin1String(tab == 0 ? "copyLogButton" : "resetButton")));
+                // The swipe between the tabs settles.
+                spinUntil([] { return false; }, std::chrono::milliseconds(500));
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace wendaro
