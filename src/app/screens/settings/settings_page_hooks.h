@@ -10,7 +10,6 @@ namespace wendaro {
 // areas it opens, and the tray and window frame it refreshes. Each does nothing until the application assigns
 // it on the container's object.
 struct SettingsPageHooks {
-    std::function<void()> openNetworkLogPage = [] {};
     // The welcome flow again, closed by its own last step.
     std::function<void()> openWelcomeAgain = [] {};
     // Rebuilds the tray's menu in the current language.

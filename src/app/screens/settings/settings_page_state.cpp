@@ -14,6 +14,7 @@
 #include "screens/common/platform_tests.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/folders/shared_folders_page_opener.h"
+#include "screens/netlog/network_log_page_opener.h"
 #include "screens/settings/accent_color_dialog.h"
 #include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
@@ -480,7 +481,10 @@ void SettingsPageState::openSharedFolders()
 
 void SettingsPageState::openNetworkLog()
 {
-    m_services.container->read(settingsPageHooksProvider).openNetworkLogPage();
+    if (m_navigator && m_snackBar) {
+        auto opening = openNetworkLogPage(*m_services.container, *m_navigator, *m_snackBar);
+        Q_UNUSED(opening);
+    }
 }
 
 void SettingsPageState::openWelcomeAgain()
