@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/identity/device_info.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/settings/settings_page_state.h"
@@ -64,6 +65,10 @@ struct SettingsFixture {
     }
     ~SettingsFixture()
     {
+        // A restart leaves its light scan running; it must end before the container goes.
+        if (container.exists(nearbyDevicesProvider))
+            spinUntil([this] { return !container.read(nearbyDevicesProvider).state().scanningNow; },
+                std::chrono::seconds(10));
         navigator.dismissAll();
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -339,15 +339,13 @@ TEST_F(SettingsPageTest, RowsThatOpenOtherPagesGoThroughTheApplicationsHooks)
     SettingsPageState& page = make();
     QStringList opened;
     SettingsPageHooks& hooks = container.read(settingsPageHooksProvider);
-    hooks.openSharedFoldersPage = [&] { opened.append(QStringLiteral("shared")); };
-    hooks.openNetworkLogPage = [&] { opened.append(QStringLiteral("log")); };
     hooks.openWelcomeAgain = [&] { opened.append(QStringLiteral("welcome")); };
     page.openSharedFolders();
     page.openNetworkLog();
     page.openWelcomeAgain();
     page.openAbout();
-    EXPECT_EQ(opened, (QStringList { "shared", "log", "welcome" }));
-    EXPECT_EQ(routes.opened, QStringList { "HomeTabPage" });
+    EXPECT_EQ(opened, (QStringList { "welcome" }));
+    EXPECT_EQ(routes.opened, (QStringList { "SharedFoldersPage", "NetworkLogPage", "HomeTabPage" }));
 }
 
 } // namespace

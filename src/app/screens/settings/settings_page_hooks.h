@@ -6,12 +6,10 @@
 
 namespace wendaro {
 
-// What the settings page reaches in other parts of the application: the pages it opens and
-// the tray and window frame it refreshes. Each does nothing until the application assigns
+// What the settings page reaches in other parts of the application: the pages of other
+// areas it opens, and the tray and window frame it refreshes. Each does nothing until the application assigns
 // it on the container's object.
 struct SettingsPageHooks {
-    std::function<void()> openSharedFoldersPage = [] {};
-    std::function<void()> openNetworkLogPage = [] {};
     // The welcome flow again, closed by its own last step.
     std::function<void()> openWelcomeAgain = [] {};
     // Rebuilds the tray's menu in the current language.

@@ -13,6 +13,8 @@
 #include "screens/common/history_clear_prompts.h"
 #include "screens/common/platform_tests.h"
 #include "screens/common/text_prompt_dialog.h"
+#include "screens/folders/shared_folders_page_opener.h"
+#include "screens/netlog/network_log_page_opener.h"
 #include "screens/settings/accent_color_dialog.h"
 #include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
@@ -470,12 +472,19 @@ QCoro::Task<void> SettingsPageState::openAccentColorDialog()
 
 void SettingsPageState::openSharedFolders()
 {
-    m_services.container->read(settingsPageHooksProvider).openSharedFoldersPage();
+    if (m_navigator && m_snackBar) {
+        auto opening = openSharedFoldersPage(
+            *m_services.container, *m_navigator, *m_snackBar, currentTranslations()->sharedFolders().title());
+        Q_UNUSED(opening);
+    }
 }
 
 void SettingsPageState::openNetworkLog()
 {
-    m_services.container->read(settingsPageHooksProvider).openNetworkLogPage();
+    if (m_navigator && m_snackBar) {
+        auto opening = openNetworkLogPage(*m_services.container, *m_navigator, *m_snackBar);
+        Q_UNUSED(opening);
+    }
 }
 
 void SettingsPageState::openWelcomeAgain()
