@@ -10,7 +10,6 @@
 #include "screens/netlog/diagnostics_text.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
-#include "screens/settings/settings_page_hooks.h"
 #include "transfers/api/client_test_fixture.h"
 #include "transfers/history/recent_files_notifier.h"
 
@@ -128,10 +127,10 @@ protected:
     int quits = 0;
 };
 
-TEST_F(NetworkLogPageTest, TheSettingsPageRowOpensThePage)
+TEST_F(NetworkLogPageTest, TheOpenerShowsThePageAsOneRoute)
 {
-    installNetworkLogPageOpener(container, navigator, snackBar);
-    container.read(settingsPageHooksProvider).openNetworkLogPage();
+    auto opening = openNetworkLogPage(container, navigator, snackBar);
+    Q_UNUSED(opening);
     ASSERT_EQ(navigator.routes().size(), 1);
     EXPECT_EQ(navigator.top()->view(), QStringLiteral("NetworkLogPage"));
     EXPECT_FALSE(navigator.top()->dismissible()) << "its own close refuses while a reset runs";

@@ -2,7 +2,10 @@
 #include "hosting/roots/shared_roots_fixture.h"
 #include "screens/app/app_root_model.h"
 #include "screens/folders/folder_picker.h"
+#include "screens/folders/shared_folders_page_opener.h"
 #include "screens/folders/shared_folders_page_state.h"
+#include "screens/settings/settings_page_hooks.h"
+#include "screens/welcome/welcome_again_opener.h"
 #include "screens/welcome/welcome_page_state.h"
 #include "support/test_env.h"
 #include "translations/locale_settings.h"
@@ -262,6 +265,20 @@ TEST_F(WelcomeFlowTest, ShownAgainFromTheSettingsItClosesWithTrueAndStoresNothin
     EXPECT_TRUE(runTask(std::move(showing)));
     EXPECT_EQ(opened, QStringList { "WelcomePage" });
     EXPECT_FALSE(persistence().readWelcomeCompleted());
+}
+
+TEST_F(WelcomeFlowTest, TheSettingsRowsOpenTheSharedFoldersPageWithFoldersToOpenAndTheWelcomeAgain)
+{
+    installWelcomeAgainOpener(container(), navigator, snackBar);
+    auto showing = openSharedFoldersPage(
+        container(), navigator, snackBar, QStringLiteral("Shared folders"), nullptr, true);
+    Q_UNUSED(showing);
+    ASSERT_TRUE(sharedFoldersPage);
+    EXPECT_EQ(sharedFoldersPage->title(), QStringLiteral("Shared folders"));
+    EXPECT_TRUE(sharedFoldersPage->list()->rowsOpenFolder());
+    sharedFoldersPage->close();
+    container().read(settingsPageHooksProvider).openWelcomeAgain();
+    EXPECT_EQ(opened, (QStringList { "SharedFoldersPage", "WelcomePage" }));
 }
 
 } // namespace

@@ -23,7 +23,7 @@
 #include "screens/common/screens_qml_module.h"
 #include "screens/devices/pair_request_dialog.h"
 #include "screens/home/pairing_prompts.h"
-#include "screens/netlog/network_log_page_opener.h"
+#include "screens/welcome/welcome_again_opener.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
@@ -165,8 +165,8 @@ bool AppSession::runAppView()
     m_root->setAfterHomeFirstFrame([this] { return m_shell->runStartStep(); });
     m_services = new AppServices({ m_theme, m_translator, m_root, this, m_navigator, m_snackBar }, this);
     installPairingPrompts(*m_container, *m_navigator, *m_snackBar);
+    installWelcomeAgainOpener(*m_container, *m_navigator, *m_snackBar);
     installPairRequestPage(*m_container, *m_navigator, *m_snackBar);
-    installNetworkLogPageOpener(*m_container, *m_navigator, *m_snackBar);
     connect(m_theme, &ThemeModel::changed, this, [this] { m_window->setColor(m_theme->surface()); });
     // The tray menu and the title follow the interface language.
     connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, [this] {

@@ -5,10 +5,11 @@
 namespace wendaro {
 
 QCoro::Task<void> openSharedFoldersPage(ProviderContainer& container, AppNavigator& navigator,
-    SnackBarService& snackBar, std::optional<QString> title, std::shared_ptr<FolderPicker> picker)
+    SnackBarService& snackBar, std::optional<QString> title, std::shared_ptr<FolderPicker> picker,
+    bool rowsOpenFolder)
 {
     SharedFolderListState::Services services { &container, &navigator, &snackBar, std::move(picker) };
-    auto* state = new SharedFoldersPageState(std::move(services), std::move(title));
+    auto* state = new SharedFoldersPageState(std::move(services), std::move(title), rowsOpenFolder);
     auto opened = navigator.open(AppRoute::Kind::page, QString::fromLatin1(kSharedFoldersView), state);
     co_await opened;
 }

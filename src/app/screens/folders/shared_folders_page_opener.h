@@ -17,9 +17,9 @@ inline constexpr const char* kSharedFoldersView = "SharedFoldersPage";
 
 // Opens the shared-folders page over the others as a full page and completes once it has
 // closed, whichever way. Without a title the page names the application; without a picker
-// it asks with systemFolderPicker.
+// it asks with systemFolderPicker. `rowsOpenFolder`: a tap on a row shows its folder.
 QCoro::Task<void> openSharedFoldersPage(ProviderContainer& container, AppNavigator& navigator,
     SnackBarService& snackBar, std::optional<QString> title = std::nullopt,
-    std::shared_ptr<FolderPicker> picker = nullptr);
+    std::shared_ptr<FolderPicker> picker = nullptr, bool rowsOpenFolder = false);
 
 } // namespace wendaro

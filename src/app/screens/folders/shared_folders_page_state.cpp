@@ -5,11 +5,11 @@
 
 namespace wendaro {
 
-SharedFoldersPageState::SharedFoldersPageState(
-    SharedFolderListState::Services services, std::optional<QString> title, QObject* parent)
+SharedFoldersPageState::SharedFoldersPageState(SharedFolderListState::Services services,
+    std::optional<QString> title, bool rowsOpenFolder, QObject* parent)
     : QObject(parent)
     , m_title(std::move(title))
-    , m_list(std::move(services), false)
+    , m_list(std::move(services), rowsOpenFolder)
 {
     connect(&m_list, &SharedFolderListState::emptyChanged, this, &SharedFoldersPageState::canFinishChanged);
 }

@@ -9,9 +9,9 @@
 
 namespace wendaro {
 
-// The page that asks for a first shared folder: its list, whose rows do not open their
-// folder, and "Done", which closes the page once a folder is shared. The close button closes
-// it at any time.
+// The page that asks for a first shared folder: its list, and "Done", which closes the page
+// once a folder is shared. The close button closes it at any time. Its rows open their folder
+// only when opened from the settings.
 class SharedFoldersPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,8 +21,8 @@ class SharedFoldersPageState : public QObject {
     Q_PROPERTY(bool canFinish READ canFinish NOTIFY canFinishChanged)
 public:
     // Without a title the page names the application.
-    SharedFoldersPageState(
-        SharedFolderListState::Services services, std::optional<QString> title, QObject* parent = nullptr);
+    SharedFoldersPageState(SharedFolderListState::Services services, std::optional<QString> title,
+        bool rowsOpenFolder = false, QObject* parent = nullptr);
 
     QString title() const;
     SharedFolderListState* list() { return &m_list; }

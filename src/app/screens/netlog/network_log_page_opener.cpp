@@ -1,7 +1,6 @@
 #include "screens/netlog/network_log_page_opener.h"
 
 #include "screens/netlog/network_log_page_state.h"
-#include "screens/settings/settings_page_hooks.h"
 
 namespace wendaro {
 
@@ -22,18 +21,6 @@ QCoro::Task<void> openNetworkLogPage(
 {
     auto opening = openNetworkLogPage(networkLogPageServices(container, navigator, snackBar));
     co_await opening;
-}
-
-void installNetworkLogPageOpener(
-    ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
-{
-    const QPointer<AppNavigator> pages(&navigator);
-    const QPointer<SnackBarService> messages(&snackBar);
-    container.read(settingsPageHooksProvider).openNetworkLogPage = [&container, pages, messages] {
-        if (pages && messages) {
-            openNetworkLogPage(container, *pages, *messages);
-        }
-    };
 }
 
 } // namespace wendaro

@@ -15,8 +15,4 @@ QCoro::Task<void> openNetworkLogPage(NetworkLogPageServices services);
 QCoro::Task<void> openNetworkLogPage(
     ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
 
-// Lets the settings page's "Network log & info" row open the page.
-void installNetworkLogPageOpener(
-    ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
-
 } // namespace wendaro

@@ -360,18 +360,32 @@ QCoro::Task<void> SettingsPageState::applyServerSettings(
     const QString name = alias.value_or(settingsNotifier.state().deviceName);
     const int serverPort = port.value_or(settingsNotifier.state().port);
     try {
+        // The sequence belongs to the page's state: once that is gone (the window closing),
+        // the providers it reaches may be going too, so it stops at its next step.
         auto restarting = container.read(serverProvider).restartServerWith(name, serverPort);
         const OptionalServerState server = co_await restarting;
+        if (!self) {
+            co_return;
+        }
         if (server) {
             auto storingName = settingsNotifier.setDeviceName(server->alias);
             co_await storingName;
+            if (!self) {
+                co_return;
+            }
             auto storingPort = settingsNotifier.setPort(server->port);
             co_await storingPort;
+            if (!self) {
+                co_return;
+            }
         }
         NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
         nearby.clearNearbyDevices();
         auto restartingMulticast = nearby.restartMulticastAfterNetworkChange();
         co_await restartingMulticast;
+        if (!self) {
+            co_return;
+        }
         // Others learn of the change from the scan's announcements; nobody waits for it.
         container.read(discoveryControllerProvider).smartScan(true);
     } catch (const std::exception& error) {
@@ -473,8 +487,8 @@ QCoro::Task<void> SettingsPageState::openAccentColorDialog()
 void SettingsPageState::openSharedFolders()
 {
     if (m_navigator && m_snackBar) {
-        auto opening = openSharedFoldersPage(
-            *m_services.container, *m_navigator, *m_snackBar, currentTranslations()->sharedFolders().title());
+        auto opening = openSharedFoldersPage(*m_services.container, *m_navigator, *m_snackBar,
+            currentTranslations()->sharedFolders().title(), nullptr, true);
         Q_UNUSED(opening);
     }
 }

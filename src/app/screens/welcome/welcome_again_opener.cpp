@@ -1,0 +1,26 @@
+#include "screens/welcome/welcome_again_opener.h"
+
+#include "screens/settings/settings_page_hooks.h"
+#include "screens/welcome/welcome_page_state.h"
+#include "translations/locale_settings.h"
+
+#include <QPointer>
+
+namespace wendaro {
+
+void installWelcomeAgainOpener(
+    ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
+{
+    SettingsPageHooks& hooks = container.read(settingsPageHooksProvider);
+    ProviderContainer* shared = &container;
+    const QPointer<AppNavigator> asker(&navigator);
+    const QPointer<SnackBarService> bar(&snackBar);
+    hooks.openWelcomeAgain = [shared, asker, bar] {
+        if (asker && bar) {
+            auto showing = openWelcomePage(*shared, *asker, *bar);
+            Q_UNUSED(showing);
+        }
+    };
+}
+
+} // namespace wendaro
