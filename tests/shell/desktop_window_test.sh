@@ -29,12 +29,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-check() {  # check NAME COMMAND...
-  local name=$1
-  shift
-  if "$@"; then echo "ok - $name"; else echo "not ok - $name"; failures=$((failures + 1)); fi
-}
+. "$here/test_steps.sh"
 
 # A user of its own for every start, so that each is a first run.
 use_home() {
@@ -64,16 +59,6 @@ main_window_geometry() {
   [ -z "$id" ] || xwininfo -root -tree | awk -v id="$id" '$1 == id {print $(NF-1)}'
 }
 
-# Every wait below is for an event, and its bound only shows that the event comes at all:
-# on a busy machine a start or a clean-up takes many times its usual second.
-wait_for() {  # wait_for SECONDS COMMAND...: true once the command succeeds
-  local deadline=$(( $(date +%s) + $1 * 3 ))
-  shift
-  until "$@"; do
-    [ "$(date +%s)" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 
 window_shown() { [ -n "$(main_window_id)" ]; }
 window_hidden() { [ -z "$(main_window_id)" ]; }
