@@ -6,15 +6,14 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "screens/browse/browse_tab_state.h"
 #include "screens/support/view_harness.h"
+#include "scrolled_frames.h"
 #include "transfers/api/client_test_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QTest>
 
@@ -59,12 +58,6 @@ TEST(BrowseTabBench, ScrollsTwoHundredNearbyComputers)
     }
 
     ViewHarness harness({ false, QStringLiteral("en"), QSize(900, 800) });
-    QElapsedTimer frames;
-    QList<double> swaps;
-    QObject::connect(&harness.window(), &QQuickWindow::frameSwapped, &harness.window(), [&] {
-        if (frames.isValid())
-            swaps.append(double(frames.nsecsElapsed()) / 1e6);
-    });
     QElapsedTimer timer;
     timer.start();
     auto* tab = new BrowseTabState(
@@ -79,33 +72,16 @@ TEST(BrowseTabBench, ScrollsTwoHundredNearbyComputers)
     QQuickItem* list = harness.find(QStringLiteral("browseList"));
     ASSERT_TRUE(list);
 
-    // Top to bottom at 4000 px/s, as a long flick moves it, driven by the animation timer.
     QTest::qWait(300);
     const double bottom = list->property("contentHeight").toDouble() - list->height();
     ASSERT_GT(bottom, 0);
-    QPropertyAnimation scroll(list, "contentY");
-    scroll.setStartValue(0.0);
-    scroll.setEndValue(bottom);
-    scroll.setDuration(int(bottom / 4));
-    frames.start();
-    swaps.clear();
-    QEventLoop scrolled;
-    QObject::connect(&scroll, &QPropertyAnimation::finished, &scrolled, &QEventLoop::quit);
-    scroll.start();
-    scrolled.exec();
-    QList<double> intervals;
-    for (qsizetype i = 1; i < swaps.size(); ++i)
-        intervals.append(swaps.at(i) - swaps.at(i - 1));
-    ASSERT_FALSE(intervals.isEmpty());
-    const double longest = *std::max_element(intervals.cbegin(), intervals.cend());
-    const auto over = std::count_if(intervals.cbegin(), intervals.cend(), [](double ms) { return ms > 50; });
-    std::sort(intervals.begin(), intervals.end());
-    const double median = intervals.at(intervals.size() / 2);
+    const ScrolledFrames scrolled = scrollAndTimeFrames(harness.window(), *list, 0.0, bottom);
+    ASSERT_GT(scrolled.count, 0);
     std::printf("browse tab, %d nearby computers: first card after %.1f ms\n", kDevices, shownMs);
     std::printf(
         "browse tab scroll, %d frames over %.0f px: longest frame %.1f ms (target <= 50), median %.1f "
         "ms, %d frames over 50 ms\n",
-        int(intervals.size()), bottom, longest, median, int(over));
+        scrolled.count, bottom, scrolled.longestMs, scrolled.medianMs, scrolled.overFiftyMs);
     harness.navigator().dismissAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "screens/browser/file_browser_opener.h"
 #include "screens/browser/file_browser_page_state.h"
 #include "screens/support/view_harness.h"
+#include "scrolled_frames.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QTest>
 
@@ -65,8 +65,6 @@ TEST(FileBrowserBench, OpensAFolderOf2000AndScrollsItInTheGrid)
     QPointer<FileBrowserPageState> page;
     QQuickItem* grid = nullptr;
     double firstRowsMs = -1;
-    QElapsedTimer frames;
-    QList<double> swaps;
     QObject::connect(&harness.window(), &QQuickWindow::frameSwapped, &harness.window(), [&] {
         if (firstRowsMs < 0 && page && page->body() == FileBrowserPageState::Body::Entries) {
             grid = harness.find(QStringLiteral("entryGrid"));
@@ -74,8 +72,6 @@ TEST(FileBrowserBench, OpensAFolderOf2000AndScrollsItInTheGrid)
                 && harness.find(QStringLiteral("entryTile_f0000.txt")))
                 firstRowsMs = double(timer.nsecsElapsed()) / 1e6;
         }
-        if (frames.isValid())
-            swaps.append(double(frames.nsecsElapsed()) / 1e6);
     });
     QTest::qWait(300);
     timer.restart();
@@ -104,33 +100,17 @@ TEST(FileBrowserBench, OpensAFolderOf2000AndScrollsItInTheGrid)
     ASSERT_TRUE(spinUntil([&] { return firstRowsMs >= 0; }, 60s));
     ASSERT_TRUE(grid);
 
-    // Top to bottom at 4000 px/s, as a long flick moves it, driven by the animation timer.
     QTest::qWait(300);
     const double top = grid->property("originY").toDouble();
     const double bottom = top + grid->property("contentHeight").toDouble() - grid->height();
-    QPropertyAnimation scroll(grid, "contentY");
-    scroll.setStartValue(top);
-    scroll.setEndValue(bottom);
-    scroll.setDuration(int((bottom - top) / 4));
-    frames.start();
-    swaps.clear();
-    QEventLoop scrolled;
-    QObject::connect(&scroll, &QPropertyAnimation::finished, &scrolled, &QEventLoop::quit);
-    scroll.start();
-    scrolled.exec();
-    QList<double> intervals;
-    for (qsizetype i = 1; i < swaps.size(); ++i)
-        intervals.append(swaps.at(i) - swaps.at(i - 1));
-    ASSERT_FALSE(intervals.isEmpty());
-    const double longest = *std::max_element(intervals.cbegin(), intervals.cend());
-    std::sort(intervals.begin(), intervals.end());
-    const double median = intervals.at(intervals.size() / 2);
+    const ScrolledFrames scrolled = scrollAndTimeFrames(harness.window(), *grid, top, bottom);
+    ASSERT_GT(scrolled.count, 0);
     std::printf("file browser, folder of %d on a loopback host: first rows after %.1f ms (target < 300), "
                 "the bare listing %.1f ms (ratio %.2f)\n",
         kEntries, firstRowsMs, bareMs, bareMs > 0 ? firstRowsMs / bareMs : 0.0);
     std::printf(
         "grid scroll, %d frames top to bottom: longest frame %.1f ms (target <= 50), median %.1f ms\n",
-        int(intervals.size()), longest, median);
+        scrolled.count, scrolled.longestMs, scrolled.medianMs);
     std::printf(
         "  the listing was asked after %.1f ms (the page's views made) and reached the views after %.1f ms; "
         "the model started over at %.1f ms and was through at %.1f ms\n",
