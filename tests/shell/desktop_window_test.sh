@@ -6,18 +6,9 @@
 # initial preferences, and the close button keeps or quits as "close_to_tray" says.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
-fi
-for tool in xvfb-run xwininfo xprop import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (packages xvfb, x11-utils, imagemagick)"
-    exit 0
-  fi
-done
-if [ -z "${DISPLAY:-}" ] || [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
-  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
-fi
+needed_tools="xvfb-run xwininfo xprop import convert"
+tools_hint="packages xvfb, x11-utils, imagemagick"
+. "$here/on_virtual_display.sh" "$@"
 unset QT_QPA_PLATFORM
 build=${WENDARO_BUILD_DIR:-$here/../../build}
 program=$build/Wendaro

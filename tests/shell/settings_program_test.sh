@@ -4,16 +4,8 @@
 # relabels the window and the tray's menu. A user of its own, past the welcome.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
-fi
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIPPED: xvfb-run is not installed (package xvfb)"
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ] || [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
-  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
-fi
+tools_hint="package xvfb"
+. "$here/on_virtual_display.sh" "$@"
 unset QT_QPA_PLATFORM
 build=${WENDARO_BUILD_DIR:-$here/../../build}
 work=$(mktemp -d)

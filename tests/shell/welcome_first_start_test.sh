@@ -5,21 +5,12 @@
 # folder shared; the next start shows no welcome.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
-  exec bash "$here/../../scripts/in-private-network.sh" bash "$0" "$@"
-fi
-for tool in xvfb-run xwininfo import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed (packages xvfb, x11-utils, imagemagick)"
-    exit 0
-  fi
-done
+needed_tools="xvfb-run xwininfo import convert"
+tools_hint="packages xvfb, x11-utils, imagemagick"
+. "$here/on_virtual_display.sh" "$@"
 if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
   echo "SKIPPED: libXtst is not installed"
   exit 0
-fi
-if [ -z "${DISPLAY:-}" ] || [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
-  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 build=${WENDARO_BUILD_DIR:-$here/../../build}
