@@ -11,11 +11,19 @@ namespace wendaro::testing {
 
 namespace {
 QTemporaryDir* g_root = nullptr;
+
+void removeRoot()
+{
+    delete g_root;
+    g_root = nullptr;
 }
+} // namespace
 
 void isolateEnvironment()
 {
     g_root = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/wendaro-test-XXXXXX"));
+    // Each test binary gets its own folder; without this every run left one behind in /tmp.
+    std::atexit(removeRoot);
     const QString root = g_root->path();
     for (const char* sub : { "home", "config", "data", "tmp" }) {
         QDir(root).mkpath(QString::fromLatin1(sub));
