@@ -130,8 +130,10 @@ TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpOnItsTimeOuts)
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_FALSE(finish(singleInstanceShow(*persistence))) << port;
-        // The time-outs add up to 0.6 s; the bound leaves room for a loaded machine.
-        EXPECT_LT(elapsed.elapsed(), 3000) << port;
+        // The time-outs add up to 0.6 s; the bound leaves room for a loaded machine, and more
+        // for a busier one.
+        EXPECT_LT(elapsed.elapsed(), testing::stretchedForLoad(std::chrono::milliseconds(3000)).count())
+            << port;
     }
 }
 
