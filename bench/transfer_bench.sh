@@ -13,6 +13,8 @@
 #
 # Usage: bench/transfer_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
 # WENDARO_BENCH_PARTS=listing (or transfers) measures only that part; both by default.
+# WENDARO_BENCH_PROFILE=FILE records the host under `perf record -g` into FILE (its memory
+# figures are then perf's own).
 # Targets: download >= 0.9 of nginx, upload >= 0.9, peak <= 64 MiB above idle, listing <= 1.5x
 # nginx's JSON index, event-loop delay <= 50 ms.
 set -euo pipefail
@@ -47,7 +49,9 @@ size=$(stat -c %s share/big.bin)
 mkfifo probe.in
 exec 3<>probe.in
 host_input=probe.in
-bench_start_host "$client_fp" prefs.json "${servers[@]}"
+profiler=()
+[ -n "${WENDARO_BENCH_PROFILE:-}" ] && profiler=(perf record -g -q -o "$WENDARO_BENCH_PROFILE" --)
+bench_start_host "$client_fp" prefs.json "${servers[@]}" "${profiler[@]}"
 
 nginx_port=$((port == 48443 ? 48444 : 48443))
 cat > nginx.conf <<EOF
