@@ -98,6 +98,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; 
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 idle_kib=$(kib VmRSS)
+# The same probe with nothing to do: how late a timer runs on this machine anyway.
+echo reset >&3
+sleep 3
+idle_delay=$(probe)
 
 least() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
 mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
@@ -185,4 +189,5 @@ printf '  beside lstat loop %s ms + small request %s ms = %s ms: ratio %s\n' \
   "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
 printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"
 fi
-printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50)\n' "$upload_delay" "${list_delay:-0}"
+printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50); idle for 3 s: %s ms\n' \
+  "$upload_delay" "${list_delay:-0}" "$idle_delay"
