@@ -130,7 +130,7 @@ void ContentExchange::attach()
     connect(m_socket, &QIODevice::readyRead, this, &ContentExchange::readAnswer);
     connect(m_socket, &QIODevice::bytesWritten, this, &ContentExchange::onBytesWritten);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, [this](qint64) {
-        wakePump();
+        feedSocket();
         checkRequestOut();
     });
     connect(m_socket, &QAbstractSocket::disconnected, this, &ContentExchange::onPeerClosed);
@@ -170,7 +170,7 @@ void ContentExchange::sendHead()
 
 bool ContentExchange::sendBufferIsFull() const
 {
-    return m_socket && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() >= kSendBufferBytes;
+    return m_pendingBytes >= kSendBufferBytes;
 }
 
 void ContentExchange::wakePump()
@@ -241,7 +241,28 @@ void ContentExchange::onBodyChunk(QByteArray chunk)
     if (m_finished || !m_socket)
         return;
     m_bodyHanded += chunk.size();
-    m_socket->write(chunk);
+    m_pendingBytes += chunk.size();
+    m_pending.push_back(std::move(chunk));
+    feedSocket();
+}
+
+// Hands the connection the next slices while it holds less than kSocketSendBytes: given a
+// megabyte at once, it would encrypt and copy it through buffers that large, each time anew.
+void ContentExchange::feedSocket()
+{
+    while (m_socket && !m_pending.empty()
+        && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < kSocketSendBytes) {
+        const QByteArray& front = m_pending.front();
+        const qint64 count = std::min<qint64>(kSocketSliceBytes, front.size() - m_pendingOffset);
+        m_socket->write(front.constData() + m_pendingOffset, count);
+        m_pendingOffset += count;
+        m_pendingBytes -= count;
+        if (m_pendingOffset == front.size()) {
+            m_pending.pop_front();
+            m_pendingOffset = 0;
+        }
+    }
+    wakePump();
 }
 
 void ContentExchange::onBodyEnded()
@@ -259,6 +280,7 @@ void ContentExchange::onBodyFailed()
 void ContentExchange::onBytesWritten(qint64 plainBytes)
 {
     m_plainWritten += plainBytes;
+    feedSocket();
     if (m_pump && m_onProgress) {
         const qint64 sent = std::clamp<qint64>(m_plainWritten - m_headBytes, 0, m_setup.bodySize);
         if (sent > m_reportedSent) {
@@ -272,7 +294,7 @@ void ContentExchange::onBytesWritten(qint64 plainBytes)
 
 void ContentExchange::checkRequestOut()
 {
-    if (m_requestOut || !m_bodyEnded || !m_socket || m_finished)
+    if (m_requestOut || !m_bodyEnded || !m_pending.empty() || !m_socket || m_finished)
         return;
     if (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() > 0)
         return;

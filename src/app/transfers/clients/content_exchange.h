@@ -5,6 +5,7 @@
 #include "transfers/clients/peer_call.h"
 #include "transfers/clients/peer_request.h"
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,8 +36,12 @@ public:
     static constexpr qint64 kGatherBytes = 256 * 1024;
     // Unread body bytes held before the connection is read no further.
     static constexpr qint64 kBodyBufferBytes = 1 << 20;
-    // Request body bytes handed to the connection and not yet out.
+    // Request body bytes read ahead of the connection.
     static constexpr qint64 kSendBufferBytes = 1 << 20;
+    // What the connection is handed at most before it has encrypted and passed on what it
+    // holds: small enough that its buffers stay in the processor's cache and are reused.
+    static constexpr qint64 kSocketSendBytes = 128 * 1024;
+    static constexpr qint64 kSocketSliceBytes = 64 * 1024;
     // What is kept of an error answer's body.
     static constexpr qint64 kErrorBodyBytes = 1 << 20;
 
@@ -89,6 +94,7 @@ private:
     void wakePump();
     static QCoro::Task<void> closeBody(std::shared_ptr<BodyPump> pump);
     void onBodyChunk(QByteArray chunk);
+    void feedSocket();
     void onBodyEnded();
     void onBodyFailed();
     void onBytesWritten(qint64 plainBytes);
@@ -124,6 +130,9 @@ private:
     qint64 m_headBytes = 0;
     qint64 m_plainWritten = 0;
     qint64 m_bodyHanded = 0;
+    std::deque<QByteArray> m_pending; // body read ahead, the first one sent from m_pendingOffset
+    qsizetype m_pendingOffset = 0;
+    qint64 m_pendingBytes = 0;
     qint64 m_reportedSent = 0;
     bool m_bodyEnded = false;
     bool m_requestOut = false;
