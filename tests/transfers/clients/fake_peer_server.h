@@ -23,6 +23,10 @@ public:
         QByteArray contentType = "application/json";
         // Sends no Content-Length and ends the body by closing the connection.
         bool closeInsteadOfLength = false;
+        // Sent as it stands instead of the answer built from the fields above.
+        QByteArray raw {};
+        // Closes the connection once the answer is written.
+        bool closeAfter = false;
     };
     struct Request {
         QByteArray method;
@@ -94,6 +98,12 @@ private:
         const Answer reply = handler ? handler(request) : answer;
         if (reply.hang)
             return;
+        if (!reply.raw.isEmpty()) {
+            socket->write(reply.raw);
+            if (reply.closeAfter)
+                socket->disconnectFromHost();
+            return;
+        }
         socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n"
             + (reply.contentType.isEmpty() ? QByteArray() : "Content-Type: " + reply.contentType + "\r\n")
             + reply.extraHeaders
@@ -101,7 +111,7 @@ private:
                     ? QByteArray("Connection: close\r\n")
                     : "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n")
             + "\r\n" + reply.body);
-        if (reply.closeInsteadOfLength)
+        if (reply.closeInsteadOfLength || reply.closeAfter)
             socket->disconnectFromHost();
     }
 

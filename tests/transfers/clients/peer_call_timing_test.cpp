@@ -12,6 +12,7 @@
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_call.h"
 #include "transfers/clients/peer_urls.h"
+#include "transfers/clients/sink_peer_server.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -245,68 +246,8 @@ TEST(PeerCallReceiveWait, UnreadBytesOfABoundedReaderHoldTheWaitUntilItCatchesUp
     }
 }
 
-// Reads and drops every byte it receives and answers once the declared length arrived,
-// so that only the client's memory shows in this process.
-class SinkServer {
-public:
-    SinkServer()
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setPeerVerifyMode(QSslSocket::QueryPeer);
-        config.setLocalCertificate(
-            QSslCertificate(certificatePem(pemBody(identity(1).certificate)).toLatin1()));
-        config.setPrivateKey(
-            QSslKey(rsaPrivateKeyPem(pemBody(identity(1).privateKey)).toLatin1(), QSsl::Rsa));
-        m_server.setSslConfiguration(config);
-        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { take(socket); });
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    qint64 bodyBytes = 0;
-    qint64 pulledAtFirstBodyByte = -1;
-    std::function<qint64()> pulled;
-
-private:
-    void take(QTcpSocket* socket)
-    {
-        const QByteArray data = socket->readAll();
-        if (m_expected < 0) {
-            m_head += data;
-            const qsizetype end = m_head.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
-            const QByteArray head = m_head.left(end).toLower();
-            const qsizetype at = head.indexOf("content-length:");
-            m_expected = head.mid(at + 15, head.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
-            bodyBytes = m_head.size() - end - 4;
-            m_head.clear();
-        } else {
-            bodyBytes += data.size();
-        }
-        if (bodyBytes > 0 && pulledAtFirstBodyByte < 0 && pulled)
-            pulledAtFirstBodyByte = pulled();
-        if (bodyBytes >= m_expected)
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
-    }
-
-    QSslServer m_server;
-    QByteArray m_head;
-    qint64 m_expected = -1;
-};
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return 0;
-}
+using testing::residentBytes;
+using testing::SinkPeerServer;
 
 TEST_F(PeerCallTimingTest, ALargeBodyStreamsWithoutBeingHeldInMemory)
 {
@@ -315,7 +256,7 @@ TEST_F(PeerCallTimingTest, ALargeBodyStreamsWithoutBeingHeldInMemory)
                     "size no longer tells what the client holds";
 #endif
     constexpr qint64 kSize = 256LL * 1024 * 1024;
-    SinkServer sink;
+    SinkPeerServer sink(identity(1));
     auto client = createApiClient(2000, identity(0), pins, 5000, 600'000);
     auto stream = std::make_unique<PacedStream>(kSize, 256 * 1024, 0);
     PacedStream* source = stream.get();

@@ -7,7 +7,7 @@
 #include "core/records/files_api/rename_entry_request_dto.h"
 #include "core/records/mapping_error.h"
 #include "transfers/api/api_error_mapping.h"
-#include "transfers/api/byte_stream_device.h"
+#include "transfers/api/exchange_byte_stream.h"
 #include "transfers/api/peer_call_events.h"
 #include "transfers/api/reply_byte_stream.h"
 #include "transfers/api/tree_event_stream.h"
@@ -36,9 +36,9 @@ template <class R> R decodeAnswer(const JsonValue& value)
 }
 
 // Ties the caller's token to a call in flight.
-class CancelLink {
+template <class Call> class CancelLink {
 public:
-    CancelLink(const CancelTokenPtr& token, PeerCall& call)
+    CancelLink(const CancelTokenPtr& token, Call& call)
     {
         if (!token)
             return;
@@ -59,6 +59,32 @@ QCoro::Task<void> waitUntilFinished(PeerCall& call)
 {
     while (!call.isFinished())
         co_await nextCallEvent(call);
+}
+
+// Content requests go on the lean exchange: a file's bytes pass through no network thread.
+std::unique_ptr<ContentExchange> startContentExchange(ProviderContainer& container,
+    const PeerRequest& request, std::unique_ptr<ByteStream> body = {}, qint64 bodySize = 0)
+{
+    try {
+        return container.read(httpClientsProvider)
+            .transferClient()
+            .startContent(request, std::move(body), bodySize);
+    } catch (const PeerHttpError& error) {
+        throw mapApiError(error);
+    }
+}
+
+QCoro::Task<void> waitUntilFinished(ContentExchange& exchange)
+{
+    while (!exchange.isFinished()) {
+        auto event = nextExchangeEvent(exchange);
+        co_await event;
+    }
+}
+
+bool isSuccessStatus(int status)
+{
+    return status >= 200 && status <= 299;
 }
 
 } // namespace
@@ -175,19 +201,30 @@ QCoro::Task<RemoteContentResponse> RemoteApiClient::openContent(Device device, F
     PeerRequest get = request(QByteArrayLiteral("GET"), ApiRoute::fileContent, device, query);
     // Uncompressed, so that the length checks compare the bytes that came over the wire.
     get.rawHeaders.append({ QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity") });
-    std::unique_ptr<PeerCall> call = co_await startStreamed(get, cancel);
-    RemoteContentResponse response;
-    QNetworkReply* reply = call->reply();
-    bool isNumber = false;
-    const qint64 length = reply->rawHeader("content-length").trimmed().toLongLong(&isNumber);
-    if (reply->hasRawHeader("content-length") && isNumber)
-        response.contentLength = length;
-    if (reply->hasRawHeader("content-type")) {
-        const QByteArray type = reply->rawHeader("content-type");
-        const qsizetype semicolon = type.indexOf(';');
-        response.mediaType = QString::fromLatin1(semicolon < 0 ? type : type.left(semicolon));
+    std::unique_ptr<ContentExchange> exchange = startContentExchange(m_container, get);
+    {
+        CancelLink link(cancel, *exchange);
+        // An error answer is read whole before it is mapped.
+        while (!exchange->isFinished()
+            && (!exchange->hasAnswerHead() || !isSuccessStatus(exchange->statusCode()))) {
+            auto event = nextExchangeEvent(*exchange);
+            co_await event;
+        }
     }
-    response.body = std::make_unique<ReplyByteStream>(std::move(call), cancel, ReplyByteStream::kChunkBytes);
+    if (exchange->failure() != PeerFailure::none)
+        throw mapApiError(exchange->error());
+    RemoteContentResponse response;
+    if (const std::optional<QByteArray> length = exchange->header("content-length")) {
+        bool isNumber = false;
+        const qint64 value = length->trimmed().toLongLong(&isNumber);
+        if (isNumber)
+            response.contentLength = value;
+    }
+    if (const std::optional<QByteArray> type = exchange->header("content-type")) {
+        const qsizetype semicolon = type->indexOf(';');
+        response.mediaType = QString::fromLatin1(semicolon < 0 ? *type : type->left(semicolon));
+    }
+    response.body = std::make_unique<ExchangeByteStream>(std::move(exchange), cancel);
     co_return response;
 }
 
@@ -244,41 +281,26 @@ QCoro::Task<FileEntryDto> RemoteApiClient::uploadFileContent(Device device, Favo
     std::unique_ptr<ByteStream> content, UploadProgressCallback onProgress, CancelTokenPtr cancel)
 {
     const QString pairId = prepareFilesRequest(device, favorite);
-    // Owned by the reply once it runs: the network layer may touch it until the reply is gone.
-    auto bodyDevice = std::make_unique<ByteStreamDevice>(std::move(content), size);
     const QueryParameters query { { QStringLiteral("pairId"), pairId },
         { QStringLiteral("sessionId"), sessionId }, { QStringLiteral("fileId"), fileId },
         { QStringLiteral("token"), token } };
     PeerRequest post = request(QByteArrayLiteral("POST"), ApiRoute::fileUploadContent, device, query);
-    post.bodyDevice = bodyDevice.get();
-    post.bodySize = size;
     post.contentType = contentType.toUtf8();
-
-    std::unique_ptr<PeerCall> call = startCall(post);
-    ByteStreamDevice* body = bodyDevice.release();
-    body->setParent(call->reply());
-    PeerCall* running = call.get();
-    QObject::connect(body, &ByteStreamDevice::streamFailed, running, [running] { running->cancel(); });
-    if (onProgress) {
-        // The network layer ends with a report of (0, 0); only progress counts.
-        auto reported = std::make_shared<qint64>(0);
-        QObject::connect(call->reply(), &QNetworkReply::uploadProgress, running,
-            [onProgress, size, reported](qint64 sent, qint64) {
-                if (sent <= *reported)
-                    return;
-                *reported = sent;
-                onProgress(sent, size);
-            });
-    }
+    post.rawHeaders.append({ QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity") });
+    std::unique_ptr<ContentExchange> exchange
+        = startContentExchange(m_container, post, std::move(content), size);
+    if (onProgress)
+        exchange->setSendProgress([onProgress, size](qint64 sent) { onProgress(sent, size); });
     {
-        CancelLink link(cancel, *call);
-        co_await waitUntilFinished(*call);
+        CancelLink link(cancel, *exchange);
+        auto finished = waitUntilFinished(*exchange);
+        co_await finished;
     }
-    if (std::exception_ptr failure = body->failure())
+    if (std::exception_ptr failure = exchange->bodyFailure())
         std::rethrow_exception(failure);
-    if (call->failure() != PeerFailure::none)
-        throw mapApiError(call->error());
-    const QByteArray answer = call->reply()->readAll();
+    if (exchange->failure() != PeerFailure::none)
+        throw mapApiError(exchange->error());
+    const QByteArray answer = exchange->takeBody();
     co_return decodeAnswer<FileEntryDto>(decodeObject(answer, FileEntryDto::recordName()));
 }
 

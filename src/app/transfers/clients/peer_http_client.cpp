@@ -17,7 +17,7 @@ PeerHttpClient::PeerHttpClient(PeerTimeouts timeouts, QSslConfiguration ssl, Cer
     m_manager.setAutoDeleteReplies(false);
 }
 
-std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
+QStringList PeerHttpClient::expectedFor(const PeerRequest& request) const
 {
     const QString host = request.url.host();
     const int port = request.url.port(443);
@@ -27,6 +27,25 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
     if (request.requirePin && expected.isEmpty())
         throw PeerHttpError(PeerFailure::pinMissing,
             QStringLiteral("No certificate fingerprint is known for ") + pinCacheKey(host, port));
+    return expected;
+}
+
+std::unique_ptr<ContentExchange> PeerHttpClient::startContent(
+    const PeerRequest& request, std::unique_ptr<ByteStream> body, qint64 bodySize)
+{
+    ContentExchange::Setup setup;
+    setup.expected = expectedFor(request);
+    setup.request = request;
+    setup.timeouts = m_timeouts;
+    setup.ssl = m_ssl;
+    setup.body = std::move(body);
+    setup.bodySize = bodySize;
+    return std::make_unique<ContentExchange>(std::move(setup), m_contentConnections, m_pins);
+}
+
+std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
+{
+    QStringList expected = expectedFor(request);
 
     QNetworkRequest networkRequest(request.url);
     for (const auto& [name, value] : request.rawHeaders)

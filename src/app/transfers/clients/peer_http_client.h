@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfers/clients/content_connection_pool.h"
+#include "transfers/clients/content_exchange.h"
 #include "transfers/clients/peer_call.h"
 #include "transfers/clients/peer_request.h"
 
@@ -32,11 +34,20 @@ public:
     // PeerHttpError.
     QCoro::Task<QByteArray> send(PeerRequest request);
 
+    // Starts a content request (a file's body in either direction) on a connection of the
+    // content exchange, with the same pinning and time-outs; `body`, when given, goes out as
+    // exactly bodySize bytes. Throws PeerHttpError (pinMissing) as start() does.
+    std::unique_ptr<ContentExchange> startContent(
+        const PeerRequest& request, std::unique_ptr<ByteStream> body = {}, qint64 bodySize = 0);
+
 private:
+    QStringList expectedFor(const PeerRequest& request) const;
+
     PeerTimeouts m_timeouts;
     QSslConfiguration m_ssl;
     CertificatePinStore& m_pins;
     QNetworkAccessManager m_manager;
+    ContentConnectionPool m_contentConnections;
 };
 
 } // namespace wendaro

@@ -1,0 +1,59 @@
+#include "transfers/api/exchange_byte_stream.h"
+
+#include <qcoro/qcorosignal.h>
+
+namespace wendaro {
+
+QCoro::Task<void> nextExchangeEvent(ContentExchange& exchange)
+{
+    if (exchange.isFinished())
+        co_return;
+    co_await qCoro(&exchange, &ContentExchange::progressed);
+}
+
+ExchangeByteStream::ExchangeByteStream(std::unique_ptr<ContentExchange> exchange, CancelTokenPtr cancel)
+    : m_exchange(std::move(exchange))
+    , m_cancel(std::move(cancel))
+{
+    if (m_cancel) {
+        ContentExchange* target = m_exchange.get();
+        m_cancelConnection = QObject::connect(
+            m_cancel.get(), &CancelToken::canceled, target, [target] { target->cancel(); });
+        if (m_cancel->isCanceled())
+            target->cancel();
+    }
+}
+
+ExchangeByteStream::~ExchangeByteStream()
+{
+    QObject::disconnect(m_cancelConnection);
+}
+
+QCoro::Task<std::optional<QByteArray>> ExchangeByteStream::next()
+{
+    while (!m_closed) {
+        ContentExchange& exchange = *m_exchange;
+        if (exchange.failure() != PeerFailure::none)
+            throw exchange.error();
+        const qint64 available = exchange.bodyAvailable();
+        if (available > 0 && (available >= ContentExchange::kGatherBytes || exchange.isFinished()))
+            co_return exchange.takeBody();
+        if (exchange.isFinished())
+            break;
+        auto event = nextExchangeEvent(exchange);
+        co_await event;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> ExchangeByteStream::close()
+{
+    if (!m_closed) {
+        m_closed = true;
+        if (!m_exchange->isFinished())
+            m_exchange->cancel();
+    }
+    co_return;
+}
+
+} // namespace wendaro
