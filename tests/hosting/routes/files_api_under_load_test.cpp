@@ -4,6 +4,7 @@
 #include "files_api_fixture.h"
 #include "hosting/http/test_tls_client.h"
 #include "support/busy_machine.h"
+#include "support/time_scale.h"
 
 #include <algorithm>
 #include <QElapsedTimer>
@@ -83,9 +84,10 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
         answerMs.push_back(timer.elapsed());
     }
     std::sort(answerMs.begin(), answerMs.end());
-    // 50 ms on an idle machine; on a busy one every answer waits for a core, which says
-    // nothing about the flood (that the flood is not read is shown below without a clock).
-    EXPECT_LT(answerMs[answerMs.size() / 2], stretchedForLoad(50ms).count())
+    // 50 ms on an idle machine; on a busy one, or in the slower instrumented build, every
+    // answer waits longer, which says nothing about the flood (that the flood is not read is
+    // shown below without a clock).
+    EXPECT_LT(answerMs[answerMs.size() / 2], scaled(stretchedForLoad(50ms)).count())
         << "median answer time of the paired device";
     spinUntil(
         [&] {
