@@ -50,10 +50,14 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
     int refused = 0;
     const auto keepFlooding = [&] {
         for (int i = 0; i < kPeers; ++i) {
-            if (peers[i] && !peers[i]->isClosed()) {
+            // Also once closed: the refusal and the close come together, and on a busy machine
+            // both are in before the answer was looked at.
+            if (peers[i]) {
                 if (const std::optional<RawResponse> answer = peers[i]->pollResponse()) {
                     refused += answer->status == 401 || answer->status == 429 ? 1 : 0;
                 }
+            }
+            if (peers[i] && !peers[i]->isClosed()) {
                 continue;
             }
             if (sent[i] == kRounds) {
@@ -89,6 +93,7 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
     // shown below without a clock).
     EXPECT_LT(answerMs[answerMs.size() / 2], scaled(stretchedForLoad(50ms)).count())
         << "median answer time of the paired device";
+    // The rest of the flood's 96 handshakes and refusals: a busy machine takes many times as long.
     spinUntil(
         [&] {
             keepFlooding();
@@ -96,7 +101,7 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
                 && std::all_of(
                     peers.begin(), peers.end(), [](const auto& peer) { return !peer || peer->isClosed(); });
         },
-        30s);
+        stretchedForLoad(30s));
     EXPECT_GT(refused, kPeers) << "the unpaired peers were answered, not left waiting";
 }
 
