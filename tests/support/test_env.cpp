@@ -3,10 +3,12 @@
 #include "support/time_scale.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 
 namespace wendaro::testing {
@@ -16,8 +18,17 @@ QTemporaryDir* g_root = nullptr;
 
 void removeRoot()
 {
+    if (!g_root) {
+        return;
+    }
+    // Through the file system's own walk: some tests leave names that are not valid UTF-8,
+    // which a walk by QString cannot name and so would leave behind with their folder.
+    const std::string root = QFile::encodeName(g_root->path()).toStdString();
+    g_root->setAutoRemove(false);
     delete g_root;
     g_root = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
 }
 } // namespace
 
