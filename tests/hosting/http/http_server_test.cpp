@@ -332,6 +332,19 @@ TEST_F(HttpServerTest, DownloadStreamsTheWholeBodyAndReportsCompletion)
     EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ true }));
 }
 
+TEST_F(HttpServerTest, ADownloadReadWholeIsCompleteThoughThePeerClosesBeforeItsSourceEnds)
+{
+    startServer();
+    auto client = connectedClient();
+    client->send(get("/late-end"));
+    const std::optional<RawResponse> response = client->readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, QByteArray(100, 'y'));
+    client->socket().abort();
+    EXPECT_TRUE(spinUntil([this] { return !m_state->downloadOutcomes.isEmpty(); }));
+    EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ true }));
+}
+
 TEST_F(HttpServerTest, AbandonedDownloadIsNotReportedComplete)
 {
     startServer();

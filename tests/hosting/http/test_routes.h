@@ -58,18 +58,22 @@ struct TestRouteState {
     RateLimiter limiter { 3, std::chrono::seconds(60), [this] { return now; } };
 };
 
-// A body source that yields fixed chunks and can announce more than it has.
+// A body source that yields fixed chunks and can announce more than it has, or say it ended
+// only some time after its last chunk (as a file read on a busy worker does).
 class ChunkListSource : public ResponseBodySource {
 public:
-    ChunkListSource(QList<QByteArray> chunks, std::shared_ptr<TestRouteState> state)
+    ChunkListSource(QList<QByteArray> chunks, std::shared_ptr<TestRouteState> state,
+        std::chrono::milliseconds endDelay = std::chrono::milliseconds(0))
         : m_chunks(std::move(chunks))
         , m_state(std::move(state))
+        , m_endDelay(endDelay)
     {
         ++m_state->downloadsStarted;
     }
     QCoro::Task<std::optional<QByteArray>> next() override
     {
         if (m_chunks.isEmpty()) {
+            co_await QCoro::sleepFor(m_endDelay);
             co_return std::nullopt;
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -80,6 +84,7 @@ public:
 private:
     QList<QByteArray> m_chunks;
     std::shared_ptr<TestRouteState> m_state;
+    std::chrono::milliseconds m_endDelay;
 };
 
 inline QCoro::Task<HttpResponse> echoRoute(HttpRequest& request)
@@ -176,6 +181,11 @@ inline std::shared_ptr<RequestRouter> makeTestRouter(std::shared_ptr<TestRouteSt
     router->get(QStringLiteral("/short"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {
         // Announces 100 bytes and has 60: the connection must be cut, not padded.
         auto source = std::make_shared<ChunkListSource>(QList<QByteArray> { QByteArray(60, 'x') }, state);
+        co_return HttpResponse::streamed(200, source, 100);
+    });
+    router->get(QStringLiteral("/late-end"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {
+        auto source = std::make_shared<ChunkListSource>(
+            QList<QByteArray> { QByteArray(100, 'y') }, state, std::chrono::milliseconds(300));
         co_return HttpResponse::streamed(200, source, 100);
     });
     router->get(QStringLiteral("/chunks"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {

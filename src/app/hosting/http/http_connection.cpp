@@ -497,6 +497,11 @@ QCoro::Task<bool> HttpConnection::writeStream(
                 ok = false;
                 break;
             }
+            if (length && sent == *length) {
+                // Every announced byte is out: a peer that has read them may close at once,
+                // and waiting for the source to say it ended would then count as a cut.
+                break;
+            }
         }
     } catch (const std::exception& error) {
         serverLogger().warning(
