@@ -3,6 +3,8 @@
 # home shell's first frame and the resident memory after some idle seconds, beside an empty
 # Qt Quick window measured in the same run (the floor of any Qt Quick program here), and
 # then the start-up bench's own figures. Aims: under 1 s and under 150 MiB.
+# Measured as a returning user starts it (the welcome pages done, the home shell shown), and
+# once more as on the very first start, with the welcome pages over the home shell.
 # Usage: bench/home_shell_bench.sh [build folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +15,7 @@ if [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
   exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
-build=${1:-$here/../build}
+build=$(cd "${1:-$here/../build}" && pwd)
 program=$build/Wendaro
 reference=$build/bench/wendaro_quick_window_reference
 work=$(mktemp -d)
@@ -61,33 +63,74 @@ rss_mib() {
   awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$1/status"
 }
 
+# Where a process's resident memory lies, in MiB: the software OpenGL rasterizer's code
+# (Mesa's LLVM and driver, replaced by a GPU driver elsewhere), the program's own library,
+# the other files mapped (Qt, OpenSSL, fonts, ...) and the memory it allocated (heaps,
+# stacks, textures of the rasterizer).
+rss_parts() {
+  awk -v build="$build/" '
+    /^[0-9a-f]+-[0-9a-f]+ / { name = $6 }
+    /^Rss:/ {
+      if (name ~ /libLLVM|dri\//) gl += $2
+      else if (index(name, build) == 1) own += $2
+      else if (name ~ /^\//) files += $2
+      else anon += $2
+    }
+    END { printf "software OpenGL code %d, program library %d, other files %d, allocated %d", gl / 1024, own / 1024, files / 1024, anon / 1024 }
+  ' "/proc/$1/smaps"
+}
+
+# What a returning user has: the welcome pages done.
+finish_welcome() {
+  python3 - "$XDG_CONFIG_HOME/Wendaro/preferences.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+with open(path) as file:
+    stored = json.load(file)
+stored["welcome_completed"] = {"kind": "bool", "value": True}
+with open(path, "w") as file:
+    json.dump(stored, file)
+PY
+}
+
 # The best of a few runs each, so that a busy machine weighs less; the first run of the
-# program makes its identity and is not counted.
+# program makes its identity and is not counted. Sets $best_ms, $idle_rss and $idle_parts.
+measure() {
+  local name=$1 marker=$2 run
+  shift 2
+  best_ms=999999
+  for run in $(seq 1 "$runs"); do
+    launch "$work/$name-$run.log" "$marker" "$@"
+    if [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+    if [ "$run" -eq "$runs" ]; then
+      sleep "$idle_seconds"
+      idle_rss=$(rss_mib "$pid")
+      idle_parts=$(rss_parts "$pid")
+    fi
+    stop
+  done
+}
+
+echo "machine load at the start: $(uptime)"
 launch "$work/first.log" 'Home shell drew its first frame' "$program" -v
 stop
-best_shell=999999
-best_reference=999999
-for run in $(seq 1 "$runs"); do
-  launch "$work/shell-$run.log" 'Home shell drew its first frame' "$program" -v
-  if [ "$ms" -lt "$best_shell" ]; then best_shell=$ms; fi
-  if [ "$run" -eq "$runs" ]; then
-    sleep "$idle_seconds"
-    shell_rss=$(rss_mib "$pid")
-  fi
-  stop
-  launch "$work/reference-$run.log" 'first frame' "$reference"
-  if [ "$ms" -lt "$best_reference" ]; then best_reference=$ms; fi
-  if [ "$run" -eq "$runs" ]; then
-    sleep "$idle_seconds"
-    reference_rss=$(rss_mib "$pid")
-  fi
-  stop
-done
-echo "home shell, launch to first frame: $best_shell ms (aim: under 1000 ms)"
-echo "empty Qt Quick window, launch to first frame: $best_reference ms"
-echo "first frame ratio, home shell / empty window: $(awk -v a="$best_shell" -v b="$best_reference" 'BEGIN {printf "%.2f", a / b}')"
+measure welcome 'Home shell drew its first frame' "$program" -v
+welcome_ms=$best_ms welcome_rss=$idle_rss welcome_parts=$idle_parts
+finish_welcome
+measure shell 'Home shell drew its first frame' "$program" -v
+shell_ms=$best_ms shell_rss=$idle_rss shell_parts=$idle_parts
+measure reference 'first frame' "$reference"
+reference_ms=$best_ms reference_rss=$idle_rss reference_parts=$idle_parts
+echo "machine load at the end: $(uptime)"
+echo "home shell, launch to first frame: $shell_ms ms (aim: under 1000 ms)"
+echo "empty Qt Quick window, launch to first frame: $reference_ms ms"
+echo "first frame ratio, home shell / empty window: $(awk -v a="$shell_ms" -v b="$reference_ms" 'BEGIN {printf "%.2f", a / b}')"
 echo "home shell, resident memory after ${idle_seconds} s idle: $shell_rss MiB (aim: under 150 MiB)"
+echo "  $shell_parts"
 echo "empty Qt Quick window, resident memory after ${idle_seconds} s idle: $reference_rss MiB"
+echo "  $reference_parts"
+echo "first start, welcome pages over the home shell: first frame $welcome_ms ms, resident memory $welcome_rss MiB"
+echo "  $welcome_parts"
 echo "--- the start-up bench, same build:"
 # Bounded: a program that does not end on SIGTERM would hold it forever.
 if ! WENDARO_BENCH_IDLE_SECONDS=$idle_seconds timeout 180 bash "$here/startup_bench.sh" "$build"; then

@@ -6,13 +6,17 @@
 # connection) and beside a bare lstat loop plus one small request, and the host's event-loop
 # delay (a 10 ms timer measuring its own lateness) during the upload and the listing. Each
 # figure is measured in three rounds and each round is printed; the best round counts.
-# Our upload stays durable (flushed before it is answered); nginx's PUT is not flushed.
+# Our upload stays durable (flushed before it is answered); nginx's PUT is not flushed, so
+# each round also writes the same bytes with dd and a flush at the end: the disk's own durable
+# rate, the most any durable upload can reach, measured beside ours.
 #
 # Both servers run on the same two cores and every client on two others when the machine has
 # four or more, so a client never takes a server's core; the bench says which.
 #
 # Usage: bench/transfer_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
 # WENDARO_BENCH_PARTS=listing (or transfers) measures only that part; both by default.
+# WENDARO_BENCH_PROFILE=FILE records the host under `perf record -g` into FILE (its memory
+# figures are then perf's own).
 # Targets: download >= 0.9 of nginx, upload >= 0.9, peak <= 64 MiB above idle, listing <= 1.5x
 # nginx's JSON index, event-loop delay <= 50 ms.
 set -euo pipefail
@@ -47,7 +51,9 @@ size=$(stat -c %s share/big.bin)
 mkfifo probe.in
 exec 3<>probe.in
 host_input=probe.in
-bench_start_host "$client_fp" prefs.json "${servers[@]}"
+profiler=()
+[ -n "${WENDARO_BENCH_PROFILE:-}" ] && profiler=(perf record -g -q -o "$WENDARO_BENCH_PROFILE" --)
+bench_start_host "$client_fp" prefs.json "${servers[@]}" "${profiler[@]}"
 
 nginx_port=$((port == 48443 ? 48444 : 48443))
 cat > nginx.conf <<EOF
@@ -92,10 +98,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; 
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 
 idle_kib=$(kib VmRSS)
+# The same probe with nothing to do: how late a timer runs on this machine anyway.
+echo reset >&3
+sleep 3
+idle_delay=$(probe)
 
 least() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
 mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
-ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0
+ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 disk_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0
 echo "cores: $pinning"
 # Three rounds, each server's best: the machine is shared and single runs vary widely.
 if wants transfers; then
@@ -128,8 +138,14 @@ for round in 1 2 3; do
   speed=$(curl -sk -H 'Expect:' -T share/big.bin -o /dev/null -w '%{speed_upload}' "https://127.0.0.1:$nginx_port/dav/up.bin")
   nginx_up=$(best "$nginx_up" "$speed")
   rm -f dav/up.bin
-  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9); event-loop delay %s ms (target <= 50)\n' \
-    "$round" "$(mibs "$round_up")" "$(mibs "$speed")" "$(ratio "$round_up" "$speed")" "$delay"
+  started=$(date +%s.%N)
+  "${servers[@]}" dd if=share/big.bin of=disk.bin bs=1M conv=fsync status=none
+  disk=$(awk -v b="$size" -v s="$started" -v e="$(date +%s.%N)" 'BEGIN {printf "%.0f", b / (e - s)}')
+  rm -f disk.bin
+  disk_up=$(best "$disk_up" "$disk")
+  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9); disk durable %s MiB/s, wendaro/disk %s; event-loop delay %s ms (target <= 50)\n' \
+    "$round" "$(mibs "$round_up")" "$(mibs "$speed")" "$(ratio "$round_up" "$speed")" "$(mibs "$disk")" \
+    "$(ratio "$round_up" "$disk")" "$delay"
 done
 fi
 
@@ -161,6 +177,8 @@ printf 'download 1 GiB: wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.
   "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" "$(ratio "$ours_down" "$nginx_down")"
 printf 'upload 1 GiB:   wendaro %s MiB/s (durable), nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
   "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" "$(ratio "$ours_up" "$nginx_up")"
+printf '  the disk'"'"'s own durable write of the same bytes (dd, flushed): %s MiB/s, wendaro/disk %s\n' \
+  "$(mibs "$disk_up")" "$(ratio "$ours_up" "$disk_up")"
 printf 'host memory: idle %s MiB, peak above idle: download %s MiB, upload %s MiB (target <= 64)\n' \
   "$(mib "$idle_kib")" "$(mib $((peak_down_kib - idle_kib)))" "$(mib $((peak_up_kib - idle_kib)))"
 fi
@@ -171,4 +189,5 @@ printf '  beside lstat loop %s ms + small request %s ms = %s ms: ratio %s\n' \
   "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
 printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"
 fi
-printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50)\n' "$upload_delay" "${list_delay:-0}"
+printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50); idle for 3 s: %s ms\n' \
+  "$upload_delay" "${list_delay:-0}" "$idle_delay"

@@ -5,6 +5,7 @@
 #include "screens/app/app_startup.h"
 
 #include <memory>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -13,6 +14,21 @@ namespace wendaro {
 namespace {
 
 const Logger kLog("Init");
+
+// The scene graph packs small images into one texture sized after the window (1024 px
+// square for the default window: 4 MiB, resident whole with software OpenGL). Only the
+// logo and a few icons go there, so a quarter of it holds them all; a larger image gets a
+// texture of its own, as it would anyway.
+constexpr char kImageAtlasSide[] = "512";
+
+void capImageAtlas()
+{
+    for (const char* name : { "QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT" }) {
+        if (!qEnvironmentVariableIsSet(name)) {
+            qputenv(name, QByteArray(kImageAtlasSide));
+        }
+    }
+}
 
 QCoro::Task<void> startApplication(
     QStringList arguments, ShellHost host, std::unique_ptr<AppSession>& session)
@@ -36,6 +52,8 @@ int runApplication(int argc, char** argv, ShellHost host)
     for (int index = 1; index < argc; ++index) {
         arguments.append(QString::fromLocal8Bit(argv[index]));
     }
+    // Read when the first frame is rendered, which is later than this.
+    capImageAtlas();
     std::unique_ptr<AppSession> session;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { startApplication(arguments, host, session); },

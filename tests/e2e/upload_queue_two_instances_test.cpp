@@ -231,5 +231,27 @@ TEST_F(UploadQueueTwoInstances, CancelAllSendsNothingMore)
     EXPECT_TRUE(filesIn(shared + "/cancel-all").isEmpty());
 }
 
+TEST_F(UploadQueueTwoInstances, AQueueWhosePageWentAwayMidSendLeavesTheHostNothing)
+{
+    ASSERT_TRUE(session);
+    std::shared_ptr<UploadQueue> queue = queueInto(QStringLiteral("page-gone"), fiveFiles(30, 1024 * 1024));
+    auto run = queue->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return queue->transfersInFlight() == 4 && !receivedByHost.isEmpty(); },
+        std::chrono::seconds(30)));
+    queue->dispose();
+    runVoidTask(std::move(run), std::chrono::seconds(60));
+    for (const UploadItemPtr& item : queue->items())
+        EXPECT_EQ(item->status, UploadItemStatus::canceled) << item->source->name().toStdString();
+    EXPECT_EQ(keepAwake, (QList<bool> { true, false }));
+    // The host dropped the session and never saw the fifth file.
+    EXPECT_TRUE(spinUntil([&] { return b.container->read(activeUploadsProvider).state().isEmpty(); },
+        std::chrono::seconds(30)));
+    const QSet<QString> seen = receivedByHost;
+    EXPECT_FALSE(seen.contains(QStringLiteral("e.txt")));
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(receivedByHost, seen);
+    EXPECT_TRUE(filesIn(shared + "/page-gone").isEmpty());
+}
+
 } // namespace
 } // namespace wendaro

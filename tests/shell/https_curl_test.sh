@@ -44,7 +44,8 @@ check "second request reuses the connection" grep -q 'Re-using existing connecti
 
 stop_host stop
 check "host ended cleanly" test "$host_status" = 0
-check "download reported complete" grep -qx complete "$work/download-outcomes"
+reported=$(tr '\n' ' ' <"$work/download-outcomes" 2>/dev/null || true)
+check "download reported complete (reported: $reported)" grep -qx complete "$work/download-outcomes"
 
 echo "https_curl: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -106,6 +106,9 @@ check "the picked folder is shared" wait_for 10 folder_shared
 sleep 1
 click_bottom_button
 check "\"Done\" finishes the welcome: welcome_completed is stored" wait_for 10 stored welcome_completed true
+# Once the welcome pages have faded out (half a second) and are gone, the home shell that
+# they covered is drawn in their place, not an empty window.
+sleep 1.5
 import -window root "$work/home.png"
 colours=$(convert "$work/home.png" -format '%k' info:)
 check "the home shell is drawn (colours: $colours)" test "$colours" -gt 20

@@ -10,7 +10,9 @@
 namespace wendaro::testing {
 
 // A D-Bus of the test's own (a session bus daemon started for it), so that no bus of the
-// machine is touched; the test plays the services it needs on it.
+// machine is touched; the test plays the services it needs on it. Its socket lies in the
+// test's own folder: a daemon that is killed leaves its socket behind, and the session
+// configuration alone puts it in /tmp.
 class PrivateBus {
 public:
     PrivateBus()
@@ -19,7 +21,8 @@ public:
             return;
         }
         m_daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                QStringLiteral("--address=unix:dir=") + testRoot() });
         if (m_daemon.waitForStarted(5000)
             && spinUntil([&] { return m_daemon.canReadLine(); }, std::chrono::seconds(5))) {
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
@@ -30,8 +33,12 @@ public:
         for (const QString& name : m_connections) {
             QDBusConnection::disconnectFromBus(name);
         }
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
+        // Asked first, so that it removes its socket itself.
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
     }
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

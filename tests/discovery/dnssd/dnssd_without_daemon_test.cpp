@@ -2,6 +2,7 @@
 #include "discovery/dnssd/dnssd_browser.h"
 #include "discovery/dnssd/dnssd_registration.h"
 #include "discovery/support/netns_peer.h"
+#include "support/busy_machine.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Outside the test hosts no daemon is reachable (see support/isolated_system_bus.cpp).
+// Outside the test hosts no daemon is reachable (see support/isolated_system_bus.cpp). Failing
+// "at once" means within 2 s rather than after waiting for a daemon; on a busy machine the
+// 2 s are stretched by its load, which only delays the failure.
 class DnsSdWithoutDaemon : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,7 +42,7 @@ TEST_F(DnsSdWithoutDaemon, BrowsingFailsAtOnceAndIsLogged)
         EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("DNS-SD browse failed: ")))
             << error.what();
     }
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), testing::stretchedForLoad(2s).count());
     EXPECT_FALSE(browser.isActive());
     ASSERT_FALSE(m_lines.isEmpty());
     EXPECT_TRUE(m_lines.last().contains(QStringLiteral("[INFO] [Mdns] DNS-SD browse failed: ")))
@@ -57,7 +60,7 @@ TEST_F(DnsSdWithoutDaemon, RegisteringFailsWithoutWaitingForTheDaemon)
     } catch (const DnsSdError& error) {
         failure = error;
     }
-    EXPECT_TRUE(testing::spinUntil([&] { return failure.has_value(); }, 2s));
+    EXPECT_TRUE(testing::spinUntil([&] { return failure.has_value(); }, testing::stretchedForLoad(2s)));
     EXPECT_FALSE(registration.isRegistered());
 }
 

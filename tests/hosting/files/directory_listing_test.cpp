@@ -1,7 +1,12 @@
+#include "core/records/files_api/file_list_json.h"
 #include "host_files_fixture.h"
 #include "hosting/files/directory_listing.h"
+#include "hosting/files/host_entry_dto.h"
+#include "hosting/files/host_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace wendaro {
 namespace {
@@ -114,6 +119,87 @@ TEST_F(DirectoryListing, ExactlyTheLimitIsNotTruncatedButOneSkippedEntryMoreIs)
     EXPECT_FALSE(list(QString(), false, {}, { 3, std::chrono::milliseconds(5000) }).truncated);
     writeFile(QStringLiteral(".hidden-after"));
     EXPECT_EQ(list(QString(), false, {}, { 3, std::chrono::milliseconds(5000) }).entries.size(), 3);
+}
+
+// The listing as it is defined, one name at a time in the folder's order, to hold the
+// listing's shortcuts to.
+FileListDto listingByTheRules(const QString& folderPath, const QSet<QString>& hidden, int maxEntries)
+{
+    const HostFolder folder = HostFolder::openRoot(folderPath);
+    FileListDto expected;
+    DIR* dir = ::opendir(QFile::encodeName(folderPath).constData());
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..")) {
+            continue;
+        }
+        if (expected.entries.size() == maxEntries) {
+            expected.truncated = true;
+            break;
+        }
+        if (const std::optional<EntryStatus> status = listedEntryStatus(folder, name, hidden, false)) {
+            expected.entries.append(fileEntryDtoFromStatus(QStringLiteral("r1"), QString(), name, *status));
+        }
+    }
+    ::closedir(dir);
+    sortListedEntries(expected.entries);
+    return expected;
+}
+
+TEST_F(DirectoryListing, LargeFolderListsAsTheRulesSayWithOrWithoutACancelCheck)
+{
+    // Hidden, skipped and unreadable names spread through more entries than one answer holds,
+    // so that hidden names take places the first read had filled.
+    QSet<QString> hidden;
+    for (int i = 0; i < 2300; ++i) {
+        const QString number = QString::number(i).rightJustified(4, QLatin1Char('0'));
+        switch (i % 10) {
+        case 0:
+            makeFolder(QStringLiteral("dir-") + number);
+            break;
+        case 1:
+            writeFile(QStringLiteral(".dot-") + number);
+            break;
+        case 2:
+            hidden.insert(QStringLiteral("hidden-") + number + QStringLiteral(".txt"));
+            writeFile(QStringLiteral("hidden-") + number + QStringLiteral(".txt"));
+            break;
+        case 3:
+            makeLink(pathOf(QStringLiteral("dir-0000")), QStringLiteral("link-") + number);
+            break;
+        case 4:
+            writeFile(QStringLiteral("\u00e9t\u00e9-") + number + QStringLiteral(".JPG"));
+            break;
+        case 5:
+            writeFile(QStringLiteral(".Wendaro-Upload-") + number);
+            break;
+        default:
+            writeFile(
+                QStringLiteral("File ") + number + (i % 3 ? QStringLiteral(".tar.gz") : QStringLiteral("")),
+                QByteArray(i % 7, 'x'));
+        }
+    }
+    // A name that is not UTF-8 cannot be named back, and is left out as before.
+    const QByteArray notUtf8 = QFile::encodeName(rootPath()) + "/bad-\xff-name";
+    ::close(::open(notUtf8.constData(), O_CREAT | O_WRONLY, 0644));
+    host().hiddenNames.insert(rootPath(), hidden);
+
+    for (const int maxEntries : { 2000, 1500, 5000 }) {
+        const FileListDto expected = listingByTheRules(rootPath(), hidden, maxEntries);
+        ASSERT_GT(expected.entries.size(), 1000);
+        for (const bool cancelable : { false, true }) {
+            SCOPED_TRACE(::testing::Message() << maxEntries << (cancelable ? " cancelable" : ""));
+            std::function<bool()> neverCanceled;
+            if (cancelable) {
+                neverCanceled = [] { return false; };
+            }
+            const FileListDto listing
+                = list(QString(), false, neverCanceled, { maxEntries, std::chrono::milliseconds(60000) });
+            EXPECT_EQ(listing.truncated, expected.truncated);
+            EXPECT_EQ(listing.entries, expected.entries);
+            EXPECT_EQ(fileListJsonText(listing), fileListJsonText(expected));
+        }
+    }
 }
 
 TEST_F(DirectoryListing, TimeBudgetAndCancelEndTheListingEarly)

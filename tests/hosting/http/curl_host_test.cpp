@@ -26,6 +26,12 @@ TEST(CurlHost, ServesUntilStopped)
 
     const QString stop = QDir(folder).filePath(QStringLiteral("stop"));
     EXPECT_TRUE(spinUntil([&] { return QFile::exists(stop); }, std::chrono::seconds(120)));
+    // curl has its last byte before the server has seen its own write out and reported the
+    // outcome; on a busy machine that can come well after the script said stop. A run that
+    // downloaded nothing does not wait.
+    EXPECT_TRUE(spinUntil(
+        [&] { return state->downloadOutcomes.size() >= state->downloadsStarted; }, std::chrono::seconds(60)))
+        << state->downloadOutcomes.size() << " of " << state->downloadsStarted << " downloads reported";
     QFile outcomes(QDir(folder).filePath(QStringLiteral("download-outcomes")));
     ASSERT_TRUE(outcomes.open(QIODevice::WriteOnly));
     for (const bool completed : state->downloadOutcomes) {

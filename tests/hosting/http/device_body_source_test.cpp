@@ -129,6 +129,36 @@ TEST(DeviceBodySource, GivesEveryByteInOrderWithEachReadOffTheEventLoop)
     }
 }
 
+// Chunks are read into the buffer of one handed out before once its holder let go of it:
+// one still held (a socket's queue, say) must keep its bytes.
+TEST(DeviceBodySource, AChunkStillHeldIsNeverReadInto)
+{
+    const QByteArray content = patternOf(7 * kRequestBodyChunkBytes + 3);
+    auto source = std::make_shared<DeviceBodySource>(
+        std::make_unique<LoggingBuffer>(content, std::make_shared<DeviceLog>()));
+    QList<QByteArray> held;
+    QByteArray all;
+    for (int i = 0; i < 20; ++i) {
+        const std::optional<QByteArray> chunk = runTask(source->next());
+        if (!chunk) {
+            break;
+        }
+        all += *chunk;
+        if (i % 3 != 1) {
+            held.append(*chunk);
+        }
+    }
+    EXPECT_EQ(all, content);
+    qsizetype checked = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (i % 3 != 1) {
+            ASSERT_LT(checked, held.size());
+            EXPECT_EQ(held[checked++], content.mid(i * kRequestBodyChunkBytes, kRequestBodyChunkBytes)) << i;
+        }
+    }
+    EXPECT_EQ(checked, held.size());
+}
+
 TEST(DeviceBodySource, AFailedReadEndsTheBodyWithAThrow)
 {
     auto log = std::make_shared<DeviceLog>();

@@ -45,7 +45,9 @@ struct TestRouteState {
     QList<qsizetype> uploadChunkSizes;
     QByteArray uploadSha1;
     QString uploadFailure;
-    // Download: the outcomes reported to the body source.
+    // Download: the streamed bodies started, and the outcomes their sources reported (one
+    // each, once the server is done with it).
+    int downloadsStarted = 0;
     QList<bool> downloadOutcomes;
     // The waiting route runs until released.
     bool slowStarted = false;
@@ -63,6 +65,7 @@ public:
         : m_chunks(std::move(chunks))
         , m_state(std::move(state))
     {
+        ++m_state->downloadsStarted;
     }
     QCoro::Task<std::optional<QByteArray>> next() override
     {
@@ -141,6 +144,7 @@ inline HttpResponse downloadResponse(std::shared_ptr<TestRouteState> state, qsiz
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(patternBytes(size));
     buffer->open(QIODevice::ReadOnly);
+    ++state->downloadsStarted;
     auto source = std::make_shared<DeviceBodySource>(
         std::move(buffer), [state](bool completed) { state->downloadOutcomes.append(completed); });
     return HttpResponse::streamed(200, source, size, { { "content-type", "application/octet-stream" } });

@@ -3,6 +3,7 @@
 
 #include "files_api_fixture.h"
 #include "hosting/http/test_tls_client.h"
+#include "support/busy_machine.h"
 
 #include <algorithm>
 #include <QElapsedTimer>
@@ -23,6 +24,13 @@ QByteArray manyKeyBody()
     return body + "}";
 }
 
+QByteArray createRequestHead(qsizetype bodySize)
+{
+    return "POST /zelcor/remote/wendaro/folder/create HTTP/1.1\r\nHost: a\r\n"
+           "content-type: application/json\r\ncontent-length: "
+        + QByteArray::number(bodySize) + "\r\n\r\n";
+}
+
 } // namespace
 
 using FilesApiUnderLoad = FilesApiTest;
@@ -31,9 +39,7 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
 {
     const quint16 port = listen();
     const QByteArray body = manyKeyBody();
-    const QByteArray flood = "POST /zelcor/remote/wendaro/folder/create HTTP/1.1\r\nHost: a\r\n"
-                             "content-type: application/json\r\ncontent-length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray flood = createRequestHead(body.size()) + body;
 
     // 32 unpaired peers, each from an address of its own, each sending three times.
     constexpr int kPeers = 32;
@@ -77,7 +83,10 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
         answerMs.push_back(timer.elapsed());
     }
     std::sort(answerMs.begin(), answerMs.end());
-    EXPECT_LT(answerMs[answerMs.size() / 2], 50) << "median answer time of the paired device";
+    // 50 ms on an idle machine; on a busy one every answer waits for a core, which says
+    // nothing about the flood (that the flood is not read is shown below without a clock).
+    EXPECT_LT(answerMs[answerMs.size() / 2], stretchedForLoad(50ms).count())
+        << "median answer time of the paired device";
     spinUntil(
         [&] {
             keepFlooding();
@@ -87,4 +96,17 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
         },
         30s);
     EXPECT_GT(refused, kPeers) << "the unpaired peers were answered, not left waiting";
+}
+
+TEST_F(FilesApiUnderLoad, AnUnpairedPeerIsRefusedBeforeItsBodyArrives)
+{
+    const quint16 port = listen();
+    const QByteArray body = manyKeyBody();
+    RawTlsClient unpaired(port, nullptr);
+    ASSERT_TRUE(unpaired.connect());
+    // Only the head and the first bytes of the body: the refusal must not wait for the rest.
+    unpaired.send(createRequestHead(body.size()) + body.first(1000));
+    const std::optional<RawResponse> answer = unpaired.readResponse(false, 30s);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 401) << answer->body.constData();
 }

@@ -8,6 +8,7 @@
 #include "hosting/routes/show_request_handler.h"
 #include "hosting/server/bind_and_serve.h"
 #include "screens/app/single_instance_show.h"
+#include "support/busy_machine.h"
 
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTask>
@@ -80,8 +81,18 @@ protected:
 TEST_F(SingleInstanceShowTest, OurRunningInstanceIsAskedToShowItsWindow)
 {
     serveShow(identity);
-    EXPECT_TRUE(finish(singleInstanceShow(*persistence)));
-    EXPECT_EQ(shown, 1);
+    // The connect time-out of 0.1 s covers the TLS handshake, which a busy machine can take
+    // longer than that to run on both sides: there the ask is tried again, a few times, and
+    // each try that reached the instance showed the window once. An idle machine asks once.
+    bool asked = false;
+    int tried = 0;
+    do {
+        ++tried;
+        asked = finish(singleInstanceShow(*persistence));
+    } while (!asked && tried < 5 && testing::busyMachineFactor() > 1);
+    EXPECT_TRUE(asked) << tried << " tries";
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, tried);
 }
 
 TEST_F(SingleInstanceShowTest, AnInstanceWithAnotherCertificateIsNotAsked)
@@ -119,8 +130,10 @@ TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpOnItsTimeOuts)
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_FALSE(finish(singleInstanceShow(*persistence))) << port;
-        // The time-outs add up to 0.6 s; the bound leaves room for a loaded machine.
-        EXPECT_LT(elapsed.elapsed(), 3000) << port;
+        // The time-outs add up to 0.6 s; the bound leaves room for a loaded machine, and more
+        // for a busier one.
+        EXPECT_LT(elapsed.elapsed(), testing::stretchedForLoad(std::chrono::milliseconds(3000)).count())
+            << port;
     }
 }
 

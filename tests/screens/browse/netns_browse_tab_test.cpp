@@ -4,9 +4,11 @@
 #include "discovery/support/netns_instance.h"
 #include "discovery/support/netns_peer.h"
 #include "screens/browse/browse_tab_state.h"
+#include "support/busy_machine.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QFile>
 
 namespace wendaro {
 namespace {
@@ -19,6 +21,7 @@ using testing::NetnsInstance;
 using testing::NetnsPeer;
 using testing::runVoidTask;
 using testing::spinUntil;
+using testing::stretchedForLoad;
 
 QStringList cardTitles(BrowseCardsModel& cards)
 {
@@ -28,6 +31,13 @@ QStringList cardTitles(BrowseCardsModel& cards)
     return titles;
 }
 
+// Made in this run's folder once the Browse tab listed the peer: the peer says goodbye only
+// then, however long a busy machine took to list it.
+QString goodbyeFile()
+{
+    return qEnvironmentVariable("NETNS_RUN_DIR") + QStringLiteral("/browse-tab-goodbye");
+}
+
 TEST(NetnsBrowseTabPeer, AnnouncesItselfThenSaysGoodbye)
 {
     if (!isNetnsPeer())
@@ -35,7 +45,7 @@ TEST(NetnsBrowseTabPeer, AnnouncesItselfThenSaysGoodbye)
     NetnsInstance instance(QStringLiteral("defaults"));
     ASSERT_GT(instance.port(), 0);
     announcePeerStep(QStringLiteral("started"));
-    spinUntil([] { return false; }, 4s);
+    spinUntil([] { return QFile::exists(goodbyeFile()); }, 120s);
     runVoidTask(instance.nearby().sendExitAnnouncement());
     announcePeerStep(QStringLiteral("gone"));
     spinUntil([] { return false; }, 1s);
@@ -57,14 +67,17 @@ TEST(NetnsBrowseTab, AnUnpairedComputerAppearsWithAStarAndGoesWithItsGoodbye)
     ASSERT_TRUE(peer.waitForStep(QStringLiteral("started"), 60s)) << qPrintable(peer.output());
     QElapsedTimer sinceStart;
     sinceStart.start();
-    ASSERT_TRUE(spinUntil([&] { return cardTitles(*tab.visibleCards()).contains(card); }, 10s))
+    ASSERT_TRUE(spinUntil([&] { return cardTitles(*tab.visibleCards()).contains(card); }, 30s))
         << qPrintable(own.log());
-    EXPECT_LT(sinceStart.elapsed(), 2000) << qPrintable(own.log());
+    // Within 2 s of its start on an idle machine; on a busy one both processes wait for
+    // cores, which stretches the 2 s by the load and says nothing about the Browse tab.
+    EXPECT_LT(sinceStart.elapsed(), stretchedForLoad(2s).count()) << qPrintable(own.log());
     std::printf("NOTE the Browse tab lists the new computer %lld ms after it started\n",
         static_cast<long long>(sinceStart.elapsed()));
+    ASSERT_TRUE(QFile(goodbyeFile()).open(QIODevice::WriteOnly));
 
     ASSERT_TRUE(peer.waitForStep(QStringLiteral("gone"), 30s)) << qPrintable(peer.output());
-    EXPECT_TRUE(spinUntil([&] { return !cardTitles(*tab.visibleCards()).contains(card); }, 10s))
+    EXPECT_TRUE(spinUntil([&] { return !cardTitles(*tab.visibleCards()).contains(card); }, 30s))
         << qPrintable(own.log());
     EXPECT_EQ(peer.waitForExit(20s), 0) << qPrintable(peer.output());
 }

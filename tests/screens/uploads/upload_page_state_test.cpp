@@ -430,6 +430,34 @@ TEST_F(UploadPageTest, ThePageKeepsTheComputerAwakeBesideTheHoldsOfOthers)
     EXPECT_FALSE(keepAwake->isHeld());
 }
 
+TEST_F(UploadPageTest, APageRemovedMidSendLeavesNothingActiveAndSendsNothingMore)
+{
+    holdUploads();
+    UploadPageState* page = open({ 1, 2, 3, 4, 5 });
+    page->firstFrameShown();
+    ASSERT_TRUE(spinUntil([&] { return source->uploads.size() == 4; }));
+    const QList<UploadItemPtr> items = page->queue().items();
+    EXPECT_EQ(*inhibited, 1);
+
+    // Removed without its own close flow, as when the whole window goes: nobody is asked.
+    navigator.dismissAll();
+    ASSERT_TRUE(spinUntil([&] { return result.has_value() && !this->page; }));
+    EXPECT_TRUE(dialogs.isEmpty());
+    for (const UploadItemPtr& item : items)
+        EXPECT_EQ(item->status, UploadItemStatus::canceled) << item->source->name().toStdString();
+    EXPECT_EQ(source->canceledSessions, QStringList { "session-1" });
+    EXPECT_EQ(*inhibited, 0);
+    // Once the cut transfers have ended, each file is let go once.
+    EXPECT_TRUE(spinUntil([&] { return files.last()->released > 0; }));
+    for (const auto& file : files)
+        EXPECT_EQ(file->released, 1) << file->name().toStdString();
+
+    uploadGate->cancel();
+    QTest::qWait(20);
+    EXPECT_EQ(source->uploads.size(), 4) << "the fifth file was never sent";
+    EXPECT_EQ(*inhibited, 0);
+}
+
 TEST_F(UploadPageTest, TheViewToggleStoresTheSharedSetting)
 {
     UploadPageState* page = open({ 1 });

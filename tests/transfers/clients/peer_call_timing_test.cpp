@@ -5,6 +5,7 @@
 #include "core/async/completion_signal.h"
 #include "core/identity/pem_text.h"
 #include "core/identity/security_context_generator.h"
+#include "support/busy_machine.h"
 #include "support/test_env.h"
 #include "transfers/api/byte_stream_device.h"
 #include "transfers/clients/fake_peer_server.h"
@@ -151,11 +152,12 @@ TEST_F(PeerCallTimingTest, SendingIsBoundedByTheSendTimeoutAndTheAnswerByTheRece
 
 TEST_F(PeerCallTimingTest, AReaderThatPausesIsNotAStalledPeer)
 {
-    // Wide enough that a busy machine's in-process peer starts its answer within it: only the
-    // wait after the first bytes is what this shows.
-    constexpr int kReceiveMs = 3000;
+    // Wide enough that the in-process peer starts its answer within it, stretched by the load
+    // of a busy machine, where the handshake and the first bytes wait for cores: only the wait
+    // after the first bytes is what this shows.
+    const int receiveMs = int(wendaro::testing::stretchedForLoad(std::chrono::milliseconds(3000)).count());
     host.answer.body = QByteArray(4 * 1024 * 1024, 'r');
-    auto client = createApiClient(20'000, identity(0), pins, kReceiveMs, 20'000);
+    auto client = createApiClient(20'000, identity(0), pins, receiveMs, 20'000);
     PeerRequest get;
     get.url = apiUrl(ApiRoute::fileContent, QStringLiteral("127.0.0.1"), host.port(), {});
     get.expectedFingerprint = identity(1).certificateHash;
@@ -166,8 +168,8 @@ TEST_F(PeerCallTimingTest, AReaderThatPausesIsNotAStalledPeer)
     // The reader looks away for more than two receive time-outs while the buffer holds bytes.
     QElapsedTimer away;
     away.start();
-    wendaro::testing::spinUntil(
-        [&] { return call->isFinished() || away.elapsed() >= kReceiveMs * 5 / 2; }, std::chrono::seconds(60));
+    wendaro::testing::spinUntil([&] { return call->isFinished() || away.elapsed() >= receiveMs * 5 / 2; },
+        std::chrono::milliseconds(receiveMs * 3));
     EXPECT_EQ(call->failure(), PeerFailure::none);
     qint64 read = 0;
     ASSERT_TRUE(wendaro::testing::spinUntil(

@@ -1,5 +1,6 @@
 #include "core/files/entry_key.h"
 #include "core/platform/keep_awake.h"
+#include "core/startup/download_sessions.h"
 #include "support/await_task.h"
 #include "transfers/downloads/download_manager.h"
 #include "transfers/downloads/fake_download_source.h"
@@ -156,6 +157,55 @@ TEST_F(DownloadManagerTest, RateLimitedPassesRetryInOneAttemptFolderUntilTheThir
     EXPECT_EQ(source->requests, 3);
     EXPECT_EQ(attemptFolders(*manager->sessionFolderPath()), 1);
     EXPECT_EQ(progress.count(0), progress.size() - 1); // reset twice, then the bytes at the end
+}
+
+TEST_F(DownloadManagerTest, ATimeOutIsAFailureThatStaysForARetryNeverASilentRemoval)
+{
+    const RemoteApiException connectTimeout(QStringLiteral("network-error"),
+        QStringLiteral("Connecting timed out"), JsonValue::object(), PeerFailure::connectTimeout);
+    const RemoteApiException receiveTimeout(QStringLiteral("network-error"),
+        QStringLiteral("Receiving the answer timed out"), JsonValue::object(), PeerFailure::receiveTimeout);
+    struct Case {
+        const char* name;
+        FakeContent content;
+    };
+    FakeContent atRequest { {}, 4 };
+    atRequest.requestFailure = connectTimeout;
+    FakeContent midStream { { "da" }, 4 };
+    midStream.streamFailure = receiveTimeout;
+    const QList<Case> cases { { "at the request", atRequest }, { "mid-stream", midStream } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileEntryDto entry = file(QString::fromLatin1(c.name) + QStringLiteral(".bin"));
+        source->script = { c.content, FakeContent { { "data" }, 4 } };
+        EXPECT_EQ(awaitTask(manager->ensureDownloaded(kRoot, entry)), std::nullopt);
+        EXPECT_EQ(statusOf(entry), DownloadStatus::failed);
+        EXPECT_TRUE(manager->findDownloadTask(entry)->localPath == std::nullopt);
+        const std::optional<QString> retried = awaitTask(manager->ensureDownloaded(kRoot, entry));
+        ASSERT_TRUE(retried);
+        EXPECT_EQ(statusOf(entry), DownloadStatus::completed);
+    }
+    for (const QString& name : filesBelow(*manager->sessionFolderPath()))
+        EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
+}
+
+TEST_F(DownloadManagerTest, TheFirstDownloadWaitsForTheStartUpPurge)
+{
+    // A session an earlier run left behind, large enough that clearing it takes a while.
+    const QString stale = downloadSessionsPath() + QStringLiteral("/left-by-an-earlier-run");
+    ASSERT_TRUE(QDir().mkpath(stale));
+    for (int i = 0; i < 1500; ++i) {
+        QFile left(stale + QStringLiteral("/f%1.bin").arg(i));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    }
+    std::optional<bool> staleAtRequest;
+    source->onRequest = [&] { staleAtRequest = QFileInfo::exists(stale); };
+    auto purge = startDownloadSessionsCleanup();
+    const std::optional<QString> path = awaitTask(manager->ensureDownloaded(kRoot, file("first.txt")));
+    awaitTask(std::move(purge));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(staleAtRequest, false);
+    EXPECT_TRUE(QFileInfo::exists(*path)) << "the purge left the new session alone";
 }
 
 TEST_F(DownloadManagerTest, ADesktopRunsFourFromAComputerAndThreeFromAPhone)

@@ -1,6 +1,7 @@
 #include "support/await_task.h"
 #include "transfers/downloads/downloaded_file_actions.h"
 #include "transfers/downloads/fake_download_source.h"
+#include "transfers/downloads/local_file_names.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -122,6 +123,27 @@ TEST_F(DownloadedFileActionsTest, ASingleSaveReplacesTheConfirmedTargetWhole)
     saveTarget = folder + "/missing/x.txt";
     awaitTask(actions().saveEntriesLocally({ file("other.txt") }));
     EXPECT_EQ(errors, QStringList { "The selected files could not be saved." });
+}
+
+TEST(ReplaceFileWithCopy, AFailingCopyLeavesTheConfirmedTargetAsItWas)
+{
+    const QString folder = testing::testRoot() + QStringLiteral("/replace");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/a-folder")));
+    const QString target = folder + QStringLiteral("/chosen.txt");
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("what the user had");
+    existing.close();
+    for (const char* from : { "missing.txt", "a-folder" }) {
+        SCOPED_TRACE(from);
+        EXPECT_THROW(
+            replaceFileWithCopy(folder + QLatin1Char('/') + QLatin1String(from), target), LocalFileError);
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "what the user had");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList { "chosen.txt" })
+            << "no temporary copy is left beside it";
+    }
 }
 
 TEST_F(DownloadedFileActionsTest, NothingIsSavedWhenADownloadFailsOrAFolderIsSelected)

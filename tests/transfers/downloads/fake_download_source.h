@@ -27,6 +27,9 @@ struct FakeContent {
     std::optional<qint64> length;
     std::optional<QString> failWithCode; // the request fails with this RemoteApiException code
     bool held = false; // each chunk waits while the source is holding, unless canceled
+    // Thrown by the request itself, or by the stream once its chunks are given out.
+    std::optional<RemoteApiException> requestFailure;
+    std::optional<RemoteApiException> streamFailure;
 };
 
 // A source whose content requests answer from a script, one entry per request in order
@@ -41,6 +44,8 @@ public:
     std::optional<QString> treeFailure;
     bool treeHeld = false;
     int requests = 0;
+    // Called as each content request arrives.
+    std::function<void()> onRequest;
     QStringList recordedDownloads;
     QStringList recordedSaves;
     // Held answers and held trees wait while this is set.
@@ -68,12 +73,16 @@ public:
         FileRootDto, FileEntryDto, FileContentPurpose, CancelTokenPtr cancel) override
     {
         ++requests;
+        if (onRequest)
+            onRequest();
         FakeContent answer = fallback;
         if (!script.empty()) {
             answer = script.front();
             if (script.size() > 1)
                 script.pop_front();
         }
+        if (answer.requestFailure)
+            throw *answer.requestFailure;
         if (answer.failWithCode)
             throw RemoteApiException(*answer.failWithCode, QStringLiteral("scripted"));
         co_return FileContentStream { std::make_unique<Chunks>(*this, answer, cancel), answer.length };
@@ -142,8 +151,11 @@ private:
                 auto wait = waitForGate(m_source, m_cancel);
                 co_await wait;
             }
-            if (m_content.chunks.isEmpty())
+            if (m_content.chunks.isEmpty()) {
+                if (m_content.streamFailure)
+                    throw *m_content.streamFailure;
                 co_return std::nullopt;
+            }
             co_return m_content.chunks.takeFirst();
         }
         QCoro::Task<void> close() override { co_return; }

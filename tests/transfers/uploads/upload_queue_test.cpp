@@ -379,6 +379,92 @@ TEST_F(UploadQueueTest, CancelAllDuringThePrepareSendsNothingAndDropsTheSession)
     EXPECT_TRUE(keepAwake.isEmpty());
 }
 
+TEST_F(UploadQueueTest, ThePageGoingAwayMidSendCutsEverythingAndStartsNothingMore)
+{
+    std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2, 3, 4, 5 }, false);
+    source->behaviour
+        = [&](const QString&, UploadProgressCallback, CancelTokenPtr cancel) -> QCoro::Task<FileEntryDto> {
+        auto held = holdUntilCanceled(cancel);
+        co_return co_await held;
+    };
+    auto run = queue->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return queue->transfersInFlight() == 2; }));
+    int redraws = 0;
+    QObject::connect(queue.get(), &UploadQueue::changed, [&] { ++redraws; });
+    queue->dispose();
+    EXPECT_FALSE(queue->anyActive());
+    runVoidTask(std::move(run));
+    EXPECT_EQ(statuses(*queue), QList<UploadItemStatus>(5, UploadItemStatus::canceled));
+    EXPECT_EQ(source->uploads.size(), 2);
+    EXPECT_EQ(source->canceledSessions, QStringList { "session-1" });
+    EXPECT_EQ(keepAwake, (QList<bool> { true, false }));
+    for (const auto& file : files)
+        EXPECT_EQ(file->released, 1) << file->name().toStdString();
+    EXPECT_EQ(redraws, 0);
+
+    // Nothing starts on a queue whose page is gone; added files are released unsent.
+    runVoidTask(queue->runUploadBatch());
+    runVoidTask(queue->uploadOneItem(queue->items()[0], QStringLiteral("session-1")));
+    auto late = std::make_shared<MemoryUploadFile>(QStringLiteral("late.bin"), 6);
+    runVoidTask(queue->addUploadFiles({ late }));
+    queue->dispose();
+    EXPECT_EQ(source->prepares.size(), 1);
+    EXPECT_EQ(source->uploads.size(), 2);
+    EXPECT_EQ(late->released, 1);
+    EXPECT_EQ(files[0]->released, 1);
+    EXPECT_EQ(keepAwake, (QList<bool> { true, false }));
+}
+
+TEST_F(UploadQueueTest, AFileIsReleasedOnlyOnceNothingReadsItAfterThePageWentAway)
+{
+    // The host's answer and the cut cross: the transfer ends uploaded after the page went
+    // away, and the kept copy still reads the file.
+    std::shared_ptr<UploadQueue> queue = makeQueue({ 4 });
+    auto answer = std::make_shared<Gate>();
+    source->behaviour
+        = [&](const QString& fileId, UploadProgressCallback, CancelTokenPtr) -> QCoro::Task<FileEntryDto> {
+        if (!answer->isCanceled())
+            co_await qCoro(answer.get(), &CancelToken::canceled);
+        co_return FileEntryDto(QStringLiteral("root"), fileId, fileId, FileEntryKind::file, QString(), 4);
+    };
+    QList<int> releasedWhenKept;
+    const_cast<UploadQueueTarget&>(queue->target()).onUploaded
+        = [&](FileEntryDto, UploadSourceFilePtr) -> QCoro::Task<void> {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(5);
+        co_await pause;
+        releasedWhenKept.append(files[0]->released);
+    };
+    auto run = queue->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return queue->transfersInFlight() == 1; }));
+    queue->dispose();
+    EXPECT_EQ(files[0]->released, 0);
+    answer->cancel();
+    runVoidTask(std::move(run));
+    EXPECT_EQ(releasedWhenKept, QList { 0 });
+    EXPECT_EQ(files[0]->released, 1);
+    EXPECT_FALSE(queue->anyActive());
+    EXPECT_EQ(keepAwake, (QList<bool> { true, false }));
+}
+
+TEST_F(UploadQueueTest, ThePageGoingAwayDuringThePrepareDropsTheSessionItOpened)
+{
+    std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2 });
+    source->prepareGate = std::make_shared<Gate>();
+    auto run = queue->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return source->prepares.size() == 1; }));
+    queue->dispose();
+    EXPECT_FALSE(queue->anyActive());
+    source->prepareGate->cancel();
+    runVoidTask(std::move(run));
+    EXPECT_TRUE(source->uploads.isEmpty());
+    EXPECT_EQ(source->canceledSessions, QStringList { "session-1" });
+    EXPECT_EQ(keepAwake, QList { false }) << "switched off once, never on again";
+    EXPECT_EQ(files[0]->released, 1);
+    EXPECT_EQ(files[1]->released, 1);
+}
+
 TEST_F(UploadQueueTest, AReceiveTimeoutIsAFailureThatCanBeRetried)
 {
     std::shared_ptr<UploadQueue> queue = makeQueue({ 7 });

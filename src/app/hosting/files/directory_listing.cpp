@@ -1,33 +1,52 @@
 #include "hosting/files/directory_listing.h"
 
 #include "core/async/file_work.h"
+#include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
 #include "hosting/files/host_entry_dto.h"
+#include "hosting/files/host_paths.h"
 #include "hosting/files/root_access_scope.h"
 
 #include <algorithm>
+#include <climits>
+#include <fcntl.h>
 #include <numeric>
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
+#include <QFile>
+#include <sys/stat.h>
 #include <vector>
 
 namespace wendaro {
 
 namespace {
 
-// How many names one turn of the file workers reads before the cancel check runs again.
-constexpr int kEntriesPerTurn = 512;
+// How many names one turn of the file workers reads, when the listing can be canceled, before
+// the cancel check runs again.
+constexpr qsizetype kNamesPerCancelableTurn = 512;
+
+// A name of plain ASCII reads back as the same bytes, so its entry is looked up by the bytes
+// the folder gave instead of by the name encoded again.
+bool isAsciiName(const char* name)
+{
+    for (; *name; ++name) {
+        if (static_cast<unsigned char>(*name) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // A listing in progress. Its turns run on the file workers one after another, never two at
-// once, and it is shared with each so that it outlives an abandoned request.
+// once, and it is shared with each so that it outlives an abandoned request. The names the
+// platform hides are left out on the event loop, so that their query runs while the first
+// turn reads the folder.
 struct FolderRead {
-    FolderRead(const HostFolder& folder, QString rootId, QString path, QSet<QString> hiddenNames,
-        bool showHiddenFiles, ListingLimits limits)
+    FolderRead(
+        const HostFolder& folder, QString rootId, QString path, bool showHiddenFiles, ListingLimits limits)
         : folder(folder)
-        , enumerator(folder)
         , rootId(std::move(rootId))
         , path(std::move(path))
-        , hiddenNames(std::move(hiddenNames))
         , showHiddenFiles(showHiddenFiles)
         , limits(limits)
     {
@@ -36,52 +55,81 @@ struct FolderRead {
 
     enum class End { notYet, folderEnded, limitReached };
 
-    // One step per name read, with its entry unless it is skipped; the cancel check runs
-    // on the event loop before each step is taken, as it would between reads.
+    // One step per name read, in the folder's order, with its entry unless the folder alone
+    // tells it is left out; the cancel check runs on the event loop before each step is
+    // taken, as it would between reads.
     struct Turn {
-        QList<std::optional<FileEntryDto>> steps;
+        std::vector<std::optional<FileEntryDto>> steps;
         End end = End::notYet;
         bool stalled = false; // the folder ended only after the enumeration stalled too long
     };
 
-    Turn readTurn()
+    // Reads until one entry more than `wanted` was found (the one that shows whether the
+    // listing stops short of the folder's end), the folder ends, the time budget is used up or
+    // `maxNames` names were read.
+    // Shared rather than copied out of the future, which would copy every entry.
+    std::shared_ptr<Turn> readTurn(qsizetype wanted, qsizetype maxNames)
     {
-        Turn turn;
-        turn.steps.reserve(kEntriesPerTurn);
+        if (!enumerator) {
+            enumerator.emplace(folder);
+        }
+        auto shared = std::make_shared<Turn>();
+        Turn& turn = *shared;
+        turn.steps.reserve(size_t(std::min(wanted + 1, maxNames)));
         const qint64 budgetMs = limits.timeBudget.count();
-        for (int i = 0; i < kEntriesPerTurn; ++i) {
-            const std::optional<QString> name = enumerator.next();
-            if (!name) {
+        for (qsizetype found = 0; found <= wanted && qsizetype(turn.steps.size()) < maxNames;) {
+            const char* encoded = enumerator->nextEncoded();
+            if (!encoded) {
                 turn.end = End::folderEnded;
                 turn.stalled = stopwatch.elapsed() - lastHandledMs >= budgetMs;
-                return turn;
+                return shared;
             }
-            if (listed >= limits.maxEntries || stopwatch.elapsed() >= budgetMs) {
+            if (stopwatch.elapsed() >= budgetMs) {
                 turn.end = End::limitReached;
-                return turn;
+                return shared;
             }
-            std::optional<FileEntryDto> entry;
-            if (const std::optional<EntryStatus> status
-                = listedEntryStatus(folder, *name, hiddenNames, showHiddenFiles)) {
-                entry = fileEntryDtoFromStatus(rootId, path, *name, *status);
-                ++listed;
-            }
-            turn.steps.append(std::move(entry));
+            std::optional<FileEntryDto> entry = entryOf(encoded);
+            found += entry ? 1 : 0;
+            turn.steps.push_back(std::move(entry));
             lastHandledMs = stopwatch.elapsed();
         }
-        return turn;
+        return shared;
+    }
+
+    std::optional<FileEntryDto> entryOf(const char* encoded) const
+    {
+        const bool ascii = isAsciiName(encoded);
+        const QString name = ascii ? QString::fromLatin1(encoded) : QFile::decodeName(encoded);
+        if (isTempUploadName(name) || (!showHiddenFiles && name.startsWith(QLatin1Char('.')))) {
+            return std::nullopt;
+        }
+        std::optional<EntryStatus> status;
+        if (ascii) {
+            struct stat found { };
+            if (::fstatat(folder.fd(), encoded, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+                status = EntryStatus::fromStat(found);
+            }
+        } else {
+            try {
+                status = folder.statusOf(name);
+            } catch (const FileSystemError&) {
+                // An entry that cannot be read is left out, not a failure of the whole listing.
+            }
+        }
+        if (!status || (status->type != EntryType::file && status->type != EntryType::directory)) {
+            return std::nullopt;
+        }
+        return fileEntryDtoFromStatus(rootId, path, name, *status);
     }
 
     HostFolder folder;
-    FolderEnumerator enumerator;
+    std::optional<FolderEnumerator> enumerator; // opened by the first turn, on a file worker
     const QString rootId;
     const QString path;
-    const QSet<QString> hiddenNames;
     const bool showHiddenFiles;
     const ListingLimits limits;
     QElapsedTimer stopwatch;
     qint64 lastHandledMs = 0;
-    qsizetype listed = 0;
 };
 
 } // namespace
@@ -122,32 +170,54 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
             const HostEntry entry = co_await resolveEntry(service, ExpectedKind::directory, path, realPath);
             QFuture<HostFolder> opening = runFileWork([entry] { return entry.openAsFolder(); });
             const HostFolder folder = co_await opening;
+            const auto canceled = [&] { return cancelCheck && cancelCheck(); };
+            const qsizetype namesPerTurn = cancelCheck ? kNamesPerCancelableTurn : qsizetype(INT_MAX);
+            const auto read
+                = std::make_shared<FolderRead>(folder, root.id, path, service.showHiddenFiles, limits);
+            QFuture<std::shared_ptr<FolderRead::Turn>> reading = runFileWork(
+                [read, namesPerTurn] { return read->readTurn(read->limits.maxEntries, namesPerTurn); });
             QSet<QString> hiddenNames;
             if (!service.showHiddenFiles) {
-                hiddenNames = co_await service.hiddenFileNames(folder.path());
+                std::exception_ptr failure;
+                try {
+                    hiddenNames = co_await service.hiddenFileNames(folder.path());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (failure) {
+                    // The turn holds the folder open; it ends before the root is given back.
+                    try {
+                        [[maybe_unused]] const std::shared_ptr<FolderRead::Turn> unused = co_await reading;
+                    } catch (...) {
+                        // The hidden names' failure is the one reported.
+                    }
+                    std::rethrow_exception(failure);
+                }
             }
-            QFuture<std::shared_ptr<FolderRead>> starting = runFileWork(
-                [folder, id = root.id, path, hiddenNames, show = service.showHiddenFiles, limits] {
-                    return std::make_shared<FolderRead>(folder, id, path, hiddenNames, show, limits);
-                });
-            const std::shared_ptr<FolderRead> read = co_await starting;
-            const auto canceled = [&] { return cancelCheck && cancelCheck(); };
             FileListDto listing;
+            qsizetype listed = 0;
             for (bool more = true; more;) {
-                QFuture<FolderRead::Turn> reading = runFileWork([read] { return read->readTurn(); });
-                FolderRead::Turn turn = co_await reading;
+                const std::shared_ptr<FolderRead::Turn> turned = co_await reading;
+                FolderRead::Turn& turn = *turned;
                 // Grown once for a large folder instead of doubling through thousands of moves.
                 listing.entries.reserve(turn.end == FolderRead::End::notYet
                         ? qMax(listing.entries.capacity(), qsizetype(limits.maxEntries))
-                        : listing.entries.size() + turn.steps.size());
+                        : listing.entries.size() + qsizetype(turn.steps.size()));
                 for (std::optional<FileEntryDto>& step : turn.steps) {
+                    if (listed >= limits.maxEntries) {
+                        // The name past the limit was read, so the cancel check sees it too.
+                        listing.truncated = !canceled();
+                        more = false;
+                        break;
+                    }
                     if (canceled()) {
                         listing.truncated = false;
                         more = false;
                         break;
                     }
-                    if (step) {
+                    if (step && !hiddenNames.contains(step->name)) {
                         listing.entries.append(std::move(*step));
+                        ++listed;
                     }
                 }
                 if (!more) {
@@ -157,9 +227,13 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
                     listing.truncated = turn.stalled;
                     more = false;
                 } else if (turn.end == FolderRead::End::limitReached) {
-                    // The name that met the limit was read, so the cancel check sees it too.
                     listing.truncated = !canceled();
                     more = false;
+                } else {
+                    // Hidden names took places the turn had filled: read on for what is missing.
+                    reading = runFileWork([read, wanted = limits.maxEntries - listed, namesPerTurn] {
+                        return read->readTurn(wanted, namesPerTurn);
+                    });
                 }
             }
             QFuture<FileListDto> sorting = runFileWork([listing = std::move(listing)]() mutable {

@@ -33,6 +33,12 @@ FolderEnumerator::~FolderEnumerator()
 
 std::optional<QString> FolderEnumerator::next()
 {
+    const char* name = nextEncoded();
+    return name ? std::optional<QString>(QFile::decodeName(name)) : std::nullopt;
+}
+
+const char* FolderEnumerator::nextEncoded()
+{
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(m_dir);
@@ -40,11 +46,11 @@ std::optional<QString> FolderEnumerator::next()
             if (errno != 0) {
                 throw FileSystemError(QStringLiteral("Directory listing failed"), m_path, errno);
             }
-            return std::nullopt;
+            return nullptr;
         }
         const char* name = entry->d_name;
         if (qstrcmp(name, ".") != 0 && qstrcmp(name, "..") != 0) {
-            return QFile::decodeName(name);
+            return name;
         }
     }
 }

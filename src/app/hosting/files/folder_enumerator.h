@@ -20,6 +20,8 @@ public:
 
     // The next name, or nothing at the end; throws FileSystemError when reading fails.
     std::optional<QString> next();
+    // The next name as the folder gave it, valid until the next call; null at the end.
+    const char* nextEncoded();
 
 private:
     __dirstream* m_dir = nullptr;

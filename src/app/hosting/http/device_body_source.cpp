@@ -41,8 +41,22 @@ DeviceBodySource::DeviceBodySource(std::unique_ptr<QIODevice> device, std::funct
 
 void DeviceBodySource::startRead()
 {
-    m_reading = runFileWork([device = m_device]() -> Read {
-        Read read { QByteArray(kRequestBodyChunkBytes, Qt::Uninitialized), QString() };
+    // A chunk sent before is read into again once the connection has let go of it: a fresh
+    // buffer per chunk, made on one thread and freed on another, costs the allocator fresh
+    // pages (faults and zeroing) for every chunk.
+    QByteArray buffer;
+    for (QByteArray& sent : m_sent) {
+        if (sent.isDetached()) {
+            buffer = std::exchange(sent, QByteArray());
+            break;
+        }
+    }
+    if (buffer.isNull()) {
+        buffer = QByteArray(kRequestBodyChunkBytes, Qt::Uninitialized);
+    }
+    m_reading = runFileWork([device = m_device, buffer = std::move(buffer)]() mutable -> Read {
+        buffer.resize(kRequestBodyChunkBytes);
+        Read read { std::move(buffer), QString() };
         const qint64 got = device->read(read.chunk.data(), read.chunk.size());
         if (got < 0) {
             read.failure = device->errorString();
@@ -68,7 +82,7 @@ QCoro::Task<std::optional<QByteArray>> DeviceBodySource::next()
     if (m_finished) {
         co_return std::nullopt; // finished while the read ran: nobody sends this chunk
     }
-    Read read = reading.result();
+    Read read = reading.takeResult();
     if (!read.failure.isNull()) {
         m_ended = true;
         throw std::runtime_error(("Reading the response body failed: " + read.failure).toStdString());
@@ -79,6 +93,8 @@ QCoro::Task<std::optional<QByteArray>> DeviceBodySource::next()
     }
     // Read ahead while this chunk goes out.
     startRead();
+    m_sent[m_nextSent] = read.chunk;
+    m_nextSent = (m_nextSent + 1) % m_sent.size();
     co_return std::move(read.chunk);
 }
 

@@ -2,6 +2,7 @@
 
 #include "hosting/http/response_body_source.h"
 
+#include <array>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ private:
     std::shared_ptr<QIODevice> m_device;
     std::function<void(bool)> m_onFinish;
     std::optional<QFuture<Read>> m_reading;
+    // The chunks last handed out, shared until the connection is done with them: as many as
+    // its output may hold before a body waits.
+    std::array<QByteArray, 6> m_sent;
+    size_t m_nextSent = 0;
     bool m_ended = false;
     bool m_finished = false;
 };

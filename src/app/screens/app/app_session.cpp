@@ -94,7 +94,7 @@ void AppSession::prepareWindow(bool startHidden)
         kInitLog.warning(QStringLiteral("Initializing tray failed: the desktop shows no system tray"));
     }
     m_window->setTitle(currentTranslations()->appName());
-    m_window->setIcon(wendaroIcon());
+    m_window->setIcon(m_tray->appIcon());
     m_window->setColor(windowColorFor(brightnessFor(m_persistence->readThemeMode(), platformBrightness())));
     restoreWindow(*m_window, WindowDimensionsService(m_persistence));
     if (!startHidden) {

@@ -66,7 +66,7 @@ void TrayIconController::initTray()
             action->setData(key);
             connect(action, &QAction::triggered, this, [this, key] { activateMenuEntry(key); });
         }
-        m_icon = std::make_unique<QSystemTrayIcon>(wendaroIcon());
+        m_icon = std::make_unique<QSystemTrayIcon>(appIcon());
         m_icon->setContextMenu(m_menu.get());
         m_icon->setToolTip(translations->appName());
         connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TrayIconController::onActivated);
@@ -74,6 +74,16 @@ void TrayIconController::initTray()
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Failed to init tray"), QString::fromUtf8(error.what()));
     }
+}
+
+QIcon TrayIconController::appIcon()
+{
+    // Its nine sizes are drawn once: a copy each for the tray, for the window and for every
+    // language change would hold the same pixels several times over.
+    if (m_appIcon.isNull()) {
+        m_appIcon = wendaroIcon();
+    }
+    return m_appIcon;
 }
 
 QCoro::Task<void> TrayIconController::removeTray()

@@ -30,6 +30,8 @@ public:
     static bool isSystemTrayAvailable();
     bool hasIcon() const { return m_icon != nullptr; }
     QMenu* menu() const { return m_menu.get(); }
+    // The one drawn icon that the tray and the window share.
+    QIcon appIcon();
 
     // A menu item was clicked: its key is looked up among the TrayEntry names.
     void activateMenuEntry(const QString& key);
@@ -41,6 +43,7 @@ private:
     Actions m_actions;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    QIcon m_appIcon;
 };
 
 // The icon of the tray and of the window: drawn, so that it needs no image files.

@@ -153,12 +153,10 @@ void UploadPageState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_queue->dispose();
     m_dropRegion->dispose();
-    for (const UploadItemPtr& item : m_queue->items())
-        item->source->release();
-    // Whatever the runs still hold: downloads and other pages keep their own holds.
-    m_keepAwake(false);
+    // The queue cuts what still sends, lets go of the page's keep-awake (the holds of
+    // downloads and other pages are theirs) and releases the files once nothing reads them.
+    m_queue->dispose();
 }
 
 bool UploadPageState::shown() const

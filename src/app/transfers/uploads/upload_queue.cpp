@@ -45,6 +45,27 @@ struct UploadQueue::RunWorkers {
     int cancelAllCount = 0;
 };
 
+// Held by every run and every transfer: the source files of a page that went away are
+// released only when the last of them has let go.
+class UploadQueue::Working {
+public:
+    explicit Working(UploadQueue& queue)
+        : m_queue(queue)
+    {
+        ++m_queue.m_working;
+    }
+    ~Working()
+    {
+        if (--m_queue.m_working == 0 && !m_queue.m_mounted)
+            m_queue.releaseFiles();
+    }
+    Working(const Working&) = delete;
+    Working& operator=(const Working&) = delete;
+
+private:
+    UploadQueue& m_queue;
+};
+
 UploadQueue::UploadQueue(
     UploadQueueTarget target, UploadQueueHooks hooks, QList<UploadSourceFilePtr> initialFiles)
     : m_target(std::move(target))
@@ -73,7 +94,30 @@ bool UploadQueue::anyActive() const
 
 void UploadQueue::dispose()
 {
+    if (!m_mounted)
+        return;
+    // Nobody is left to answer "Cancel upload?" or to see the items: what still sends is
+    // cut as the user's cancel would cut it, so no item is left active and the receiver
+    // drops the session. Unmounted first, so that a page in its destructor is not redrawn.
+    const bool sending = anyActive();
     m_mounted = false;
+    if (sending)
+        cancelAllUploads();
+    if (m_hooks.keepAwake)
+        m_hooks.keepAwake(false);
+    if (m_working == 0)
+        releaseFiles();
+}
+
+void UploadQueue::releaseFiles()
+{
+    if (m_filesReleased)
+        return;
+    m_filesReleased = true;
+    for (const UploadItemPtr& item : m_items) {
+        UploadSourceFilePtr file = item->source;
+        file->release();
+    }
 }
 
 void UploadQueue::redraw()
@@ -96,7 +140,8 @@ void UploadQueue::setBusy(bool starting)
 {
     const int before = m_busyCount;
     m_busyCount += starting ? 1 : -1;
-    if (m_hooks.keepAwake && ((starting && before == 0) || (!starting && before == 1)))
+    // Once the page is gone its keep-awake is off for good: runs still ending leave it so.
+    if (m_hooks.keepAwake && m_mounted && ((starting && before == 0) || (!starting && before == 1)))
         m_hooks.keepAwake(starting);
 }
 
@@ -127,8 +172,9 @@ QCoro::Task<void> UploadQueue::runUploadBatch(
     std::optional<QList<UploadItemPtr>> given, std::optional<QString> sessionId)
 {
     const std::shared_ptr<UploadQueue> self = shared_from_this();
+    const Working working(*this);
     const QList<UploadItemPtr> items = given.value_or(m_items);
-    if (items.isEmpty())
+    if (items.isEmpty() || !m_mounted)
         co_return;
     const int cancelAllCount = m_cancelAllCount;
     if (!sessionId) {
@@ -290,6 +336,9 @@ void UploadQueue::onProgress(const UploadItemPtr& item, qint64 sent)
 QCoro::Task<void> UploadQueue::uploadOneItem(UploadItemPtr item, QString sessionId)
 {
     const std::shared_ptr<UploadQueue> self = shared_from_this();
+    const Working working(*this);
+    if (!m_mounted)
+        co_return;
     auto token = std::make_shared<CancelToken>();
     m_cancelTokens.append(token);
     item->status = UploadItemStatus::uploading;

@@ -51,7 +51,7 @@ struct UploadQueueHooks {
 // The engine of the upload page: prepares a run of items in one upload session, sends the
 // contents through one to four workers with throttled progress, and keeps each item's
 // outcome. Made with makeUploadQueue; its operations keep it alive while they run, and
-// dispose() tells them that the page is gone.
+// dispose() ends them when the page is gone.
 class UploadQueue : public QObject, public std::enable_shared_from_this<UploadQueue> {
     Q_OBJECT
 public:
@@ -88,7 +88,9 @@ public:
         UploadItemPtr item, std::optional<QString> permanentRetryToken = std::nullopt);
     QCoro::Task<void> renameUploadedItem(UploadItemPtr item);
 
-    // The page is gone: nothing is shown any more and no worker takes a new item.
+    // The page is gone: whatever still sends is cut and shows as canceled, no worker takes a
+    // new item, no run starts, and the keep-awake is switched off. The source files are
+    // released once no transfer reads them any more.
     void dispose();
 
 Q_SIGNALS:
@@ -97,6 +99,7 @@ Q_SIGNALS:
 
 private:
     struct RunWorkers;
+    class Working;
 
     void redraw();
     void setBusy(bool starting);
@@ -104,6 +107,7 @@ private:
     QCoro::Task<void> worker(std::shared_ptr<RunWorkers> run);
     void onProgress(const UploadItemPtr& item, qint64 sent);
     void cancelSessionQuietly(const QString& sessionId);
+    void releaseFiles();
     QCoro::Task<bool> sessionWasCanceled(QString sessionId);
     qint64 nowMs() const;
     qint64 steadyNowUs() const;
@@ -120,6 +124,9 @@ private:
     bool m_mounted = true;
     // Raised by every cancel-all: a run that began under an older value stops sending.
     int m_cancelAllCount = 0;
+    // Runs and transfers in progress, which may still read a source file.
+    int m_working = 0;
+    bool m_filesReleased = false;
 };
 
 std::shared_ptr<UploadQueue> makeUploadQueue(

@@ -18,6 +18,9 @@ Item {
     StackView {
         id: pages
         anchors.fill: parent
+        // The opaque welcome pages hide the home shell whole: it is not drawn beneath them,
+        // which spares the glyphs, textures and shaders of a screen nobody sees.
+        visible: !welcome.covering
         initialItem: HomePage {}
         pushEnter: null
         pushExit: null
@@ -26,6 +29,8 @@ Item {
     }
 
     Loader {
+        id: welcome
+        readonly property bool covering: status === Loader.Ready && opacity === 1
         anchors.fill: parent
         active: opacity > 0
         opacity: App.root.showWelcome ? 1 : 0
