@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include "support/time_scale.h"
+
 #include <cstdlib>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -48,9 +50,19 @@ QString testRoot()
     return g_root ? g_root->path() : QDir::tempPath();
 }
 
+int timeScale()
+{
+    return WENDARO_TEST_TIME_SCALE;
+}
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds bound)
+{
+    return bound * timeScale();
+}
+
 bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
-    QDeadlineTimer deadline(timeout);
+    QDeadlineTimer deadline(scaled(timeout));
     while (!condition()) {
         if (deadline.hasExpired()) {
             return condition();

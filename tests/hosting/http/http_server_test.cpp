@@ -1,6 +1,7 @@
 #include "core/json/json_value.h"
 #include "http_server_fixture.h"
 
+#include <numeric>
 #include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -236,6 +237,30 @@ TEST_F(HttpServerTest, ForcedCloseDropsOpenConnectionsAndStopsListening)
     m_state->releaseSlow = true;
     EXPECT_TRUE(spinUntil([this] { return m_state->slowFinished; }));
     EXPECT_TRUE(busy->unread().isEmpty());
+}
+
+// A server that goes while its peers wait, as when the program quits and the event loop
+// does not run again, ends those connections there and then: left to the event loop, each
+// kept itself and its coroutine frames for ever.
+TEST_F(HttpServerTest, GoingEndsTheConnectionsWaitingOnTheirPeersAtOnce)
+{
+    startServer();
+    auto idle = connectedClient();
+    idle->send(get("/echo"));
+    ASSERT_TRUE(idle->readResponse());
+    auto partHead = connectedClient();
+    ASSERT_TRUE(partHead->sendAll("GET /echo HTTP/1.1\r\nHost: 12"));
+    auto partBody = connectedClient();
+    ASSERT_TRUE(partBody->sendAll(
+        "POST /upload HTTP/1.1\r\nHost: a\r\ncontent-length: 100000\r\n\r\n" + patternBytes(40000)));
+    ASSERT_TRUE(spinUntil([this] {
+        return std::accumulate(m_state->uploadChunkSizes.begin(), m_state->uploadChunkSizes.end(), 0) == 40000
+            && m_server->openConnections() == 3;
+    }));
+
+    m_server.reset();
+    EXPECT_FALSE(m_state->uploadFailure.isEmpty()) << "the upload's handler still waits for its body";
+    EXPECT_EQ(m_state.use_count(), 1) << "a connection or its frames still hold the routes";
 }
 
 TEST_F(HttpServerTest, UploadBodyArrivesInBoundedChunks)

@@ -4,6 +4,7 @@
 #include "files_api_fixture.h"
 #include "hosting/http/test_tls_client.h"
 #include "support/busy_machine.h"
+#include "support/time_scale.h"
 
 #include <algorithm>
 #include <QElapsedTimer>
@@ -49,10 +50,14 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
     int refused = 0;
     const auto keepFlooding = [&] {
         for (int i = 0; i < kPeers; ++i) {
-            if (peers[i] && !peers[i]->isClosed()) {
+            // Also once closed: the refusal and the close come together, and on a busy machine
+            // both are in before the answer was looked at.
+            if (peers[i]) {
                 if (const std::optional<RawResponse> answer = peers[i]->pollResponse()) {
                     refused += answer->status == 401 || answer->status == 429 ? 1 : 0;
                 }
+            }
+            if (peers[i] && !peers[i]->isClosed()) {
                 continue;
             }
             if (sent[i] == kRounds) {
@@ -83,10 +88,12 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
         answerMs.push_back(timer.elapsed());
     }
     std::sort(answerMs.begin(), answerMs.end());
-    // 50 ms on an idle machine; on a busy one every answer waits for a core, which says
-    // nothing about the flood (that the flood is not read is shown below without a clock).
-    EXPECT_LT(answerMs[answerMs.size() / 2], stretchedForLoad(50ms).count())
+    // 50 ms on an idle machine; on a busy one, or in the slower instrumented build, every
+    // answer waits longer, which says nothing about the flood (that the flood is not read is
+    // shown below without a clock).
+    EXPECT_LT(answerMs[answerMs.size() / 2], scaled(stretchedForLoad(50ms)).count())
         << "median answer time of the paired device";
+    // The rest of the flood's 96 handshakes and refusals: a busy machine takes many times as long.
     spinUntil(
         [&] {
             keepFlooding();
@@ -94,7 +101,7 @@ TEST_F(FilesApiUnderLoad, APairedDeviceIsAnsweredPromptlyWhileUnpairedPeersSendM
                 && std::all_of(
                     peers.begin(), peers.end(), [](const auto& peer) { return !peer || peer->isClosed(); });
         },
-        30s);
+        stretchedForLoad(30s));
     EXPECT_GT(refused, kPeers) << "the unpaired peers were answered, not left waiting";
 }
 

@@ -7,6 +7,7 @@
 #include "core/identity/security_context_generator.h"
 #include "support/busy_machine.h"
 #include "support/test_env.h"
+#include "support/time_scale.h"
 #include "transfers/api/byte_stream_device.h"
 #include "transfers/clients/fake_peer_server.h"
 #include "transfers/clients/http_client_set.h"
@@ -26,6 +27,8 @@ namespace wendaro {
 namespace {
 
 using testing::FakePeerServer;
+using testing::scaled;
+using namespace std::chrono_literals;
 
 const StoredSecurityContext& identity(int which)
 {
@@ -110,8 +113,9 @@ TEST_F(PeerCallTimingTest, ABodySlowerThanTheReceiveTimeoutStillGoesThrough)
 {
     // The body takes longer than the receive time-out, which is still wide enough for the
     // host's answer on a busy machine.
-    auto client = createApiClient(20'000, identity(0), pins, 2000, 60'000);
-    ByteStreamDevice body(std::make_unique<PacedStream>(8 * 1024, 1024, 400), 8 * 1024);
+    const int receiveMs = int(scaled(2000ms).count());
+    auto client = createApiClient(20'000, identity(0), pins, receiveMs, 60'000);
+    ByteStreamDevice body(std::make_unique<PacedStream>(8 * 1024, 1024, receiveMs / 5), 8 * 1024);
     std::unique_ptr<PeerCall> call = client->start(upload(host.port(), &body, 8 * 1024));
     const Finished done = waitFor(*call);
     EXPECT_EQ(done.failure, PeerFailure::none);
@@ -136,7 +140,8 @@ TEST_F(PeerCallTimingTest, SendingIsBoundedByTheSendTimeoutAndTheAnswerByTheRece
         SCOPED_TRACE(c.name);
         host.answer.hang = c.hostHangs;
         // Bounds that only a stall reaches: the 4 KiB body is out far within the send time-out.
-        auto client = createApiClient(20'000, identity(0), pins, 1000, 2000);
+        auto client
+            = createApiClient(20'000, identity(0), pins, scaled(1000ms).count(), scaled(2000ms).count());
         auto stream = std::make_unique<PacedStream>(4096, 1024, 0, c.stallAfter);
         PacedStream* source = stream.get();
         ByteStreamDevice body(std::move(stream), 4096);
@@ -144,7 +149,7 @@ TEST_F(PeerCallTimingTest, SendingIsBoundedByTheSendTimeoutAndTheAnswerByTheRece
         clock.start();
         std::unique_ptr<PeerCall> call = client->start(upload(host.port(), &body, 4096));
         EXPECT_EQ(waitFor(*call).failure, c.expected);
-        EXPECT_GE(clock.elapsed(), 940); // a coarse Qt timer may fire up to 5% early
+        EXPECT_GE(clock.elapsed(), scaled(940ms).count()); // a coarse Qt timer may fire up to 5% early
         source->endStall();
         EXPECT_TRUE(wendaro::testing::spinUntil([&] { return source->ended; }));
     }
@@ -155,7 +160,7 @@ TEST_F(PeerCallTimingTest, AReaderThatPausesIsNotAStalledPeer)
     // Wide enough that the in-process peer starts its answer within it, stretched by the load
     // of a busy machine, where the handshake and the first bytes wait for cores: only the wait
     // after the first bytes is what this shows.
-    const int receiveMs = int(wendaro::testing::stretchedForLoad(std::chrono::milliseconds(3000)).count());
+    const int receiveMs = int(scaled(wendaro::testing::stretchedForLoad(3000ms)).count());
     host.answer.body = QByteArray(4 * 1024 * 1024, 'r');
     auto client = createApiClient(20'000, identity(0), pins, receiveMs, 20'000);
     PeerRequest get;

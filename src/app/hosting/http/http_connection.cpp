@@ -164,6 +164,17 @@ void HttpConnection::abort()
     QTimer::singleShot(0, &m_timer, [this] { wake(); });
 }
 
+void HttpConnection::abortAndEnd()
+{
+    abort();
+    wake();
+    if (m_ended) {
+        // The queued release in run() would need the event loop; the caller holds a
+        // reference of its own, so this one is not the last.
+        std::shared_ptr<HttpConnection> own = std::move(m_self);
+    }
+}
+
 bool HttpConnection::isOpen() const
 {
     return m_socket && !m_aborted && m_socket->state() == QAbstractSocket::ConnectedState;
@@ -259,6 +270,7 @@ QCoro::Task<> HttpConnection::run()
         abort();
     }
     finishSocket();
+    m_ended = true;
     if (std::function<void()> onEnded = std::exchange(m_onEnded, {})) {
         onEnded();
     }

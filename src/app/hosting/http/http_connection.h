@@ -32,6 +32,10 @@ public:
     void start(std::function<void()> onEnded);
     // Drops the connection at once; a running handler finishes, but its answer is not sent.
     void abort();
+    // Drops it as abort() does, and ends there and then what waits on the connection (an
+    // idle wait, a request head or body being read): its server is going, and the event
+    // loop may never run again, as when the program quits.
+    void abortAndEnd();
 
     const QString& remoteAddress() const { return m_remoteAddress; }
     bool isOpen() const;
@@ -87,6 +91,7 @@ private:
     QTimer m_timer;
     bool m_timedOut = false;
     std::coroutine_handle<> m_waiter;
+    bool m_ended = false; // run() has finished
     std::shared_ptr<HttpConnection> m_self; // held while run() is active
 };
 

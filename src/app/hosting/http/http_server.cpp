@@ -56,8 +56,10 @@ HttpServer::~HttpServer()
         socket->abort();
         delete socket;
     }
+    // Ended here rather than from the event loop, which may not run again (the program
+    // quitting): a connection left waiting would keep itself and its frames for ever.
     for (const std::shared_ptr<HttpConnection>& connection : QList(m_connections)) {
-        connection->abort();
+        connection->abortAndEnd();
     }
 }
 
