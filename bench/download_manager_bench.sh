@@ -8,7 +8,7 @@
 #
 # Cores: the host runs on the first allowed core and each client (ours, curl) on the next
 # two, so both clients get the same cores and neither competes with the host; our client
-# decrypts on Qt's network thread and writes on its event loop, curl does both in one
+# decrypts on its event loop and writes on the file-work pool, curl does both in one
 # thread. With fewer cores all share what there is. Repeats: three rounds, ours and curl alternating; the best of each counts, as the
 # machine is shared and single runs vary widely.
 #

@@ -19,7 +19,7 @@ client_bin=$build/bench/wendaro_upload_queue_bench
 cores=$(nproc)
 host_core=0
 # The uploaders get the same two cores: curl uses one, the queue's client spreads its event
-# loop, the network layer's thread and the file reads over both.
+# loop (encryption and sending) and the file reads of the file-work pool over both.
 client_core=$((cores > 2 ? 1 : 0))-$((cores > 2 ? 2 : 0))
 
 mkdir -p share

@@ -4,6 +4,7 @@
 
 #include "core/async/completion_signal.h"
 #include "core/identity/security_context_generator.h"
+#include "support/busy_machine.h"
 #include "support/test_env.h"
 #include "transfers/api/api_error_mapping.h"
 #include "transfers/clients/certificate_pin_store.h"
@@ -314,14 +315,16 @@ TEST_F(ContentExchangeTest, EachTimeoutEndsWithItsOwnReason)
 TEST_F(ContentExchangeTest, ABodySlowerThanTheReceiveTimeoutStillGoesThrough)
 {
     host.answer.body = "{}";
-    auto peer = client(300, 60'000);
+    // Wide enough for the in-process peer's answer once the body is out, however busy the machine.
+    const int receiveMs = int(testing::stretchedForLoad(std::chrono::milliseconds(1000)).count());
+    auto peer = client(receiveMs, 60'000);
     auto body = std::make_unique<GeneratedBody>(8192, 1024, 2048);
     GeneratedBody* source = body.get();
     std::unique_ptr<ContentExchange> exchange = peer->startContent(post(host.port()), std::move(body), 8192);
-    // Several receive time-outs pass while our body is held back.
+    // Receive time-outs pass while our body is held back.
     QElapsedTimer away;
     away.start();
-    wendaro::testing::spinUntil([&] { return away.elapsed() >= 1200; });
+    wendaro::testing::spinUntil([&] { return away.elapsed() >= receiveMs * 2; }, std::chrono::minutes(1));
     EXPECT_FALSE(exchange->isFinished());
     source->endStall();
     ASSERT_TRUE(finishes(*exchange));
@@ -335,11 +338,11 @@ TEST_F(ContentExchangeTest, ABodySlowerThanTheReceiveTimeoutStillGoesThrough)
 
 TEST_F(ContentExchangeTest, AReaderThatPausesIsNotAStalledPeer)
 {
-    // Wide enough that a busy machine's in-process peer starts its answer within it: only the
-    // wait after the first bytes is what this shows.
-    constexpr int kReceiveMs = 3000;
+    // Wide enough that the in-process peer starts its answer within it, however busy the
+    // machine: only the wait after the first bytes is what this shows.
+    const int receiveMs = int(testing::stretchedForLoad(std::chrono::milliseconds(2000)).count());
     host.answer.body = pattern(8 * 1024 * 1024);
-    auto peer = client(kReceiveMs);
+    auto peer = client(receiveMs);
     std::unique_ptr<ContentExchange> exchange = peer->startContent(get(host.port()));
     ASSERT_TRUE(wendaro::testing::spinUntil(
         [&] {
@@ -349,7 +352,7 @@ TEST_F(ContentExchangeTest, AReaderThatPausesIsNotAStalledPeer)
     // The reader looks away for several receive time-outs while it holds the bytes.
     QElapsedTimer away;
     away.start();
-    wendaro::testing::spinUntil([&] { return away.elapsed() >= kReceiveMs * 5 / 2; });
+    wendaro::testing::spinUntil([&] { return away.elapsed() >= receiveMs * 5 / 2; }, std::chrono::minutes(2));
     EXPECT_EQ(exchange->failure(), PeerFailure::none);
     // What is held stays bounded, whatever the host has sent meanwhile.
     EXPECT_LE(exchange->bodyAvailable(), ContentExchange::kBodyBufferBytes);

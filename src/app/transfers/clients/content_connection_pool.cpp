@@ -43,7 +43,6 @@ QSslSocket* ContentConnectionPool::take(const QString& key)
 
 void ContentConnectionPool::put(const QString& key, QSslSocket* socket)
 {
-    socket->disconnect();
     socket->setParent(nullptr);
     QList<QPointer<QSslSocket>>& sockets = m_idle[key];
     sockets.append(socket);

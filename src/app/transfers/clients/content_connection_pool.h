@@ -24,7 +24,8 @@ public:
 
     // An open connection for the key, or null; the caller owns it from then on.
     QSslSocket* take(const QString& key);
-    // Keeps an open connection whose last answer was read whole; takes ownership.
+    // Keeps an open connection whose last answer was read whole, and from which its last
+    // user has disconnected; takes ownership.
     void put(const QString& key, QSslSocket* socket);
     int idleCount(const QString& key) const { return int(m_idle.value(key).size()); }
 

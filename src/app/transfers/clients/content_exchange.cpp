@@ -486,6 +486,8 @@ void ContentExchange::complete()
 {
     if (m_finished)
         return;
+    // The answer may be read before the last body bytes were reported out.
+    checkRequestOut();
     m_connectTimer.stop();
     m_sendTimer.stop();
     m_receiveTimer.stop();
