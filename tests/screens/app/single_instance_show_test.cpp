@@ -14,6 +14,8 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUuid>
 
 namespace wendaro {
@@ -81,18 +83,49 @@ protected:
 TEST_F(SingleInstanceShowTest, OurRunningInstanceIsAskedToShowItsWindow)
 {
     serveShow(identity);
-    // The connect time-out of 0.1 s covers the TLS handshake, which a busy machine can take
-    // longer than that to run on both sides: there the ask is tried again, a few times, and
-    // each try that reached the instance showed the window once. An idle machine asks once.
-    bool asked = false;
-    int tried = 0;
-    do {
-        ++tried;
-        asked = finish(singleInstanceShow(*persistence));
-    } while (!asked && tried < 5 && testing::busyMachineFactor() > 1);
-    EXPECT_TRUE(asked) << tried << " tries";
-    EXPECT_GE(shown, 1);
-    EXPECT_LE(shown, tried);
+    EXPECT_TRUE(finish(singleInstanceShow(*persistence)));
+    EXPECT_EQ(shown, 1);
+}
+
+// Joins each connection to the instance only after a delay, as a busy instance is late with
+// its side of the handshake.
+class LateRelay {
+public:
+    LateRelay(quint16 target, std::chrono::milliseconds delay)
+    {
+        m_listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, &m_listener, [this, target, delay] {
+            QTcpSocket* in = m_listener.nextPendingConnection();
+            auto* out = new QTcpSocket(in);
+            QTimer::singleShot(delay, in, [in, out, target] {
+                QObject::connect(out, &QTcpSocket::connected, in, [in, out] { out->write(in->readAll()); });
+                QObject::connect(in, &QIODevice::readyRead, out, [in, out] {
+                    if (out->state() == QAbstractSocket::ConnectedState) {
+                        out->write(in->readAll());
+                    }
+                });
+                QObject::connect(out, &QIODevice::readyRead, in, [in, out] { in->write(out->readAll()); });
+                QObject::connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+                QObject::connect(in, &QTcpSocket::disconnected, out, &QTcpSocket::disconnectFromHost);
+                out->connectToHost(QHostAddress::LocalHost, target);
+            });
+        });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+
+private:
+    QTcpServer m_listener;
+};
+
+TEST_F(SingleInstanceShowTest, AnInstanceLateWithItsHandshakeIsStillAsked)
+{
+    serveShow(identity);
+    // Longer than the connect time-out: a busy instance must not be taken for none, which
+    // would start a second one beside it.
+    LateRelay relay(server->port(), std::chrono::milliseconds(400));
+    usePort(relay.port());
+    EXPECT_TRUE(finish(singleInstanceShow(*persistence)));
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(SingleInstanceShowTest, AnInstanceWithAnotherCertificateIsNotAsked)
@@ -130,8 +163,8 @@ TEST_F(SingleInstanceShowTest, NoInstanceOrASilentOneGivesUpOnItsTimeOuts)
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_FALSE(finish(singleInstanceShow(*persistence))) << port;
-        // The time-outs add up to 0.6 s; the bound leaves room for a loaded machine, and more
-        // for a busier one.
+        // A closed port is told at once, a silent listener after the handshake time-out of 1 s;
+        // the bound leaves room for a loaded machine, and more for a busier one.
         EXPECT_LT(elapsed.elapsed(), testing::stretchedForLoad(std::chrono::milliseconds(3000)).count())
             << port;
     }

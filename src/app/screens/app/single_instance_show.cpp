@@ -6,18 +6,35 @@
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
 
+#include <QCoro/QCoroAbstractSocket>
+#include <QTcpSocket>
+
 namespace wendaro {
 
 QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence)
 {
     try {
+        const quint16 port = persistence.readPort();
+        {
+            // Nothing listening is the common case and must be told within the connect
+            // time-out; only then is a handshake worth waiting for.
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            auto awaitable = qCoro(probe);
+            auto connecting = awaitable.waitForConnected(kShowConnectTimeout);
+            const bool listening = co_await connecting;
+            probe.abort();
+            if (!listening) {
+                co_return false;
+            }
+        }
         const StoredSecurityContext identity = readSecurityContext(persistence.store());
         CertificatePinStore pins;
-        const std::unique_ptr<PeerHttpClient> client = createApiClient(int(kShowConnectTimeout.count()),
+        const std::unique_ptr<PeerHttpClient> client = createApiClient(int(kShowHandshakeTimeout.count()),
             identity, pins, int(kShowReceiveTimeout.count()), qint64(kShowSendTimeout.count()));
         PeerRequest request;
         request.method = "POST";
-        request.url = apiUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), persistence.readPort(),
+        request.url = apiUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), port,
             { { QStringLiteral("token"), readShowToken(persistence.store()) } });
         request.expectedFingerprint = identity.certificateHash;
         co_await client->send(request);

@@ -8,6 +8,9 @@
 namespace wendaro {
 
 inline constexpr std::chrono::milliseconds kShowConnectTimeout { 100 };
+// Once something listens on the port, the TLS handshake with it gets longer than the connect:
+// the running instance may be busy, and missing it would start a second full instance.
+inline constexpr std::chrono::milliseconds kShowHandshakeTimeout { 1000 };
 inline constexpr std::chrono::milliseconds kShowSendTimeout { 100 };
 // Our own instance answers at once; one that accepts the connection and then stays silent
 // must not hold up a second start.
