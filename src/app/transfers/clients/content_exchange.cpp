@@ -68,25 +68,9 @@ ContentExchange::ContentExchange(Setup setup, ContentConnectionPool& pool, Certi
 {
     m_poolKey = m_host.toLower() + QLatin1Char(':') + QString::number(m_port) + QLatin1Char('|')
         + m_setup.expected.join(QLatin1Char(','));
-    for (QTimer* timer : { &m_connectTimer, &m_sendTimer, &m_receiveTimer })
-        timer->setSingleShot(true);
-    connect(&m_connectTimer, &QTimer::timeout, this,
-        [this] { fail(PeerFailure::connectTimeout, QStringLiteral("Connection timed out")); });
-    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
-        if (!m_sendDeadline.hasExpired()) {
-            armSendTimer();
-            return;
-        }
-        fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out"));
-    });
-    connect(&m_receiveTimer, &QTimer::timeout, this, [this] {
-        // While we hold bytes unread, the peer is the one kept waiting.
-        if (readerIsBehind()) {
-            restartReceiveTimer();
-            return;
-        }
-        fail(PeerFailure::receiveTimeout, QStringLiteral("Receiving the answer timed out"));
-    });
+    m_timers.wire(
+        this, [this](PeerFailure failure, const QString& message) { fail(failure, message); },
+        [this] { return readerIsBehind(); }, [this] { restartReceiveTimer(); });
     if (m_setup.body) {
         m_pump = std::make_shared<BodyPump>();
         m_pump->stream = std::move(m_setup.body);
@@ -121,7 +105,7 @@ void ContentExchange::connectFresh()
     attach();
     connect(m_socket, &QSslSocket::encrypted, this, &ContentExchange::onEncrypted);
     if (m_setup.timeouts.connectMs > 0)
-        m_connectTimer.start(m_setup.timeouts.connectMs);
+        m_timers.connect.start(m_setup.timeouts.connectMs);
     m_socket->connectToHostEncrypted(m_host, quint16(m_port));
 }
 
@@ -139,7 +123,7 @@ void ContentExchange::attach()
 
 void ContentExchange::onEncrypted()
 {
-    m_connectTimer.stop();
+    m_timers.connect.stop();
     if (acceptCarrier())
         sendHead();
 }
@@ -299,7 +283,7 @@ void ContentExchange::checkRequestOut()
     if (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() > 0)
         return;
     m_requestOut = true;
-    m_sendTimer.stop();
+    m_timers.send.stop();
     restartReceiveTimer();
 }
 
@@ -452,7 +436,7 @@ void ContentExchange::onPeerClosed()
         releaseSocket(false);
         m_reused = false;
         m_in.clear();
-        m_receiveTimer.stop();
+        m_timers.receive.stop();
         m_requestOut = false;
         connectFresh();
         return;
@@ -488,9 +472,9 @@ void ContentExchange::complete()
         return;
     // The answer may be read before the last body bytes were reported out.
     checkRequestOut();
-    m_connectTimer.stop();
-    m_sendTimer.stop();
-    m_receiveTimer.stop();
+    m_timers.connect.stop();
+    m_timers.send.stop();
+    m_timers.receive.stop();
     const bool bodyOut = !m_pump || m_requestOut;
     stopBody();
     const bool keep = bodyOut && m_parser.keepAlive() && m_in.isEmpty() && m_socket
@@ -510,9 +494,9 @@ void ContentExchange::fail(PeerFailure failure, const QString& message)
         return;
     m_failure = failure;
     m_message = message;
-    m_connectTimer.stop();
-    m_sendTimer.stop();
-    m_receiveTimer.stop();
+    m_timers.connect.stop();
+    m_timers.send.stop();
+    m_timers.receive.stop();
     stopBody();
     releaseSocket(false);
     m_finished = true;
@@ -563,23 +547,13 @@ void ContentExchange::cancel()
 
 void ContentExchange::startSendTimer()
 {
-    m_sendDeadline = QDeadlineTimer(m_setup.timeouts.sendMs);
-    armSendTimer();
-}
-
-// A timer runs at most about 24 days, less than the transfer client's 30-day send limit, so
-// a long limit is waited for in steps.
-void ContentExchange::armSendTimer()
-{
-    constexpr qint64 kLongestTimerMs = std::numeric_limits<int>::max();
-    const qint64 remaining = std::max<qint64>(0, m_sendDeadline.remainingTime());
-    m_sendTimer.start(int(std::min(remaining, kLongestTimerMs)));
+    m_timers.startSend(m_setup.timeouts.sendMs);
 }
 
 void ContentExchange::restartReceiveTimer()
 {
     if (!m_finished && m_requestOut && m_setup.timeouts.receiveMs > 0)
-        m_receiveTimer.start(m_setup.timeouts.receiveMs);
+        m_timers.receive.start(m_setup.timeouts.receiveMs);
 }
 
 bool ContentExchange::readerIsBehind() const

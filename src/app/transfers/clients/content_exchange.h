@@ -110,7 +110,6 @@ private:
     void releaseSocket(bool keep);
     void restartReceiveTimer();
     void startSendTimer();
-    void armSendTimer();
     bool readerIsBehind() const;
     bool isSuccess() const;
     void notify();
@@ -143,10 +142,7 @@ private:
     qint64 m_bodyRemaining = 0;
     bool m_reading = false;
 
-    QTimer m_connectTimer;
-    QTimer m_sendTimer;
-    QDeadlineTimer m_sendDeadline;
-    QTimer m_receiveTimer;
+    PeerTimeoutTimers m_timers;
     bool m_finished = false;
     bool m_notifyPending = false;
     PeerFailure m_failure = PeerFailure::none;

@@ -15,31 +15,14 @@ PeerCall::PeerCall(
     , m_timeouts(timeouts)
     , m_pins(pins)
 {
-    for (QTimer* timer : { &m_connectTimer, &m_sendTimer, &m_receiveTimer })
-        timer->setSingleShot(true);
-    connect(&m_connectTimer, &QTimer::timeout, this,
-        [this] { fail(PeerFailure::connectTimeout, QStringLiteral("Connection timed out")); });
-    connect(&m_sendTimer, &QTimer::timeout, this, [this] {
-        if (!m_sendDeadline.hasExpired()) {
-            armSendTimer();
-            return;
-        }
-        fail(PeerFailure::sendTimeout, QStringLiteral("Sending the request timed out"));
-    });
-    connect(&m_receiveTimer, &QTimer::timeout, this, [this] {
-        // While our reader is behind, the peer is the one kept waiting, so the wait does not
-        // count against it.
-        if (readerIsBehind()) {
-            restartReceiveTimer();
-            return;
-        }
-        fail(PeerFailure::receiveTimeout, QStringLiteral("Receiving the answer timed out"));
-    });
+    m_timers.wire(
+        this, [this](PeerFailure failure, const QString& message) { fail(failure, message); },
+        [this] { return readerIsBehind(); }, [this] { restartReceiveTimer(); });
 
     connect(reply, &QNetworkReply::encrypted, this, &PeerCall::onEncrypted);
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
-        if (m_connectTimer.isActive()) {
-            m_connectTimer.stop();
+        if (m_timers.connect.isActive()) {
+            m_timers.connect.stop();
             checkCarrierCertificate();
         }
         // For a streamed body the network layer's total is what the device had ready so
@@ -49,7 +32,8 @@ PeerCall::PeerCall(
             onRequestSent();
             return;
         }
-        if (!m_bodySent && !m_sendTimer.isActive() && m_failure == PeerFailure::none && m_timeouts.sendMs > 0)
+        if (!m_bodySent && !m_timers.send.isActive() && m_failure == PeerFailure::none
+            && m_timeouts.sendMs > 0)
             startSendTimer();
     });
     // The network layer reports this once the head is out, before a streamed body: only a
@@ -67,9 +51,9 @@ PeerCall::PeerCall(
     // A request on a kept-alive connection never connects; until a new connection starts,
     // the wait for a free connection and for the answer is a receive wait.
     connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
-        m_receiveTimer.stop();
-        m_sendTimer.stop();
-        m_connectTimer.start(m_timeouts.connectMs);
+        m_timers.receive.stop();
+        m_timers.send.stop();
+        m_timers.connect.start(m_timeouts.connectMs);
     });
     // The answer is waited for once the request is out. While a body goes out, however long
     // it takes, only the send time-out applies; a request without one is out at once.
@@ -77,7 +61,7 @@ PeerCall::PeerCall(
         if (m_timeouts.sendMs > 0)
             startSendTimer();
     } else if (m_timeouts.receiveMs > 0) {
-        m_receiveTimer.start(m_timeouts.receiveMs);
+        m_timers.receive.start(m_timeouts.receiveMs);
     }
 }
 
@@ -86,8 +70,8 @@ void PeerCall::onRequestSent()
     if (m_bodySent)
         return;
     m_bodySent = true;
-    m_connectTimer.stop();
-    m_sendTimer.stop();
+    m_timers.connect.stop();
+    m_timers.send.stop();
     restartReceiveTimer();
 }
 
@@ -156,7 +140,7 @@ bool PeerCall::certificateAccepted(const QSslCertificate& certificate)
 // called while the HTTP layer waits, so an abort here keeps the request off the wire.
 void PeerCall::onEncrypted()
 {
-    m_connectTimer.stop();
+    m_timers.connect.stop();
     m_carrierChecked = true;
     if (!certificateAccepted(m_reply->sslConfiguration().peerCertificate())) {
         fail(PeerFailure::pinRejected,
@@ -187,24 +171,14 @@ void PeerCall::checkCarrierCertificate()
 
 void PeerCall::startSendTimer()
 {
-    m_sendDeadline = QDeadlineTimer(m_timeouts.sendMs);
-    armSendTimer();
-}
-
-// A timer runs at most about 24 days, less than the transfer client's 30-day send limit, so
-// a long limit is waited for in steps.
-void PeerCall::armSendTimer()
-{
-    constexpr qint64 kLongestTimerMs = std::numeric_limits<int>::max();
-    const qint64 remaining = std::max<qint64>(0, m_sendDeadline.remainingTime());
-    m_sendTimer.start(int(std::min(remaining, kLongestTimerMs)));
+    m_timers.startSend(m_timeouts.sendMs);
 }
 
 void PeerCall::restartReceiveTimer()
 {
     if (m_failure == PeerFailure::none && !m_finished && m_timeouts.receiveMs > 0
-        && !m_connectTimer.isActive() && !m_sendTimer.isActive())
-        m_receiveTimer.start(m_timeouts.receiveMs);
+        && !m_timers.connect.isActive() && !m_timers.send.isActive())
+        m_timers.receive.start(m_timeouts.receiveMs);
 }
 
 void PeerCall::fail(PeerFailure failure, const QString& message)
@@ -213,9 +187,9 @@ void PeerCall::fail(PeerFailure failure, const QString& message)
         return;
     m_failure = failure;
     m_message = message;
-    m_connectTimer.stop();
-    m_sendTimer.stop();
-    m_receiveTimer.stop();
+    m_timers.connect.stop();
+    m_timers.send.stop();
+    m_timers.receive.stop();
     if (m_reply && !m_reply->isFinished())
         m_reply->abort(); // emits finished(), which ends the call
     else
@@ -226,9 +200,9 @@ void PeerCall::onFinished()
 {
     if (m_finished)
         return;
-    m_connectTimer.stop();
-    m_sendTimer.stop();
-    m_receiveTimer.stop();
+    m_timers.connect.stop();
+    m_timers.send.stop();
+    m_timers.receive.stop();
     if (m_failure == PeerFailure::none && m_reply) {
         checkCarrierCertificate();
         if (m_failure != PeerFailure::none)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfers/clients/peer_http_error.h"
+#include "transfers/clients/peer_timeout_timers.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkReply>
@@ -47,7 +48,6 @@ private:
     void onFinished();
     void restartReceiveTimer();
     void startSendTimer();
-    void armSendTimer();
     bool hasBody() const;
     qint64 declaredBodyLength() const;
     void onRequestSent();
@@ -57,10 +57,7 @@ private:
     QStringList m_expected;
     PeerTimeouts m_timeouts;
     CertificatePinStore& m_pins;
-    QTimer m_connectTimer;
-    QTimer m_sendTimer;
-    QDeadlineTimer m_sendDeadline;
-    QTimer m_receiveTimer;
+    PeerTimeoutTimers m_timers;
     bool m_carrierChecked = false;
     bool m_bodySent = false;
     bool m_finished = false;
