@@ -15,6 +15,13 @@ public:
     ServingProcess()
     {
         m_process.setProgram(QStringLiteral(WENDARO_QUIT_HELPER));
+        // The process quits on purpose with requests part way, whose handlers wait on a loop
+        // that no longer runs; their frames are left to the process's end, which is what this
+        // test is about, so the leak checker of an instrumented build is not asked.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LSAN_OPTIONS"),
+            environment.value(QStringLiteral("LSAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }

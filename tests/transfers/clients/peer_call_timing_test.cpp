@@ -122,6 +122,9 @@ TEST_F(PeerCallTimingTest, ABodySlowerThanTheReceiveTimeoutStillGoesThrough)
     EXPECT_EQ(done.status, 200);
     ASSERT_EQ(host.requests.size(), 1);
     EXPECT_EQ(host.requests[0].body.size(), 8 * 1024);
+    // The device's last paced read, which finds the end, is still waiting on its pace: let it
+    // return so that its frame ends with the test rather than being left at exit.
+    wendaro::testing::spinUntil([] { return false; }, std::chrono::milliseconds(2 * receiveMs / 5));
 }
 
 TEST_F(PeerCallTimingTest, SendingIsBoundedByTheSendTimeoutAndTheAnswerByTheReceiveTimeout)
