@@ -22,10 +22,10 @@ if [ "${WENDARO_SANITIZERS:-1}" = 0 ]; then
   exit 0
 fi
 asan_dir=${WENDARO_ASAN_BUILD_DIR:-build-asan}
-# The areas whose tests run instrumented: those seen to run clean so far, one process per
-# test (the stores, records, settings and texts). Transfers, hosting, discovery, the screens
-# and the two-instance tests join as their findings are mended (WENDARO_SANITIZER_AREAS).
-areas=${WENDARO_SANITIZER_AREAS:-core translations}
+# The areas whose tests run instrumented, one process per test: everything below the screens
+# (stores, texts, transfers, the server, discovery). The screens and the two-instance tests
+# are left to the plain pass, for the time their instrumented build would add to CI.
+areas=${WENDARO_SANITIZER_AREAS:-core translations transfers hosting discovery}
 targets=()
 for area in $areas; do targets+=("test_$area"); done
 WENDARO_BUILD_DIR=$asan_dir WENDARO_BUILD_TARGETS="${targets[*]}" bash scripts/build.sh -DWENDARO_SANITIZE=ON
