@@ -12,14 +12,7 @@ tools_hint="packages xvfb, x11-utils, imagemagick"
 unset QT_QPA_PLATFORM
 build=${WENDARO_BUILD_DIR:-$here/../../build}
 program=$build/Wendaro
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/started_processes.sh"
 . "$here/test_steps.sh"
 
 # A user of its own for every start, so that each is a first run.

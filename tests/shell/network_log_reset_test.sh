@@ -12,14 +12,7 @@ unset QT_QPA_PLATFORM
 build=${WENDARO_BUILD_DIR:-$here/../../build}
 driver=$build/tests/network_log_reset_driver
 program=$build/Wendaro
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/started_processes.sh"
 . "$here/test_steps.sh"
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data TMPDIR=$work/home/tmp
