@@ -75,6 +75,16 @@ struct UploadQueueTest : ::testing::Test {
     QStringList shownErrors;
     qint64 steadyUs = 0;
 
+    // Every upload holds on until it is canceled, so the workers stay busy with what they took.
+    void holdEveryUploadUntilCanceled()
+    {
+        source->behaviour
+            = [](const QString&, UploadProgressCallback, CancelTokenPtr cancel) -> QCoro::Task<FileEntryDto> {
+            auto held = holdUntilCanceled(cancel);
+            co_return co_await held;
+        };
+    }
+
     std::shared_ptr<UploadQueue> makeQueue(QList<qint64> sizes, bool desktop = true)
     {
         QList<UploadSourceFilePtr> sources;
@@ -342,11 +352,7 @@ TEST_F(UploadQueueTest, AConnectionCutIsAReceiverCancelOnlyWhenTheSessionSaysSo)
 TEST_F(UploadQueueTest, CancelAllStopsTheWorkersAndShowsWhatWasCutAsCanceled)
 {
     std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2, 3, 4, 5 }, false);
-    source->behaviour
-        = [&](const QString&, UploadProgressCallback, CancelTokenPtr cancel) -> QCoro::Task<FileEntryDto> {
-        auto held = holdUntilCanceled(cancel);
-        co_return co_await held;
-    };
+    holdEveryUploadUntilCanceled();
     auto run = queue->runUploadBatch();
     ASSERT_TRUE(spinUntil([&] { return queue->transfersInFlight() == 2; }));
     asked.clear();
@@ -382,11 +388,7 @@ TEST_F(UploadQueueTest, CancelAllDuringThePrepareSendsNothingAndDropsTheSession)
 TEST_F(UploadQueueTest, ThePageGoingAwayMidSendCutsEverythingAndStartsNothingMore)
 {
     std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2, 3, 4, 5 }, false);
-    source->behaviour
-        = [&](const QString&, UploadProgressCallback, CancelTokenPtr cancel) -> QCoro::Task<FileEntryDto> {
-        auto held = holdUntilCanceled(cancel);
-        co_return co_await held;
-    };
+    holdEveryUploadUntilCanceled();
     auto run = queue->runUploadBatch();
     ASSERT_TRUE(spinUntil([&] { return queue->transfersInFlight() == 2; }));
     int redraws = 0;
