@@ -403,18 +403,14 @@ TEST_F(ContentExchangeTest, ALargeBodyStreamsOutWithoutBeingHeld)
     sink.pulled = [source] { return source->pulled; };
     qint64 lastSent = 0;
     bool steady = true;
-    const qint64 before = testing::residentBytes();
-    qint64 peak = before;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, testing::residentBytes()); });
-    sampler.start(20);
+    testing::ResidentGrowth growth;
     std::unique_ptr<ContentExchange> exchange = peer->startContent(post(sink.port()), std::move(body), kSize);
     exchange->setSendProgress([&](qint64 sent) {
         steady = steady && sent > lastSent;
         lastSent = sent;
     });
     ASSERT_TRUE(finishes(*exchange, std::chrono::seconds(240)));
-    sampler.stop();
+    growth.stop();
     EXPECT_EQ(exchange->failure(), PeerFailure::none) << exchange->error().what();
     EXPECT_EQ(sink.bodyBytes, kSize);
     EXPECT_TRUE(steady);
@@ -423,8 +419,7 @@ TEST_F(ContentExchangeTest, ALargeBodyStreamsOutWithoutBeingHeld)
     EXPECT_GE(sink.pulledAtFirstBodyByte, 0);
     EXPECT_LT(sink.pulledAtFirstBodyByte, kSize / 8);
     // ...and the client never held a good part of it.
-    EXPECT_LT(peak - before, 32LL * 1024 * 1024)
-        << "peak growth " << (peak - before) / (1024 * 1024) << " MiB";
+    EXPECT_LT(growth.peak(), 32LL * 1024 * 1024) << "peak growth " << growth.peak() / (1024 * 1024) << " MiB";
 }
 
 } // namespace

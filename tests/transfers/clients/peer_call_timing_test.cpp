@@ -254,7 +254,7 @@ TEST(PeerCallReceiveWait, UnreadBytesOfABoundedReaderHoldTheWaitUntilItCatchesUp
     }
 }
 
-using testing::residentBytes;
+using testing::ResidentGrowth;
 using testing::SinkPeerServer;
 
 TEST_F(PeerCallTimingTest, ALargeBodyStreamsWithoutBeingHeldInMemory)
@@ -270,22 +270,17 @@ TEST_F(PeerCallTimingTest, ALargeBodyStreamsWithoutBeingHeldInMemory)
     PacedStream* source = stream.get();
     sink.pulled = [source] { return source->pulled; };
     ByteStreamDevice body(std::move(stream), kSize);
-    const qint64 before = residentBytes();
-    qint64 peak = before;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, residentBytes()); });
-    sampler.start(20);
+    ResidentGrowth growth;
     std::unique_ptr<PeerCall> call = client->start(upload(sink.port(), &body, kSize));
     const Finished done = waitFor(*call, std::chrono::seconds(240));
-    sampler.stop();
+    growth.stop();
     EXPECT_EQ(done.failure, PeerFailure::none);
     EXPECT_EQ(sink.bodyBytes, kSize);
     // The host saw the first byte long before the whole body was read from the source...
     EXPECT_GE(sink.pulledAtFirstBodyByte, 0);
     EXPECT_LT(sink.pulledAtFirstBodyByte, kSize / 4);
     // ...and the client never held a good part of it.
-    EXPECT_LT(peak - before, 64LL * 1024 * 1024)
-        << "peak growth " << (peak - before) / (1024 * 1024) << " MiB";
+    EXPECT_LT(growth.peak(), 64LL * 1024 * 1024) << "peak growth " << growth.peak() / (1024 * 1024) << " MiB";
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #include "core/identity/pem_text.h"
 #include "core/identity/stored_security_context.h"
 
+#include <algorithm>
 #include <functional>
 #include <QFile>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace wendaro::testing {
 
@@ -72,5 +74,24 @@ inline qint64 residentBytes()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     return 0;
 }
+
+// The most this process's resident size grew above its size at construction, sampled every
+// 20 ms while the event loop runs.
+class ResidentGrowth {
+public:
+    ResidentGrowth()
+    {
+        QObject::connect(
+            &m_sampler, &QTimer::timeout, [this] { m_peak = std::max(m_peak, residentBytes()); });
+        m_sampler.start(20);
+    }
+    qint64 peak() const { return m_peak - m_before; }
+    void stop() { m_sampler.stop(); }
+
+private:
+    qint64 m_before = residentBytes();
+    qint64 m_peak = m_before;
+    QTimer m_sampler;
+};
 
 } // namespace wendaro::testing
