@@ -535,12 +535,20 @@ QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes)
     if (!isOpen()) {
         co_return false;
     }
-    m_socket->write(bytes);
-    while (pendingOutput() > kResponseWriteHighWaterBytes) {
-        const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
-        if (result != WaitResult::Activity) {
-            abort();
+    for (qsizetype at = 0; at < bytes.size();) {
+        if (at > 0 && !isOpen()) {
             co_return false;
+        }
+        const qsizetype count = std::min(kResponseWriteSliceBytes, bytes.size() - at);
+        m_socket->write(bytes.constData() + at, count);
+        m_socket->flush();
+        at += count;
+        while (pendingOutput() > kResponseWriteHighWaterBytes) {
+            const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
+            if (result != WaitResult::Activity) {
+                abort();
+                co_return false;
+            }
         }
     }
     co_return true;

@@ -36,5 +36,8 @@ struct HttpServerLimits {
 inline constexpr qint64 kSocketReadBufferBytes = 512 * 1024; // bounds unread input per connection
 inline constexpr qsizetype kRequestBodyChunkBytes = 128 * 1024; // largest chunk a body reader returns
 inline constexpr qint64 kResponseWriteHighWaterBytes = 512 * 1024; // a streamed body waits above this
+// What the TLS layer is handed and encrypted at a time. Given a whole chunk at once, it encrypts
+// all of it into buffers that large, allocated anew each time while the peer is behind.
+inline constexpr qsizetype kResponseWriteSliceBytes = 64 * 1024;
 
 } // namespace wendaro

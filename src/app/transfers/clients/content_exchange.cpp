@@ -14,8 +14,9 @@ namespace {
 const QString kPinRejected = QStringLiteral("Certificate of the peer does not match the paired one");
 
 // Qt's own socket buffer in front of ours: what the connection takes from the system before
-// we read it.
-constexpr qint64 kSocketReadBufferBytes = 1 << 20;
+// we read it. Kept below our body buffer, so that each wake-up hands on a piece that fits in
+// the processor's cache instead of a whole megabyte allocated and touched anew.
+constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
 
 QByteArray requestHead(const PeerRequest& request, bool hasBody, qint64 bodySize)
 {
