@@ -12,7 +12,7 @@ if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
   exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$@"
 fi
 if [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
-  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  exec env WENDARO_ON_XVFB=1 bash "$here/../scripts/on-x-display.sh" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 build=$(cd "${1:-$here/../build}" && pwd)

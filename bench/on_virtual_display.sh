@@ -13,8 +13,7 @@ bin=$build/bench/$name
 if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
   exec bash "$here/../scripts/in-private-network.sh" bash "$0" "$name" "$build"
 fi
-command -v xvfb-run >/dev/null || { echo "xvfb-run is not installed (package xvfb)" >&2; exit 1; }
 if [ -z "${DISPLAY:-}" ] || [ "${WENDARO_ON_XVFB:-}" != 1 ]; then
-  exec env WENDARO_ON_XVFB=1 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$name" "$build"
+  exec env WENDARO_ON_XVFB=1 bash "$here/../scripts/on-x-display.sh" bash "$0" "$name" "$build"
 fi
 QT_QPA_PLATFORM=xcb AVAHI_COMPAT_NOWARN=1 "$bin" --gtest_brief=1 2>&1 | grep -v '^QStandardPaths'

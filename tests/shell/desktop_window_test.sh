@@ -6,7 +6,7 @@
 # initial preferences, and the close button keeps or quits as "close_to_tray" says.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-needed_tools="xvfb-run xwininfo xprop import convert"
+needed_tools="Xvfb xwininfo xprop import convert"
 tools_hint="packages xvfb, x11-utils, imagemagick"
 . "$here/on_virtual_display.sh" "$@"
 unset QT_QPA_PLATFORM

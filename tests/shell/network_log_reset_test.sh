@@ -6,7 +6,7 @@
 # as on a first run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-needed_tools="xvfb-run openssl curl"
+needed_tools="Xvfb openssl curl"
 . "$here/on_virtual_display.sh" "$@"
 unset QT_QPA_PLATFORM
 build=${WENDARO_BUILD_DIR:-$here/../../build}

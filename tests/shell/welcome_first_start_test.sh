@@ -5,7 +5,7 @@
 # folder shared; the next start shows no welcome.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-needed_tools="xvfb-run xwininfo import convert"
+needed_tools="Xvfb xwininfo import convert"
 tools_hint="packages xvfb, x11-utils, imagemagick"
 . "$here/on_virtual_display.sh" "$@"
 if ! python3 -c 'import ctypes.util, sys; sys.exit(0 if ctypes.util.find_library("Xtst") else 1)'; then
