@@ -1,4 +1,5 @@
-// The only translation unit that includes Boost.Beast; its headers are heavy.
+// Boost.Beast stays in this file (and the client's answer parser), out of every header: its
+// headers are heavy.
 #include "hosting/http/request_parser.h"
 
 #include <algorithm>
