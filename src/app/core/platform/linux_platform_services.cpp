@@ -1,9 +1,12 @@
 #include "core/platform/linux_platform_services.h"
 
+#include "core/async/file_work.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,83 +115,7 @@ ChannelReply trashUnavailable()
     return ChannelReply::failure(QStringLiteral("trash-unavailable"));
 }
 
-} // namespace
-
-LinuxPlatformServices::LinuxPlatformServices(std::shared_ptr<DesktopIntegration> desktop)
-    : m_desktop(std::move(desktop))
-{
-}
-
-void LinuxPlatformServices::setWindowOnTopHook(std::function<bool()> isAppWindowOnTop)
-{
-    m_isAppWindowOnTop = std::move(isAppWindowOnTop);
-}
-
-void LinuxPlatformServices::setLaunchAtLoginHooks(
-    std::function<bool()> isEnabled, std::function<void(bool)> enable)
-{
-    m_launchAtLoginIsEnabled = std::move(isEnabled);
-    m_launchAtLoginEnable = std::move(enable);
-}
-
-qint64 LinuxPlatformServices::securityScopedAccessCount(const QString& path) const
-{
-    return m_securityScopedUrls.value(path, 0);
-}
-
-QCoro::Task<ChannelReply> LinuxPlatformServices::handleMethodCall(QString method, QVariant arguments)
-{
-    // Arguments that are not a map count as a map without the expected keys.
-    const QVariantMap map = holdsType(arguments, QMetaType::QVariantMap) ? arguments.toMap() : QVariantMap {};
-    if (method == QLatin1String("revealFile")) {
-        co_return co_await revealFile(map);
-    }
-    co_return answerAtOnce(method, map);
-}
-
-ChannelReply LinuxPlatformServices::answerAtOnce(const QString& method, const QVariantMap& arguments)
-{
-    using Answer = ChannelReply (LinuxPlatformServices::*)(const QVariantMap&);
-    static const QHash<QString, Answer> answers {
-        { QStringLiteral("isAppWindowOnTop"), &LinuxPlatformServices::isAppWindowOnTop },
-        { QStringLiteral("launchAtLoginIsEnabled"), &LinuxPlatformServices::launchAtLoginIsEnabled },
-        { QStringLiteral("launchAtLoginEnable"), &LinuxPlatformServices::launchAtLoginEnable },
-        { QStringLiteral("getHiddenFileNames"), &LinuxPlatformServices::getHiddenFileNames },
-        { QStringLiteral("isFileHidden"), &LinuxPlatformServices::isFileHidden },
-        { QStringLiteral("openFile"), &LinuxPlatformServices::openFile },
-        { QStringLiteral("moveToTrash"), &LinuxPlatformServices::moveToTrash },
-        { QStringLiteral("createSecurityScopedBookmark"),
-            &LinuxPlatformServices::createSecurityScopedBookmark },
-        { QStringLiteral("resolveSecurityScopedBookmark"),
-            &LinuxPlatformServices::resolveSecurityScopedBookmark },
-        { QStringLiteral("stopSecurityScopedBookmarkAccess"),
-            &LinuxPlatformServices::stopSecurityScopedBookmarkAccess },
-    };
-    const Answer answer = answers.value(method);
-    return answer ? (this->*answer)(arguments) : ChannelReply::notImplemented();
-}
-
-ChannelReply LinuxPlatformServices::isAppWindowOnTop(const QVariantMap&)
-{
-    return ChannelReply::success(m_isAppWindowOnTop ? m_isAppWindowOnTop() : false);
-}
-
-ChannelReply LinuxPlatformServices::launchAtLoginIsEnabled(const QVariantMap&)
-{
-    return ChannelReply::success(m_launchAtLoginIsEnabled ? m_launchAtLoginIsEnabled() : false);
-}
-
-ChannelReply LinuxPlatformServices::launchAtLoginEnable(const QVariantMap& arguments)
-{
-    const QVariant enable = arguments.value(QStringLiteral("enable"));
-    // Failures of the switch are the hook's to log; the caller asks again to learn the outcome.
-    if (holdsType(enable, QMetaType::Bool) && m_launchAtLoginEnable) {
-        m_launchAtLoginEnable(enable.toBool());
-    }
-    return ChannelReply::success();
-}
-
-ChannelReply LinuxPlatformServices::getHiddenFileNames(const QVariantMap& arguments)
+ChannelReply getHiddenFileNamesAnswer(const QVariantMap& arguments)
 {
     const std::optional<QString> path = nonEmptyPath(arguments);
     if (!path) {
@@ -220,7 +147,7 @@ ChannelReply LinuxPlatformServices::getHiddenFileNames(const QVariantMap& argume
     return ChannelReply::success(hidden);
 }
 
-ChannelReply LinuxPlatformServices::isFileHidden(const QVariantMap& arguments)
+ChannelReply isFileHiddenAnswer(const QVariantMap& arguments)
 {
     const std::optional<QString> path = nonEmptyPath(arguments);
     if (!path) {
@@ -233,6 +160,125 @@ ChannelReply LinuxPlatformServices::isFileHidden(const QVariantMap& arguments)
     }
     return ChannelReply::success(
         name.startsWith(QLatin1Char('.')) || hiddenListNames(info.path()).contains(name));
+}
+
+ChannelReply moveToTrashAnswer(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = nonEmptyPath(arguments);
+    if (!path) {
+        return ChannelReply::failure(QStringLiteral("bad-arguments"));
+    }
+    // Without the data folder Qt's trash ends up relative to the current folder.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataFolder.isEmpty() || !QDir().mkpath(dataFolder)) {
+        return trashUnavailable();
+    }
+    const QString absolute = absolutePath(*path);
+    QString pathInTrash;
+    if (!QFile::moveToTrash(absolute, &pathInTrash)) {
+        return trashUnavailable();
+    }
+    if (QDir::isRelativePath(pathInTrash)) {
+        // Not a trash the desktop knows: put the item back where it was.
+        QFile::rename(pathInTrash, absolute);
+        return trashUnavailable();
+    }
+    return ChannelReply::success(true);
+}
+
+using FileSystemAnswer = ChannelReply (*)(const QVariantMap&);
+
+// The answers that read folders or move items, run on the file-work pool: a large folder or a
+// slow disk never holds up the event loop.
+FileSystemAnswer fileSystemAnswer(const QString& method)
+{
+    if (method == QLatin1String("getHiddenFileNames")) {
+        return &getHiddenFileNamesAnswer;
+    }
+    if (method == QLatin1String("isFileHidden")) {
+        return &isFileHiddenAnswer;
+    }
+    if (method == QLatin1String("moveToTrash")) {
+        return &moveToTrashAnswer;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LinuxPlatformServices::LinuxPlatformServices(std::shared_ptr<DesktopIntegration> desktop)
+    : m_desktop(std::move(desktop))
+{
+}
+
+void LinuxPlatformServices::setWindowOnTopHook(std::function<bool()> isAppWindowOnTop)
+{
+    m_isAppWindowOnTop = std::move(isAppWindowOnTop);
+}
+
+void LinuxPlatformServices::setLaunchAtLoginHooks(
+    std::function<bool()> isEnabled, std::function<void(bool)> enable)
+{
+    m_launchAtLoginIsEnabled = std::move(isEnabled);
+    m_launchAtLoginEnable = std::move(enable);
+}
+
+qint64 LinuxPlatformServices::securityScopedAccessCount(const QString& path) const
+{
+    return m_securityScopedUrls.value(path, 0);
+}
+
+QCoro::Task<ChannelReply> LinuxPlatformServices::handleMethodCall(QString method, QVariant arguments)
+{
+    // Arguments that are not a map count as a map without the expected keys.
+    const QVariantMap map = holdsType(arguments, QMetaType::QVariantMap) ? arguments.toMap() : QVariantMap {};
+    if (method == QLatin1String("revealFile")) {
+        co_return co_await revealFile(map);
+    }
+    if (const FileSystemAnswer answer = fileSystemAnswer(method)) {
+        auto work = runFileWork([answer, map] { return answer(map); });
+        co_return co_await work;
+    }
+    co_return answerAtOnce(method, map);
+}
+
+ChannelReply LinuxPlatformServices::answerAtOnce(const QString& method, const QVariantMap& arguments)
+{
+    using Answer = ChannelReply (LinuxPlatformServices::*)(const QVariantMap&);
+    static const QHash<QString, Answer> answers {
+        { QStringLiteral("isAppWindowOnTop"), &LinuxPlatformServices::isAppWindowOnTop },
+        { QStringLiteral("launchAtLoginIsEnabled"), &LinuxPlatformServices::launchAtLoginIsEnabled },
+        { QStringLiteral("launchAtLoginEnable"), &LinuxPlatformServices::launchAtLoginEnable },
+        { QStringLiteral("openFile"), &LinuxPlatformServices::openFile },
+        { QStringLiteral("createSecurityScopedBookmark"),
+            &LinuxPlatformServices::createSecurityScopedBookmark },
+        { QStringLiteral("resolveSecurityScopedBookmark"),
+            &LinuxPlatformServices::resolveSecurityScopedBookmark },
+        { QStringLiteral("stopSecurityScopedBookmarkAccess"),
+            &LinuxPlatformServices::stopSecurityScopedBookmarkAccess },
+    };
+    const Answer answer = answers.value(method);
+    return answer ? (this->*answer)(arguments) : ChannelReply::notImplemented();
+}
+
+ChannelReply LinuxPlatformServices::isAppWindowOnTop(const QVariantMap&)
+{
+    return ChannelReply::success(m_isAppWindowOnTop ? m_isAppWindowOnTop() : false);
+}
+
+ChannelReply LinuxPlatformServices::launchAtLoginIsEnabled(const QVariantMap&)
+{
+    return ChannelReply::success(m_launchAtLoginIsEnabled ? m_launchAtLoginIsEnabled() : false);
+}
+
+ChannelReply LinuxPlatformServices::launchAtLoginEnable(const QVariantMap& arguments)
+{
+    const QVariant enable = arguments.value(QStringLiteral("enable"));
+    // Failures of the switch are the hook's to log; the caller asks again to learn the outcome.
+    if (holdsType(enable, QMetaType::Bool) && m_launchAtLoginEnable) {
+        m_launchAtLoginEnable(enable.toBool());
+    }
+    return ChannelReply::success();
 }
 
 ChannelReply LinuxPlatformServices::openFile(const QVariantMap& arguments)
@@ -264,30 +310,6 @@ QCoro::Task<ChannelReply> LinuxPlatformServices::revealFile(QVariantMap argument
     // Without a file manager that selects items, the folder holding the item is the
     // closest view; false tells the caller that nothing could show it.
     co_return ChannelReply::success(desktop->openUrl(QUrl::fromLocalFile(info.path())));
-}
-
-ChannelReply LinuxPlatformServices::moveToTrash(const QVariantMap& arguments)
-{
-    const std::optional<QString> path = nonEmptyPath(arguments);
-    if (!path) {
-        return ChannelReply::failure(QStringLiteral("bad-arguments"));
-    }
-    // Without the data folder Qt's trash ends up relative to the current folder.
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataFolder.isEmpty() || !QDir().mkpath(dataFolder)) {
-        return trashUnavailable();
-    }
-    const QString absolute = absolutePath(*path);
-    QString pathInTrash;
-    if (!QFile::moveToTrash(absolute, &pathInTrash)) {
-        return trashUnavailable();
-    }
-    if (QDir::isRelativePath(pathInTrash)) {
-        // Not a trash the desktop knows: put the item back where it was.
-        QFile::rename(pathInTrash, absolute);
-        return trashUnavailable();
-    }
-    return ChannelReply::success(true);
 }
 
 ChannelReply LinuxPlatformServices::createSecurityScopedBookmark(const QVariantMap& arguments)

@@ -36,11 +36,8 @@ private:
     ChannelReply answerAtOnce(const QString& method, const QVariantMap& arguments);
     ChannelReply isAppWindowOnTop(const QVariantMap& arguments);
     ChannelReply launchAtLoginIsEnabled(const QVariantMap& arguments);
-    ChannelReply getHiddenFileNames(const QVariantMap& arguments);
-    ChannelReply isFileHidden(const QVariantMap& arguments);
     ChannelReply openFile(const QVariantMap& arguments);
     QCoro::Task<ChannelReply> revealFile(QVariantMap arguments);
-    ChannelReply moveToTrash(const QVariantMap& arguments);
     ChannelReply createSecurityScopedBookmark(const QVariantMap& arguments);
     ChannelReply resolveSecurityScopedBookmark(const QVariantMap& arguments);
     ChannelReply stopSecurityScopedBookmarkAccess(const QVariantMap& arguments);
