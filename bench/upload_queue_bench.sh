@@ -2,7 +2,7 @@
 # Upload queue benchmark on loopback, inside a private network namespace: 1 GiB through the
 # upload queue and the remote file source beside curl sending the same bytes through the
 # same upload protocol (prepare, then content) to the same host, and the uploading client's
-# resident-memory growth during its upload.
+# resident-memory growth during its upload, the largest of the rounds.
 #
 # Cores: the host runs pinned to core 0 and each uploader (curl, or the queue's client) to
 # cores 1-2, so that both uploaders meet the same host under the same conditions. Repeats:
@@ -30,13 +30,15 @@ server_fp=$(bench_fingerprint server.pem)
 openssl rsa -in client.key -traditional -outform DER 2>/dev/null | base64 -w0 > client.key.b64
 openssl x509 -in client.pem -outform DER | base64 -w0 > client.cert.b64
 head -c $((1024 * 1024 * 1024)) /dev/urandom > big.bin
+# Written out before any round: the host flushes what it receives, and a disk still busy with
+# these bytes would slow whichever uploader came first.
+sync big.bin
 printf 'warm' > warm.txt
 size=$(stat -c %s big.bin)
 
 bench_start_host "$client_fp" host-prefs.json taskset -c $host_core
 
 auth=(--cert client.pem --key client.key)
-least() { awk -v a="$1" -v b="$2" 'BEGIN {print (b == "" || a < b ? a : b)}'; }
 check_stored() { cmp -s big.bin share/upload.bin || { echo "$1 stored other bytes"; exit 1; }; rm -f share/upload.bin share/big.bin share/warm.txt; }
 
 curl_up=0 queue_up=0 growth_kib=
@@ -52,13 +54,15 @@ for round in 1 2 3; do
   curl_up=$(best "$curl_up" "$speed")
   check_stored curl
 
-  cp big.bin upload.bin
+  # The same bytes under the name the queue sends; a link, as a copy would leave the disk
+  # writing a second gigabyte while the host flushes the queue's upload.
+  ln -f big.bin upload.bin
   read -r seconds bytes growth < <(taskset -c $client_core "$client_bin" --prefs "$work/client-prefs-$round.json" \
     --key-b64 client.key.b64 --cert-b64 client.cert.b64 --fingerprint "$client_fp" \
     --port "$port" --host-fingerprint "$server_fp" --warmup warm.txt --file upload.bin)
   rm -f upload.bin
   queue_up=$(best "$queue_up" "$(awk -v b="$bytes" -v s="$seconds" 'BEGIN {printf "%.0f", b / s}')")
-  growth_kib=$(least "$growth" "$growth_kib")
+  growth_kib=$(best "$growth" "${growth_kib:-0}")
   check_stored "the upload queue"
 done
 
