@@ -1,9 +1,9 @@
-#include "core/identity/security_context_generator.h"
 #include "support/test_env.h"
 #include "transfers/clients/certificate_pinning.h"
 #include "transfers/clients/fake_peer_server.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
+#include "transfers/clients/test_identities.h"
 
 #include <gtest/gtest.h>
 #include <QTcpServer>
@@ -12,13 +12,7 @@ namespace wendaro {
 namespace {
 
 using testing::FakePeerServer;
-
-const StoredSecurityContext& identity(int which)
-{
-    static const StoredSecurityContext contexts[]
-        = { generateSecurityContext(), generateSecurityContext(), generateSecurityContext() };
-    return contexts[which];
-}
+using testing::testIdentity;
 
 struct Outcome {
     PeerFailure failure = PeerFailure::none;
@@ -57,14 +51,14 @@ PeerRequest get(quint16 port, std::optional<QString> fingerprint, QueryParameter
 
 struct PeerHttpClientTest : ::testing::Test {
     CertificatePinStore pins;
-    std::unique_ptr<PeerHttpClient> client = createApiClient(2000, identity(0), pins, 1000);
-    const QString fingerprintB = identity(1).certificateHash;
-    const QString fingerprintC = identity(2).certificateHash;
+    std::unique_ptr<PeerHttpClient> client = createApiClient(2000, testIdentity(0), pins, 1000);
+    const QString fingerprintB = testIdentity(1).certificateHash;
+    const QString fingerprintC = testIdentity(2).certificateHash;
 };
 
 TEST_F(PeerHttpClientTest, PinnedPeerAnswersAndQueryArrivesVerbatim)
 {
-    FakePeerServer server(identity(1));
+    FakePeerServer server(testIdentity(1));
     server.answer.body = R"({"ok":true})";
     const Outcome outcome
         = run(*client, get(server.port(), fingerprintB.toUpper(), { { "path", "a+b c&d=e.txt" } }));
@@ -79,7 +73,7 @@ TEST_F(PeerHttpClientTest, PinnedPeerAnswersAndQueryArrivesVerbatim)
 
 TEST_F(PeerHttpClientTest, OtherCertificateOnPinnedAddressGetsNoRequestBytes)
 {
-    FakePeerServer impostor(identity(2));
+    FakePeerServer impostor(testIdentity(2));
     PeerRequest request = get(impostor.port(), fingerprintB);
     request.method = "POST";
     request.body = R"({"secret":1})";
@@ -90,7 +84,7 @@ TEST_F(PeerHttpClientTest, OtherCertificateOnPinnedAddressGetsNoRequestBytes)
 
 TEST_F(PeerHttpClientTest, StoreExpectationAppliesWhenRequestHasNone)
 {
-    FakePeerServer server(identity(2));
+    FakePeerServer server(testIdentity(2));
     pins.expectFingerprint(fingerprintB, "127.0.0.1", server.port());
     EXPECT_EQ(run(*client, get(server.port(), std::nullopt)).failure, PeerFailure::pinRejected);
     EXPECT_EQ(server.bytesReceived, 0);
@@ -100,7 +94,7 @@ TEST_F(PeerHttpClientTest, StoreExpectationAppliesWhenRequestHasNone)
 // expects another certificate must not ride on it.
 TEST_F(PeerHttpClientTest, ReusedConnectionWithOtherCertificateIsRefused)
 {
-    FakePeerServer server(identity(2));
+    FakePeerServer server(testIdentity(2));
     ASSERT_EQ(run(*client, get(server.port(), std::nullopt)).status, 200);
     ASSERT_EQ(run(*client, get(server.port(), std::nullopt)).status, 200);
     EXPECT_EQ(server.connections, 1); // keep-alive really reuses
@@ -115,7 +109,7 @@ TEST_F(PeerHttpClientTest, ReusedConnectionWithOtherCertificateIsRefused)
 
 TEST_F(PeerHttpClientTest, RequiredPinWithoutExpectationIsRefusedUnsent)
 {
-    FakePeerServer server(identity(1));
+    FakePeerServer server(testIdentity(1));
     PeerRequest request = get(server.port(), std::nullopt);
     request.requirePin = true;
     EXPECT_EQ(run(*client, request).failure, PeerFailure::pinMissing);
@@ -125,7 +119,7 @@ TEST_F(PeerHttpClientTest, RequiredPinWithoutExpectationIsRefusedUnsent)
 
 TEST_F(PeerHttpClientTest, NonSuccessStatusesKeepCodeAndBody)
 {
-    FakePeerServer server(identity(1));
+    FakePeerServer server(testIdentity(1));
     struct Case {
         int status;
         QByteArray extraHeaders;
@@ -142,14 +136,14 @@ TEST_F(PeerHttpClientTest, NonSuccessStatusesKeepCodeAndBody)
 
 TEST_F(PeerHttpClientTest, TimeoutsConnectionErrorsAndCancelAreDistinct)
 {
-    FakePeerServer hanging(identity(1));
+    FakePeerServer hanging(testIdentity(1));
     hanging.answer.hang = true;
     EXPECT_EQ(run(*client, get(hanging.port(), fingerprintB)).failure, PeerFailure::receiveTimeout);
     EXPECT_EQ(run(*client, get(hanging.port(), fingerprintB), 100).failure, PeerFailure::canceled);
 
     QTcpServer silent; // accepts TCP but never completes a TLS handshake
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    auto shortConnect = createApiClient(300, identity(0), pins, 1000);
+    auto shortConnect = createApiClient(300, testIdentity(0), pins, 1000);
     EXPECT_EQ(
         run(*shortConnect, get(silent.serverPort(), fingerprintB)).failure, PeerFailure::connectTimeout);
 
@@ -166,7 +160,7 @@ namespace {
 
 TEST_F(PeerHttpClientTest, SendAnswersBodyOrThrowsWithStatus)
 {
-    FakePeerServer server(identity(1));
+    FakePeerServer server(testIdentity(1));
     server.answer.body = "[1]";
     auto await = [&](QCoro::Task<QByteArray> task) {
         std::optional<QByteArray> body;
@@ -201,8 +195,8 @@ TEST_F(PeerHttpClientTest, SendAnswersBodyOrThrowsWithStatus)
 // A slow answer on a kept-alive connection is a receive wait, not a connect time-out.
 TEST_F(PeerHttpClientTest, SlowAnswerOnReusedConnectionIsNoConnectTimeout)
 {
-    FakePeerServer server(identity(1));
-    auto slowClient = createApiClient(200, identity(0), pins, 5000);
+    FakePeerServer server(testIdentity(1));
+    auto slowClient = createApiClient(200, testIdentity(0), pins, 5000);
     ASSERT_EQ(run(*slowClient, get(server.port(), fingerprintB)).status, 200);
     server.answer.hang = true;
     QTimer::singleShot(600, [&] { server.answer.hang = false; });
