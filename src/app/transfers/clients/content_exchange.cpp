@@ -473,9 +473,7 @@ void ContentExchange::complete()
         return;
     // The answer may be read before the last body bytes were reported out.
     checkRequestOut();
-    m_timers.connect.stop();
-    m_timers.send.stop();
-    m_timers.receive.stop();
+    m_timers.stopAll();
     const bool bodyOut = !m_pump || m_requestOut;
     stopBody();
     const bool keep = bodyOut && m_parser.keepAlive() && m_in.isEmpty() && m_socket
@@ -495,9 +493,7 @@ void ContentExchange::fail(PeerFailure failure, const QString& message)
         return;
     m_failure = failure;
     m_message = message;
-    m_timers.connect.stop();
-    m_timers.send.stop();
-    m_timers.receive.stop();
+    m_timers.stopAll();
     stopBody();
     releaseSocket(false);
     m_finished = true;

@@ -187,9 +187,7 @@ void PeerCall::fail(PeerFailure failure, const QString& message)
         return;
     m_failure = failure;
     m_message = message;
-    m_timers.connect.stop();
-    m_timers.send.stop();
-    m_timers.receive.stop();
+    m_timers.stopAll();
     if (m_reply && !m_reply->isFinished())
         m_reply->abort(); // emits finished(), which ends the call
     else
@@ -200,9 +198,7 @@ void PeerCall::onFinished()
 {
     if (m_finished)
         return;
-    m_timers.connect.stop();
-    m_timers.send.stop();
-    m_timers.receive.stop();
+    m_timers.stopAll();
     if (m_failure == PeerFailure::none && m_reply) {
         checkCarrierCertificate();
         if (m_failure != PeerFailure::none)

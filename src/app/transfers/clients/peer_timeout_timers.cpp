@@ -43,4 +43,11 @@ void PeerTimeoutTimers::armSend()
     send.start(int(std::min(remaining, kLongestTimerMs)));
 }
 
+void PeerTimeoutTimers::stopAll()
+{
+    connect.stop();
+    send.stop();
+    receive.stop();
+}
+
 } // namespace wendaro

@@ -18,6 +18,8 @@ public:
     void wire(QObject* owner, std::function<void(PeerFailure, const QString&)> fail,
         std::function<bool()> readerIsBehind, std::function<void()> restartReceive);
     void startSend(qint64 sendMs);
+    // The exchange is over: none of the three may fire.
+    void stopAll();
 
     QTimer connect;
     QTimer send;
