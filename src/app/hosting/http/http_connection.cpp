@@ -535,14 +535,17 @@ QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes)
     if (!isOpen()) {
         co_return false;
     }
-    for (qsizetype at = 0; at < bytes.size();) {
+    qsizetype at = 0;
+    do {
         if (at > 0 && !isOpen()) {
             co_return false;
         }
         const qsizetype count = std::min(kResponseWriteSliceBytes, bytes.size() - at);
-        m_socket->write(bytes.constData() + at, count);
-        m_socket->flush();
-        at += count;
+        if (count > 0) {
+            m_socket->write(bytes.constData() + at, count);
+            m_socket->flush();
+            at += count;
+        }
         while (pendingOutput() > kResponseWriteHighWaterBytes) {
             const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
             if (result != WaitResult::Activity) {
@@ -550,7 +553,7 @@ QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes)
                 co_return false;
             }
         }
-    }
+    } while (at < bytes.size());
     co_return true;
 }
 
