@@ -111,10 +111,19 @@ void DeviceBodySource::finish(bool completed)
     };
     if (m_reading && !m_reading->isFinished()) {
         // A read ahead still runs on the device; it is closed once that read has ended.
-        m_reading->then(QCoreApplication::instance(), [closeAndReport](QFuture<Read>) { closeAndReport(); });
+        closeAfter(*m_reading, std::move(closeAndReport));
         return;
     }
     closeAndReport();
+}
+
+// Awaited, not chained with QFuture::then: this Qt's continuation could run twice when the
+// read ended on its worker just as it was attached, the second time with its function and
+// promise already moved away (a crash on the event loop at the end of a download).
+QCoro::Task<void> DeviceBodySource::closeAfter(QFuture<Read> reading, std::function<void()> close)
+{
+    co_await reading;
+    close();
 }
 
 } // namespace wendaro

@@ -34,6 +34,7 @@ private:
     };
 
     void startRead();
+    static QCoro::Task<void> closeAfter(QFuture<Read> reading, std::function<void()> close);
 
     std::shared_ptr<QIODevice> m_device;
     std::function<void(bool)> m_onFinish;
