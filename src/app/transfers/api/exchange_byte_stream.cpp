@@ -13,21 +13,11 @@ QCoro::Task<void> nextExchangeEvent(ContentExchange& exchange)
 
 ExchangeByteStream::ExchangeByteStream(std::unique_ptr<ContentExchange> exchange, CancelTokenPtr cancel)
     : m_exchange(std::move(exchange))
-    , m_cancel(std::move(cancel))
+    , m_cancelLink(cancel, *m_exchange)
 {
-    if (m_cancel) {
-        ContentExchange* target = m_exchange.get();
-        m_cancelConnection = QObject::connect(
-            m_cancel.get(), &CancelToken::canceled, target, [target] { target->cancel(); });
-        if (m_cancel->isCanceled())
-            target->cancel();
-    }
 }
 
-ExchangeByteStream::~ExchangeByteStream()
-{
-    QObject::disconnect(m_cancelConnection);
-}
+ExchangeByteStream::~ExchangeByteStream() = default;
 
 QCoro::Task<std::optional<QByteArray>> ExchangeByteStream::next()
 {

@@ -2,10 +2,10 @@
 
 #include "core/files/cancel_token.h"
 #include "core/files/pull_stream.h"
+#include "transfers/api/cancel_link.h"
 #include "transfers/clients/content_exchange.h"
 
 #include <memory>
-#include <QMetaObject>
 
 namespace wendaro {
 
@@ -25,8 +25,7 @@ public:
 
 private:
     std::unique_ptr<ContentExchange> m_exchange;
-    CancelTokenPtr m_cancel;
-    QMetaObject::Connection m_cancelConnection;
+    CancelLink<ContentExchange> m_cancelLink;
     bool m_closed = false;
 };
 

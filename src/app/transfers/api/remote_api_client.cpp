@@ -7,6 +7,7 @@
 #include "core/records/files_api/rename_entry_request_dto.h"
 #include "core/records/mapping_error.h"
 #include "transfers/api/api_error_mapping.h"
+#include "transfers/api/cancel_link.h"
 #include "transfers/api/exchange_byte_stream.h"
 #include "transfers/api/peer_call_events.h"
 #include "transfers/api/reply_byte_stream.h"
@@ -34,26 +35,6 @@ template <class R> R decodeAnswer(const JsonValue& value)
 {
     return fromMap<R>(value);
 }
-
-// Ties the caller's token to a call in flight.
-template <class Call> class CancelLink {
-public:
-    CancelLink(const CancelTokenPtr& token, Call& call)
-    {
-        if (!token)
-            return;
-        m_connection
-            = QObject::connect(token.get(), &CancelToken::canceled, &call, [&call] { call.cancel(); });
-        if (token->isCanceled())
-            call.cancel();
-    }
-    ~CancelLink() { QObject::disconnect(m_connection); }
-    CancelLink(const CancelLink&) = delete;
-    CancelLink& operator=(const CancelLink&) = delete;
-
-private:
-    QMetaObject::Connection m_connection;
-};
 
 QCoro::Task<void> waitUntilFinished(PeerCall& call)
 {

@@ -8,24 +8,14 @@ namespace wendaro {
 
 ReplyByteStream::ReplyByteStream(std::unique_ptr<PeerCall> call, CancelTokenPtr cancel, qint64 gatherBytes)
     : m_call(std::move(call))
-    , m_cancel(std::move(cancel))
     , m_gatherBytes(std::min(gatherBytes, kReadBufferBytes / 2))
+    , m_cancelLink(cancel, *m_call)
 {
     if (QNetworkReply* reply = m_call->reply())
         reply->setReadBufferSize(kReadBufferBytes);
-    if (m_cancel) {
-        PeerCall* target = m_call.get();
-        m_cancelConnection = QObject::connect(
-            m_cancel.get(), &CancelToken::canceled, target, [target] { target->cancel(); });
-        if (m_cancel->isCanceled())
-            target->cancel();
-    }
 }
 
-ReplyByteStream::~ReplyByteStream()
-{
-    QObject::disconnect(m_cancelConnection);
-}
+ReplyByteStream::~ReplyByteStream() = default;
 
 QCoro::Task<std::optional<QByteArray>> ReplyByteStream::next()
 {

@@ -2,10 +2,10 @@
 
 #include "core/files/cancel_token.h"
 #include "core/files/pull_stream.h"
+#include "transfers/api/cancel_link.h"
 #include "transfers/clients/peer_call.h"
 
 #include <memory>
-#include <QMetaObject>
 
 namespace wendaro {
 
@@ -34,9 +34,8 @@ public:
 
 private:
     std::unique_ptr<PeerCall> m_call;
-    CancelTokenPtr m_cancel;
     qint64 m_gatherBytes;
-    QMetaObject::Connection m_cancelConnection;
+    CancelLink<PeerCall> m_cancelLink;
     bool m_closed = false;
 };
 
