@@ -1,6 +1,7 @@
 #include "screens/common/app_navigator.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/confirm_sheet.h"
+#include "screens/common/motion.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "support/test_env.h"
@@ -209,6 +210,58 @@ TEST(OverwriteConflictDialog, OneNameAsksForOneFileSeveralForFiles)
 {
     EXPECT_FALSE(OverwriteConflictDialogState(QStringLiteral("a.txt")).plural());
     EXPECT_TRUE(OverwriteConflictDialogState(QStringLiteral("a.txt\nb.txt")).plural());
+}
+
+TEST(AppNavigator, EachPageComesInAsItsKindOrItsOpenerSays)
+{
+    using Style = AppRoute::TransitionStyle;
+    struct Case {
+        AppRoute::Kind kind;
+        const char* view;
+        std::optional<RouteTransition> asked;
+        Style style;
+        int durationMs;
+        QVariantList curve;
+    };
+    const QVariantList linear { 0.0, 0.0, 1.0, 1.0, 1.0, 1.0 };
+    const QVariantList fastOutSlowIn { 0.4, 0.0, 0.2, 1.0, 1.0, 1.0 };
+    const std::vector<Case> cases {
+        // The browser and the first shared folder rise from the bottom, as the tabs open them.
+        { AppRoute::Kind::page, "FileBrowserPage", std::nullopt, Style::SlideUp, 300, linear },
+        { AppRoute::Kind::page, "SharedFoldersPage", std::nullopt, Style::SlideUp, 300, linear },
+        // The welcome's own step asks for its slide.
+        { AppRoute::Kind::page, "SharedFoldersPage", kWelcomeSharedFoldersTransition, Style::SlideFromEnd,
+            350, fastOutSlowIn },
+        { AppRoute::Kind::page, "WelcomePage", std::nullopt, Style::SlideFromEnd, 300, fastOutSlowIn },
+        // Pages of the frame appear at once on a desktop.
+        { AppRoute::Kind::page, "HomeTabPage", std::nullopt, Style::Immediate, 0, linear },
+        { AppRoute::Kind::page, "NetworkLogPage", std::nullopt, Style::Immediate, 0, linear },
+        { AppRoute::Kind::page, "LicensesPage", std::nullopt, Style::Immediate, 0, linear },
+        // Dialogs and sheets bring their own, whatever they are asked.
+        { AppRoute::Kind::dialog, "PairedDeviceDialog", kRisingPageTransition, Style::Immediate, 0, linear },
+        { AppRoute::Kind::sheet, "QuickOptionsSheet", std::nullopt, Style::Immediate, 0, linear },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        AppNavigator navigator;
+        AppRoute* pushed = navigator.push(c.kind, QString::fromLatin1(c.view), new QObject, true, c.asked);
+        EXPECT_EQ(pushed->transitionStyle(), c.style);
+        EXPECT_EQ(pushed->transitionDuration(), c.durationMs);
+        EXPECT_EQ(pushed->transitionCurve(), c.curve);
+
+        // The same through an opener that waits for the page.
+        bool closed = false;
+        [](AppNavigator& shown, Case asked, bool* done) -> QCoro::Task<void> {
+            auto opening
+                = shown.open(asked.kind, QString::fromLatin1(asked.view), new QObject, true, asked.asked);
+            co_await opening;
+            *done = true;
+        }(navigator, c, &closed);
+        ASSERT_EQ(navigator.routes().size(), 2);
+        EXPECT_EQ(navigator.top()->transition(), pushed->transition());
+        navigator.dismissAll();
+        EXPECT_TRUE(spinUntil([&] { return closed; }));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/persistence/preference_keys.h"
 #include "hosting/roots/shared_roots_fixture.h"
 #include "screens/app/app_root_model.h"
+#include "screens/common/motion.h"
 #include "screens/folders/folder_picker.h"
 #include "screens/folders/shared_folders_page_opener.h"
 #include "screens/folders/shared_folders_page_state.h"
@@ -90,6 +91,8 @@ TEST_F(WelcomeFlowTest, GetStartedAsksForAFirstSharedFolderThenFinishes)
     state().pressButton();
     ASSERT_TRUE(sharedFoldersPage);
     EXPECT_TRUE(state().busy());
+    // It slides in as a step of the welcome, not rising as it does from the Browse tab.
+    EXPECT_EQ(navigator.top()->transition(), kWelcomeSharedFoldersTransition);
     // While the page is open neither button finishes a second time.
     state().pressButton();
     state().close();
@@ -260,6 +263,7 @@ TEST_F(WelcomeFlowTest, ShownAgainFromTheSettingsItClosesWithTrueAndStoresNothin
     });
     QCoro::Task<bool> showing = openWelcomePage(container(), navigator, snackBar);
     ASSERT_TRUE(shown);
+    EXPECT_EQ(navigator.top()->transition(), kWelcomeAgainTransition);
     shown->setPageIndex(2);
     shown->pressButton();
     EXPECT_TRUE(runTask(std::move(showing)));

@@ -16,13 +16,16 @@ AppNavigator::~AppNavigator()
     dismissAll();
 }
 
-AppRoute* AppNavigator::push(AppRoute::Kind kind, const QString& view, QObject* state, bool dismissible)
+AppRoute* AppNavigator::push(AppRoute::Kind kind, const QString& view, QObject* state, bool dismissible,
+    std::optional<RouteTransition> transition)
 {
-    return insert(new AppRoute(kind, view, state, dismissible, this));
+    return insert(new AppRoute(kind, view, state, dismissible, this), transition);
 }
 
-AppRoute* AppNavigator::insert(AppRoute* route)
+AppRoute* AppNavigator::insert(AppRoute* route, std::optional<RouteTransition> transition)
 {
+    if (route->kind() == AppRoute::Kind::page)
+        route->setTransition(transition.value_or(pageTransitionFor(route->view())));
     m_routes.append(route);
     connect(route, &AppRoute::closed, this, [this, route] { remove(route); });
     Q_EMIT routesChanged();
@@ -30,8 +33,8 @@ AppRoute* AppNavigator::insert(AppRoute* route)
     return route;
 }
 
-QCoro::Task<std::optional<QVariant>> AppNavigator::open(
-    AppRoute::Kind kind, QString view, QObject* state, bool dismissible)
+QCoro::Task<std::optional<QVariant>> AppNavigator::open(AppRoute::Kind kind, QString view, QObject* state,
+    bool dismissible, std::optional<RouteTransition> transition)
 {
     auto* route = new AppRoute(kind, view, state, dismissible, this);
     // The route is deleted soon after it closes (with the navigator at the latest), and may
@@ -43,7 +46,7 @@ QCoro::Task<std::optional<QVariant>> AppNavigator::open(
         *outcome = route->result();
         closed.complete();
     });
-    insert(route);
+    insert(route, transition);
     co_await closed;
     co_return *outcome;
 }

@@ -26,12 +26,14 @@ public:
     ~AppNavigator() override;
 
     // Opens a route over the others; `state` becomes the route's. The route leaves the
-    // stack when it is closed.
-    AppRoute* push(AppRoute::Kind kind, const QString& view, QObject* state, bool dismissible = true);
+    // stack when it is closed. A page comes in with `transition`, or else with the one its
+    // view has (pageTransitionFor); dialogs and sheets bring their own.
+    AppRoute* push(AppRoute::Kind kind, const QString& view, QObject* state, bool dismissible = true,
+        std::optional<RouteTransition> transition = std::nullopt);
     // Opens a route and completes with its result once it is closed; no result when it
     // was dismissed, or when the navigator went away first.
-    QCoro::Task<std::optional<QVariant>> open(
-        AppRoute::Kind kind, QString view, QObject* state, bool dismissible = true);
+    QCoro::Task<std::optional<QVariant>> open(AppRoute::Kind kind, QString view, QObject* state,
+        bool dismissible = true, std::optional<RouteTransition> transition = std::nullopt);
 
     const QList<AppRoute*>& routes() const { return m_routes; }
     QList<QObject*> routeObjects() const;
@@ -53,7 +55,7 @@ Q_SIGNALS:
     void routeOpened(wendaro::AppRoute* route);
 
 private:
-    AppRoute* insert(AppRoute* route);
+    AppRoute* insert(AppRoute* route, std::optional<RouteTransition> transition);
     void remove(AppRoute* route);
 
     QList<AppRoute*> m_routes;

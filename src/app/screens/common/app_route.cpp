@@ -1,5 +1,7 @@
 #include "screens/common/app_route.h"
 
+#include "screens/common/motion_values.h"
+
 namespace wendaro {
 
 AppRoute::AppRoute(Kind kind, QString view, QObject* state, bool dismissible, QObject* parent)
@@ -11,6 +13,11 @@ AppRoute::AppRoute(Kind kind, QString view, QObject* state, bool dismissible, QO
 {
     if (state)
         state->setParent(this);
+}
+
+QVariantList AppRoute::transitionCurve() const
+{
+    return bezierCurveOf(m_transition.motion.curve);
 }
 
 void AppRoute::closeWith(const QVariant& result)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "screens/common/motion.h"
+
 #include <optional>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <QVariant>
+#include <QVariantList>
 
 namespace wendaro {
 
@@ -21,9 +24,16 @@ class AppRoute : public QObject {
     Q_PROPERTY(QObject* state READ state CONSTANT)
     Q_PROPERTY(bool dismissible READ dismissible CONSTANT)
     Q_PROPERTY(bool shown READ shown NOTIFY closed)
+    // How the view comes in: the style, its length and its curve (a bezierCurve list).
+    Q_PROPERTY(TransitionStyle transitionStyle READ transitionStyle CONSTANT)
+    Q_PROPERTY(int transitionDuration READ transitionDuration CONSTANT)
+    Q_PROPERTY(QVariantList transitionCurve READ transitionCurve CONSTANT)
 public:
     enum class Kind { page, dialog, sheet };
     Q_ENUM(Kind)
+    // RouteTransition::Style, in its order, as the views read it (capitalised for them).
+    enum class TransitionStyle { Immediate, SlideUp, SlideFromEnd };
+    Q_ENUM(TransitionStyle)
 
     // `state` becomes the route's child.
     AppRoute(Kind kind, QString view, QObject* state, bool dismissible, QObject* parent = nullptr);
@@ -34,6 +44,12 @@ public:
     bool dismissible() const { return m_dismissible; }
     bool shown() const { return m_shown; }
     const std::optional<QVariant>& result() const { return m_result; }
+    const RouteTransition& transition() const { return m_transition; }
+    TransitionStyle transitionStyle() const { return TransitionStyle(m_transition.style); }
+    int transitionDuration() const { return m_transition.motion.durationMs; }
+    QVariantList transitionCurve() const;
+    // Set by the navigator before the route is shown.
+    void setTransition(RouteTransition transition) { m_transition = transition; }
 
     // Closes the route with its result; a route already closed keeps its first result.
     Q_INVOKABLE void closeWith(const QVariant& result);
@@ -53,6 +69,7 @@ private:
     bool m_dismissible;
     std::optional<QVariant> m_result;
     bool m_shown = true;
+    RouteTransition m_transition;
 };
 
 } // namespace wendaro

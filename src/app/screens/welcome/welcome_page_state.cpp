@@ -4,6 +4,7 @@
 #include "core/persistence/persistence_service.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "screens/common/close_route.h"
+#include "screens/common/motion.h"
 #include "screens/folders/shared_folders_page_opener.h"
 #include "translations/language_names.h"
 #include "translations/locale_choice.h"
@@ -207,8 +208,8 @@ QCoro::Task<void> WelcomePageState::finishWelcome(bool openSharedFoldersFirst)
             auto sharing = m_services.openSharedFolders();
             co_await sharing;
         } else if (m_services.navigator && m_services.snackBar) {
-            auto sharing
-                = openSharedFoldersPage(*m_services.container, *m_services.navigator, *m_services.snackBar);
+            auto sharing = openSharedFoldersPage(*m_services.container, *m_services.navigator,
+                *m_services.snackBar, std::nullopt, nullptr, false, kWelcomeSharedFoldersTransition);
             co_await sharing;
         }
         if (!self) {

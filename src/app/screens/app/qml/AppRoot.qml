@@ -34,7 +34,13 @@ Item {
         anchors.fill: parent
         active: opacity > 0
         opacity: App.root.showWelcome ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 500 } }
+        Behavior on opacity {
+            NumberAnimation {
+                duration: Motion.welcomeFadeOut.duration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Motion.welcomeFadeOut.curve
+            }
+        }
         sourceComponent: WelcomePage {
             welcomeState: App.root.welcome
         }

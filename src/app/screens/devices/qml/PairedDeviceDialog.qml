@@ -8,6 +8,18 @@ AppDialog {
     objectName: "pairedDeviceDialog"
     readonly property var dialogState: route.state
 
+    // The name editor and the name differ in height: the dialog grows and shrinks to fit
+    // rather than jumping.
+    Behavior on height {
+        enabled: dialog.opened
+        NumberAnimation {
+            objectName: "pairedDeviceDialogResize"
+            duration: Motion.dialogResize.duration
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Motion.dialogResize.curve
+        }
+    }
+
     header: RowLayout {
         spacing: 4
         Label {
