@@ -12,7 +12,9 @@
 #include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QSignalSpy>
+#include <QUuid>
 
 namespace wendaro {
 namespace {
@@ -152,6 +154,9 @@ TEST_F(WelcomeFlowTest, AFailingFinishLeavesThePageShownAndUsable)
     state().close();
     ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));
     EXPECT_EQ(finished, 1);
+    // The page says why it is still there.
+    EXPECT_TRUE(snackBar.visible());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("the store is gone"));
     finishFails = false;
     state().close();
     EXPECT_EQ(finished, 2);
@@ -251,6 +256,35 @@ TEST_F(WelcomeFlowTest, TheRootStoresWelcomeCompletedBeforeUncoveringTheHome)
     ASSERT_TRUE(spinUntil([&] { return !root.showWelcome(); }));
     EXPECT_TRUE(storedWhenUncovered);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(WelcomeFlowTest, WhenWelcomeCompletedCannotBeStoredTheWelcomeStaysAndSaysWhy)
+{
+    // The preferences file would go inside a plain file: every write fails.
+    const QString blocker
+        = testRoot() + QStringLiteral("/welcome-blocker-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto unwritable = std::make_shared<PersistenceService>(
+        PreferencesStore::open(blocker + QStringLiteral("/Wendaro/preferences.json")));
+    AppRootModel root(unwritable);
+    ASSERT_TRUE(root.showWelcome());
+    auto* flow = new WelcomePageState({ &container(), &navigator, &snackBar, {}, {}, {}, {} });
+    root.setWelcome(flow);
+
+    flow->close();
+    ASSERT_TRUE(spinUntil([&] { return !flow->busy(); }));
+    EXPECT_TRUE(root.showWelcome());
+    EXPECT_TRUE(snackBar.visible());
+    EXPECT_TRUE(snackBar.message().startsWith(QStringLiteral("Could not create the folder")))
+        << snackBar.message().toStdString();
+    EXPECT_FALSE(unwritable->readWelcomeCompleted());
+    // It is not stuck: a second try stores again, and stays for the same reason.
+    flow->close();
+    ASSERT_TRUE(spinUntil([&] { return !flow->busy(); }));
+    EXPECT_TRUE(root.showWelcome());
 }
 
 TEST_F(WelcomeFlowTest, ShownAgainFromTheSettingsItClosesWithTrueAndStoresNothing)

@@ -1,12 +1,15 @@
 #include "hosting/roots/shared_roots_fixture.h"
 #include "screens/folders/shared_folders_page_opener.h"
+#include "screens/support/readable_text.h"
 #include "screens/support/view_harness.h"
 #include "screens/welcome/welcome_page_state.h"
 #include "support/test_env.h"
 #include "translations/locale_settings.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -146,9 +149,9 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
     };
     for (const bool dark : { false, true }) {
         for (const char* tag : { "en", "ar" }) {
-            for (int shot = 0; shot < 5; ++shot) {
-                static const char* const names[]
-                    = { "welcome_1", "welcome_2", "welcome_3", "shared_folders_empty", "shared_folders" };
+            for (int shot = 0; shot < 6; ++shot) {
+                static const char* const names[] = { "welcome_1", "welcome_2", "welcome_3",
+                    "shared_folders_empty", "shared_folders", "welcome_not_stored" };
                 const QString name = QStringLiteral("%1_%2_%3.png")
                                          .arg(QLatin1String(names[shot]),
                                              QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
@@ -165,7 +168,26 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
                 std::optional<QCoro::Task<bool>> welcome;
                 std::optional<QCoro::Task<void>> folders;
                 const char* ready = "welcomePager";
-                if (shot < 3) {
+                QStringList readable { QStringLiteral("welcomeHeadline"), QStringLiteral("welcomeIntro") };
+                if (shot == 5) {
+                    // The first start's welcome whose "welcome_completed" could not be stored.
+                    WelcomePageState::Services services { &roots.container(), &harness->navigator(),
+                        &harness->snackBar(), {}, {}, {}, {} };
+                    services.finish = []() -> QCoro::Task<void> {
+                        throw std::runtime_error(
+                            "Could not write /home/user/.config/Wendaro/preferences.json: "
+                            "No space left on device");
+                        co_return;
+                    };
+                    auto* failing = new WelcomePageState(std::move(services));
+                    harness->navigator().push(AppRoute::Kind::page, QStringLiteral("WelcomePage"), failing,
+                        true, RouteTransition {});
+                    failing->setPageIndex(2);
+                    ASSERT_TRUE(harness->waitFor(QStringLiteral("welcomePager")));
+                    failing->close();
+                    ready = "snackBarMessage";
+                    readable.append(QStringLiteral("snackBarMessage"));
+                } else if (shot < 3) {
                     welcome = openWelcomePage(roots.container(), harness->navigator(), harness->snackBar());
                     ASSERT_TRUE(flow);
                     flow->setPageIndex(shot);
@@ -179,12 +201,17 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
                     }
                     folders = openSharedFoldersPage(
                         roots.container(), harness->navigator(), harness->snackBar(), std::nullopt);
+                    readable = { QStringLiteral("sharedFoldersTitle"), QStringLiteral("sharedFoldersIntro"),
+                        QStringLiteral("sharedFoldersHint") };
+                    readable.append(
+                        shot == 4 ? QStringLiteral("sharedFolderName") : QStringLiteral("noSharedFolders"));
                 }
                 ASSERT_TRUE(harness->waitFor(QString::fromLatin1(ready)));
                 QTest::qWait(900);
                 const QImage image = harness->window().grabWindow();
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
+                expectReadable(*harness, image, readable);
                 EXPECT_TRUE(image.save(out + QLatin1Char('/') + name));
                 harness.reset();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -30,7 +30,14 @@ void AppRootModel::setWelcome(WelcomePageState* welcome)
 
 void AppRootModel::finishWelcome()
 {
-    storeWelcomeCompleted();
+    [](QPointer<AppRootModel> self) -> QCoro::Task<void> {
+        try {
+            auto storing = self->storeWelcomeCompleted();
+            co_await storing;
+        } catch (const std::exception&) {
+            // Logged where it failed; the welcome pages stay.
+        }
+    }(this);
 }
 
 QCoro::Task<void> AppRootModel::storeWelcomeCompleted()
@@ -40,6 +47,9 @@ QCoro::Task<void> AppRootModel::storeWelcomeCompleted()
         co_await m_persistence->setWelcomeCompleted();
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Failed to store welcome_completed"), QString::fromUtf8(error.what()));
+        // Uncovering the home shell now would bring the welcome back at the next start
+        // without a word: the welcome page stays and says why.
+        throw;
     }
     if (self && m_showWelcome) {
         m_showWelcome = false;

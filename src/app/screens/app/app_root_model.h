@@ -34,7 +34,8 @@ public:
     WelcomePageState* welcome() const { return m_welcome; }
     void setWelcome(WelcomePageState* welcome);
 
-    // Stores "welcome_completed", then uncovers the home shell.
+    // Stores "welcome_completed", then uncovers the home shell; when it cannot be stored the
+    // welcome pages stay.
     Q_INVOKABLE void finishWelcome();
     // The home shell has drawn its first frame.
     Q_INVOKABLE void homeFirstFrame();

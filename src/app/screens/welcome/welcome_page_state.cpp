@@ -225,6 +225,10 @@ QCoro::Task<void> WelcomePageState::finishWelcome(bool openSharedFoldersFirst)
         co_await finishing;
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Finishing the welcome failed"), QString::fromUtf8(error.what()));
+        // The page stays shown: it says why, and "Get started" can be pressed again.
+        if (self && m_services.snackBar) {
+            m_services.snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
+        }
     }
 }
 
