@@ -68,6 +68,12 @@ TEST_F(WelcomeViews, TheSharedFoldersPageFollowsItsListAndEnablesDoneOnceOneIsSh
     EXPECT_EQ(textOf(harness->find(QStringLiteral("sharedFoldersTitle"))), QStringLiteral("Wendaro"));
     EXPECT_EQ(textOf(harness->find(QStringLiteral("noSharedFolders"))), QStringLiteral("No shared folders"));
     EXPECT_FALSE(harness->find(QStringLiteral("bottomActionButton"))->isEnabled());
+    // The button fits one line of its 22 px label with 32 to spare: taller than the least 48.
+    QFont label = QGuiApplication::font();
+    label.setPixelSize(22);
+    const double expected = std::max(48.0, std::ceil(QFontMetricsF(label).height() + 32));
+    EXPECT_GT(expected, 48);
+    EXPECT_NEAR(harness->find(QStringLiteral("bottomActionButton"))->height(), expected, 2);
 
     picker->answer = folder(QStringLiteral("Photos"));
     harness->click(QStringLiteral("addSharedFolderButton"));

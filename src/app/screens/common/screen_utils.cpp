@@ -53,6 +53,15 @@ QVariantMap ScreenUtils::contentLayout(double width, double leftInset, double ri
         { QStringLiteral("rightPadding"), layout.rightPadding } };
 }
 
+QVariantMap ScreenUtils::bottomBarMetrics(
+    double labelLineHeight, double keyboardInset, double bottomViewPadding) const
+{
+    const BottomBarMetrics metrics
+        = BottomBarMetrics::from(labelLineHeight, keyboardInset, bottomViewPadding);
+    return { { QStringLiteral("barHeight"), metrics.barHeight },
+        { QStringLiteral("bottomGap"), metrics.bottomGap } };
+}
+
 QString ScreenUtils::glyph(int codePoint) const
 {
     const char32_t point = char32_t(codePoint);

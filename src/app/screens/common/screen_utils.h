@@ -30,6 +30,9 @@ public:
     Q_INVOKABLE bool isCompact(double width) const;
     // {contentWidth, leftPadding, rightPadding} of a column in this width.
     Q_INVOKABLE QVariantMap contentLayout(double width, double leftInset = 0, double rightInset = 0) const;
+    // {barHeight, bottomGap} of a bottom action bar whose label line is that tall.
+    Q_INVOKABLE QVariantMap bottomBarMetrics(
+        double labelLineHeight, double keyboardInset = 0, double bottomViewPadding = 0) const;
     // The code point as the text an icon label shows.
     Q_INVOKABLE QString glyph(int codePoint) const;
 
