@@ -2,6 +2,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
 #include "screens/browse/browse_tab_state.h"
+#include "screens/support/readable_text.h"
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +63,48 @@ TEST(BrowseScreenshots, TheBrowseTabDrawsInBothThemesDirectionsAndWidths)
                     fixture.container(), harness.snackBar(),
                     [](BrowseSession) -> QCoro::Task<void> { co_return; },
                     []() -> QCoro::Task<void> { co_return; });
+                tab->setHelpLink(QStringLiteral("https://guide.test/"), [](const QString&) {});
                 tab->toggleShowMore();
                 harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
                 ASSERT_TRUE(harness.waitFor(QStringLiteral("card_aa")));
+                // The hidden section has faded in.
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("hiddenSection")));
                 const QImage image = harness.window().grabWindow();
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
+                if (size.height() >= 700 && size.width() >= 700)
+                    expectReadable(harness, image, { QStringLiteral("browseListHelp") });
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }
         }
+    }
+}
+
+TEST(BrowseViews, NeedHelpShowsInTheHiddenSectionOnlyWithAGuideAndOpensIt)
+{
+    PairingClientFixture fixture;
+    for (const bool withGuide : { false, true }) {
+        SCOPED_TRACE(withGuide ? "with a guide" : "without");
+        ViewHarness harness({});
+        QStringList opened;
+        auto* tab = new BrowseTabState(
+            fixture.container(), harness.snackBar(), [](BrowseSession) -> QCoro::Task<void> { co_return; },
+            []() -> QCoro::Task<void> { co_return; });
+        tab->setHelpLink(withGuide ? QStringLiteral("https://guide.test/") : QString(),
+            [&opened](const QString& address) { opened.append(address); });
+        harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("showMoreToggle")));
+        EXPECT_FALSE(harness.find(QStringLiteral("hiddenSection")));
+        harness.click(QStringLiteral("showMoreToggle"));
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("hiddenSection")));
+        if (!withGuide) {
+            EXPECT_FALSE(harness.find(QStringLiteral("needHelpButton")));
+            continue;
+        }
+        harness.click(QStringLiteral("needHelpButton"));
+        EXPECT_EQ(opened, QStringList { "https://guide.test/" });
     }
 }
 

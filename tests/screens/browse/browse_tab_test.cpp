@@ -3,6 +3,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/client_this_device.h"
 #include "hosting/roots/shared_roots_fixture.h"
+#include "screens/browse/browse_links.h"
 #include "screens/browse/browse_tab_state.h"
 #include "transfers/api/client_test_fixture.h"
 
@@ -190,6 +191,44 @@ TEST_F(BrowseTabTest, TheListFollowsDiscoveryAndTheFilterIsStored)
         [&] { return settings().state().hideDeviceTypes == deviceTypeMask({ DeviceType::thisDevice }); }));
     EXPECT_EQ(visibleTitles(), QStringList { "Studio-PC *" });
     EXPECT_EQ(tab().filterTypes().size(), 4);
+}
+
+TEST_F(BrowseTabTest, ThePlaceholderAnimatesOnlyWhileCardsWereAndStayListed)
+{
+    NearbyDevicesNotifier& nearby = container().read(nearbyDevicesProvider);
+    // Nothing listed yet: it comes at once.
+    tab().toggleHiddenType(int(DeviceType::thisDevice));
+    EXPECT_TRUE(tab().showPlaceholder());
+    EXPECT_FALSE(tab().placeholderAnimates());
+    // The first card takes its place at once, too.
+    nearby.recordDevice(computer("Studio-PC", "w1", DeviceType::windows));
+    EXPECT_FALSE(tab().showPlaceholder());
+    EXPECT_FALSE(tab().placeholderAnimates());
+    // A scan over listed cards brings it in, and takes it away, with the animation.
+    nearby.setScanning(true);
+    EXPECT_TRUE(tab().showPlaceholder());
+    EXPECT_TRUE(tab().placeholderAnimates());
+    nearby.setScanning(false);
+    EXPECT_FALSE(tab().showPlaceholder());
+    EXPECT_TRUE(tab().placeholderAnimates());
+    // The last card going: at once again.
+    tab().toggleHiddenType(int(DeviceType::windows));
+    EXPECT_TRUE(tab().showPlaceholder());
+    EXPECT_FALSE(tab().placeholderAnimates());
+}
+
+TEST_F(BrowseTabTest, NeedHelpOpensTheGuideTheBuildNames)
+{
+    // This build names none: the button is not offered and opens nothing.
+    EXPECT_EQ(tab().helpUrl(), builtGuideUrl());
+    QStringList opened;
+    tab().setHelpLink(QString(), [&](const QString& address) { opened.append(address); });
+    tab().openHelp();
+    EXPECT_TRUE(opened.isEmpty());
+    tab().setHelpLink(
+        QStringLiteral("https://guide.test/browse"), [&](const QString& address) { opened.append(address); });
+    tab().openHelp();
+    EXPECT_EQ(opened, QStringList { "https://guide.test/browse" });
 }
 
 TEST_F(BrowseTabTest, ThisComputerWithoutSharedFoldersOpensTheSharedFoldersPageFirst)

@@ -1,12 +1,14 @@
 #include "screens/browse/browse_tab_state.h"
 
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/platform/open_url.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/client_this_device.h"
 #include "discovery/scans/discovery_controller.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/local/local_browse_session.h"
+#include "screens/browse/browse_links.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -36,6 +38,8 @@ BrowseTabState::BrowseTabState(ProviderContainer& container, SnackBarService& sn
     , m_hidden([this](const QString& key) { return isBusy(key); })
     , m_canHost(thisDeviceCanHost(container))
     , m_hiddenTypes(deviceTypesInMask(container.read(settingsProvider).state().hideDeviceTypes))
+    , m_helpUrl(builtGuideUrl())
+    , m_openUrl([](const QString& address) { wendaro::openUrl(address); })
 {
     const auto rebuildOnChange = [this](const auto&) { rebuild(); };
     container.read(favoriteDevicesProvider).watch(this, rebuildOnChange);
@@ -62,13 +66,16 @@ QVariantList BrowseTabState::filterTypes() const
     return types;
 }
 
-QString BrowseTabState::helpUrl() const
+void BrowseTabState::setHelpLink(QString url, std::function<void(const QString&)> openUrl)
 {
-#ifdef WENDARO_GUIDE_URL
-    return QStringLiteral(WENDARO_GUIDE_URL);
-#else
-    return {};
-#endif
+    m_helpUrl = std::move(url);
+    m_openUrl = std::move(openUrl);
+}
+
+void BrowseTabState::openHelp()
+{
+    if (!m_helpUrl.isEmpty() && m_openUrl)
+        m_openUrl(m_helpUrl);
 }
 
 bool BrowseTabState::isBusy(const QString& key) const
@@ -114,6 +121,7 @@ void BrowseTabState::rebuild()
         const BrowseEntry thisDevice = thisDeviceEntry(m_container.read(thisDeviceProvider).state());
         (entries.thisDeviceHidden ? hidden : visible).append(thisDevice);
     }
+    m_lastVisibleCount = m_visibleCount;
     m_visibleCount = entries.visibleCount();
     m_visible.reset(std::move(visible));
     m_hidden.reset(std::move(hidden));

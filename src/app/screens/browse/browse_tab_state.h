@@ -28,6 +28,9 @@ class BrowseTabState : public QObject {
     Q_PROPERTY(wendaro::BrowseCardsModel* hiddenCards READ hiddenCards CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
     Q_PROPERTY(bool showPlaceholder READ showPlaceholder NOTIFY changed)
+    // Whether the placeholder comes and goes with an animation: only while cards were listed
+    // before this change and still are; otherwise at once.
+    Q_PROPERTY(bool placeholderAnimates READ placeholderAnimates NOTIFY changed)
     Q_PROPERTY(bool showMore READ showMore NOTIFY changed)
     Q_PROPERTY(bool canHost READ canHost CONSTANT)
     Q_PROPERTY(QVariantList filterTypes READ filterTypes CONSTANT)
@@ -45,12 +48,15 @@ public:
     bool scanning() const;
     // While nothing is listed or a scan runs.
     bool showPlaceholder() const { return m_visibleCount == 0 || scanning(); }
+    bool placeholderAnimates() const { return m_visibleCount > 0 && m_lastVisibleCount > 0; }
     bool showMore() const { return m_showMore; }
     bool canHost() const { return m_canHost; }
     // The types the filter menu offers, as DeviceType indexes.
     QVariantList filterTypes() const;
     // The online guide; empty when this build names none.
-    QString helpUrl() const;
+    const QString& helpUrl() const { return m_helpUrl; }
+    // Another guide and way to open it than the build's and the system's link handler.
+    void setHelpLink(QString url, std::function<void(const QString&)> openUrl);
     bool isBusy(const QString& key) const;
 
     Q_INVOKABLE bool isTypeHidden(int type) const;
@@ -59,6 +65,8 @@ public:
     Q_INVOKABLE void toggleShowMore();
     Q_INVOKABLE void rescan();
     Q_INVOKABLE void open(const QString& key);
+    // "Need help?": the guide in the system's default handler.
+    Q_INVOKABLE void openHelp();
 
     QCoro::Task<void> openEntry(BrowseEntry entry);
     QCoro::Task<void> openThisDevice();
@@ -81,7 +89,10 @@ private:
     bool m_showMore = false;
     bool m_thisDeviceBusy = false;
     int m_visibleCount = 0;
+    int m_lastVisibleCount = 0;
     QList<DeviceType> m_hiddenTypes;
+    QString m_helpUrl;
+    std::function<void(const QString&)> m_openUrl;
 };
 
 } // namespace wendaro

@@ -187,40 +187,72 @@ Item {
                 }
             }
 
-            // The placeholder while nothing is listed or a scan runs.
-            DeviceCardFrame {
-                id: placeholder
-                objectName: "devicePlaceholder"
+            // The placeholder while nothing is listed or a scan runs. While cards are listed
+            // before and after the change it grows from the top as it fades in (and the
+            // reverse); otherwise it comes and goes at once.
+            Item {
+                id: placeholderSlot
+                objectName: "placeholderSlot"
+                readonly property bool wanted: tab.tabState !== null && tab.tabState.showPlaceholder
+                property real reveal: 0
                 Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 10
-                visible: tab.tabState !== null && tab.tabState.showPlaceholder
-                backgroundColor: Qt.alpha(App.theme.surfaceContainerHighest, 0.3)
-                title: Rectangle {
-                    width: Math.min(parent.width, 230)
-                    height: 34
-                    radius: 5
-                    color: Qt.alpha(App.theme.onSurface, 0.07)
+                implicitHeight: (placeholder.implicitHeight + 10) * reveal
+                visible: reveal > 0
+                clip: true
+                onWantedChanged: {
+                    const target = wanted ? 1 : 0
+                    revealAnimation.stop()
+                    if (tab.tabState && tab.tabState.placeholderAnimates) {
+                        revealAnimation.to = target
+                        revealAnimation.start()
+                    } else {
+                        reveal = target
+                    }
                 }
-                body: Row {
-                    y: 18
-                    spacing: 10
-                    Rectangle { width: 70; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
-                    Rectangle { width: 100; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
+                // Set before the binding above is replaced, so that it starts right.
+                Component.onCompleted: reveal = wanted ? 1 : 0
+                NumberAnimation {
+                    id: revealAnimation
+                    objectName: "placeholderAnimation"
+                    target: placeholderSlot
+                    property: "reveal"
+                    duration: Motion.placeholderSwitch.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Motion.placeholderSwitch.curve
                 }
-                Rectangle {
+
+                DeviceCardFrame {
+                    id: placeholder
+                    objectName: "devicePlaceholder"
                     x: 16
-                    y: 20
-                    width: 40
-                    height: 40
-                    radius: 20
-                    color: Qt.alpha(App.theme.onSurface, 0.07)
-                }
-                LoadingHighlight {
-                    anchors.fill: parent
-                    enabled: tab.tabState !== null && tab.tabState.scanning
-                }
+                    width: parent.width - 32
+                    opacity: placeholderSlot.reveal
+                    backgroundColor: Qt.alpha(App.theme.surfaceContainerHighest, 0.3)
+                    title: Rectangle {
+                        width: Math.min(parent.width, 230)
+                        height: 34
+                        radius: 5
+                        color: Qt.alpha(App.theme.onSurface, 0.07)
+                    }
+                    body: Row {
+                        y: 18
+                        spacing: 10
+                        Rectangle { width: 70; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
+                        Rectangle { width: 100; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
+                    }
+                    Rectangle {
+                        x: 16
+                        y: 20
+                        width: 40
+                        height: 40
+                        radius: 20
+                        color: Qt.alpha(App.theme.onSurface, 0.07)
+                    }
+                    LoadingHighlight {
+                        anchors.fill: parent
+                        enabled: tab.tabState !== null && tab.tabState.scanning
+                    }
+            }
             }
 
             // Positioned rather than laid out: a Repeater's items are replaced whenever the list
@@ -252,7 +284,16 @@ Item {
             ColumnLayout {
                 objectName: "hiddenSection"
                 Layout.fillWidth: true
-                visible: tab.tabState !== null && tab.tabState.showMore
+                // Fades in and out; it keeps its room while it fades out.
+                opacity: tab.tabState !== null && tab.tabState.showMore ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: Motion.hiddenSectionFade.duration
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Motion.hiddenSectionFade.curve
+                    }
+                }
                 spacing: 0
                 Column {
                     Layout.fillWidth: true
@@ -263,6 +304,7 @@ Item {
                     }
                 }
                 Label {
+                    objectName: "browseListHelp"
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
@@ -283,20 +325,21 @@ Item {
                     flat: true
                     visible: tab.tabState !== null && tab.tabState.helpUrl.length > 0
                     text: App.translator.scope.text("devices.needHelp")
-                    onClicked: Qt.openUrlExternally(tab.tabState.helpUrl)
+                    onClicked: tab.tabState.openHelp()
                 }
             }
         }
 
         SequentialAnimation {
             id: scrollToEnd
-            PauseAnimation { duration: 200 }
+            PauseAnimation { duration: Motion.showMoreScrollDelay }
             NumberAnimation {
                 target: list
                 property: "contentY"
                 to: Math.max(0, list.contentHeight - list.height)
-                duration: 700
-                easing.type: Easing.OutCubic
+                duration: Motion.showMoreScroll.duration
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Motion.showMoreScroll.curve
             }
         }
     }
