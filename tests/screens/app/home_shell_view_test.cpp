@@ -1,4 +1,5 @@
 #include "screens/app/home_shell_fixture.h"
+#include "screens/app/home_tab_page_state.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,40 @@ TEST(HomeShellView, TheRightToLeftSideBarStandsAtTheRightEdge)
     ASSERT_TRUE(sideBar);
     EXPECT_EQ(sideBar->width(), 220);
     EXPECT_EQ(sideBar->mapToScene(QPointF(0, 0)).x(), 1000 - 220);
+    // Its backdrop is the window's pattern seen through the bar: shifted by where it stands.
+    QQuickItem* pattern = harness.find(QStringLiteral("backgroundPatternFill"));
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->mapToScene(QPointF(0, 0)).x(), 0);
+    EXPECT_EQ(pattern->width(), 1000);
+}
+
+TEST(HomeShellView, TheSideBarAndThePushedSettingsTitleBarStandOnTheFaintPattern)
+{
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const double opacity = dark ? 0.93 : 0.95;
+        ViewHarness harness({ dark, QStringLiteral("en"), QSize(1000, 600) });
+        ShownHomeShell home(harness);
+        QQuickItem* sideBarPattern = harness.waitFor(QStringLiteral("sideBarPattern"));
+        ASSERT_TRUE(sideBarPattern);
+        EXPECT_DOUBLE_EQ(sideBarPattern->opacity(), opacity);
+        EXPECT_EQ(sideBarPattern->mapToScene(QPointF(0, 0)).x(), 0);
+        EXPECT_EQ(harness.find(QStringLiteral("backgroundPatternFill"))->mapToScene(QPointF(0, 0)).x(), 0);
+
+        // The compact frame pushes Settings as a page titled in its bar, with the shell's state.
+        harness.window().resize(500, 700);
+        ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("settingsAction")) != nullptr; }));
+        harness.click(QStringLiteral("settingsAction"));
+        QQuickItem* titlePattern = harness.waitFor(QStringLiteral("titleBarPattern"));
+        ASSERT_TRUE(titlePattern);
+        EXPECT_DOUBLE_EQ(titlePattern->opacity(), opacity);
+        EXPECT_EQ(harness.find(QStringLiteral("homeTabPageTitle"))->property("text").toString(),
+            QStringLiteral("Settings"));
+        EXPECT_EQ(qobject_cast<HomeTabPageState*>(harness.navigator().top()->state())->tabState(),
+            home.shell->tabState(int(HomeTab::settings)));
+        EXPECT_TRUE(harness.waitFor(QStringLiteral("saveHistoryRow")));
+        EXPECT_TRUE(harness.navigator().back());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "transfers/history/recent_files_notifier.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QTcpSocket>
 
 namespace wendaro {
@@ -340,12 +341,30 @@ TEST_F(SettingsPageTest, RowsThatOpenOtherPagesGoThroughTheApplicationsHooks)
     QStringList opened;
     SettingsPageHooks& hooks = container.read(settingsPageHooksProvider);
     hooks.openWelcomeAgain = [&] { opened.append(QStringLiteral("welcome")); };
-    page.openSharedFolders();
     page.openNetworkLog();
     page.openWelcomeAgain();
-    page.openAbout();
     EXPECT_EQ(opened, (QStringList { "welcome" }));
-    EXPECT_EQ(routes.opened, (QStringList { "SharedFoldersPage", "NetworkLogPage", "HomeTabPage" }));
+    EXPECT_EQ(routes.opened, (QStringList { "NetworkLogPage" }));
+}
+
+TEST_F(SettingsPageTest, TheSharedFoldersSectionIsTheListItselfWithRowsThatOpenTheirFolder)
+{
+    SettingsPageState& page = make();
+    ASSERT_TRUE(page.sharedFolders());
+    EXPECT_TRUE(page.sharedFolders()->rowsOpenFolder());
+    EXPECT_TRUE(page.sharedFolders()->empty());
+    // A folder shared elsewhere shows here at once.
+    SharedRoot root;
+    root.id = QStringLiteral("r1");
+    root.displayName = QStringLiteral("Photos");
+    root.localPath = QDir::tempPath();
+    runVoidTask(settings().setSharedRoots({ root }));
+    EXPECT_FALSE(page.sharedFolders()->empty());
+    EXPECT_EQ(page.sharedFolders()->folders()->roots().size(), 1);
+
+    SettingsPageState::Services without = services();
+    without.hostingSupported = false;
+    EXPECT_FALSE(SettingsPageState(without).sharedFolders());
 }
 
 } // namespace

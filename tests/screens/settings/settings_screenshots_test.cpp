@@ -1,7 +1,9 @@
+#include "screens/app/home_tab_page_state.h"
 #include "screens/settings/accent_color_dialog.h"
 #include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
+#include "screens/support/readable_text.h"
 #include "screens/support/view_harness.h"
 #include "transfers/history/recent_files_notifier.h"
 #include "translations/locale_choice.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace wendaro {
 namespace {
@@ -40,6 +43,15 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
     entry.fileName = QStringLiteral("a.txt");
     entry.timestamp = QDateTime::currentDateTimeUtc();
     runVoidTask(fixture.container.read(recentFilesProvider).addRecentEntry(entry));
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const QString photos = shared.path() + QStringLiteral("/Photos from the summer holidays");
+    ASSERT_TRUE(QDir().mkpath(photos));
+    SharedRoot root;
+    root.id = QStringLiteral("photos");
+    root.displayName = QStringLiteral("Photos from the summer holidays");
+    root.localPath = photos;
+    runVoidTask(fixture.settings().setSharedRoots({ root }));
 
     const auto showPage = [](SettingsFixture& fixture, ViewHarness& harness) {
         SettingsPageState::Services services = fixture.services();
@@ -48,9 +60,20 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
         harness.navigator().push(
             AppRoute::Kind::page, QStringLiteral("SettingsPage"), new SettingsPageState(services));
     };
+    // Pushed from the compact frame: the title bar over its pattern, then the sections.
+    const auto showAsPage = [](SettingsFixture& fixture, ViewHarness& harness) {
+        SettingsPageState::Services services = fixture.services();
+        services.navigator = &harness.navigator();
+        services.snackBar = &harness.snackBar();
+        auto* settings = new SettingsPageState(services);
+        auto* page = new HomeTabPageState(HomeTab::settings, settings);
+        settings->setParent(page);
+        harness.navigator().push(AppRoute::Kind::page, QStringLiteral("HomeTabPage"), page);
+    };
     const std::vector<Shot> shots {
         { "settings_page_wide", QSize(1000, 900), showPage, "accentSwatch" },
         { "settings_page_compact", QSize(400, 900), showPage, "accentSwatch" },
+        { "settings_as_page_compact", QSize(400, 900), showAsPage, "sharedFolderName" },
         { "port_discovery_dialog", QSize(600, 800),
             [](SettingsFixture& fixture, ViewHarness& harness) {
                 auto showing
@@ -93,6 +116,14 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
                 const QImage image = harness.window().grabWindow();
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
+                if (QLatin1String(shot.name).startsWith(QLatin1String("settings_"))) {
+                    QStringList readable { QStringLiteral("sharedFoldersHint"),
+                        QStringLiteral("sharedFolderName"), QStringLiteral("sharedFolderPath"),
+                        QStringLiteral("historyDepthRowSubtitle") };
+                    if (QLatin1String(shot.name).startsWith(QLatin1String("settings_as_page")))
+                        readable.append(QStringLiteral("homeTabPageTitle"));
+                    expectReadable(harness, image, readable);
+                }
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
                 harness.navigator().dismissAll();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -6,11 +6,23 @@
 
 #include <gtest/gtest.h>
 #include <QQuickItem>
+#include <QTemporaryDir>
 
 namespace wendaro {
 namespace {
 
 using namespace wendaro::testing;
+
+// Answers the folder the test names.
+class NamedFolderPicker : public FolderPicker {
+public:
+    std::optional<QString> answer;
+    QCoro::Task<std::optional<QString>> chooseDirectory() override
+    {
+        const std::optional<QString> chosen = answer;
+        co_return chosen;
+    }
+};
 
 // The settings page shown as a page of its own in a view harness.
 struct SettingsViewsTest : ::testing::Test, SettingsFixture {
@@ -19,6 +31,7 @@ struct SettingsViewsTest : ::testing::Test, SettingsFixture {
         SettingsPageState::Services shown = services();
         shown.navigator = &harness.navigator();
         shown.snackBar = &harness.snackBar();
+        shown.folderPicker = picker;
         state = new SettingsPageState(shown);
         harness.navigator().push(AppRoute::Kind::page, QStringLiteral("SettingsPage"), state);
     }
@@ -36,6 +49,7 @@ struct SettingsViewsTest : ::testing::Test, SettingsFixture {
 
     BackToEnglish backToEnglish;
     ViewHarness harness { ViewHarness::Options { false, QStringLiteral("en"), QSize(800, 2000) } };
+    std::shared_ptr<NamedFolderPicker> picker = std::make_shared<NamedFolderPicker>();
     QPointer<SettingsPageState> state;
 };
 
@@ -43,7 +57,7 @@ TEST_F(SettingsViewsTest, RowsShowTheStoredSettingsAndASwitchTapStoresTheOpposit
 {
     ASSERT_TRUE(harness.waitFor(QStringLiteral("saveHistoryRow")));
     // This build hosts folders; no link address was given; there is no history to clear.
-    for (const char* shown : { "sharedFoldersRow", "defaultAllowWriteRow", "useTrashForDeletesRow",
+    for (const char* shown : { "sharedFolderList", "defaultAllowWriteRow", "useTrashForDeletesRow",
              "showHiddenFilesRow", "autostartRow", "closeToTrayRow", "networkLogRow", "accentSwatch" })
         EXPECT_TRUE(harness.find(QString::fromLatin1(shown))) << shown;
     EXPECT_FALSE(harness.find(QStringLiteral("feedbackRow")));
@@ -65,6 +79,29 @@ TEST_F(SettingsViewsTest, RowsShowTheStoredSettingsAndASwitchTapStoresTheOpposit
     ASSERT_TRUE(
         spinUntil([&] { return textOf(QStringLiteral("themeRowSubtitle")) == QStringLiteral("Dark"); }));
     EXPECT_EQ(settings().state().themeMode, ThemePreference::dark);
+}
+
+TEST_F(SettingsViewsTest, TheSharedFoldersAreListedAndAddedOnThePageItselfAndAboutIsNotARow)
+{
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("sharedFolderList")));
+    EXPECT_EQ(textOf(QStringLiteral("noSharedFolders")), QStringLiteral("No shared folders"));
+    // About is reached from the side bar and the drawer, not from here.
+    EXPECT_FALSE(harness.find(QStringLiteral("aboutRow")));
+
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    picker->answer = shared.path();
+    harness.click(QStringLiteral("addSharedFolderButton"));
+    ASSERT_TRUE(spinUntil([&] { return settings().state().sharedRoots.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("sharedFolderRow_0")) != nullptr; }));
+    EXPECT_EQ(textOf(QStringLiteral("sharedFolderPath")), settings().state().sharedRoots[0].localPath);
+    EXPECT_FALSE(harness.find(QStringLiteral("noSharedFolders")));
+    // Nothing opened a page of its own: the list is the section.
+    EXPECT_EQ(harness.navigator().routes().size(), 1);
+
+    harness.click(QStringLiteral("removeSharedFolderButton"));
+    ASSERT_TRUE(spinUntil([&] { return settings().state().sharedRoots.isEmpty(); }));
+    EXPECT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("noSharedFolders")) != nullptr; }));
 }
 
 TEST_F(SettingsViewsTest, ThePortDialogKeepsAnInvalidRangeOpenAndDisablesFieldsWithTheirSwitch)

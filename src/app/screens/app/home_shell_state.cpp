@@ -26,6 +26,7 @@
 #include "screens/uploads/browser_upload_page_opener.h"
 #include "translations/locale_settings.h"
 
+#include <algorithm>
 #include <QTimer>
 
 namespace wendaro {
@@ -169,10 +170,16 @@ void HomeShellState::chooseDestination(int index, bool drawerForm)
     pushTabAsPage(HomeTab(index));
 }
 
+double HomeShellState::sideBarPatternOffset(bool rightToLeft, double windowWidth) const
+{
+    return rightToLeft ? std::max(0.0, windowWidth - sideBarWidth()) : 0.0;
+}
+
 void HomeShellState::pushTabAsPage(HomeTab tab)
 {
     if (m_navigator) {
-        m_navigator->push(AppRoute::Kind::page, QStringLiteral("HomeTabPage"), new HomeTabPageState(tab));
+        m_navigator->push(AppRoute::Kind::page, QStringLiteral("HomeTabPage"),
+            new HomeTabPageState(tab, tabState(int(tab))));
     }
 }
 

@@ -71,6 +71,9 @@ public:
     QString fabTooltipKey() const;
     QVariantList tabs() const;
     double sideBarWidth() const { return kSideBarWidth; }
+    // Where the side bar's backdrop starts inside the window's pattern: at the window's
+    // start in a left-to-right layout, at its far end (the bar's place) in a right-to-left one.
+    Q_INVOKABLE double sideBarPatternOffset(bool rightToLeft, double windowWidth) const;
     bool sleepHandlerRegistered() const { return m_sleepHandlerRegistered; }
 
     // Selects tab number `index` (in tab order) and mirrors it into homeTabProvider.

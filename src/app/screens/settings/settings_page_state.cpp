@@ -9,11 +9,9 @@
 #include "discovery/scans/discovery_controller.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/server/server_notifier.h"
-#include "screens/app/home_tab_page_state.h"
 #include "screens/common/history_clear_prompts.h"
 #include "screens/common/platform_tests.h"
 #include "screens/common/text_prompt_dialog.h"
-#include "screens/folders/shared_folders_page_opener.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/settings/accent_color_dialog.h"
 #include "screens/settings/language_dialog.h"
@@ -146,6 +144,10 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
         m_services.desktopName = currentDesktopName();
     }
     ProviderContainer& container = *m_services.container;
+    if (m_services.hostingSupported) {
+        m_sharedFolders = new SharedFolderListState(
+            { &container, m_services.navigator, m_services.snackBar, m_services.folderPicker }, true, this);
+    }
     const auto rebuild = [this](const auto&) { Q_EMIT changed(); };
     container.read(settingsProvider).watch(this, rebuild);
     container.read(serverProvider).watch(this, rebuild);
@@ -484,15 +486,6 @@ QCoro::Task<void> SettingsPageState::openAccentColorDialog()
     }
 }
 
-void SettingsPageState::openSharedFolders()
-{
-    if (m_navigator && m_snackBar) {
-        auto opening = openSharedFoldersPage(*m_services.container, *m_navigator, *m_snackBar,
-            currentTranslations()->sharedFolders().title(), nullptr, true);
-        Q_UNUSED(opening);
-    }
-}
-
 void SettingsPageState::openNetworkLog()
 {
     if (m_navigator && m_snackBar) {
@@ -504,14 +497,6 @@ void SettingsPageState::openNetworkLog()
 void SettingsPageState::openWelcomeAgain()
 {
     m_services.container->read(settingsPageHooksProvider).openWelcomeAgain();
-}
-
-void SettingsPageState::openAbout()
-{
-    if (m_navigator) {
-        m_navigator->push(
-            AppRoute::Kind::page, QStringLiteral("HomeTabPage"), new HomeTabPageState(HomeTab::about));
-    }
 }
 
 void SettingsPageState::openFeedback()

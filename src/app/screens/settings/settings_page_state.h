@@ -4,11 +4,14 @@
 #include "core/settings/settings_state.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
+#include "screens/folders/folder_picker.h"
+#include "screens/folders/shared_folder_list_state.h"
 #include "screens/settings/settings_links.h"
 #include "translations/translation_export.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -35,6 +38,8 @@ class SettingsPageState : public QObject {
     QML_UNCREATABLE("Made by the home shell")
     Q_PROPERTY(bool hostingSupported READ hostingSupported CONSTANT)
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
+    // The shared folders, rows opening their folder; none where this computer cannot share.
+    Q_PROPERTY(wendaro::SharedFolderListState* sharedFolders READ sharedFolders CONSTANT)
     Q_PROPERTY(bool openFilesWithSingleClick READ openFilesWithSingleClick NOTIFY changed)
     Q_PROPERTY(bool confirmFileBrowserClose READ confirmFileBrowserClose NOTIFY changed)
     Q_PROPERTY(bool defaultAllowWrite READ defaultAllowWrite NOTIFY changed)
@@ -74,6 +79,8 @@ public:
         std::function<bool()> trayAvailable;
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
         SaveLocationChooser chooseSaveLocation;
+        // Asks for a folder to share; none: systemFolderPicker.
+        std::shared_ptr<FolderPicker> folderPicker;
         bool desktop = true;
         bool hostingSupported = true;
         // The desktop without a tray, as its note names it.
@@ -85,6 +92,7 @@ public:
 
     bool hostingSupported() const { return m_services.hostingSupported; }
     bool desktop() const { return m_services.desktop; }
+    SharedFolderListState* sharedFolders() const { return m_sharedFolders; }
     bool openFilesWithSingleClick() const { return settings().openFilesWithSingleClick; }
     bool confirmFileBrowserClose() const { return settings().confirmFileBrowserClose; }
     bool defaultAllowWrite() const { return settings().defaultAllowWrite; }
@@ -120,10 +128,8 @@ public:
     // A button of the theme toggle, by its index; -1: the next mode after the current one.
     Q_INVOKABLE void chooseThemeMode(int index);
     Q_INVOKABLE void requestAccentColor() { openAccentColorDialog(); }
-    Q_INVOKABLE void openSharedFolders();
     Q_INVOKABLE void openNetworkLog();
     Q_INVOKABLE void openWelcomeAgain();
-    Q_INVOKABLE void openAbout();
     Q_INVOKABLE void openFeedback();
     Q_INVOKABLE void openHomepage();
 
@@ -150,6 +156,7 @@ private:
     Services m_services;
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;
+    SharedFolderListState* m_sharedFolders = nullptr;
 };
 
 } // namespace wendaro

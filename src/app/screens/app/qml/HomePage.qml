@@ -37,6 +37,15 @@ Item {
         anchors.left: parent.left
         width: visible ? home.shell.sideBarWidth : 0
 
+        // Drawn as if it covered the window, shifted to where the bar stands, so that it
+        // lines up with the background beside the bar.
+        BackgroundPattern {
+            objectName: "sideBarPattern"
+            anchors.fill: parent
+            patternSize: Qt.size(home.width, home.height)
+            offset: Qt.point(home.shell.sideBarPatternOffset(home.rtl, home.width), 0)
+        }
+
         Flickable {
             anchors.fill: parent
             contentHeight: sideList.height

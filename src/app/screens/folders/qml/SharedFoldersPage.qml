@@ -20,7 +20,10 @@ Page {
 
     header: ToolBar {
         Material.elevation: 0
-        background: Item {}
+        background: BackgroundPattern {
+            objectName: "titleBarPattern"
+            patternSize: Qt.size(page.width, page.height)
+        }
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 16

@@ -43,28 +43,19 @@ Item {
             width: Math.min(page.width - 2 * page.sidePadding, page.layout.contentWidth)
             spacing: 6
 
-            Label {
-                objectName: "settingsTitle"
-                visible: page.showAsPage
-                width: parent.width
-                bottomPadding: 8
-                text: page.t("home.settings")
-                textFormat: Text.PlainText
-                font.pixelSize: 24
-                color: App.theme.onSurface
-            }
-
             SectionCard {
                 objectName: "sharedFoldersSection"
                 width: parent.width
-                visible: page.settings && page.settings.hostingSupported
+                visible: page.settings !== null && page.settings.sharedFolders !== null
                 title: page.t("sharedFolders.title")
-                SettingsRow {
-                    objectName: "sharedFoldersRow"
-                    iconCodePoint: 0xe2c9
-                    title: page.t("sharedFolders.title")
-                    onClicked: page.settings.openSharedFolders()
-                    AppIcon { codePoint: 0xe5cc; mirrored: true; color: App.theme.onSurfaceVariant }
+                // The same list as the page that asks for a first folder, its rows opening
+                // their folder here.
+                Loader {
+                    Layout.fillWidth: true
+                    active: page.settings !== null && page.settings.sharedFolders !== null
+                    sourceComponent: SharedFolderList {
+                        listState: page.settings.sharedFolders
+                    }
                 }
             }
 
@@ -268,13 +259,6 @@ Item {
                     iconCodePoint: 0xe042
                     title: page.t("settings.showWelcomeAgain")
                     onClicked: page.settings.openWelcomeAgain()
-                }
-                SettingsRow {
-                    objectName: "aboutRow"
-                    iconCodePoint: 0xe88e
-                    title: page.t("about.title")
-                    onClicked: page.settings.openAbout()
-                    AppIcon { codePoint: 0xe5cc; mirrored: true; color: App.theme.onSurfaceVariant }
                 }
                 SettingsRow {
                     objectName: "feedbackRow"
