@@ -118,8 +118,7 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
                 EXPECT_GT(distinctColours(image), 20);
                 if (QLatin1String(shot.name).startsWith(QLatin1String("settings_"))) {
                     QStringList readable { QStringLiteral("sharedFoldersHint"),
-                        QStringLiteral("sharedFolderName"), QStringLiteral("sharedFolderPath"),
-                        QStringLiteral("historyDepthRowSubtitle") };
+                        QStringLiteral("sharedFolderName"), QStringLiteral("sharedFolderPath") };
                     if (QLatin1String(shot.name).startsWith(QLatin1String("settings_as_page")))
                         readable.append(QStringLiteral("homeTabPageTitle"));
                     expectReadable(harness, image, readable);

@@ -209,7 +209,7 @@ Item {
                         reveal = target
                     }
                 }
-                // Set before the binding above is replaced, so that it starts right.
+                // What the tab shows when it is made shows at once.
                 Component.onCompleted: reveal = wanted ? 1 : 0
                 NumberAnimation {
                     id: revealAnimation

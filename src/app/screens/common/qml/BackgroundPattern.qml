@@ -32,6 +32,7 @@ Item {
             onPaint: {
                 const context = getContext("2d")
                 context.reset()
+                context.clearRect(0, 0, width, height)
                 context.fillStyle = dotColor
                 const step = 22
                 for (let y = step / 2; y < height; y += step) {
