@@ -4,8 +4,13 @@
 # same kind of certificate (RSA 2048, self-signed), the host's peak memory during each, a
 # listing of 2000 entries beside nginx's JSON index of the same folder (both on one kept-alive
 # connection) and beside a bare lstat loop plus one small request, and the host's event-loop
-# delay (a 10 ms timer measuring its own lateness) during the upload and the listing. Each
-# figure is measured in three rounds and each round is printed; the best round counts.
+# delay (a 10 ms timer measuring its own lateness) during the upload and the listing; then four
+# peers downloading the file at once from each server. Each figure is measured in three rounds,
+# each round is printed, and the median of the rounds' ratios is given with their spread
+# beside the best. For figures that repeat, every round starts alike: the file is read into the
+# page cache and the previous round's writes are flushed to the disk before each measured
+# transfer, for both servers the same way, and the order of the two servers alternates from
+# round to round (the one measured second no longer inherits the other's leftovers each time).
 # Our upload stays durable (flushed before it is answered); nginx's PUT is not flushed, so
 # each round also writes the same bytes with dd and a flush at the end: the disk's own durable
 # rate, the most any durable upload can reach, measured beside ours.
@@ -17,10 +22,10 @@
 # WENDARO_BENCH_PARTS=listing (or transfers) measures only that part; both by default.
 # WENDARO_BENCH_PROFILE=FILE records the host under `perf record -g` into FILE (its memory
 # figures are then perf's own).
-# Targets: download >= 0.9 of nginx, upload >= 0.9, peak <= 64 MiB above idle, listing <= 1.5x
-# nginx's JSON index, event-loop delay <= 50 ms.
+# Aims: download >= 1.1 of nginx, upload >= 1.0, four peers >= 1.0, peak <= 64 MiB above idle,
+# listing <= 1.0 of nginx's JSON index, event-loop delay <= 50 ms. No test checks them.
 set -euo pipefail
-parts=${WENDARO_BENCH_PARTS:-transfers listing}
+parts=${WENDARO_BENCH_PARTS:-transfers listing peers}
 wants() { [[ " $parts " == *" $1 "* ]]; }
 
 # nginx comes from the distribution; installed before entering the namespace, which has no
@@ -43,7 +48,7 @@ mkdir -p share/list dav nginx-temp
 bench_identity server
 bench_identity client
 client_fp=$(bench_fingerprint client.pem)
-if wants transfers; then head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin; else : > share/big.bin; fi
+if wants transfers || wants peers; then head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin; else : > share/big.bin; fi
 for i in $(seq -w 0 1999); do : > share/list/f$i.txt; done
 size=$(stat -c %s share/big.bin)
 
@@ -105,47 +110,103 @@ idle_delay=$(probe)
 
 least() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
 mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
+# The median of the numbers given, and their spread: "median (min-max, +-N% of the median)".
+spread() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {m = v[int((NR + 1) / 2)];
+  half = (v[NR] - v[1]) / 2; printf "%.2f (%.2f-%.2f, +-%.0f%%)", m, v[1], v[NR], (m > 0 ? 100 * half / m : 0)}'; }
+# Before each measured transfer, for either server alike: the previous round's writes reach the
+# disk (so that their writeback does not run during this one) and the file is in the page cache.
+settle() { sync; cat share/big.bin > /dev/null; }
+# Odd rounds measure us first, even rounds nginx first.
+in_order() { if [ $(($1 % 2)) = 1 ]; then "$2"; "$3"; else "$3"; "$2"; fi; }
 ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 disk_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0
+down_ratios=() up_ratios=()
 echo "cores: $pinning"
-# Three rounds, each server's best: the machine is shared and single runs vary widely.
+# The machine is shared and single runs vary: three rounds, each printed.
 if wants transfers; then
-for round in 1 2 3; do
-  # Download.
+ours_download() {
+  settle
   echo 5 > /proc/$host_pid/clear_refs
-  speed=$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
-  ours_down=$(best "$ours_down" "$speed")
+  round_ours_down=$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
+  ours_down=$(best "$ours_down" "$round_ours_down")
   peak_down_kib=$(best "$peak_down_kib" "$(kib VmHWM)")
-  speed=$(curl -sk -o /dev/null -w '%{speed_download}' "https://127.0.0.1:$nginx_port/big.bin")
-  nginx_down=$(best "$nginx_down" "$speed")
-
-  # Upload through prepare + content; the same bytes PUT to nginx's WebDAV location.
+}
+nginx_download() {
+  settle
+  round_nginx_down=$(curl -sk -o /dev/null -w '%{speed_download}' "https://127.0.0.1:$nginx_port/big.bin")
+  nginx_down=$(best "$nginx_down" "$round_nginx_down")
+}
+# Upload through prepare + content; the same bytes PUT to nginx's WebDAV location.
+ours_upload() {
+  local prepared session token
   prepared=$(curl -sk "${auth[@]}" -H 'content-type: application/json' --data-binary \
     "{\"pairId\":\"bench-pair\",\"rootId\":\"r1\",\"parentPath\":\"\",\"files\":[{\"id\":\"f\",\"name\":\"upload.bin\",\"size\":$size}]}" \
     "$api/upload/prepare")
   session=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["sessionId"])')
   token=$(printf '%s' "$prepared" | python3 -c 'import json,sys; print(json.load(sys.stdin)["files"]["f"]["token"])')
+  settle
   echo 5 > /proc/$host_pid/clear_refs
   echo reset >&3
-  speed=$(curl -sk "${auth[@]}" -X POST -H 'Expect:' -T share/big.bin -o upload.answer -w '%{speed_upload}' \
+  round_ours_up=$(curl -sk "${auth[@]}" -X POST -H 'Expect:' -T share/big.bin -o upload.answer -w '%{speed_upload}' \
     "$api/upload/content?pairId=bench-pair&sessionId=$session&fileId=f&token=$token")
-  delay=$(probe)
-  upload_delay=$(best "$upload_delay" "$delay")
-  round_up=$speed
-  ours_up=$(best "$ours_up" "$speed")
+  round_upload_delay=$(probe)
+  upload_delay=$(best "$upload_delay" "$round_upload_delay")
+  ours_up=$(best "$ours_up" "$round_ours_up")
   peak_up_kib=$(best "$peak_up_kib" "$(kib VmHWM)")
   cmp -s share/big.bin share/upload.bin || { echo "upload stored other bytes: $(cat upload.answer)"; exit 1; }
   rm -f share/upload.bin
-  speed=$(curl -sk -H 'Expect:' -T share/big.bin -o /dev/null -w '%{speed_upload}' "https://127.0.0.1:$nginx_port/dav/up.bin")
-  nginx_up=$(best "$nginx_up" "$speed")
+}
+nginx_upload() {
+  settle
+  round_nginx_up=$(curl -sk -H 'Expect:' -T share/big.bin -o /dev/null -w '%{speed_upload}' "https://127.0.0.1:$nginx_port/dav/up.bin")
+  nginx_up=$(best "$nginx_up" "$round_nginx_up")
   rm -f dav/up.bin
+}
+for round in 1 2 3; do
+  in_order "$round" ours_download nginx_download
+  down_ratios+=("$(ratio "$round_ours_down" "$round_nginx_down")")
+  printf 'round %s: download wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.1)\n' "$round" \
+    "$(mibs "$round_ours_down")" "$(mibs "$round_nginx_down")" "${down_ratios[-1]}"
+  in_order "$round" ours_upload nginx_upload
+  up_ratios+=("$(ratio "$round_ours_up" "$round_nginx_up")")
+  settle
   started=$(date +%s.%N)
   "${servers[@]}" dd if=share/big.bin of=disk.bin bs=1M conv=fsync status=none
   disk=$(awk -v b="$size" -v s="$started" -v e="$(date +%s.%N)" 'BEGIN {printf "%.0f", b / (e - s)}')
   rm -f disk.bin
   disk_up=$(best "$disk_up" "$disk")
-  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9); disk durable %s MiB/s, wendaro/disk %s; event-loop delay %s ms (target <= 50)\n' \
-    "$round" "$(mibs "$round_up")" "$(mibs "$speed")" "$(ratio "$round_up" "$speed")" "$(mibs "$disk")" \
-    "$(ratio "$round_up" "$disk")" "$delay"
+  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.0); disk durable %s MiB/s, wendaro/disk %s; event-loop delay %s ms (aim <= 50)\n' \
+    "$round" "$(mibs "$round_ours_up")" "$(mibs "$round_nginx_up")" "${up_ratios[-1]}" "$(mibs "$disk")" \
+    "$(ratio "$round_ours_up" "$disk")" "$round_upload_delay"
+done
+fi
+
+# Four peers downloading the file at once from one server: their bytes together over the time
+# the last one took. Our event-loop delay is measured meanwhile.
+peer_count=4
+peers_down() { # URL [curl options]: prints bytes per second of all peers together
+  local url=$1 i started
+  shift
+  settle
+  started=$(date +%s.%N)
+  for i in $(seq "$peer_count"); do curl -sk "$@" -o /dev/null "$url" & done
+  wait
+  awk -v b="$((size * peer_count))" -v s="$started" -v e="$(date +%s.%N)" 'BEGIN {printf "%.0f", b / (e - s)}'
+}
+peers_ratios=() peers_delay=0
+ours_peers() {
+  echo reset >&3
+  round_ours_peers=$(peers_down "$api/content?pairId=bench-pair&rootId=r1&path=big.bin" "${auth[@]}")
+  round_peers_delay=$(probe)
+  peers_delay=$(best "$peers_delay" "$round_peers_delay")
+}
+nginx_peers() { round_nginx_peers=$(peers_down "https://127.0.0.1:$nginx_port/big.bin"); }
+if wants peers; then
+for round in 1 2 3; do
+  in_order "$round" ours_peers nginx_peers
+  peers_ratios+=("$(ratio "$round_ours_peers" "$round_nginx_peers")")
+  printf 'round %s: %s peers downloading at once: wendaro %s MiB/s, nginx (one worker) %s MiB/s, ratio %s (aim >= 1.0); event-loop delay %s ms (aim <= 50)\n' \
+    "$round" "$peer_count" "$(mibs "$round_ours_peers")" "$(mibs "$round_nginx_peers")" "${peers_ratios[-1]}" \
+    "$round_peers_delay"
 done
 fi
 
@@ -153,18 +214,22 @@ fi
 median_ms() { sort -n | awk '{v[NR] = $1 * 1000} END {printf "%.3f", v[int((NR + 1) / 2)]}'; }
 times_of() { local url=$1; local args=(); for _ in $(seq 11); do args+=(-o /dev/null "$url"); done
   curl -sk "${auth[@]}" -w '%{time_total}\n' "${args[@]}" | tail -n 10; }
-if wants listing; then
-list_ms=999999 index_ms=999999 list_delay=0
-for round in 1 2 3; do
+ours_listing() {
   echo reset >&3
-  ours=$(times_of "$api/list?pairId=bench-pair&rootId=r1&path=list" | median_ms)
-  delay=$(probe)
-  theirs=$(times_of "https://127.0.0.1:$nginx_port/list/" | median_ms)
-  list_ms=$(least "$list_ms" "$ours")
-  index_ms=$(least "$index_ms" "$theirs")
-  list_delay=$(best "$list_delay" "$delay")
-  printf 'round %s: listing 2000 entries wendaro %s ms, nginx JSON index %s ms, ratio %s (target <= 1.5); event-loop delay %s ms (target <= 50)\n' \
-    "$round" "$ours" "$theirs" "$(ratio "$ours" "$theirs")" "$delay"
+  round_list_ms=$(times_of "$api/list?pairId=bench-pair&rootId=r1&path=list" | median_ms)
+  round_list_delay=$(probe)
+}
+nginx_listing() { round_index_ms=$(times_of "https://127.0.0.1:$nginx_port/list/" | median_ms); }
+if wants listing; then
+list_ms=999999 index_ms=999999 list_delay=0 list_ratios=()
+for round in 1 2 3; do
+  in_order "$round" ours_listing nginx_listing
+  list_ms=$(least "$list_ms" "$round_list_ms")
+  index_ms=$(least "$index_ms" "$round_index_ms")
+  list_delay=$(best "$list_delay" "$round_list_delay")
+  list_ratios+=("$(ratio "$round_list_ms" "$round_index_ms")")
+  printf 'round %s: listing 2000 entries wendaro %s ms, nginx JSON index %s ms, ratio %s (aim <= 1.0); event-loop delay %s ms (aim <= 50)\n' \
+    "$round" "$round_list_ms" "$round_index_ms" "${list_ratios[-1]}" "$round_list_delay"
 done
 small_ms=$(times_of "$api/roots?pairId=bench-pair" | median_ms)
 lstat_ms=$("$bench_bin" lstat share/list)
@@ -172,22 +237,29 @@ floor_ms=$(awk -v a="$lstat_ms" -v b="$small_ms" 'BEGIN {printf "%.3f", a + b}')
 read -r _ read_ms _ json_ms < <("$bench_bin" listing share/list)
 fi
 
+echo "ratios to nginx: the median of three rounds (their range, half of it against the median), then the best rounds'"
 if wants transfers; then
-printf 'download 1 GiB: wendaro %s MiB/s, nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
-  "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" "$(ratio "$ours_down" "$nginx_down")"
-printf 'upload 1 GiB:   wendaro %s MiB/s (durable), nginx %s MiB/s, ratio %s (target >= 0.9)\n' \
-  "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" "$(ratio "$ours_up" "$nginx_up")"
+printf 'download 1 GiB: ratio %s, best wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.1)\n' \
+  "$(spread "${down_ratios[@]}")" "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" \
+  "$(ratio "$ours_down" "$nginx_down")"
+printf 'upload 1 GiB:   ratio %s, best wendaro %s MiB/s (durable), nginx %s MiB/s, ratio %s (aim >= 1.0)\n' \
+  "$(spread "${up_ratios[@]}")" "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" \
+  "$(ratio "$ours_up" "$nginx_up")"
 printf '  the disk'"'"'s own durable write of the same bytes (dd, flushed): %s MiB/s, wendaro/disk %s\n' \
   "$(mibs "$disk_up")" "$(ratio "$ours_up" "$disk_up")"
-printf 'host memory: idle %s MiB, peak above idle: download %s MiB, upload %s MiB (target <= 64)\n' \
+printf 'host memory: idle %s MiB, peak above idle: download %s MiB, upload %s MiB (aim <= 64)\n' \
   "$(mib "$idle_kib")" "$(mib $((peak_down_kib - idle_kib)))" "$(mib $((peak_up_kib - idle_kib)))"
 fi
+if wants peers; then
+printf '%s peers at once: ratio %s (aim >= 1.0); event-loop delay, worst of three: %s ms (aim <= 50)\n' \
+  "$peer_count" "$(spread "${peers_ratios[@]}")" "$peers_delay"
+fi
 if wants listing; then
-printf 'listing 2000 entries: wendaro %s ms, nginx JSON index %s ms, ratio %s (target <= 1.5)\n' \
-  "$list_ms" "$index_ms" "$(ratio "$list_ms" "$index_ms")"
+printf 'listing 2000 entries: ratio %s, best wendaro %s ms, nginx JSON index %s ms, ratio %s (aim <= 1.0)\n' \
+  "$(spread "${list_ratios[@]}")" "$list_ms" "$index_ms" "$(ratio "$list_ms" "$index_ms")"
 printf '  beside lstat loop %s ms + small request %s ms = %s ms: ratio %s\n' \
   "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
 printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"
 fi
-printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (target <= 50); idle for 3 s: %s ms\n' \
+printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (aim <= 50); idle for 3 s: %s ms\n' \
   "$upload_delay" "${list_delay:-0}" "$idle_delay"

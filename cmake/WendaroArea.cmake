@@ -1,3 +1,13 @@
+# The test programs are linked with lld where the compiler can use it: with their debug
+# information it links them several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld WENDARO_LINKER_LLD)
+function(wendaro_quick_link target)
+  if(WENDARO_LINKER_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
 # Each subsystem of the App library is a static library of its own, so that a test of one
 # area links only what that area needs. Sources are found by globbing the area's folder.
 function(wendaro_area name)
@@ -26,6 +36,7 @@ function(wendaro_test name)
   endif()
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  wendaro_quick_link(test_${name})
   foreach(area IN LISTS ARG_AREAS)
     target_link_libraries(test_${name} PRIVATE app_${area})
   endforeach()

@@ -14,7 +14,7 @@ PACKAGES=(
   libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
   avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick iproute2 curl python3 util-linux procps nftables
-  clang clang-format libclang-rt-14-dev fonts-material-design-icons-iconfont sslscan
+  clang clang-format libclang-rt-14-dev lld ccache fonts-material-design-icons-iconfont sslscan
 )
 
 missing=()

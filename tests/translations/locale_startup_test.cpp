@@ -57,7 +57,7 @@ TEST(LocaleStartup, AStoredValueOfAnotherKindCountsAsNoChoice)
     EXPECT_TRUE(settings.followDevice());
 }
 
-TEST(LocaleStartup, RegistersTheSimpleRuleForFourteenLanguagesInOrder)
+TEST(LocaleStartup, RegistersARuleForFourteenLanguagesInOrder)
 {
     FakeUnitLoader loader;
     LocaleSettings settings(loader.loader());
@@ -66,7 +66,7 @@ TEST(LocaleStartup, RegistersTheSimpleRuleForFourteenLanguagesInOrder)
     const QList<AppLocale> expected { AppLocale::ar, AppLocale::el, AppLocale::fi, AppLocale::id,
         AppLocale::ja, AppLocale::ko, AppLocale::nl, AppLocale::pl, AppLocale::pt, AppLocale::ro,
         AppLocale::tr, AppLocale::uk, AppLocale::zhHans, AppLocale::zhHant };
-    EXPECT_EQ(localesWithSimplePluralRule(), expected);
+    EXPECT_EQ(localesWithStartupPluralRule(), expected);
     std::vector<AppLocale> firstLoads;
     for (AppLocale locale : loader.order()) {
         if (std::find(firstLoads.begin(), firstLoads.end(), locale) == firstLoads.end()) {
@@ -122,8 +122,18 @@ TEST(LocaleStartup, ShippedPluralTextsFollowTheRegisteredRules)
         runToEnd(settings.ensureLoaded(locale));
         return settings.builtTree(locale);
     };
-    EXPECT_EQ(tree(AppLocale::pl)->transfers().hoursRemaining(3), QStringLiteral("pozostało ~3 godz."));
+    // Each language's own categories, also for the languages start-up registers a rule for.
+    EXPECT_EQ(tree(AppLocale::pl)->transfers().hoursRemaining(3), QStringLiteral("pozostały ~3 godz."));
+    EXPECT_EQ(tree(AppLocale::pl)->transfers().minutesRemaining(22), QStringLiteral("pozostały ~22 min"));
+    EXPECT_EQ(tree(AppLocale::pl)->transfers().hoursRemaining(5), QStringLiteral("pozostało ~5 godz."));
     EXPECT_EQ(tree(AppLocale::pl)->transfers().hoursRemaining(1), QStringLiteral("pozostała ~1 godz."));
+    EXPECT_EQ(tree(AppLocale::ar)->transfers().hoursRemaining(5), QStringLiteral("تبقى ~5 ساعات"));
+    EXPECT_EQ(tree(AppLocale::ar)->transfers().secondsRemaining(10), QStringLiteral("تبقى ~10 ثوانٍ"));
+    EXPECT_EQ(tree(AppLocale::ar)->transfers().minutesRemaining(11), QStringLiteral("تبقى ~11 دقيقة"));
+    EXPECT_EQ(tree(AppLocale::uk)->transfers().minutesRemaining(21), QStringLiteral("залишилась ~21 хв"));
+    EXPECT_EQ(tree(AppLocale::ro)->transfers().hoursRemaining(1), QStringLiteral("~1 h rămasă"));
+    EXPECT_EQ(tree(AppLocale::ro)->transfers().hoursRemaining(0), QStringLiteral("~0 h rămase"));
+    EXPECT_EQ(tree(AppLocale::id)->transfers().hoursRemaining(5), QStringLiteral("~5 jam tersisa"));
     EXPECT_EQ(tree(AppLocale::ru)->transfers().hoursRemaining(21), QStringLiteral("остался ~21 ч"));
     EXPECT_EQ(tree(AppLocale::ru)->transfers().hoursRemaining(3), QStringLiteral("осталось ~3 ч"));
     EXPECT_EQ(tree(AppLocale::fr)->transfers().hoursRemaining(0), QStringLiteral("~0 h restante"));

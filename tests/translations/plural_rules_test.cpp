@@ -66,7 +66,21 @@ TEST(PluralRules, ChooseTheFormOfTheirLanguage)
         // An explicit zero form wins for 0 under every rule.
         { "ru", false, { C::zero, C::one, C::few, C::many, C::other },
             { { 0, "zero 0" }, { 10, "many 10" } } },
-        // simplePluralRule knows zero, one and other only.
+        // Every language by its own categories, the ones start-up registers included.
+        { "pl", false, kSlavic,
+            { { 1, "one 1" }, { 3, "few 3" }, { 22, "few 22" }, { 12, "many 12" }, { 5, "many 5" },
+                { 0, "many 0" } } },
+        { "uk", false, kSlavic, { { 21, "one 21" }, { 4, "few 4" }, { 11, "many 11" } } },
+        { "ar", false, kAllSix,
+            { { 0, "zero 0" }, { 1, "one 1" }, { 2, "two 2" }, { 3, "few 3" }, { 10, "few 10" },
+                { 11, "many 11" }, { 99, "many 99" }, { 100, "other 100" }, { 103, "few 103" } } },
+        { "ro", false, { C::one, C::few, C::other },
+            { { 1, "one 1" }, { 0, "few 0" }, { 19, "few 19" }, { 20, "other 20" }, { 101, "few 101" },
+                { 120, "other 120" } } },
+        { "pt", false, { C::one, C::many, C::other },
+            { { 0, "one 0" }, { 1, "one 1" }, { 2, "other 2" }, { 1000000, "many 1000000" } } },
+        { "zh", false, { C::other }, { { 0, "other 0" }, { 1, "other 1" } } },
+        // simplePluralRule, for a code the runtime has no rules for, knows zero, one and other only.
         { "pl", true, kSlavic,
             { { 1, "one 1" }, { 3, "other 3" }, { 5, "other 5" }, { 22, "other 22" }, { 0, "other 0" } } },
         { "ar", true, kAllSix,

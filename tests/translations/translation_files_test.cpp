@@ -13,6 +13,7 @@
 #include <QSet>
 #include <unicode/plurrule.h>
 #include <unicode/strenum.h>
+#include <utility>
 
 namespace wendaro {
 namespace {
@@ -214,6 +215,50 @@ TEST_P(TranslationFiles, HaveTheShapeOfTheEnglishFile)
         << comparison.problems().join(QStringLiteral("\n  ")).toStdString();
     EXPECT_EQ(translated.value(QStringLiteral("appName")).toString(), QStringLiteral("Wendaro"));
     EXPECT_FALSE(translated.value(QStringLiteral("languageName")).toString().isEmpty());
+}
+
+// The text at a path such as "transfers.statusSaving", or a null string.
+QString textAt(const QJsonObject& document, const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('.'));
+    return document.value(parts.first()).toObject().value(parts.last()).toString();
+}
+
+// Case, spaces and punctuation aside, as a person compares two labels.
+QString wording(const QString& text)
+{
+    QString letters;
+    for (const QChar c : text.toCaseFolded()) {
+        if (c.isLetterOrNumber()) {
+            letters.append(c);
+        }
+    }
+    return letters;
+}
+
+// A transfer's status stands next to the action of the same name (a row's Download button,
+// the upload page's title, Save): worded alike, the status reads as one more button.
+TEST_P(TranslationFiles, StatusesAreNotWordedLikeTheActionsBesideThem)
+{
+    const QString tag = GetParam();
+    QString error;
+    const QJsonObject translated = readDocument(tag, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const std::pair<const char*, const char*> pairs[] = {
+        { "transfers.statusSaving", "common.save" },
+        { "transfers.statusDownloading", "transfers.download" },
+        { "transfers.statusUploading", "transfers.upload" },
+    };
+    for (const auto& [status, action] : pairs) {
+        const QString statusText = textAt(translated, QString::fromLatin1(status));
+        const QString actionText = textAt(translated, QString::fromLatin1(action));
+        if (statusText.isEmpty() || actionText.isEmpty()) {
+            continue; // a missing text is the shape test's finding
+        }
+        EXPECT_NE(wording(statusText), wording(actionText))
+            << tag.toStdString() << ".json: " << status << " \"" << statusText.toStdString()
+            << "\" reads like " << action << " \"" << actionText.toStdString() << "\"";
+    }
 }
 
 TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)

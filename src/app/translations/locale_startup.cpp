@@ -2,6 +2,9 @@
 
 #include "core/logging/logger.h"
 #include "core/persistence/preference_keys.h"
+#include "translations/runtime_plural_rules.h"
+
+#include <utility>
 
 namespace wendaro {
 
@@ -28,13 +31,13 @@ QCoro::Task<AppLocale> applyStoredLocale(const PreferencesStore& store, LocaleSe
     co_return settings.currentLocale();
 }
 
-QList<AppLocale> localesWithSimplePluralRule()
+QList<AppLocale> localesWithStartupPluralRule()
 {
-    static const QList<AppLocale> runtimeRuled { AppLocale::cs, AppLocale::de, AppLocale::en, AppLocale::es,
-        AppLocale::fr, AppLocale::it, AppLocale::ru, AppLocale::sv };
+    static const QList<AppLocale> loadedWhenNeeded { AppLocale::cs, AppLocale::de, AppLocale::en,
+        AppLocale::es, AppLocale::fr, AppLocale::it, AppLocale::ru, AppLocale::sv };
     QList<AppLocale> locales;
     for (AppLocale locale : allAppLocales()) {
-        if (!runtimeRuled.contains(locale)) {
+        if (!loadedWhenNeeded.contains(locale)) {
             locales.append(locale);
         }
     }
@@ -43,10 +46,14 @@ QList<AppLocale> localesWithSimplePluralRule()
 
 QCoro::Task<void> registerPluralRules(LocaleSettings& settings)
 {
-    for (AppLocale locale : localesWithSimplePluralRule()) {
+    for (AppLocale locale : localesWithStartupPluralRule()) {
         // One language that cannot be loaded leaves out only that language.
         try {
-            co_await settings.setPluralRule(locale, simplePluralRule);
+            // Each language's own categories: a rule that knows only zero, one and other
+            // would never show the Polish or Arabic "few" forms.
+            QCoro::Task<void> registering
+                = settings.setPluralRule(locale, runtimePluralRule(languageCode(locale)));
+            co_await std::move(registering);
         } catch (const std::exception& error) {
             Logger("Init").warning(
                 QStringLiteral("Could not load the language \"%1\"").arg(localeTag(locale)),

@@ -13,12 +13,13 @@ namespace wendaro {
 // cannot be loaded is logged and the interface stays in English.
 QCoro::Task<AppLocale> applyStoredLocale(const PreferencesStore& store, LocaleSettings& settings);
 
-// The languages that get simplePluralRule at start-up, in AppLocale order; the others keep
-// the runtime's rule for their language.
-QList<AppLocale> localesWithSimplePluralRule();
+// The languages whose plural rule start-up registers, in AppLocale order; the others are
+// loaded when first needed.
+QList<AppLocale> localesWithStartupPluralRule();
 
-// Start-up: registers simplePluralRule for those languages, one after the other (which
-// loads each of them); a language that cannot be loaded is logged and left out.
+// Start-up: registers for each of those languages the runtime's rule of its own language,
+// one after the other (which loads each of them); a language that cannot be loaded is
+// logged and left out.
 QCoro::Task<void> registerPluralRules(LocaleSettings& settings);
 
 } // namespace wendaro

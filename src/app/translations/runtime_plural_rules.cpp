@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
+#include <utility>
 
 namespace wendaro {
 
@@ -71,6 +72,13 @@ QString resolveWithRuntimeRule(QStringView languageCode, qint64 count, const Plu
         return *forms[category];
     }
     return forms[PluralCategory::other].value_or(QString::number(count));
+}
+
+PluralRule runtimePluralRule(QString languageCode)
+{
+    return [languageCode = std::move(languageCode)](qint64 count, const PluralForms& forms) {
+        return resolveWithRuntimeRule(languageCode, count, forms);
+    };
 }
 
 } // namespace wendaro

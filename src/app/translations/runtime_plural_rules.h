@@ -13,4 +13,7 @@ namespace wendaro {
 PluralCategory runtimePluralCategory(QStringView languageCode, qint64 count);
 QString resolveWithRuntimeRule(QStringView languageCode, qint64 count, const PluralForms& forms);
 
+// The same choice as a rule that a tree can carry.
+PluralRule runtimePluralRule(QString languageCode);
+
 } // namespace wendaro

@@ -1,3 +1,4 @@
+#include "core/async/file_work.h"
 #include "core/records/files_api/file_list_json.h"
 #include "host_files_fixture.h"
 #include "hosting/files/directory_listing.h"
@@ -6,7 +7,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
+#include <QThreadPool>
 #include <unistd.h>
+#include <vector>
 
 namespace wendaro {
 namespace {
@@ -200,6 +204,29 @@ TEST_F(DirectoryListing, LargeFolderListsAsTheRulesSayWithOrWithoutACancelCheck)
             EXPECT_EQ(fileListJsonText(listing), fileListJsonText(expected));
         }
     }
+}
+
+TEST_F(DirectoryListing, LargeFolderListsWhileTheOtherFileWorkersAreBusy)
+{
+    // The status reads of a large folder are shared with idle file workers; with every other
+    // worker held by other work, the listing does them itself instead of waiting its turn.
+    for (int i = 0; i < 2100; ++i) {
+        writeFile(QStringLiteral("f%1").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    const FileListDto expected = listingByTheRules(rootPath(), {}, 2000);
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    std::vector<QFuture<void>> holders;
+    for (int i = 1; i < fileWorkPool().maxThreadCount(); ++i) {
+        holders.push_back(runFileWork([released] { released.wait(); }));
+    }
+    const FileListDto listing = list();
+    release->set_value();
+    for (QFuture<void>& holder : holders) {
+        holder.waitForFinished();
+    }
+    EXPECT_TRUE(listing.truncated);
+    EXPECT_EQ(listing.entries, expected.entries);
 }
 
 TEST_F(DirectoryListing, TimeBudgetAndCancelEndTheListingEarly)

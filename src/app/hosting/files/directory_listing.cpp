@@ -3,18 +3,18 @@
 #include "core/async/file_work.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
+#include "hosting/files/folder_name_batch.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/host_paths.h"
 #include "hosting/files/root_access_scope.h"
 
 #include <algorithm>
 #include <climits>
-#include <fcntl.h>
+#include <dirent.h>
 #include <numeric>
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
-#include <sys/stat.h>
 #include <vector>
 
 namespace wendaro {
@@ -24,6 +24,10 @@ namespace {
 // How many names one turn of the file workers reads, when the listing can be canceled, before
 // the cancel check runs again.
 constexpr qsizetype kNamesPerCancelableTurn = 512;
+
+// Names read from the folder at once when fewer are wanted: a turn that must read on after
+// hidden names took places does not go back to the folder for every name.
+constexpr qsizetype kMinNamesPerRead = 64;
 
 // A name of plain ASCII reads back as the same bytes, so its entry is looked up by the bytes
 // the folder gave instead of by the name encoded again.
@@ -35,6 +39,19 @@ bool isAsciiName(const char* name)
         }
     }
     return true;
+}
+
+bool isTempUploadAsciiName(const char* asciiName)
+{
+    return qstrnicmp(asciiName, kTempUploadPrefix, qstrlen(kTempUploadPrefix)) == 0
+        || qstrnicmp(asciiName, kReplaceBackupPrefix, qstrlen(kReplaceBackupPrefix)) == 0;
+}
+
+// What the folder says of an entry's type, where it says it: a link or a device is never
+// listed, so its status need not be read.
+bool mayBeFileOrFolder(unsigned char type)
+{
+    return type == DT_UNKNOWN || type == DT_REG || type == DT_DIR;
 }
 
 // A listing in progress. Its turns run on the file workers one after another, never two at
@@ -77,59 +94,93 @@ struct FolderRead {
         Turn& turn = *shared;
         turn.steps.reserve(size_t(std::min(wanted + 1, maxNames)));
         const qint64 budgetMs = limits.timeBudget.count();
-        for (qsizetype found = 0; found <= wanted && qsizetype(turn.steps.size()) < maxNames;) {
-            const char* encoded = enumerator->nextEncoded();
-            if (!encoded) {
-                turn.end = End::folderEnded;
-                turn.stalled = stopwatch.elapsed() - lastHandledMs >= budgetMs;
-                return shared;
+        qsizetype found = 0;
+        qsizetype next = 0; // the batch's next name to handle
+        while (found <= wanted && qsizetype(turn.steps.size()) < maxNames) {
+            if (next == batch.size()) {
+                batch.dropFront(next);
+                next = 0;
+                if (!folderEnded) {
+                    const qsizetype needed
+                        = std::min(wanted + 1 - found, maxNames - qsizetype(turn.steps.size()));
+                    readBatch(std::max(needed, kMinNamesPerRead));
+                }
+                if (batch.size() == 0) {
+                    turn.end = End::folderEnded;
+                    turn.stalled = endedAfterStall;
+                    return shared;
+                }
             }
             if (stopwatch.elapsed() >= budgetMs) {
                 turn.end = End::limitReached;
-                return shared;
+                break;
             }
-            std::optional<FileEntryDto> entry = entryOf(encoded);
+            std::optional<FileEntryDto> entry = entryOf(next);
             found += entry ? 1 : 0;
             turn.steps.push_back(std::move(entry));
-            lastHandledMs = stopwatch.elapsed();
+            ++next;
         }
+        // What was read past this turn's end stays for the next one.
+        batch.dropFront(next);
         return shared;
     }
 
-    std::optional<FileEntryDto> entryOf(const char* encoded) const
+    // Reads up to `count` more names and the status of each one the rules may list. The rules
+    // that the name alone decides are applied first, so that no status is read for those.
+    void readBatch(qsizetype count)
     {
-        const bool ascii = isAsciiName(encoded);
-        const QString name = ascii ? QString::fromLatin1(encoded) : QFile::decodeName(encoded);
-        if (isTempUploadName(name) || (!showHiddenFiles && name.startsWith(QLatin1Char('.')))) {
-            return std::nullopt;
+        const qsizetype from = batch.size();
+        folderEnded = !batch.read(*enumerator, count, stopwatch, lastNameMs);
+        if (folderEnded) {
+            endedAfterStall = stopwatch.elapsed() - lastNameMs >= limits.timeBudget.count();
         }
-        std::optional<EntryStatus> status;
-        if (ascii) {
-            struct stat found { };
-            if (::fstatat(folder.fd(), encoded, &found, AT_SYMLINK_NOFOLLOW) == 0) {
-                status = EntryStatus::fromStat(found);
+        for (qsizetype index = from; index < batch.size(); ++index) {
+            const char* encoded = batch.nameAt(index);
+            if (isAsciiName(encoded)) {
+                if (!isTempUploadAsciiName(encoded) && (showHiddenFiles || encoded[0] != '.')
+                    && mayBeFileOrFolder(batch.at(index).type)) {
+                    batch.want(index);
+                }
+                continue;
             }
-        } else {
-            try {
-                status = folder.statusOf(name);
-            } catch (const FileSystemError&) {
-                // An entry that cannot be read is left out, not a failure of the whole listing.
+            const QString name = QFile::decodeName(encoded);
+            if (isTempUploadName(name) || (!showHiddenFiles && name.startsWith(QLatin1Char('.')))) {
+                continue;
+            }
+            // A name that does not read back as the same bytes is looked up as it reads back,
+            // as every other operation on it would; the folder's type is of the other bytes.
+            QByteArray back = QFile::encodeName(name);
+            if (back != encoded) {
+                batch.want(index, std::move(back));
+            } else if (mayBeFileOrFolder(batch.at(index).type)) {
+                batch.want(index);
             }
         }
+        batch.readStatuses(folder);
+    }
+
+    std::optional<FileEntryDto> entryOf(qsizetype index) const
+    {
+        const std::optional<EntryStatus>& status = batch.at(index).status;
         if (!status || (status->type != EntryType::file && status->type != EntryType::directory)) {
             return std::nullopt;
         }
+        const char* encoded = batch.nameAt(index);
+        const QString name = isAsciiName(encoded) ? QString::fromLatin1(encoded) : QFile::decodeName(encoded);
         return fileEntryDtoFromStatus(rootId, path, name, *status);
     }
 
     HostFolder folder;
     std::optional<FolderEnumerator> enumerator; // opened by the first turn, on a file worker
+    FolderNameBatch batch; // names read and not yet handled, with their statuses
+    bool folderEnded = false;
+    bool endedAfterStall = false; // the folder ended only after the enumeration stalled too long
+    qint64 lastNameMs = 0;
     const QString rootId;
     const QString path;
     const bool showHiddenFiles;
     const ListingLimits limits;
     QElapsedTimer stopwatch;
-    qint64 lastHandledMs = 0;
 };
 
 } // namespace

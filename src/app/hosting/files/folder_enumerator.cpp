@@ -37,7 +37,7 @@ std::optional<QString> FolderEnumerator::next()
     return name ? std::optional<QString>(QFile::decodeName(name)) : std::nullopt;
 }
 
-const char* FolderEnumerator::nextEncoded()
+const char* FolderEnumerator::nextEncoded(unsigned char* type)
 {
     for (;;) {
         errno = 0;
@@ -50,6 +50,9 @@ const char* FolderEnumerator::nextEncoded()
         }
         const char* name = entry->d_name;
         if (qstrcmp(name, ".") != 0 && qstrcmp(name, "..") != 0) {
+            if (type) {
+                *type = entry->d_type;
+            }
             return name;
         }
     }

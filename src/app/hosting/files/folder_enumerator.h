@@ -20,8 +20,10 @@ public:
 
     // The next name, or nothing at the end; throws FileSystemError when reading fails.
     std::optional<QString> next();
-    // The next name as the folder gave it, valid until the next call; null at the end.
-    const char* nextEncoded();
+    // The next name as the folder gave it, valid until the next call; null at the end. `type`,
+    // when given, receives the entry's type as the folder reports it (DT_UNKNOWN when it
+    // does not say).
+    const char* nextEncoded(unsigned char* type = nullptr);
 
 private:
     __dirstream* m_dir = nullptr;
