@@ -16,6 +16,8 @@ Item {
             anchors.fill: parent
             z: index
             required property int index
+            // The top route holds the keyboard, so that its page sees the keys first.
+            focus: index === App.navigator.routes.length - 1
             Component.onCompleted: setSource(Qt.resolvedUrl(modelData.view + ".qml"), { route: modelData })
         }
     }
