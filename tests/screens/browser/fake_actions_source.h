@@ -114,6 +114,7 @@ public:
     int loads = 0;
     QStringList revealed;
     QSet<QString> removed;
+    QList<BrowserPlace> editedAt;
 
     bool isMounted() const override { return mounted; }
     bool isClosing() const override { return closing; }
@@ -152,15 +153,27 @@ public:
         ++loads;
         co_return;
     }
-    void replaceEntry(const QString& key, const FileEntryDto& entry) override
+    // `entries` is the folder at `place`; changes for another folder are only recorded.
+    void replaceEntry(const BrowserPlace& at, const QString& key, const FileEntryDto& entry) override
     {
+        editedAt.append(at);
+        if (at != place)
+            return;
         for (FileEntryDto& shown : entries)
             if (entryKey(shown) == key)
                 shown = entry;
     }
-    void appendEntry(const FileEntryDto& entry) override { entries.append(entry); }
-    void removeEntries(const QSet<QString>& keys) override
+    void appendEntry(const BrowserPlace& at, const FileEntryDto& entry) override
     {
+        editedAt.append(at);
+        if (at == place)
+            entries.append(entry);
+    }
+    void removeEntries(const BrowserPlace& at, const QSet<QString>& keys) override
+    {
+        editedAt.append(at);
+        if (at != place)
+            return;
         removed.unite(keys);
         entries.removeIf([&keys](const FileEntryDto& entry) { return keys.contains(entryKey(entry)); });
         selected.removeIf([&keys](const FileEntryDto& entry) { return keys.contains(entryKey(entry)); });

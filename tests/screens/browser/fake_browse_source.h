@@ -98,13 +98,23 @@ public:
     {
         throw std::logic_error("unused");
     }
-    QCoro::Task<FileEntryDto> rename(FileRootDto, FileEntryDto, QString) override
+    // Renames and deletes succeed at once when set; they fail as unused otherwise.
+    bool editsSucceed = false;
+
+    QCoro::Task<FileEntryDto> rename(FileRootDto, FileEntryDto entry, QString newName) override
     {
-        throw std::logic_error("unused");
+        if (!editsSucceed)
+            throw std::logic_error("unused");
+        const QString parent = entry.relativePath.section(QLatin1Char('/'), 0, -2);
+        entry.relativePath = parent.isEmpty() ? newName : parent + QLatin1Char('/') + newName;
+        entry.name = newName;
+        co_return entry;
     }
     QCoro::Task<DeleteEntryResponseDto> deleteItem(FileRootDto, FileEntryDto, std::optional<QString>) override
     {
-        throw std::logic_error("unused");
+        if (!editsSucceed)
+            throw std::logic_error("unused");
+        co_return DeleteEntryResponseDto {};
     }
     QCoro::Task<FileEntryDto> createFolderIn(FileRootDto, QString, QString) override
     {

@@ -317,7 +317,7 @@ TEST_F(FileBrowserActionsTest, ANewFolderIsAddedShownAndListed)
     EXPECT_EQ(host.loads, 1);
 }
 
-TEST_F(FileBrowserActionsTest, AnAnswerAfterTheUserMovedOnIsNotAppliedToTheNewListing)
+TEST_F(FileBrowserActionsTest, AnAnswerAfterTheUserMovedOnGoesToItsOwnFolderNotToTheNewListing)
 {
     source->gate = CompletionSignal();
     dialogs.answers = { QStringLiteral("yes"), QStringLiteral("c.txt"), QStringLiteral("Trips") };
@@ -336,6 +336,9 @@ TEST_F(FileBrowserActionsTest, AnAnswerAfterTheUserMovedOnIsNotAppliedToTheNewLi
     EXPECT_TRUE(host.revealed.isEmpty());
     EXPECT_EQ(host.loads, 0);
     EXPECT_TRUE(actions->busyKeys().isEmpty());
+    // The level the user went down from shows the three changes when they come back to it.
+    const BrowserPlace docs { kRoot.id, QStringLiteral("docs") };
+    EXPECT_EQ(host.editedAt, QList<BrowserPlace>({ docs, docs, docs }));
 }
 
 TEST_F(FileBrowserActionsTest, AnActionOutlivesItsPageQuietly)

@@ -190,5 +190,41 @@ TEST(FileBrowserPageActions, AReadOnlySessionOffersNoWriteAction)
     EXPECT_FALSE(opened);
 }
 
+// The rename ends while a folder is being opened, when a reload is not started; the delete
+// arrives for a level the user went down from. Going back shows both changes.
+TEST(FileBrowserPageActions, ChangesReachTheShownListAndTheLevelsBelowWithoutAReload)
+{
+    BrowserFixture fixture;
+    fixture.source->editsSucceed = true;
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    const FileEntryDto sub = folderEntry("docs", "Sub");
+    const FileEntryDto a = fileEntry("docs", "a.txt");
+    const FileEntryDto b = fileEntry("docs", "b.txt");
+    fixture.source->last()->answer(listing({ sub, a, b }));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    QObject::connect(
+        &fixture.navigator, &AppNavigator::routeOpened, &fixture.navigator, [&](AppRoute* route) {
+            if (auto* prompt = qobject_cast<TextPromptDialogState*>(route->state())) {
+                prompt->setText(QStringLiteral("c.txt"));
+                prompt->submit();
+            }
+        });
+
+    page.openEntry(entryKey(sub));
+    ASSERT_TRUE(page.isOpeningFolder());
+    const auto subListing = fixture.source->last();
+    runVoidTask(page.actions()->renameEntry(b));
+    EXPECT_EQ(namesOf(page.visibleEntries()), QStringList({ "Sub", "a.txt", "c.txt" }));
+
+    subListing->answer(listing({ fileEntry("docs", "Sub/inner.txt") }));
+    ASSERT_TRUE(spinUntil([&] { return page.navigationStack().size() == 3; }));
+    page.removeEntriesAt(QStringLiteral("docs"), QString(), { entryKey(a) });
+    EXPECT_EQ(namesOf(page.visibleEntries()), QStringList({ "inner.txt" }));
+    const size_t requests = fixture.source->requests.size();
+    ASSERT_TRUE(page.navigateBack());
+    EXPECT_EQ(namesOf(page.visibleEntries()), QStringList({ "Sub", "c.txt" }));
+    EXPECT_EQ(fixture.source->requests.size(), requests);
+}
+
 } // namespace
 } // namespace wendaro

@@ -93,12 +93,15 @@ TEST_F(BrowserViewState, ChoosingTheSortFieldAgainTurnsTheDirection)
 {
     FileBrowserPageState& page = openWith({ fileEntry("docs", "a.txt", 1), fileEntry("docs", "b.txt", 2) });
     EXPECT_EQ(namesOf(page.visibleEntries()), (QStringList { "a.txt", "b.txt" }));
+    EXPECT_EQ(page.sortLabels(), QStringList({ "Name \u2191", "Date", "Size", "Type" }));
     page.chooseSort(int(BrowserSortField::name));
     EXPECT_FALSE(page.sortAscending());
     EXPECT_EQ(namesOf(page.visibleEntries()), (QStringList { "b.txt", "a.txt" }));
+    EXPECT_EQ(page.sortLabels(), QStringList({ "Name \u2193", "Date", "Size", "Type" }));
     page.chooseSort(int(BrowserSortField::size));
     EXPECT_TRUE(page.sortAscending());
     EXPECT_EQ(page.sortField(), BrowserSortField::size);
+    EXPECT_EQ(page.sortLabels(), QStringList({ "Name", "Date", "Size \u2191", "Type" }));
     EXPECT_EQ(
         page.entryModel()->data(page.entryModel()->index(0), FileBrowserEntryModel::NameRole).toString(),
         QStringLiteral("a.txt"));
@@ -324,6 +327,72 @@ TEST_F(BrowserViewState, TheBarsHideWhileScrollingDownAndReturnUpOrAtTheEnds)
     EXPECT_FALSE(page.barsVisible());
     page.clearSelection();
     EXPECT_TRUE(page.barsVisible());
+}
+
+// Rows of 48 px, of which the view builds only those within a screen of what it shows.
+class FakeViewport : public EntryViewport {
+public:
+    explicit FakeViewport(int count)
+        : m_count(count)
+    {
+    }
+    double current = 0;
+    QList<double> jumps;
+    QList<std::pair<double, int>> animations;
+    CompletionSignal scrolled;
+
+    bool isLaidOut() const override { return true; }
+    double offset() const override { return current; }
+    double maxOffset() const override { return m_count * 48.0 - height(); }
+    double height() const override { return 400; }
+    std::optional<double> tileTop(int index) const override
+    {
+        const double top = index * 48.0;
+        if (top < current - height() || top > current + 2 * height())
+            return std::nullopt;
+        return top;
+    }
+    void jumpTo(double offset) override
+    {
+        jumps.append(offset);
+        current = offset;
+    }
+    CompletionSignal animateTo(double offset, int durationMs) override
+    {
+        animations.append({ offset, durationMs });
+        return scrolled;
+    }
+
+private:
+    int m_count;
+};
+
+TEST_F(BrowserViewState, RevealJumpsNearAnEntryNotBuiltThenScrollsItToAQuarterOfTheView)
+{
+    FileBrowserPageState& page = openWith(files(100));
+    auto owned = std::make_unique<FakeViewport>(100);
+    FakeViewport& viewport = *owned;
+    page.setEntryViewport(std::move(owned));
+    page.reportListScroll(300, 0, viewport.maxOffset());
+    ASSERT_FALSE(page.barsVisible());
+
+    page.revealEntry(key(QStringLiteral("f80.txt")));
+    ASSERT_TRUE(spinUntil([&] { return !viewport.animations.isEmpty(); }));
+    // 80 of 99 rows down the 4400 px the list can scroll.
+    ASSERT_EQ(viewport.jumps.size(), 1);
+    EXPECT_NEAR(viewport.jumps.first(), 4400.0 * 80 / 99, 0.01);
+    // The row's top at 3840 comes to 100 px below the view's top: 184 px on, in 415 ms.
+    EXPECT_DOUBLE_EQ(viewport.animations.first().first, 3840.0 - 100);
+    EXPECT_EQ(viewport.animations.first().second, 415);
+    EXPECT_FALSE(page.barsVisible()) << "the bars wait for the scroll to end";
+    viewport.scrolled.complete();
+    ASSERT_TRUE(spinUntil([&] { return !page.revealKey(); }));
+    EXPECT_TRUE(page.barsVisible());
+
+    // Short and long ways take at least 350 ms and at most 900 ms.
+    EXPECT_EQ(FileBrowserPageState::revealDurationMs(0, 400), 350);
+    EXPECT_EQ(FileBrowserPageState::revealDurationMs(400, 400), 490);
+    EXPECT_EQ(FileBrowserPageState::revealDurationMs(4000, 400), 900);
 }
 
 TEST_F(BrowserViewState, ALevelReturnsToItsSavedOffset)

@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 namespace wendaro {
 namespace {
@@ -19,9 +20,9 @@ struct BrowserView {
     {
     }
     // Opens the browser inside the one root and answers its listing.
-    FileBrowserPageState& openWith(QList<FileEntryDto> entries)
+    FileBrowserPageState& openWith(QList<FileEntryDto> entries, bool canWrite = true)
     {
-        FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+        FileBrowserPageState& page = fixture.open({ root("docs", "Documents") }, std::nullopt, {}, canWrite);
         fixture.source->last()->answer(listing(std::move(entries)));
         spinUntil([&] { return !page.loading(); });
         return page;
@@ -231,6 +232,129 @@ TEST(FileBrowserViews, TheBottomBarShowsItsIconsInBothDirections)
             EXPECT_GE(left(button), 0);
             EXPECT_LE(left(button) + button->width(), 400.5);
         }
+    }
+}
+
+// New folder and Add files need a folder to write into and the right to write there.
+TEST(FileBrowserViews, TheWriteButtonsAreEnabledOnlyInsideARootWithWriteRights)
+{
+    for (const bool canWrite : { false, true }) {
+        SCOPED_TRACE(canWrite ? "may write" : "read only");
+        BrowserView view;
+        FileBrowserPageState& page = view.openWith(someEntries(), canWrite);
+        ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+        QQuickItem* folder = view.harness.find(QStringLiteral("newFolderButton"));
+        QQuickItem* add = view.harness.find(QStringLiteral("addFilesButton"));
+        ASSERT_TRUE(folder && add);
+        EXPECT_EQ(folder->isEnabled(), canWrite);
+        EXPECT_EQ(add->isEnabled(), canWrite);
+        ASSERT_TRUE(page.navigateBack());
+        ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_Documents")));
+        EXPECT_FALSE(folder->isEnabled()) << "nothing is written at the roots level";
+        EXPECT_FALSE(add->isEnabled());
+    }
+}
+
+TEST(FileBrowserViews, TheSortMenuShowsTheDirectionAfterTheFieldInUse)
+{
+    BrowserView view;
+    view.openWith(someEntries());
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+    const auto labels = [&] {
+        QStringList texts;
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem* item = view.harness.waitFor(QStringLiteral("sortItem%1").arg(i));
+            texts.append(item ? item->property("text").toString() : QString());
+        }
+        return texts;
+    };
+    view.harness.click(QStringLiteral("sortButton"));
+    EXPECT_EQ(labels(), QStringList({ "Name \u2191", "Date", "Size", "Type" }));
+    view.harness.click(QStringLiteral("sortItem0"));
+    ASSERT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("sortItem0")); }));
+    view.harness.click(QStringLiteral("sortButton"));
+    EXPECT_EQ(labels(), QStringList({ "Name \u2193", "Date", "Size", "Type" }));
+    view.harness.click(QStringLiteral("sortItem2"));
+    ASSERT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("sortItem0")); }));
+    view.harness.click(QStringLiteral("sortButton"));
+    EXPECT_EQ(labels(), QStringList({ "Name", "Date", "Size \u2191", "Type" }));
+}
+
+// Drags the view down from a point of its own, in steps as a hand would.
+void pullDown(QQuickWindow& window, QPointF from, double distance)
+{
+    QTest::mousePress(&window, Qt::LeftButton, {}, from.toPoint());
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(16);
+        QTest::mouseMove(&window, (from + QPointF(0, distance * step / 10)).toPoint());
+    }
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, (from + QPointF(0, distance)).toPoint());
+}
+
+TEST(FileBrowserViews, PullingTheListOrTheGridDownAtTheTopListsTheFolderAgain)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view({ false, QStringLiteral("en"), QSize(900, 800) });
+        FileBrowserPageState& page = view.openWith(someEntries());
+        page.setGridView(grid);
+        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
+        QQuickItem* entries
+            = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
+        ASSERT_TRUE(entries);
+        ASSERT_TRUE(view.harness.waitFor((grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_"))
+            + QStringLiteral("notes.txt")));
+        // Below the few entries, where no row takes the press.
+        const QPointF from = entries->mapToScene(QPointF(entries->width() / 2, entries->height() * 0.6));
+        const size_t before = view.fixture.source->requests.size();
+
+        pullDown(view.harness.window(), from, 30);
+        BrowserFixture::settle();
+        EXPECT_EQ(view.fixture.source->requests.size(), before) << "a short pull lists nothing";
+
+        pullDown(view.harness.window(), from, 200);
+        ASSERT_TRUE(spinUntil([&] { return view.fixture.source->requests.size() == before + 1; }));
+        EXPECT_EQ(view.fixture.source->last()->rootId, QStringLiteral("docs"));
+        EXPECT_EQ(view.fixture.source->last()->relativePath, QString());
+        view.fixture.source->last()->answer(listing(someEntries()));
+        ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    }
+}
+
+// A reveal animates the list: the entry comes to a quarter of the view from its top.
+TEST(FileBrowserViews, AnEntryScrolledIntoViewComesToAQuarterOfTheView)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view({ false, QStringLiteral("en"), QSize(500, 600) });
+        QList<FileEntryDto> entries;
+        for (int i = 0; i < 80; ++i)
+            entries.append(fileEntry("docs", QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
+        FileBrowserPageState& page = view.openWith(entries);
+        page.setGridView(grid);
+        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
+        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
+        QQuickItem* list
+            = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
+        ASSERT_TRUE(list && view.harness.waitFor(prefix + QStringLiteral("f00.txt")));
+        QSet<int> offsets;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout,
+            [&] { offsets.insert(qRound(list->property("contentY").toDouble())); });
+        sampler.start(10);
+
+        page.revealEntry(entryKey("docs", QStringLiteral("f60.txt")));
+        ASSERT_TRUE(spinUntil([&] { return !page.revealKey(); }));
+        sampler.stop();
+        QQuickItem* entry = view.harness.find(prefix + QStringLiteral("f60.txt"));
+        ASSERT_TRUE(entry);
+        const double top = entry->mapToScene(QPointF(0, 0)).y() - list->mapToScene(QPointF(0, 0)).y();
+        // The bars slide away and back while the list moves, so the view's height may have
+        // changed by theirs (56 px) since the reveal measured it.
+        EXPECT_NEAR(top, list->height() / 4, 56 / 4 + 1);
+        // Near the row it jumped to, the grid has only a few pixels left to go.
+        if (!grid)
+            EXPECT_GT(offsets.size(), 3) << "the list moved in steps, not at once";
     }
 }
 

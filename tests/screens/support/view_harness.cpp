@@ -47,6 +47,18 @@ ApplicationWindow {
 }
 )";
 
+const QByteArray kApplicationView = R"(
+import QtQuick
+import QtQuick.Controls
+import Wendaro.Screens
+
+ApplicationWindow {
+    visible: true
+    color: App.theme.surface
+    AppView { anchors.fill: parent }
+}
+)";
+
 void visit(QObject* object, const std::function<bool(QObject*)>& visitor)
 {
     if (!object || visitor(object))
@@ -97,12 +109,15 @@ ViewHarness::ViewHarness(Options options)
     auto* translator = new TranslationProvider(localeSettings(), m_parts->owner.get());
     m_navigator = new AppNavigator(m_parts->owner.get());
     m_snackBar = new SnackBarService(m_parts->owner.get());
-    new AppServices({ theme, translator, nullptr, nullptr, m_navigator, m_snackBar }, m_parts->owner.get());
+    QObject* root
+        = options.makeRoot ? options.makeRoot(*m_navigator, *m_snackBar, m_parts->owner.get()) : nullptr;
+    new AppServices({ theme, translator, root, nullptr, m_navigator, m_snackBar }, m_parts->owner.get());
 
     m_parts->engine = std::make_unique<QQmlEngine>();
     registerScreensQmlModule(*m_parts->engine);
     QQmlComponent component(m_parts->engine.get());
-    component.setData(kHostView, QUrl(QStringLiteral("qrc:/tests/ViewHost.qml")));
+    component.setData(
+        options.makeRoot ? kApplicationView : kHostView, QUrl(QStringLiteral("qrc:/tests/ViewHost.qml")));
     m_parts->root.reset(component.create());
     EXPECT_TRUE(m_parts->root) << component.errorString().toStdString();
     m_window = qobject_cast<QQuickWindow*>(m_parts->root.get());

@@ -2,6 +2,7 @@
 
 #include "screens/app/app_services.h"
 
+#include <functional>
 #include <memory>
 #include <QImage>
 #include <QQmlEngine>
@@ -23,6 +24,9 @@ public:
         bool dark = false;
         QString localeTag = QStringLiteral("en");
         QSize size { 600, 500 };
+        // Shows the application's own view (its root, keys and shortcuts) around the routes
+        // instead of the bare route host; `makeRoot` makes the root it reads as `App.root`.
+        std::function<QObject*(AppNavigator&, SnackBarService&, QObject* owner)> makeRoot {};
     };
     explicit ViewHarness(Options options);
     ~ViewHarness();

@@ -377,11 +377,14 @@ QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
             co_return;
         }
         setBusy(key, false);
-        if (!stillHere(place)) {
+        if (!m_host.isMounted()) {
             co_return;
         }
         m_deps.downloads->moveCachedDownload(entry, renamed);
-        m_host.replaceEntry(key, renamed);
+        m_host.replaceEntry(place, key, renamed);
+        if (!stillHere(place)) {
+            co_return;
+        }
         m_host.revealEntry(entryKey(renamed), true);
         auto reload = m_host.loadDirectory();
         co_await reload;
@@ -413,10 +416,13 @@ QCoro::Task<void> FileBrowserActions::createFolder()
         const FileRootDto root = rootFor(*place.rootId);
         auto create = m_deps.source->createFolderIn(root, place.relativePath, *name);
         const FileEntryDto folder = co_await create;
-        if (!self || !stillHere(place)) {
+        if (!self || !m_host.isMounted()) {
             co_return;
         }
-        m_host.appendEntry(folder);
+        m_host.appendEntry(place, folder);
+        if (!stillHere(place)) {
+            co_return;
+        }
         m_host.revealEntry(entryKey(folder), true);
         auto reload = m_host.loadDirectory();
         co_await reload;
@@ -456,10 +462,13 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
             co_return;
         }
         setBusy(key, false);
+        if (!m_host.isMounted()) {
+            co_return;
+        }
+        m_host.removeEntries(place, { key });
         if (!stillHere(place)) {
             co_return;
         }
-        m_host.removeEntries({ key });
         auto reload = m_host.loadDirectory();
         co_await reload;
         co_return;
@@ -549,10 +558,13 @@ QCoro::Task<void> FileBrowserActions::deleteSelectedEntries()
             }
         }
     }
-    if (deleted.isEmpty() || !stillHere(place)) {
+    if (deleted.isEmpty() || !m_host.isMounted()) {
         co_return;
     }
-    m_host.removeEntries(deleted);
+    m_host.removeEntries(place, deleted);
+    if (!stillHere(place)) {
+        co_return;
+    }
     auto reload = m_host.loadDirectory();
     co_await reload;
 }

@@ -51,7 +51,8 @@ struct FileBrowserActionsDeps {
 // The browser's actions on its entries: opening, the entry menu, renaming, new folders,
 // deleting (to the trash, or permanently once the user agreed after the trash failed),
 // downloads and handing files to the upload page. Every action runs to its end even when
-// the user has moved on; only its effect on the listing shown is dropped then. The page
+// the user has moved on; its change still reaches the levels that show the folder, but the
+// scroll to it and the fresh listing are left out then. The page
 // emits changed() when its level or its rights change, so that bound views read again.
 class FileBrowserActions : public QObject {
     Q_OBJECT

@@ -50,11 +50,14 @@ public:
         = 0;
     virtual QCoro::Task<void> loadDirectory() = 0;
 
-    // Changes of the current level's entries; each is applied to the level on top.
-    virtual void replaceEntry(const QString& key, const FileEntryDto& entry) = 0;
-    virtual void appendEntry(const FileEntryDto& entry) = 0;
+    // Changes an action made to the folder at `place`, applied to every level that shows
+    // it, not only the one on top: a level the user went down from shows them on the way
+    // back, whether or not a listing followed.
+    virtual void replaceEntry(const BrowserPlace& place, const QString& key, const FileEntryDto& entry) = 0;
+    // An entry of the same key already listed is replaced instead.
+    virtual void appendEntry(const BrowserPlace& place, const FileEntryDto& entry) = 0;
     // Also takes the keys out of the selection (an empty selection ends selection mode).
-    virtual void removeEntries(const QSet<QString>& keys) = 0;
+    virtual void removeEntries(const BrowserPlace& place, const QSet<QString>& keys) = 0;
     // Scrolls the entry into view once it is drawn.
     virtual void revealEntry(const QString& key, bool showBars) = 0;
 };

@@ -40,8 +40,8 @@ QCoro::Task<std::optional<QString>> chooseDirectory()
 
 } // namespace
 
-// The page as its actions see it. Entries an action changed come back with the listing
-// that follows every change; what is to be scrolled to waits for that listing.
+// The page as its actions see it. What is to be scrolled to and is not shown yet waits for
+// the listing that follows every change.
 class FileBrowserPageActions::PageHost : public FileBrowserActionsHost {
 public:
     PageHost(FileBrowserPageState& page, ProviderContainer& container)
@@ -92,10 +92,17 @@ public:
             m_pendingReveal.reset();
         }
     }
-    void replaceEntry(const QString&, const FileEntryDto&) override { }
-    void appendEntry(const FileEntryDto&) override { }
-    void removeEntries(const QSet<QString>& keys) override
+    void replaceEntry(const BrowserPlace& place, const QString& key, const FileEntryDto& entry) override
     {
+        m_page.replaceEntryAt(place.rootId, place.relativePath, key, entry);
+    }
+    void appendEntry(const BrowserPlace& place, const FileEntryDto& entry) override
+    {
+        m_page.appendEntryAt(place.rootId, place.relativePath, entry);
+    }
+    void removeEntries(const BrowserPlace& place, const QSet<QString>& keys) override
+    {
+        m_page.removeEntriesAt(place.rootId, place.relativePath, keys);
         for (const QString& key : keys) {
             if (m_page.isSelected(key)) {
                 m_page.toggleEntrySelection(key);

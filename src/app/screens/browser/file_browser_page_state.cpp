@@ -14,7 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <QMetaMethod>
+#include <QCoro/QCoroTimer>
+#include <QQuickItem>
 #include <stdexcept>
 
 namespace wendaro {
@@ -340,6 +341,56 @@ void FileBrowserPageState::replaceLevel(int index, BrowserLocation level)
     Q_EMIT locationChanged();
 }
 
+void FileBrowserPageState::editLevelsAt(const std::optional<QString>& rootId, const QString& relativePath,
+    const std::function<void(QList<FileEntryDto>&)>& edit)
+{
+    if (!rootId)
+        return;
+    for (int i = 0; i < m_stack.size(); ++i) {
+        const BrowserLocation& level = m_stack.at(i);
+        if (level.rootId != rootId || level.relativePath != relativePath || !level.entries)
+            continue;
+        QList<FileEntryDto> entries = *level.entries;
+        edit(entries);
+        replaceLevel(i, level.withEntries(std::move(entries), level.truncated));
+    }
+}
+
+void FileBrowserPageState::replaceEntryAt(const std::optional<QString>& rootId, const QString& relativePath,
+    const QString& key, const FileEntryDto& entry)
+{
+    editLevelsAt(rootId, relativePath, [&](QList<FileEntryDto>& entries) {
+        for (FileEntryDto& shown : entries) {
+            if (entryKey(shown) == key)
+                shown = entry;
+        }
+    });
+}
+
+void FileBrowserPageState::appendEntryAt(
+    const std::optional<QString>& rootId, const QString& relativePath, const FileEntryDto& entry)
+{
+    const QString key = entryKey(entry);
+    editLevelsAt(rootId, relativePath, [&](QList<FileEntryDto>& entries) {
+        // A listing that came first may hold it already.
+        for (FileEntryDto& shown : entries) {
+            if (entryKey(shown) == key) {
+                shown = entry;
+                return;
+            }
+        }
+        entries.append(entry);
+    });
+}
+
+void FileBrowserPageState::removeEntriesAt(
+    const std::optional<QString>& rootId, const QString& relativePath, const QSet<QString>& keys)
+{
+    editLevelsAt(rootId, relativePath, [&](QList<FileEntryDto>& entries) {
+        entries.removeIf([&](const FileEntryDto& shown) { return keys.contains(entryKey(shown)); });
+    });
+}
+
 void FileBrowserPageState::levelChanged()
 {
     refreshVisible();
@@ -564,6 +615,15 @@ void FileBrowserPageState::chooseSort(int field)
         return;
     const auto chosen = BrowserSortField(field);
     setSort(chosen, chosen == m_sortField ? !m_sortAscending : true);
+}
+
+QStringList FileBrowserPageState::sortLabels() const
+{
+    const auto texts = currentTranslations();
+    QStringList labels { texts->browser().sortName(), texts->browser().sortDate(),
+        texts->browser().sortSize(), texts->browser().sortType() };
+    labels[int(m_sortField)] += m_sortAscending ? QStringLiteral(" \u2191") : QStringLiteral(" \u2193");
+    return labels;
 }
 
 void FileBrowserPageState::setSort(BrowserSortField field, bool ascending)
@@ -983,23 +1043,74 @@ void FileBrowserPageState::revealEntry(const QString& key, bool showBars)
 {
     m_revealKey = key;
     m_revealShowsBars = showBars;
-    const int index = indexOfKey(key);
-    // Without a view nothing scrolls, and the reveal ends at once.
-    if (index < 0
-        || !isSignalConnected(QMetaMethod::fromSignal(&FileBrowserPageState::scrollToIndexRequested))) {
-        revealDone(key);
-        return;
-    }
-    Q_EMIT scrollToIndexRequested(index, key);
+    auto running = runReveal(key);
+    Q_UNUSED(running);
 }
 
-void FileBrowserPageState::revealDone(const QString& key)
+void FileBrowserPageState::setEntryView(QQuickItem* view)
 {
-    if (m_revealKey != key)
-        return;
-    m_revealKey.reset();
-    if (m_revealShowsBars)
-        this->showBars();
+    setEntryViewport(view ? quickEntryViewport(view) : nullptr);
+}
+
+void FileBrowserPageState::setEntryViewport(std::unique_ptr<EntryViewport> viewport)
+{
+    m_viewport = std::move(viewport);
+}
+
+int FileBrowserPageState::revealDurationMs(double distance, double viewportHeight)
+{
+    if (viewportHeight <= 0)
+        return 350;
+    return std::clamp(int(std::lround(distance / viewportHeight * 140 + 350)), 350, 900);
+}
+
+double FileBrowserPageState::estimatedOffset(int index, const EntryViewport& viewport)
+{
+    // Tiles far from the shown part are not built: jump near where the entry's row must be.
+    const int count = visibleCount();
+    const int columns = gridView() ? gridColumns() : 1;
+    const int rows = (count + columns - 1) / columns;
+    if (rows < 2)
+        return 0;
+    const double estimate = viewport.maxOffset() * (index / columns) / double(rows - 1);
+    return std::clamp(estimate, 0.0, viewport.maxOffset());
+}
+
+QCoro::Task<void> FileBrowserPageState::runReveal(QString key)
+{
+    using namespace std::chrono_literals;
+    const QPointer<FileBrowserPageState> self(this);
+    auto settle = QCoro::sleepFor(16ms);
+    co_await settle;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (!self)
+            co_return;
+        if (!self->isMounted() || self->m_revealKey != key)
+            break;
+        EntryViewport* viewport = self->m_viewport.get();
+        const int index = self->indexOfKey(key);
+        if (index < 0 || !viewport || !viewport->isLaidOut())
+            break;
+        const std::optional<double> top = viewport->tileTop(index);
+        if (!top) {
+            const double estimate = self->estimatedOffset(index, *viewport);
+            if (std::abs(estimate - viewport->offset()) >= 1)
+                viewport->jumpTo(estimate);
+            auto built = QCoro::sleepFor(16ms);
+            co_await built;
+            continue;
+        }
+        const double target = std::clamp(*top - viewport->height() / 4, 0.0, viewport->maxOffset());
+        const CompletionSignal scrolled = viewport->animateTo(
+            target, revealDurationMs(std::abs(target - viewport->offset()), viewport->height()));
+        co_await scrolled;
+        break;
+    }
+    if (self && self->m_revealKey == key) {
+        self->m_revealKey.reset();
+        if (self->m_revealShowsBars)
+            self->showBars();
+    }
 }
 
 } // namespace wendaro

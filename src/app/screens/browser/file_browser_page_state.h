@@ -6,15 +6,18 @@
 #include "screens/browser/browser_failure.h"
 #include "screens/browser/browser_location.h"
 #include "screens/browser/browser_sort.h"
+#include "screens/browser/entry_viewport.h"
 #include "screens/browser/file_browser_page_actions.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QQuickItem>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -61,6 +64,7 @@ class FileBrowserPageState : public QObject {
     Q_PROPERTY(bool gridView READ gridView NOTIFY gridViewChanged)
     Q_PROPERTY(int sortField READ sortFieldIndex NOTIFY sortChanged)
     Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
+    Q_PROPERTY(QStringList sortLabels READ sortLabels NOTIFY sortChanged)
     Q_PROPERTY(QString filterText READ filterText WRITE setFilterText NOTIFY filterChanged)
     Q_PROPERTY(bool filterVisible READ filterVisible NOTIFY filterChanged)
     Q_PROPERTY(QString filterHint READ filterHint NOTIFY listingChanged)
@@ -142,6 +146,13 @@ public:
     QCoro::Task<void> requestCloseBrowser();
     Q_INVOKABLE void requestClose();
     void closeBrowser();
+    // What an action changed in a folder, on every level of the stack that shows it.
+    void replaceEntryAt(const std::optional<QString>& rootId, const QString& relativePath, const QString& key,
+        const FileEntryDto& entry);
+    void appendEntryAt(
+        const std::optional<QString>& rootId, const QString& relativePath, const FileEntryDto& entry);
+    void removeEntriesAt(
+        const std::optional<QString>& rootId, const QString& relativePath, const QSet<QString>& keys);
     // Throws std::invalid_argument for an id that is not among the roots.
     FileRootDto findBrowserRoot(const QString& rootId) const;
     QString errorMessageFor(const BrowserFailure& failure) const;
@@ -172,6 +183,8 @@ public:
     // The sort menu: the field's index in the menu's order. Choosing the field in use again
     // turns the direction round.
     Q_INVOKABLE void chooseSort(int field);
+    // The sort menu's labels in its order; the field in use carries the direction's arrow.
+    QStringList sortLabels() const;
     void setSort(BrowserSortField field, bool ascending);
 
     // Filter
@@ -221,11 +234,16 @@ public:
     // Every scroll update of the entry list itself.
     Q_INVOKABLE void reportListScroll(double offset, double minExtent, double maxExtent);
     Q_INVOKABLE void showBars();
-    // Scrolls the entry into view; showing the bars afterwards unless told not to.
+    // Scrolls the entry to a quarter of the view from its top, in an animation whose length
+    // follows the distance; showing the bars afterwards unless told not to. A newer reveal
+    // or an Escape ends an older one.
     Q_INVOKABLE void revealEntry(const QString& key, bool showBars = true);
     const std::optional<QString>& revealKey() const { return m_revealKey; }
-    // The view finished the scroll it was asked for.
-    Q_INVOKABLE void revealDone(const QString& key);
+    // The list or the grid that is shown, for the reveal to scroll (none while neither is).
+    Q_INVOKABLE void setEntryView(QQuickItem* view);
+    void setEntryViewport(std::unique_ptr<EntryViewport> viewport);
+    // The length of the scroll to an entry over that distance.
+    static int revealDurationMs(double distance, double viewportHeight);
     double listOffset() const { return m_listOffset; }
 
 Q_SIGNALS:
@@ -245,9 +263,8 @@ Q_SIGNALS:
     void addFilesRequested();
     // The menu button of an entry was pressed; `anchor` is the button.
     void entryMenuRequested(const QString& key, QObject* anchor);
-    // The views move the list: to an offset after a level change, to an entry on reveal.
+    // The views move the list to an offset after a level change.
     void listOffsetRequested(double offset);
-    void scrollToIndexRequested(int index, const QString& key);
     void breadcrumbEndRequested();
     // The filter field should take the keyboard, or give it back to the page.
     void filterFocusRequested();
@@ -259,11 +276,15 @@ private:
     // A new request number and token; the previous token is canceled.
     CancelTokenPtr startRequest();
     void replaceLevel(int index, BrowserLocation level);
+    void editLevelsAt(const std::optional<QString>& rootId, const QString& relativePath,
+        const std::function<void(QList<FileEntryDto>&)>& edit);
     void levelChanged();
     void leaveLevelsAbove(int index);
     void endSelectionMode();
     void refreshVisible();
     void setBarsVisible(bool visible);
+    QCoro::Task<void> runReveal(QString key);
+    double estimatedOffset(int index, const EntryViewport& viewport);
     void moveFocusBy(int delta, bool extend);
     void moveFocusTo(int index, bool extend);
     int pageSize() const;
@@ -316,6 +337,7 @@ private:
     double m_listOffset = 0;
     std::optional<QString> m_revealKey;
     bool m_revealShowsBars = true;
+    std::unique_ptr<EntryViewport> m_viewport;
 
     bool m_rightToLeft = false;
     double m_viewportWidth = 0;

@@ -4,8 +4,9 @@ import QtQuick.Controls.Material
 import Wendaro.Screens
 
 // The application view: theme, shortcuts and the root, filling the shell's window.
-Item {
+FocusScope {
     id: appView
+    focus: true
 
     Material.theme: App.theme.dark ? Material.Dark : Material.Light
     Material.primary: App.theme.primary
@@ -20,9 +21,12 @@ Item {
         context: Qt.ApplicationShortcut
         onActivated: App.session.quitApplication()
     }
-    Shortcut {
-        sequence: "Escape"
-        onActivated: root.back()
+    // Escape reaches the focused page first; what no page took is the window's back action,
+    // which a route that refuses to be dismissed does not let through to the pages below.
+    Keys.onEscapePressed: {
+        const top = App.navigator.top
+        if (!top || top.dismissible)
+            root.back()
     }
 
     AppRoot {

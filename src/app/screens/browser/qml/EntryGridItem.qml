@@ -45,6 +45,7 @@ Item {
             onPressAndHold: tile.page.longPressEntry(tile.key)
         }
         Text {
+            objectName: "tileSize"
             anchors.top: parent.top
             anchors.topMargin: 12
             anchors.horizontalCenter: parent.horizontalCenter
@@ -66,6 +67,7 @@ Item {
             color: App.theme.primary
         }
         Text {
+            objectName: "tileBadge"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -6
             width: parent.width - 24
@@ -90,6 +92,7 @@ Item {
             }
         }
         Text {
+            objectName: "tileName"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 8
             anchors.horizontalCenter: parent.horizontalCenter
@@ -113,6 +116,7 @@ Item {
             sourceComponent: BusyIndicator { padding: 0; running: true }
         }
         AppIcon {
+            objectName: "tileStatus"
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.margins: 8
@@ -134,6 +138,7 @@ Item {
             onLongPressed: tile.page.longPressEntry(tile.key)
         }
         EntryTrailingControl {
+            objectName: "entryTrailing"
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.margins: 4

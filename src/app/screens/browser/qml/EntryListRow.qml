@@ -43,9 +43,12 @@ Item {
         onPressAndHold: row.page.longPressEntry(row.key)
     }
 
+    // Anchored, not placed by x, so that the start side follows the layout direction.
     Item {
         id: leading
-        x: 16
+        objectName: "entryLeading"
+        anchors.left: parent.left
+        anchors.leftMargin: 16
         width: 40
         height: 40
         anchors.verticalCenter: parent.verticalCenter
@@ -91,6 +94,9 @@ Item {
         Text {
             objectName: "entryName"
             width: parent.width
+            // Set, not left to each name's own direction, so that right to left turns it round
+            // and every name starts beside its badge.
+            horizontalAlignment: Text.AlignLeft
             text: row.name
             textFormat: Text.PlainText
             wrapMode: Text.WrapAnywhere
@@ -100,7 +106,9 @@ Item {
             color: App.theme.onSurface
         }
         Text {
+            objectName: "entrySubtitle"
             width: parent.width
+            horizontalAlignment: Text.AlignLeft
             visible: text.length > 0
             text: row.subtitle
             textFormat: Text.PlainText
@@ -122,6 +130,7 @@ Item {
     }
     EntryTrailingControl {
         id: trailingControl
+        objectName: "entryTrailing"
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter

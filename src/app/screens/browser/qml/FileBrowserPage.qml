@@ -58,6 +58,23 @@ FocusScope {
     focus: true
     // The route host's loader holds no focus of its own: the page takes the keyboard itself.
     Component.onCompleted: keyHandle.forceActiveFocus()
+    // An Escape that neither the filter nor the focused entry took is the page's back
+    // request: it leaves selection mode, goes up a level or asks to close. It goes no further,
+    // since the page's route refuses the window's own back action.
+    Keys.onPressed: function (event) {
+        if (event.key !== Qt.Key_Escape)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            page.handleBackRequest()
+    }
+    // How far the list is pulled down beyond its top before letting go reloads the folder.
+    readonly property real pullToReload: 64
+    readonly property real pulled: entryView ? Math.max(0, -entryView.verticalOvershoot) : 0
+    function endPull(view) {
+        if (-view.verticalOvershoot >= pullToReload)
+            page.reload()
+    }
 
     Binding { target: pageView.page; property: "rightToLeft"; value: pageView.LayoutMirroring.enabled }
     Binding { target: pageView.page; property: "viewportWidth"; value: pageView.width }
@@ -75,13 +92,9 @@ FocusScope {
             const bottom = Math.max(top, top + view.contentHeight - view.height)
             view.contentY = Math.max(top, Math.min(bottom, top + offset))
         }
-        function onScrollToIndexRequested(index, key) {
-            const view = pageView.entryView
-            if (view)
-                view.positionViewAtIndex(index, page.gridView ? GridView.Contain : ListView.Contain)
-            pageView.page.revealDone(key)
-        }
     }
+    onEntryViewChanged: page.setEntryView(entryView)
+    Component.onDestruction: if (page) page.setEntryView(null)
 
     Rectangle {
         anchors.fill: parent
@@ -125,16 +138,14 @@ FocusScope {
                     Menu {
                         id: sortMenu
                         objectName: "sortMenu"
+                        // Four fixed items whose labels follow the sort: a new model would make new
+                        // items under the one just chosen, and the menu would stay open.
                         Repeater {
-                            model: ["browser.sortName", "browser.sortDate", "browser.sortSize", "browser.sortType"]
+                            model: 4
                             delegate: MenuItem {
                                 required property int index
-                                required property string modelData
                                 objectName: "sortItem" + index
-                                text: App.translator.scope.text(modelData)
-                                icon.source: ""
-                                checkable: true
-                                checked: pageView.page.sortField === index
+                                text: pageView.page.sortLabels[index]
                                 onTriggered: pageView.page.chooseSort(index)
                             }
                         }
@@ -324,6 +335,19 @@ FocusScope {
                 color: App.theme.onSurfaceVariant
             }
 
+            // Grows in while the list is pulled down; turns full once letting go reloads.
+            AppIcon {
+                objectName: "pullIndicator"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: Math.min(pageView.pulled, pageView.pullToReload) - height
+                z: 1
+                visible: pageView.pulled > 0
+                codePoint: 0xe5d5
+                size: 28
+                color: App.theme.primary
+                opacity: Math.min(1, pageView.pulled / pageView.pullToReload)
+                rotation: 270 * opacity
+            }
             Loader {
                 id: listLoader
                 anchors.fill: parent
@@ -432,7 +456,8 @@ FocusScope {
             id: toTop
             property: "contentY"
             duration: 500
-            easing.type: Easing.OutCubic
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
         }
     }
     MouseArea {
@@ -482,7 +507,8 @@ FocusScope {
             objectName: "entryList"
             clip: true
             model: pageView.page.entries
-            boundsBehavior: Flickable.StopAtBounds
+            boundsBehavior: Flickable.DragOverBounds
+            onDragEnded: pageView.endPull(list)
             reuseItems: true
             topMargin: 4
             bottomMargin: 64
@@ -506,7 +532,8 @@ FocusScope {
             objectName: "entryGrid"
             clip: true
             model: pageView.page.entries
-            boundsBehavior: Flickable.StopAtBounds
+            boundsBehavior: Flickable.DragOverBounds
+            onDragEnded: pageView.endPull(grid)
             reuseItems: true
             leftMargin: 10
             rightMargin: 10

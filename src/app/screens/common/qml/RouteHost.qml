@@ -28,6 +28,8 @@ Item {
             x: moves ? startX : 0
             y: moves ? startY : 0
             z: index
+            // The top route holds the keyboard, so that its page sees the keys first.
+            focus: index === App.navigator.routes.length - 1
             Component.onCompleted: {
                 setSource(Qt.resolvedUrl(modelData.view + ".qml"), { route: modelData })
                 if (moves)

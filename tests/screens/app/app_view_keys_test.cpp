@@ -1,0 +1,114 @@
+#include "core/identity/device_info.h"
+#include "screens/app/app_root_model.h"
+#include "screens/app/home_shell_fixture.h"
+#include "screens/browser/browser_test_fixture.h"
+#include "screens/common/confirm_dialog.h"
+#include "screens/netlog/network_log_page_opener.h"
+#include "screens/netlog/network_log_page_state.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+namespace wendaro {
+namespace {
+
+using namespace wendaro::testing;
+
+// The application's own view, its keys included, over a home shell whose start-up starts
+// nothing and whose welcome flow was finished.
+struct ShownApplication {
+    ShownApplication()
+        : persistence(persistenceWithIdentity(hostSideIdentity()))
+        , container({ persistenceProvider.overrideWithValue(persistence),
+              deviceRawInfoProvider.overrideWithValue(
+                  std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })) })
+        , harness(options(this))
+    {
+    }
+    ~ShownApplication()
+    {
+        harness.navigator().dismissAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    static ViewHarness::Options options(ShownApplication* self)
+    {
+        runVoidTask(self->persistence->setWelcomeCompleted());
+        ViewHarness::Options options;
+        options.size = QSize(800, 600);
+        options.makeRoot = [self](AppNavigator& navigator, SnackBarService& snackBar, QObject* owner) {
+            HomeShellState::Services services;
+            services.container = &self->container;
+            services.navigator = &navigator;
+            services.snackBar = &snackBar;
+            services.openAddDevice = [] {};
+            auto* root = new AppRootModel(self->persistence, owner);
+            root->setShell(new HomeShellState(std::move(services), root));
+            return root;
+        };
+        return options;
+    }
+
+    void pressEscape() { QTest::keyClick(&harness.window(), Qt::Key_Escape); }
+
+    std::shared_ptr<PersistenceService> persistence;
+    ProviderContainer container;
+    ViewHarness harness;
+};
+
+TEST(ApplicationViewKeys, EscapeGoesToTheBrowserFirstAndOnlyThenBackStepByStep)
+{
+    ShownApplication app;
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("homePage")));
+    BrowserFixture fixture(false, &app.harness.navigator(), &app.harness.snackBar());
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    fixture.source->last()->answer(listing({ fileEntry("docs", "a.txt"), fileEntry("docs", "b.txt") }));
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("entryRow_a.txt")));
+    QQuickItem* keys = app.harness.find(QStringLiteral("browserKeyHandle"));
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
+
+    // The filter field is open and has the keyboard: Escape closes it, and nothing else.
+    app.harness.type(QStringLiteral("a"));
+    QQuickItem* field = app.harness.waitFor(QStringLiteral("filterField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(spinUntil([&] { return field->hasActiveFocus(); }));
+    app.pressEscape();
+    EXPECT_FALSE(page.filterVisible());
+    EXPECT_EQ(page.navigationStack().size(), 2);
+    EXPECT_FALSE(fixture.pageClosed());
+
+    // Then it is the page's back request: up a level, then the close question.
+    app.pressEscape();
+    EXPECT_EQ(page.navigationStack().size(), 1);
+    QPointer<ConfirmDialogState> question;
+    QObject::connect(&app.harness.navigator(), &AppNavigator::routeOpened, &page,
+        [&](AppRoute* route) { question = qobject_cast<ConfirmDialogState*>(route->state()); });
+    app.pressEscape();
+    ASSERT_TRUE(spinUntil([&] { return question != nullptr; }));
+    EXPECT_EQ(question->title(), QStringLiteral("Close file browser?"));
+    question->answer(true);
+    EXPECT_TRUE(fixture.waitUntilClosed());
+}
+
+TEST(ApplicationViewKeys, EscapeLeavesTheNetworkLogPage)
+{
+    ShownApplication app;
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("homePage")));
+    NetworkLogPageServices services
+        = networkLogPageServices(app.container, app.harness.navigator(), app.harness.snackBar());
+    services.quit = [] {};
+    bool closed = false;
+    [](NetworkLogPageServices opened, bool* done) -> QCoro::Task<void> {
+        co_await openNetworkLogPage(std::move(opened));
+        *done = true;
+    }(std::move(services), &closed);
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("networkLogPage")));
+    app.pressEscape();
+    EXPECT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_EQ(app.harness.navigator().top(), nullptr);
+}
+
+} // namespace
+} // namespace wendaro
