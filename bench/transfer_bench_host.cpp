@@ -207,6 +207,9 @@ QCoro::Task<void> startServing(Host& host, QStringList arguments)
         ServerTlsContext::fromPem(fileBytes(argumentOf(arguments, QStringLiteral("--key"))),
             fileBytes(argumentOf(arguments, QStringLiteral("--cert")))),
         {});
+    host.server->setPairedPeerCheck([fingerprint = peer.fingerprint](const QString& presented) {
+        return presented.compare(fingerprint, Qt::CaseInsensitive) == 0;
+    });
     host.probe = std::make_unique<LatencyProbe>();
     std::printf("ready %d\n", int(host.server->port()));
     std::fflush(stdout);

@@ -1,7 +1,9 @@
 #include "app_entry.h"
 
 #include "core/async/file_work.h"
+#include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
+#include "core/startup/open_file_limit.h"
 #include "screens/app/app_startup.h"
 
 #include <memory>
@@ -54,6 +56,11 @@ int runApplication(int argc, char** argv, ShellHost host)
     }
     // Read when the first frame is rendered, which is later than this.
     capImageAtlas();
+    // Before anything holds descriptors or peers can take them: the server sizes its
+    // connection caps from the limit, and no worker thread is started later, when peers may
+    // hold every descriptor.
+    raiseOpenFileLimit();
+    startFileWorkers();
     std::unique_ptr<AppSession> session;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { startApplication(arguments, host, session); },

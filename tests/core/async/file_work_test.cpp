@@ -1,8 +1,12 @@
 #include "core/async/file_work.h"
+#include "core/async/file_workers_start.h"
 #include "support/await_task.h"
+#include "support/descriptor_limit.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <QCoro/QCoroFuture>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <stdexcept>
 
@@ -45,6 +49,32 @@ TEST(FileWork, MoveOnlyWorkIsAccepted)
     auto owned = std::make_unique<int>(7);
     QFuture<int> future = runFileWork([value = std::move(owned)] { return *value * 6; });
     EXPECT_EQ(future.result(), 42);
+}
+
+TEST(FileWork, EveryWorkerRunsWhileNoDescriptorIsFree)
+{
+    // As at start-up; a worker started only now would need a descriptor and end the process.
+    startFileWorkers();
+    testing::DescriptorLimit limit;
+    ASSERT_TRUE(limit.set(rlim_t(testing::openDescriptors())));
+    testing::DescriptorFiller filler;
+    // Each job waits for all the others: they finish only when each has a thread of its own.
+    const int workers = fileWorkPool().maxThreadCount();
+    const auto running = std::make_shared<std::atomic<int>>(0);
+    QList<QFuture<bool>> jobs;
+    for (int i = 0; i < workers; ++i) {
+        jobs.append(runFileWork([running, workers] {
+            ++*running;
+            const QDeadlineTimer deadline(10'000);
+            while (*running < workers && !deadline.hasExpired()) {
+                QThread::msleep(1);
+            }
+            return *running == workers;
+        }));
+    }
+    for (QFuture<bool>& job : jobs) {
+        EXPECT_TRUE(job.result());
+    }
 }
 
 } // namespace

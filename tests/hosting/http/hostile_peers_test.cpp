@@ -2,6 +2,7 @@
 // over-long lengths, and TLS clients that ask for weak protection.
 
 #include "http_server_fixture.h"
+#include "support/descriptor_limit.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -66,36 +67,6 @@ void spinFor(std::chrono::milliseconds time)
 {
     spinUntil([] { return false; }, time);
 }
-
-int openDescriptors()
-{
-    int count = 0;
-    if (DIR* folder = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(folder)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
-        }
-        ::closedir(folder);
-        --count; // the folder's own
-    }
-    return count;
-}
-
-// Sets the soft descriptor limit for the life of the object.
-class DescriptorLimit {
-public:
-    DescriptorLimit() { ::getrlimit(RLIMIT_NOFILE, &m_saved); }
-    ~DescriptorLimit() { restore(); }
-    void restore() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
-    bool set(rlim_t soft)
-    {
-        rlimit limit = m_saved;
-        limit.rlim_cur = std::min(soft, m_saved.rlim_max);
-        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur == soft;
-    }
-
-private:
-    rlimit m_saved {};
-};
 
 // Retries until a TLS request is answered or the deadline passes; the answer's status.
 int statusOfFirstAnswer(quint16 port, QDeadlineTimer deadline)
@@ -165,22 +136,16 @@ TEST_F(HostilePeers, AcceptingResumesOnceDescriptorsAreFreeAgain)
     // No descriptor left: every number below the limit is taken.
     const int inUse = openDescriptors();
     ASSERT_TRUE(limit.set(rlim_t(inUse)));
-    std::vector<int> fillers;
-    for (int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC); descriptor >= 0;
-         descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) {
-        fillers.push_back(descriptor);
-    }
+    DescriptorFiller fillers;
     spinFor(700ms); // accepting fails a few times meanwhile
     EXPECT_EQ(m_server->handshakingConnections() + m_server->openConnections(), 0);
-    for (const int descriptor : fillers) {
-        ::close(descriptor);
-    }
+    fillers.release();
     waiting.clear();
     limit.restore();
     EXPECT_EQ(statusOfFirstAnswer(m_server->port(), QDeadlineTimer(10s)), 200);
 }
 
-TEST_F(HostilePeers, HandshakesBeyondTheGlobalCapAreRefusedAndTheirPlacesReturn)
+TEST_F(HostilePeers, HandshakesBeyondTheGlobalCapTakeTheOldestPlacesAndTheirPlacesReturn)
 {
     HttpServerLimits limits;
     limits.maxConnections = 3;
@@ -192,9 +157,106 @@ TEST_F(HostilePeers, HandshakesBeyondTheGlobalCapAreRefusedAndTheirPlacesReturn)
     }
     ASSERT_TRUE(spinUntil([this] { return m_server->handshakingConnections() == 3; }));
     spinFor(100ms);
-    EXPECT_EQ(m_server->handshakingConnections(), 3) << "the others were closed at once";
+    EXPECT_EQ(m_server->handshakingConnections(), 3) << "the oldest were closed at once";
     EXPECT_EQ(statusOfFirstAnswer(m_server->port(), QDeadlineTimer(10s)), 200);
     EXPECT_TRUE(spinUntil([this] { return m_server->handshakingConnections() == 0; }));
+}
+
+TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest)
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 4;
+    startServer(limits);
+    const QString pairedFingerprint = clientIdentity().fingerprint;
+    m_server->setPairedPeerCheck(
+        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    // The paired device's connection is the oldest, but it has been used: it stays.
+    auto paired = connectedClient();
+    paired->send(get("/echo"));
+    ASSERT_TRUE(paired->readResponse());
+    // A connection that showed no certificate, even one that was answered, goes before it.
+    std::vector<std::unique_ptr<RawTlsClient>> strangers;
+    strangers.push_back(connectedClient(nullptr));
+    strangers.back()->send(get("/echo"));
+    ASSERT_TRUE(strangers.back()->readResponse());
+    for (int i = 0; i < 2; ++i) {
+        strangers.push_back(connectedClient(nullptr));
+    }
+    ASSERT_TRUE(spinUntil([this] { return m_server->openConnections() == 4; }));
+
+    // Each newcomer takes the oldest stranger's place, in the order they came.
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto newcomer = connectedClient(nullptr);
+        EXPECT_TRUE(strangers[i]->waitClosed(10s));
+        newcomer->send(get("/echo"));
+        EXPECT_TRUE(newcomer->readResponse());
+        strangers.push_back(std::move(newcomer));
+    }
+    EXPECT_FALSE(strangers[3]->isClosed());
+    EXPECT_FALSE(strangers[4]->isClosed());
+    paired->send(get("/echo"));
+    const std::optional<RawResponse> answer = paired->readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+
+    // With only the paired device's connection idle, even it gives way.
+    runVoidTask(m_server->close());
+    startServer(limits);
+    m_server->setPairedPeerCheck(
+        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    auto first = connectedClient();
+    first->send(get("/echo"));
+    ASSERT_TRUE(first->readResponse());
+    std::vector<std::unique_ptr<RawTlsClient>> busy;
+    for (int i = 0; i < 3; ++i) {
+        busy.push_back(connectedClient());
+        busy.back()->send(get("/slow"));
+    }
+    ASSERT_TRUE(spinUntil([this] { return m_state->slowRunning == 3; }));
+    auto last = connectedClient();
+    EXPECT_TRUE(first->waitClosed(10s));
+    EXPECT_TRUE(last->socket().isEncrypted());
+}
+
+TEST_F(HostilePeers, AtTheCapConnectionsWithARequestUnderWayKeepTheirPlace)
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 4;
+    startServer(limits);
+    std::vector<std::unique_ptr<RawTlsClient>> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(connectedClient(nullptr));
+        busy.back()->send(get("/slow"));
+    }
+    ASSERT_TRUE(spinUntil([this] { return m_state->slowRunning == 4; }));
+
+    RawTlsClient refused(m_server->port(), nullptr);
+    EXPECT_FALSE(refused.connect(5s));
+    m_state->releaseSlow = true;
+    for (std::size_t i = 0; i < busy.size(); ++i) {
+        const std::optional<RawResponse> answer = busy[i]->readResponse(false, 10s);
+        ASSERT_TRUE(answer) << i;
+        EXPECT_EQ(answer->status, 200);
+    }
+}
+
+TEST_F(HostilePeers, AConnectionThatSendsNoFirstRequestSoonIsClosed)
+{
+    HttpServerLimits limits;
+    limits.firstRequestTimeout = 300ms;
+    startServer(limits);
+    auto silent = connectedClient(nullptr);
+    auto used = connectedClient();
+    used->send(get("/echo"));
+    ASSERT_TRUE(used->readResponse());
+    EXPECT_TRUE(silent->waitClosed(10s)) << "long before the idle time-out of a minute";
+    // Between requests the idle time-out holds, not the first request's.
+    spinFor(600ms);
+    used->send(get("/echo"));
+    const std::optional<RawResponse> answer = used->readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
 }
 
 TEST_F(HostilePeers, ThePeersCloseNotifyEndsAnIdleConnection)

@@ -51,6 +51,7 @@ struct TestRouteState {
     QList<bool> downloadOutcomes;
     // The waiting route runs until released.
     bool slowStarted = false;
+    int slowRunning = 0;
     bool releaseSlow = false;
     bool slowFinished = false;
     // The limiter of the limited route, on a clock the test moves.
@@ -137,9 +138,11 @@ inline QCoro::Task<HttpResponse> limitedBodyRoute(HttpRequest& request)
 inline QCoro::Task<HttpResponse> slowRoute(std::shared_ptr<TestRouteState> state)
 {
     state->slowStarted = true;
+    ++state->slowRunning;
     for (int i = 0; i < 2000 && !state->releaseSlow; ++i) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
+    --state->slowRunning;
     state->slowFinished = true;
     co_return jsonResponse(200, QStringLiteral("slow"));
 }

@@ -4,6 +4,7 @@
 #include "files_api_fixture.h"
 #include "hosting/http/test_tls_client.h"
 #include "support/busy_machine.h"
+#include "support/descriptor_limit.h"
 #include "support/time_scale.h"
 
 #include <algorithm>
@@ -116,4 +117,40 @@ TEST_F(FilesApiUnderLoad, AnUnpairedPeerIsRefusedBeforeItsBodyArrives)
     const std::optional<RawResponse> answer = unpaired.readResponse(false, 30s);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 401) << answer->body.constData();
+}
+
+TEST_F(FilesApiUnderLoad, RequestsFindingNoDescriptorAreAskedToRetryAndServedOnceDescriptorsAreFree)
+{
+    const quint16 port = listen();
+    RawTlsClient paired(port);
+    ASSERT_TRUE(paired.connect());
+    const QByteArray pairId(kPairId);
+    // A tree answers 200 before it walks and reports a failure inside its stream, so it is
+    // not among these.
+    const QByteArray requests[] = {
+        "GET /zelcor/remote/wendaro/list?pairId=" + pairId + "&rootId=r1 HTTP/1.1\r\nHost: a\r\n\r\n",
+        "GET /zelcor/remote/wendaro/content?pairId=" + pairId
+            + "&rootId=r1&path=a.txt HTTP/1.1\r\nHost: a\r\n\r\n",
+    };
+    writeFile(QStringLiteral("a.txt"), "alpha");
+    {
+        DescriptorLimit limit;
+        ASSERT_TRUE(limit.set(rlim_t(openDescriptors())));
+        DescriptorFiller filler;
+        for (const QByteArray& request : requests) {
+            SCOPED_TRACE(request.constData());
+            paired.send(request);
+            const std::optional<RawResponse> answer = paired.readResponse(false, 20s);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 503) << answer->body.constData();
+            EXPECT_EQ(answer->header("retry-after").value_or(QByteArray()), "1");
+        }
+    }
+    for (const QByteArray& request : requests) {
+        SCOPED_TRACE(request.constData());
+        paired.send(request);
+        const std::optional<RawResponse> answer = paired.readResponse(false, 20s);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200) << answer->body.constData();
+    }
 }

@@ -1,6 +1,10 @@
 #include "core/async/file_work.h"
 
+#include "core/async/file_workers_start.h"
+
+#include <memory>
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThreadPool>
 
 namespace wendaro {
@@ -23,6 +27,27 @@ QThreadPool& fileWorkPool()
         return created;
     }();
     return *pool;
+}
+
+void startFileWorkers()
+{
+    static const bool started = [] {
+        QThreadPool& pool = fileWorkPool();
+        const int threads = pool.maxThreadCount();
+        // Each job holds its thread until all have one, so the pool must start them all.
+        const auto arrived = std::make_shared<QSemaphore>();
+        const auto go = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i) {
+            pool.start([arrived, go] {
+                arrived->release();
+                go->acquire();
+            });
+        }
+        arrived->acquire(threads);
+        go->release(threads);
+        return true;
+    }();
+    (void)started;
 }
 
 void runOnEventLoop(std::function<void()> step)

@@ -6,7 +6,8 @@
 namespace wendaro {
 
 FileSystemError::FileSystemError(QString message, QString path, std::optional<int> osErrorCode)
-    : m_message(std::move(message))
+    : std::system_error(std::error_code(osErrorCode.value_or(0), std::generic_category()))
+    , m_message(std::move(message))
     , m_path(std::move(path))
     , m_osErrorCode(osErrorCode)
 {
@@ -19,6 +20,11 @@ FileSystemError::FileSystemError(QString message, QString path, std::optional<in
             + QStringLiteral(", errno = ") + QString::number(*m_osErrorCode) + QLatin1Char(')');
     }
     m_what = text.toStdString();
+}
+
+bool FileSystemError::isDescriptorShortage() const
+{
+    return m_osErrorCode == EMFILE || m_osErrorCode == ENFILE;
 }
 
 FileSystemError FileSystemError::fromErrno(const QString& message, const QString& path)

@@ -4,12 +4,15 @@
 #include <optional>
 #include <QString>
 #include <string>
+#include <system_error>
 
 namespace wendaro {
 
 // A failure of the file system for one path, with the operating system's error number when
-// it gave one. Host file operations turn it into a FileHostError code.
-class FileSystemError : public std::exception {
+// it gave one (also its error code, 0 without one). Host file operations turn it into a
+// FileHostError code, except a descriptor shortage, which the server answers as a
+// temporary failure.
+class FileSystemError : public std::system_error {
 public:
     FileSystemError(QString message, QString path, std::optional<int> osErrorCode = std::nullopt);
 
@@ -19,6 +22,8 @@ public:
     const QString& message() const { return m_message; }
     const QString& path() const { return m_path; }
     std::optional<int> osErrorCode() const { return m_osErrorCode; }
+    // No file descriptor was left, in the process or in the system: no fault of the path.
+    bool isDescriptorShortage() const;
     const char* what() const noexcept override { return m_what.c_str(); }
 
 private:

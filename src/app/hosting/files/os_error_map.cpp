@@ -29,6 +29,9 @@ QString osErrorCodeName(std::optional<int> osErrorCode)
 
 FileHostError mapOsError(const FileSystemError& error)
 {
+    if (error.isDescriptorShortage()) {
+        throw error;
+    }
     return FileHostError(osErrorCodeName(error.osErrorCode()));
 }
 

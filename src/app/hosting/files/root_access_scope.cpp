@@ -43,7 +43,10 @@ std::exception_ptr translateRootActionFailure(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const FileSystemError&) {
+    } catch (const FileSystemError& error) {
+        if (error.isDescriptorShortage()) {
+            return std::current_exception();
+        }
         return std::make_exception_ptr(FileHostError(QStringLiteral("entry-unavailable")));
     } catch (...) {
         return std::current_exception();

@@ -8,8 +8,10 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <stdexcept>
+#include <system_error>
 
 namespace wendaro {
 
@@ -49,6 +51,21 @@ QByteArray safeFieldValue(QByteArray value)
         }
     }
     return value;
+}
+
+// The seconds a client is asked to wait after a request found no descriptor free.
+constexpr int kRetryAfterShortageSeconds = 1;
+
+// The process or the system had no file descriptor left for the request.
+bool isDescriptorShortage(const std::exception& failure)
+{
+    const auto* error = dynamic_cast<const std::system_error*>(&failure);
+    if (!error) {
+        return false;
+    }
+    const std::error_condition condition = error->code().default_error_condition();
+    return condition == std::errc::too_many_files_open
+        || condition == std::errc::too_many_files_open_in_system;
 }
 
 bool statusHasBody(int status)
@@ -285,11 +302,19 @@ QCoro::Task<bool> HttpConnection::readHead()
 {
     bool started = !input().isEmpty();
     QDeadlineTimer headDeadline(m_limits.headerTimeout);
+    m_awaitingRequest = !started;
+    m_awaitingSince = std::chrono::steady_clock::now();
+    const auto underWay = qScopeGuard([this] { m_awaitingRequest = false; });
+    // A peer that opened a connection and never uses it holds a place for less long.
+    const std::chrono::milliseconds waitForRequest = m_answered == 0
+        ? std::min(m_limits.firstRequestTimeout, m_limits.idleTimeout)
+        : m_limits.idleTimeout;
     for (;;) {
         pullInput();
         if (!input().isEmpty()) {
             if (!started) {
                 started = true;
+                m_awaitingRequest = false;
                 headDeadline = QDeadlineTimer(m_limits.headerTimeout);
             }
             const RequestParser::Step step = m_parser->parseHead(input());
@@ -314,7 +339,7 @@ QCoro::Task<bool> HttpConnection::readHead()
             }
         }
         const std::chrono::milliseconds timeout
-            = started ? std::chrono::milliseconds(headDeadline.remainingTime()) : m_limits.idleTimeout;
+            = started ? std::chrono::milliseconds(headDeadline.remainingTime()) : waitForRequest;
         WaitResult result = WaitResult::TimedOut;
         if (timeout.count() > 0) {
             result = co_await waitForPeer(timeout);
@@ -395,16 +420,23 @@ QCoro::Task<bool> HttpConnection::serveOne()
 QCoro::Task<HttpResponse> HttpConnection::dispatch(HttpRequest& request)
 {
     QString failure;
+    bool shortage = false;
     try {
         co_return co_await m_handler(request);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
+        shortage = isDescriptorShortage(error);
     } catch (...) {
         failure = QStringLiteral("unknown exception");
     }
     serverLogger().warning(
         QStringLiteral("Error thrown by handler of ") + request.method() + QLatin1Char(' ') + request.path(),
         failure);
+    if (shortage) {
+        // Peers hold the descriptors for now; the same request succeeds once they let go.
+        co_return HttpResponse::plainText(503, QStringLiteral("Service Unavailable"))
+            .withHeader("retry-after", QByteArray::number(kRetryAfterShortageSeconds));
+    }
     co_return HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
 }
 

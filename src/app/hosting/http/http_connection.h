@@ -3,6 +3,7 @@
 #include "hosting/http/http_server_limits.h"
 #include "hosting/http/request_handler.h"
 
+#include <chrono>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -38,9 +39,15 @@ public:
     void abortAndEnd();
 
     const QString& remoteAddress() const { return m_remoteAddress; }
+    // The SHA-1 of the client's certificate in lower-case hexadecimal; empty without one.
+    const QString& peerFingerprint() const { return m_peerFingerprint; }
     bool isOpen() const;
     // How many requests this connection has answered.
     int answeredRequests() const { return m_answered; }
+    // Waiting for a request with no byte of it received: nothing is under way that closing
+    // the connection would cut. Since when it waits so.
+    bool isAwaitingRequest() const { return m_awaitingRequest; }
+    std::chrono::steady_clock::time_point awaitingSince() const { return m_awaitingSince; }
 
     // The body of the current request (used by its HttpRequestBody).
     QCoro::Task<std::optional<QByteArray>> readBodyChunk(quint64 request);
@@ -88,6 +95,8 @@ private:
     bool m_aborted = false;
     bool m_closeAfterResponse = false;
     int m_answered = 0;
+    bool m_awaitingRequest = false;
+    std::chrono::steady_clock::time_point m_awaitingSince;
     QTimer m_timer;
     bool m_timedOut = false;
     std::coroutine_handle<> m_waiter;

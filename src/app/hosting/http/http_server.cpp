@@ -1,12 +1,20 @@
 #include "hosting/http/http_server.h"
 
+#include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
+#include "core/startup/open_file_limit.h"
+#include "hosting/http/connection_budget.h"
 #include "hosting/http/http_connection.h"
 #include "hosting/http/server_tls_configuration.h"
 
+#include <algorithm>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
+#include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace wendaro {
 
@@ -24,6 +32,12 @@ QString printableAddress(const QHostAddress& address)
     const quint32 ipv4 = address.toIPv4Address(&isIpv4);
     return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
+
+// After this many connections closed, once no more close for a moment, the memory they held
+// goes back to the system; the allocator would keep it for ever otherwise. The pause outlasts
+// the linger of a closing socket (HttpServerLimits::lingerTimeout), which frees it only then.
+constexpr int kClosesBeforeTrim = 32;
+constexpr std::chrono::milliseconds kTrimPauseAfterLinger { 1'000 };
 
 } // namespace
 
@@ -47,6 +61,16 @@ HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits)
     : m_handler(std::move(handler))
     , m_limits(limits)
 {
+    m_limits.maxConnections = connectionCapFor(openFileLimit(), m_limits.maxConnections);
+    m_trimTimer = std::make_unique<QTimer>();
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(m_limits.lingerTimeout + kTrimPauseAfterLinger);
+    QObject::connect(m_trimTimer.get(), &QTimer::timeout, [this] {
+        m_closedSinceTrim = 0;
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+    });
 }
 
 HttpServer::~HttpServer()
@@ -66,6 +90,8 @@ HttpServer::~HttpServer()
 std::shared_ptr<HttpServer> HttpServer::listen(const QHostAddress& address, quint16 port,
     RequestHandler handler, const ServerTlsContext& tls, HttpServerLimits limits)
 {
+    // Requests use them; none may have to start while peers hold every descriptor.
+    startFileWorkers();
     std::shared_ptr<HttpServer> server(new HttpServer(std::move(handler), limits));
     server->m_tls = serverSslConfiguration(tls);
     HttpServer* raw = server.get();
@@ -101,21 +127,66 @@ int HttpServer::handshakingConnections() const
     return int(m_handshaking.size());
 }
 
+void HttpServer::setPairedPeerCheck(std::function<bool(const QString& fingerprint)> isPaired)
+{
+    m_isPairedPeer = std::move(isPaired);
+}
+
 bool HttpServer::takePlace(const QString& address)
 {
-    if (m_places >= m_limits.maxConnections) {
-        serverLogger().fine(QStringLiteral("Refused a connection from ") + address
-            + QStringLiteral(": too many open in all"));
-        return false;
-    }
-    int& fromAddress = m_placesByAddress[address];
-    if (fromAddress >= m_limits.maxConnectionsPerAddress) {
+    if (m_placesByAddress.value(address) >= m_limits.maxConnectionsPerAddress) {
         serverLogger().fine(
             QStringLiteral("Refused a connection from ") + address + QStringLiteral(": too many open"));
         return false;
     }
-    ++fromAddress;
+    if (m_places >= m_limits.maxConnections && !makeRoom()) {
+        serverLogger().fine(QStringLiteral("Refused a connection from ") + address
+            + QStringLiteral(": too many open in all, each with a request under way"));
+        return false;
+    }
+    ++m_placesByAddress[address];
     ++m_places;
+    return true;
+}
+
+bool HttpServer::makeRoom()
+{
+    // The one waiting longest goes, in the first group that has one: handshakes, connections
+    // that never sent a request or showed no paired certificate, then idle paired ones.
+    using Clock = std::chrono::steady_clock;
+    QSslSocket* handshake = nullptr;
+    Clock::time_point handshakeSince = Clock::time_point::max();
+    for (auto it = m_handshaking.cbegin(); it != m_handshaking.cend(); ++it) {
+        if (it.value().started < handshakeSince) {
+            handshakeSince = it.value().started;
+            handshake = it.key();
+        }
+    }
+    std::shared_ptr<HttpConnection> stranger;
+    std::shared_ptr<HttpConnection> paired;
+    for (const std::shared_ptr<HttpConnection>& connection : std::as_const(m_connections)) {
+        if (!connection->isAwaitingRequest()) {
+            continue;
+        }
+        const bool known = connection->answeredRequests() > 0 && !connection->peerFingerprint().isEmpty()
+            && m_isPairedPeer && m_isPairedPeer(connection->peerFingerprint());
+        std::shared_ptr<HttpConnection>& oldest = known ? paired : stranger;
+        if (!oldest || connection->awaitingSince() < oldest->awaitingSince()) {
+            oldest = connection;
+        }
+    }
+    if (handshake && (!stranger || handshakeSince <= stranger->awaitingSince())) {
+        dropHandshake(handshake);
+        return true;
+    }
+    const std::shared_ptr<HttpConnection> victim = stranger ? stranger : paired;
+    if (!victim) {
+        return false;
+    }
+    // Its place is free from now on; its own end finds it gone from the list.
+    releasePlace(victim->remoteAddress());
+    connectionEnded(victim.get());
+    victim->abort();
     return true;
 }
 
@@ -129,6 +200,7 @@ void HttpServer::releasePlace(const QString& address)
     if (--found.value() <= 0) {
         m_placesByAddress.erase(found);
     }
+    returnMemoryLater();
 }
 
 void HttpServer::incoming(qintptr descriptor)
@@ -144,7 +216,7 @@ void HttpServer::incoming(qintptr descriptor)
         delete socket;
         return;
     }
-    m_handshaking.insert(socket, address);
+    m_handshaking.insert(socket, Handshake { address, std::chrono::steady_clock::now() });
     socket->setSslConfiguration(m_tls);
     QObject::connect(socket, &QSslSocket::encrypted, socket, [this, socket] { handshakeDone(socket); });
     // A peer that closes, resets or speaks no TLS ends here, as does the time-out below.
@@ -166,7 +238,7 @@ void HttpServer::dropHandshake(QSslSocket* socket)
     if (found == m_handshaking.end()) {
         return;
     }
-    releasePlace(found.value());
+    releasePlace(found.value().address);
     m_handshaking.erase(found);
     QObject::disconnect(socket, nullptr, socket, nullptr);
     socket->abort();
@@ -179,7 +251,7 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     if (found == m_handshaking.end()) {
         return;
     }
-    const QString address = found.value();
+    const QString address = found.value().address;
     m_handshaking.erase(found);
     // The connection listens to the socket from here on; these were for the handshake.
     QObject::disconnect(socket, nullptr, socket, nullptr);
@@ -187,9 +259,9 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     m_connections.append(connection);
     HttpConnection* raw = connection.get();
     connection->start([this, raw, address, alive = m_lifetime.guard()] {
-        if (alive) {
+        // One that gave its place to a newer connection left the list then.
+        if (alive && connectionEnded(raw)) {
             releasePlace(address);
-            connectionEnded(raw);
         }
     });
 }
@@ -209,9 +281,17 @@ void HttpServer::acceptFailed()
     });
 }
 
-void HttpServer::connectionEnded(HttpConnection* connection)
+bool HttpServer::connectionEnded(HttpConnection* connection)
 {
-    m_connections.removeIf([connection](const auto& open) { return open.get() == connection; });
+    return m_connections.removeIf([connection](const auto& open) { return open.get() == connection; }) > 0;
+}
+
+void HttpServer::returnMemoryLater()
+{
+    // Restarted by each close, so that it runs once a burst is over, not during it.
+    if (++m_closedSinceTrim >= kClosesBeforeTrim || m_places == 0) {
+        m_trimTimer->start();
+    }
 }
 
 QCoro::Task<> HttpServer::close()

@@ -5,6 +5,8 @@
 #include "hosting/http/request_handler.h"
 #include "hosting/http/server_tls_context.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <QHash>
 #include <QHostAddress>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 
 class QSslSocket;
+class QTimer;
 
 namespace wendaro {
 
@@ -32,7 +35,11 @@ public:
 //
 // It keeps accepting whatever peers do: a handshake that fails or times out frees its
 // place at once, and when accepting fails (no descriptor left) it tries again after a
-// pause. Connections are bounded per remote address and in all.
+// pause. Connections are bounded per remote address and in all; the cap in all is lowered
+// to what the open-file limit leaves room for. At that cap a new connection takes the place
+// of the connection waiting longest with no request under way, first among those still in
+// their handshake, those that never sent a request and those without a paired certificate;
+// idle connections of paired devices go only when there are no others.
 class HttpServer {
 public:
     ~HttpServer();
@@ -50,6 +57,12 @@ public:
     int openConnections() const;
     // Connections still in their TLS handshake.
     int handshakingConnections() const;
+    // The cap in all in force (see HttpServerLimits::maxConnections).
+    int maxConnections() const { return m_limits.maxConnections; }
+
+    // Whether a client certificate's fingerprint (lower-case SHA-1 hexadecimal) is that of a
+    // paired device; its connections are the last to give up their place at the cap.
+    void setPairedPeerCheck(std::function<bool(const QString& fingerprint)> isPaired);
 
     // Stops listening and drops every open connection at once (a forced close). Handlers that
     // are still running finish, but their answers are not sent.
@@ -62,18 +75,29 @@ private:
     void dropHandshake(QSslSocket* socket);
     void acceptFailed();
     bool takePlace(const QString& address);
+    bool makeRoom();
     void releasePlace(const QString& address);
-    void connectionEnded(HttpConnection* connection);
+    // False when the connection had left the list already.
+    bool connectionEnded(HttpConnection* connection);
+    void returnMemoryLater();
+
+    struct Handshake {
+        QString address;
+        std::chrono::steady_clock::time_point started;
+    };
 
     RequestHandler m_handler;
     HttpServerLimits m_limits;
     QSslConfiguration m_tls;
     std::unique_ptr<TlsListener> m_listener;
-    QHash<QSslSocket*, QString> m_handshaking; // and the remote address of each
+    QHash<QSslSocket*, Handshake> m_handshaking;
+    std::function<bool(const QString&)> m_isPairedPeer;
     QList<std::shared_ptr<HttpConnection>> m_connections;
     QHash<QString, int> m_placesByAddress; // handshaking and established
     int m_places = 0;
     bool m_acceptRetryPending = false;
+    int m_closedSinceTrim = 0;
+    std::unique_ptr<QTimer> m_trimTimer;
     Lifetime m_lifetime; // lets a connection that ends later know the server is gone
 };
 

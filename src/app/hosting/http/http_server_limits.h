@@ -13,6 +13,9 @@ struct HttpServerLimits {
     quint32 maxHeaderBytes = 32 * 1024;
     // Time for a TLS handshake after the TCP connection was accepted.
     std::chrono::milliseconds handshakeTimeout { 10'000 };
+    // Time from the end of the handshake until the first request begins: a peer that only
+    // holds a place goes long before the idle time-out.
+    std::chrono::milliseconds firstRequestTimeout { 10'000 };
     // The longest the connection may wait on the peer: between two requests, for body bytes
     // that do not arrive, or for a peer that stops reading a response.
     std::chrono::milliseconds idleTimeout { 60'000 };
@@ -22,7 +25,9 @@ struct HttpServerLimits {
     // closed at once.
     int maxConnectionsPerAddress = 32;
     // Connections of all addresses together, so that peers cannot take every file
-    // descriptor of the process; more are closed at once.
+    // descriptor of the process. At the cap a new connection takes the place of the one
+    // idle longest (see HttpServer); when every one has a request under way it is closed.
+    // The server lowers it to what the process's open-file limit leaves room for.
     int maxConnections = 512;
     // After accepting failed (no descriptor left), the pause before the next try.
     std::chrono::milliseconds acceptRetryPause { 250 };
@@ -35,7 +40,9 @@ struct HttpServerLimits {
 // How the connection moves bytes; not limits a peer could abuse.
 inline constexpr qint64 kSocketReadBufferBytes = 512 * 1024; // bounds unread input per connection
 inline constexpr qsizetype kRequestBodyChunkBytes = 128 * 1024; // largest chunk a body reader returns
-inline constexpr qint64 kResponseWriteHighWaterBytes = 512 * 1024; // a streamed body waits above this
+// A streamed body waits above this. It is what a slow reader holds of the process beside the
+// system's own socket buffer, so it stays small: the system's buffer keeps a fast peer busy.
+inline constexpr qint64 kResponseWriteHighWaterBytes = 128 * 1024;
 // What the TLS layer is handed and encrypted at a time. Given a whole chunk at once, it encrypts
 // all of it into buffers that large, allocated anew each time while the peer is behind.
 inline constexpr qsizetype kResponseWriteSliceBytes = 64 * 1024;

@@ -28,6 +28,9 @@ QSslConfiguration serverSslConfiguration(const ServerTlsContext& tls)
     configuration.setPrivateKey(tls.privateKey);
     configuration.setLocalCertificateChain(tls.certificateChain);
     configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
+    // Client certificates are pinned by fingerprint, never checked against authorities:
+    // without this every connection's TLS context is handed the system's trust store.
+    configuration.setCaCertificates({});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     QList<QSslCipher> ciphers;
     for (const char* name : kCipherNames) {

@@ -3,6 +3,7 @@
 #include "core/identity/pem_text.h"
 #include "core/identity/security_notifier.h"
 #include "core/logging/logger.h"
+#include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/http/request_router.h"
 #include "hosting/routes/device_route_table.h"
@@ -96,6 +97,9 @@ QCoro::Task<OptionalServerState> ServerNotifier::startServerWith(QString alias, 
         rsaPrivateKeyPem(identity.privateKey).toLatin1(), certificatePem(identity.certificate).toLatin1());
     std::shared_ptr<HttpServer> server
         = co_await launchServer(effectivePort, router, tls, fingerprint, m_limits);
+    server->setPairedPeerCheck([container = &m_container](const QString& peer) {
+        return container->read(favoriteDevicesProvider).findByFingerprint(peer).has_value();
+    });
 
     ServerState next;
     next.httpServer = server;
