@@ -1,4 +1,5 @@
 #include "core/json/json_value.h"
+#include "json_shapes.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -113,6 +114,18 @@ TEST(JsonValueParse, RejectsAnythingButOneValue)
         QString error;
         EXPECT_EQ(JsonValue::parse(bad, &error), std::nullopt) << bad.left(20).toStdString();
         EXPECT_FALSE(error.isEmpty()) << bad.left(20).toStdString();
+    }
+}
+
+// The bodies a peer may send that are cheapest to write and dearest to parse (their cost per
+// byte is bench/json_shapes_bench's figure) parse, and write back to the same values.
+TEST(JsonValueParse, BodiesOfEveryCostlyShapeParseAndWriteBackToTheSameValues)
+{
+    for (const auto& [name, text] : testing::jsonShapes(64 * 1024)) {
+        ASSERT_GT(text.size(), 60 * 1024) << name;
+        const std::optional<JsonValue> value = JsonValue::parse(text);
+        ASSERT_TRUE(value) << name;
+        EXPECT_EQ(JsonValue::parse(value->toJsonText()), value) << name;
     }
 }
 

@@ -252,5 +252,53 @@ TEST_F(DirectoryListing, HiddenNameQueryFailurePassesUnchanged)
     EXPECT_EQ(host().openAccesses, 0);
 }
 
+// The platform reads hidden names by path, the listing reads the folder it opened: a folder
+// swapped for a link, moved or deleted meanwhile is unavailable, whatever the platform made of
+// the path by then.
+TEST_F(DirectoryListing, AFolderThatLeavesItsPathWhileItsHiddenNamesAreAskedIsUnavailable)
+{
+    struct Case {
+        const char* name;
+        bool linkAfterwards; // a link takes the folder's place
+        bool queryFails; // the platform could not read what the path named then
+    };
+    const Case cases[] = {
+        { "swapped for a link the platform follows", true, false },
+        { "swapped for a link, query failed", true, true },
+        { "moved away, query failed", false, true },
+        { "moved away, query answered", false, false },
+    };
+    writeFile(QStringLiteral("outside-listed"));
+    for (const Case& c : cases) {
+        makeFolder(QStringLiteral("sub"));
+        writeFile(QStringLiteral("sub/listed-by-the-hidden-list"));
+        FileHostService swapping = service();
+        const QString sub = pathOf(QStringLiteral("sub"));
+        const QString moved = pathOf(QStringLiteral("moved"));
+        const QString outside = outsidePath();
+        swapping.hiddenFileNames = [c, sub, moved, outside](QString folder) -> QCoro::Task<QSet<QString>> {
+            EXPECT_EQ(folder, sub);
+            EXPECT_TRUE(QDir().rename(sub, moved));
+            if (c.linkAfterwards) {
+                EXPECT_TRUE(QFile::link(outside, sub));
+            }
+            if (c.queryFails) {
+                throw std::runtime_error("directory-read-failed");
+            }
+            co_return QSet<QString>();
+        };
+        EXPECT_EQ(testing::failureCode(listDirectory(swapping, QStringLiteral("r1"), QStringLiteral("sub"))),
+            QStringLiteral("entry-unavailable"))
+            << c.name;
+        EXPECT_EQ(host().openAccesses, 0) << c.name;
+        QFile::remove(sub);
+        QDir(moved).removeRecursively();
+    }
+    // A folder that stays where it is lists as before.
+    makeFolder(QStringLiteral("sub"));
+    writeFile(QStringLiteral("sub/kept"));
+    EXPECT_EQ(namesOf(list(QStringLiteral("sub"))), QStringList { QStringLiteral("kept") });
+}
+
 } // namespace
 } // namespace wendaro

@@ -79,6 +79,37 @@ TEST_F(TreeWalkTest, AFolderThatCannotBeReadEndsTheWalkAfterWhatWasGiven)
     EXPECT_EQ(host().openAccesses, 0);
 }
 
+TEST_F(TreeWalkTest, AFolderSwappedForALinkWhileItsHiddenNamesAreAskedEndsTheWalkAsUnavailable)
+{
+    writeFile(QStringLiteral("a"));
+    writeFile(QStringLiteral("s/b"));
+    FileHostService swapping = service();
+    const QString sub = pathOf(QStringLiteral("s"));
+    const QString moved = pathOf(QStringLiteral("moved"));
+    const QString outside = outsidePath();
+    swapping.hiddenFileNames = [sub, moved, outside](QString folder) -> QCoro::Task<QSet<QString>> {
+        if (folder == sub) {
+            EXPECT_TRUE(QDir().rename(sub, moved));
+            EXPECT_TRUE(QFile::link(outside + QStringLiteral("/gone"), sub));
+            throw std::runtime_error("directory-read-failed");
+        }
+        co_return QSet<QString>();
+    };
+    TreeWalk walk(swapping, QStringLiteral("r1"), QString());
+    QStringList paths;
+    QString code;
+    try {
+        while (const std::optional<FileEntryDto> file = runTask(walk.next())) {
+            paths.append(file->relativePath);
+        }
+    } catch (const FileHostError& error) {
+        code = error.code();
+    }
+    EXPECT_EQ(paths, QStringList { QStringLiteral("a") });
+    EXPECT_EQ(code, QStringLiteral("entry-unavailable"));
+    EXPECT_EQ(host().openAccesses, 0);
+}
+
 TEST_F(TreeWalkTest, StartsOnFirstPullAndReleasesWhenStoppedEarly)
 {
     writeFile(QStringLiteral("a"));

@@ -42,9 +42,8 @@ TEST_F(HttpServerTest, AnswersEveryRouteOverOneKeepAliveConnection)
         { get("/nowhere"), false, 404, "Route not found" },
         { post("/fail", "x"), false, 404, "Route not found" }, // GET only: no 405
         { get("/fail"), false, 500, "Internal Server Error" },
-        { get("/echo", "HEAD"), true, 200, {} },
         { get("/upload", "HEAD"), true, 404, {} }, // POST only: no HEAD route
-        { get("/echo", "get"), false, 200, {} },
+        { get("/echo", "HEAD"), true, 200, {} },
     };
     for (const Case& c : cases) {
         client->send(c.request);

@@ -22,6 +22,12 @@ TEST(RequestTarget, SplitsPathAndDecodesQueryParameters)
         { "/q?flag&x=1&x=2&&", "/q", { { "flag", "" }, { "x", "2" } } },
         { "/q?", "/q", {} },
         { "/q?a==b", "/q", { { "a", "=b" } } },
+        // Absolute form: routed by the path after the authority.
+        { "https://192.168.1.20:41288/zelcor/remote/wendaro/list?pairId=abc", "/zelcor/remote/wendaro/list",
+            { { "pairId", "abc" } } },
+        { "HTTP://host?x=1", "/", { { "x", "1" } } },
+        { "http://host", "/", {} },
+        { "/http://host/a", "/http://host/a", {} },
     };
     for (const Case& c : cases) {
         const HttpRequest request("GET", c.target);

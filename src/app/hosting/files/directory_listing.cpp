@@ -4,6 +4,7 @@
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
 #include "hosting/files/folder_name_batch.h"
+#include "hosting/files/held_folder_hidden_names.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/host_paths.h"
 #include "hosting/files/root_access_scope.h"
@@ -231,7 +232,7 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
             if (!service.showHiddenFiles) {
                 std::exception_ptr failure;
                 try {
-                    hiddenNames = co_await service.hiddenFileNames(folder.path());
+                    hiddenNames = co_await hiddenNamesOfHeldFolder(service, folder);
                 } catch (...) {
                     failure = std::current_exception();
                 }

@@ -70,6 +70,14 @@ EntryStatus HostFolder::ownStatus() const
     return EntryStatus::fromStat(status);
 }
 
+bool HostFolder::isStillAtItsPath() const
+{
+    struct stat named { };
+    struct stat held { };
+    return ::lstat(QFile::encodeName(m_path).constData(), &named) == 0 && ::fstat(fd(), &held) == 0
+        && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 QStringList HostFolder::entryNames() const
 {
     FolderEnumerator enumerator(*this);

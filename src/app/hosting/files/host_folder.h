@@ -33,6 +33,9 @@ public:
     // Other failures throw FileSystemError.
     std::optional<EntryStatus> statusOf(const QString& name) const;
     EntryStatus ownStatus() const;
+    // Whether its path still names this very folder, not a link, another folder or nothing
+    // (the path may have changed since the folder was opened).
+    bool isStillAtItsPath() const;
 
     // The names of the folder's direct entries in the order the file system reports them.
     QStringList entryNames() const;

@@ -4,6 +4,7 @@
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
+#include "hosting/files/held_folder_hidden_names.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/root_access_scope.h"
 
@@ -151,7 +152,7 @@ QCoro::Task<void> TreeWalk::openNextFolder()
     const HostFolder folder = co_await opening;
     QSet<QString> hiddenNames;
     if (!m_service.showHiddenFiles) {
-        hiddenNames = co_await m_service.hiddenFileNames(folder.path());
+        hiddenNames = co_await hiddenNamesOfHeldFolder(m_service, folder);
     }
     QFuture<std::shared_ptr<OpenFolder>> reading = runFileWork(
         [folder, path = next.relativePath, hiddenNames, show = m_service.showHiddenFiles, rootId = m_rootId] {

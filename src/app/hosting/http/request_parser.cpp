@@ -2,6 +2,8 @@
 // headers are heavy.
 #include "hosting/http/request_parser.h"
 
+#include "hosting/http/request_head_rules.h"
+
 #include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -47,6 +49,8 @@ bool declaresHugeLength(QByteArrayView input)
 struct RequestParser::State {
     http::request_parser<http::buffer_body> parser;
     boost::system::error_code lastError;
+    QString fault; // why a head that parsed is refused all the same
+    QByteArray head; // the bytes of the head taken so far, as received
 };
 
 RequestParser::RequestParser(quint32 headerLimit)
@@ -68,6 +72,9 @@ RequestParser::Step RequestParser::parseHead(QByteArrayView input)
     boost::system::error_code error;
     step.consumed = qsizetype(parser.put(boost::asio::buffer(input.data(), size_t(input.size())), error));
     m_state->lastError = error;
+    // The parser takes the head in pieces (the request line, then field lines as each one is
+    // known to be whole), so its raw bytes are kept until it is complete.
+    m_state->head += input.first(step.consumed);
     if (error == http::error::need_more) {
         step.status = Status::NeedMore;
     } else if (error == http::error::header_limit) {
@@ -77,6 +84,15 @@ RequestParser::Step RequestParser::parseHead(QByteArrayView input)
     } else if (error) {
         step.status = Status::Malformed;
     } else if (parser.is_header_done()) {
+        const QByteArrayView fieldLines
+            = QByteArrayView(m_state->head).sliced(m_state->head.indexOf('\n') + 1);
+        std::optional<QString> fault = requestHeadFault(head(), fieldLines);
+        m_state->head.clear();
+        if (fault) {
+            m_state->fault = std::move(*fault);
+            step.status = Status::Malformed;
+            return step;
+        }
         step.status = parser.is_done() ? Status::Done : Status::HeadComplete;
         parser.eager(true);
     } else {
@@ -155,6 +171,9 @@ bool RequestParser::keepAlive() const
 
 QString RequestParser::errorText() const
 {
+    if (!m_state->fault.isEmpty()) {
+        return m_state->fault;
+    }
     return QString::fromStdString(m_state->lastError.message());
 }
 

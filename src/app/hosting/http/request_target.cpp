@@ -54,9 +54,35 @@ std::optional<QString> decodeQueryComponent(QByteArrayView text)
     return decoded;
 }
 
+std::optional<AbsoluteTarget> splitAbsoluteTarget(QByteArrayView target)
+{
+    const qsizetype schemeEnd = target.indexOf(QByteArrayView("://"));
+    if (schemeEnd < 0) {
+        return std::nullopt;
+    }
+    const QByteArrayView scheme = target.first(schemeEnd);
+    if (scheme.compare("http", Qt::CaseInsensitive) != 0
+        && scheme.compare("https", Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    const QByteArrayView rest = target.sliced(schemeEnd + 3);
+    qsizetype authorityEnd = 0;
+    while (authorityEnd < rest.size() && rest[authorityEnd] != '/' && rest[authorityEnd] != '?') {
+        ++authorityEnd;
+    }
+    return AbsoluteTarget { rest.first(authorityEnd), rest.sliced(authorityEnd) };
+}
+
 std::optional<RequestTarget> parseRequestTarget(QByteArrayView target)
 {
     RequestTarget result;
+    if (const std::optional<AbsoluteTarget> absolute = splitAbsoluteTarget(target)) {
+        // The routes see the path that an origin-form request of the same resource gives.
+        target = absolute->pathAndQuery;
+        if (target.isEmpty() || target.startsWith('?')) {
+            return parseRequestTarget("/" + target.toByteArray());
+        }
+    }
     const qsizetype mark = target.indexOf('?');
     const QByteArrayView path = mark < 0 ? target : target.first(mark);
     result.path = QString::fromUtf8(path);
