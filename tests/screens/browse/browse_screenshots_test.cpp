@@ -69,6 +69,8 @@ TEST(BrowseScreenshots, TheBrowseTabDrawsInBothThemesDirectionsAndWidths)
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("card_aa"));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }
