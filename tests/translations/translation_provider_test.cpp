@@ -3,6 +3,8 @@
 #include "translations/translation_provider.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaProperty>
 #include <QSignalSpy>
 
@@ -37,6 +39,34 @@ TEST(TranslationProvider, RebindsItsTextsWhenTheLanguageChanges)
     ASSERT_TRUE(testing::spinUntil([&] { return notified.count() == 2; }));
     EXPECT_EQ(provider.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(provider.scope()->languageName(), QStringLiteral("العربية"));
+}
+
+// The toolkit's own dialogs (file and folder choosers, their standard buttons) speak the
+// interface language and read in its direction.
+TEST(TranslationProvider, GivesTheToolkitItsTextsAndDirectionInTheLanguageInUse)
+{
+    FakeUnitLoader loader;
+    LocaleSettings settings(loader.loader());
+    TranslationProvider provider(settings);
+    const auto toolkitCancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_EQ(toolkitCancel(), QStringLiteral("Cancel"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    runToEnd(settings.switchLocale(AppLocale::ar));
+    ASSERT_TRUE(testing::spinUntil([&] { return provider.localeTag() == QStringLiteral("ar"); }));
+    EXPECT_EQ(toolkitCancel(), QStringLiteral("ألغِ"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+
+    runToEnd(settings.switchLocale(AppLocale::de));
+    ASSERT_TRUE(testing::spinUntil([&] { return provider.localeTag() == QStringLiteral("de"); }));
+    EXPECT_EQ(toolkitCancel(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    // A language the system has no toolkit texts for leaves the toolkit in English.
+    runToEnd(settings.switchLocale(AppLocale::id));
+    ASSERT_TRUE(testing::spinUntil([&] { return provider.localeTag() == QStringLiteral("id"); }));
+    EXPECT_EQ(toolkitCancel(), QStringLiteral("Cancel"));
+    runToEnd(settings.switchLocale(AppLocale::en));
 }
 
 TEST(TranslationProvider, ShowsALanguageThatWasStillLoadingOnceItArrives)

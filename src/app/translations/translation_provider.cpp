@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 
+#include <QGuiApplication>
 #include <stdexcept>
 
 namespace wendaro {
@@ -49,7 +50,13 @@ void TranslationProvider::show(std::shared_ptr<const Translations> translations)
         m_scope->deleteLater();
     }
     m_scope = new TranslationScope(std::move(translations), this);
-    QLocale::setDefault(m_scope->toolkitLocale());
+    const QLocale locale = m_scope->toolkitLocale();
+    QLocale::setDefault(locale);
+    m_toolkitTexts.use(locale);
+    // The toolkit's dialogs mirror with the language even where the system lacks its texts.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setLayoutDirection(locale.textDirection());
+    }
     Q_EMIT scopeChanged();
 }
 

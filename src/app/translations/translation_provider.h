@@ -1,6 +1,7 @@
 #pragma once
 
 #include "translations/locale_settings.h"
+#include "translations/toolkit_translations.h"
 #include "translations/translation_scope.h"
 
 #include <QCoro/QCoroTask>
@@ -11,7 +12,7 @@
 namespace wendaro {
 
 // Wraps the application root: holds the tree of the current language as its scope, makes
-// the language the toolkit's default locale, and replaces the scope whenever the current
+// the language the toolkit's default locale, direction and texts, and replaces the scope whenever the current
 // language (or the tree of it) changes, which re-evaluates every binding that reads it.
 class TranslationProvider : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
 
     LocaleSettings& m_settings;
     QPointer<TranslationScope> m_scope;
+    ToolkitTranslations m_toolkitTexts;
 };
 
 // The scope of the nearest TranslationProvider among `place` and its parents; fails with

@@ -75,6 +75,8 @@ TEST(BrowseScreenshots, TheBrowseTabDrawsInBothThemesDirectionsAndWidths)
                 if (size.height() >= 700 && size.width() >= 700)
                     expectReadable(harness, image, { QStringLiteral("browseListHelp") });
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("card_aa"));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }

@@ -84,6 +84,9 @@ TEST(DialogScreenshots, TheDialogsDrawInBothThemesAndInBothDirections)
                 EXPECT_EQ(image.size(), QSize(600, 500) * harness.window().devicePixelRatio());
                 EXPECT_GT(distinctColours(image), 20);
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable
+                    = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }

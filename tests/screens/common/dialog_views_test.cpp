@@ -27,6 +27,39 @@ template <class T> void start(QCoro::Task<std::optional<T>> task, Running<T>& in
     }(std::move(task), &into);
 }
 
+// Dialogs open in the window's overlay, beside the view: they must still be drawn in the
+// application's theme and laid out in the language's direction.
+TEST(DialogViews, ADialogTakesTheThemeAndTheReadingDirectionOfTheWindow)
+{
+    struct Case {
+        bool dark;
+        const char* tag;
+    };
+    for (const Case& c : { Case { false, "en" }, Case { true, "en" }, Case { true, "ar" } }) {
+        SCOPED_TRACE(std::string(c.tag) + (c.dark ? " dark" : " light"));
+        ViewHarness harness({ c.dark, QString::fromLatin1(c.tag) });
+        Running<QString> asked;
+        start(showTextPrompt(harness.navigator(),
+                  { QStringLiteral("Rename"), QStringLiteral("Studio-PC"), {}, false, false }),
+            asked);
+        QQuickItem* field = harness.waitFor(QStringLiteral("promptField"));
+        ASSERT_TRUE(field);
+        const QColor text = field->property("color").value<QColor>();
+        if (c.dark)
+            EXPECT_GT(text.lightness(), 160) << text.name().toStdString();
+        else
+            EXPECT_LT(text.lightness(), 100) << text.name().toStdString();
+        // OK comes last in reading order: at the right, or at the left in Arabic.
+        const qreal ok = harness.find(QStringLiteral("okButton"))->mapToScene(QPointF(0, 0)).x();
+        const qreal cancel = harness.find(QStringLiteral("cancelButton"))->mapToScene(QPointF(0, 0)).x();
+        if (QLatin1String(c.tag) == QLatin1String("ar"))
+            EXPECT_LT(ok, cancel);
+        else
+            EXPECT_GT(ok, cancel);
+        harness.navigator().dismissAll();
+    }
+}
+
 TEST(DialogViews, TheConflictDialogsThreeButtonsGiveItsThreeAnswers)
 {
     struct Case {

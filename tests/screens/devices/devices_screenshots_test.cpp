@@ -108,6 +108,9 @@ TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable
+                    = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }

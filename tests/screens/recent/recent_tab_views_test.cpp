@@ -181,6 +181,9 @@ TEST(RecentScreenshots, TheRecentTabDrawsEmptyAndFullInBothThemesDirectionsAndWi
                     ASSERT_FALSE(image.isNull());
                     EXPECT_GT(distinctColours(image), 20);
                     EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                    const QStringList unreadable = harness.unreadableTexts(image,
+                        filled ? QStringLiteral("recentRow_report.pdf") : QStringLiteral("recentEmpty"));
+                    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 }
             }
         }

@@ -124,6 +124,9 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
                     expectReadable(harness, image, readable);
                 }
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable
+                    = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 harness.navigator().dismissAll();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include "core/persistence/store_test_support.h"
 #include "screens/common/screens_qml_module.h"
+#include "screens/support/readable_texts.h"
 #include "support/test_env.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
@@ -28,22 +29,21 @@ namespace {
 const QByteArray kHostView = R"(
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Wendaro.Screens
 
-ApplicationWindow {
+// As the shell's window shows the application view: a plain window whose view gives it the
+// theme.
+Window {
     visible: true
-    Material.theme: App.theme.dark ? Material.Dark : Material.Light
-    Material.primary: App.theme.primary
-    Material.accent: App.theme.primary
-    Material.background: App.theme.surface
-    Material.foreground: App.theme.onSurface
     color: App.theme.surface
-    LayoutMirroring.enabled: App.translator.layoutDirection === Qt.RightToLeft
-    LayoutMirroring.childrenInherit: true
-    BackgroundFill { anchors.fill: parent }
-    RouteHost {}
-    SnackBarHost {}
+    Item {
+        id: view
+        anchors.fill: parent
+        WindowTheme { window: view.Window.window }
+        BackgroundFill { anchors.fill: parent }
+        RouteHost {}
+        SnackBarHost {}
+    }
 }
 )";
 
@@ -71,6 +71,15 @@ void visit(QObject* object, const std::function<bool(QObject*)>& visitor)
                 visit(child, visitor);
         }
     }
+}
+
+// A popup fades in as a whole: what its items show is their own opacity times their frames'.
+qreal shownOpacity(const QQuickItem* item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
 }
 
 } // namespace
@@ -158,7 +167,7 @@ QQuickItem* ViewHarness::waitFor(const QString& objectName) const
     // Popups slide and fade in: the item is ready once it stays put for a few frames.
     spinUntil([&] {
         item = find(objectName);
-        if (!item || item->width() <= 0 || item->opacity() < 1) {
+        if (!item || item->width() <= 0 || shownOpacity(item) < 1) {
             steady = 0;
             return false;
         }
@@ -185,6 +194,20 @@ void ViewHarness::type(const QString& text)
 {
     for (const QChar c : text)
         QTest::keyClick(m_window, c.toLatin1());
+}
+
+QStringList ViewHarness::unreadableTexts(const QImage& image, const QString& objectName) const
+{
+    if (!m_window)
+        return { QStringLiteral("no window") };
+    return testing::unreadableTexts(*m_window, image, readingScopeOf(*m_window, find(objectName)));
+}
+
+QStringList ViewHarness::missingTexts(const QString& objectName, const QStringList& wanted) const
+{
+    if (!m_window)
+        return wanted;
+    return testing::missingTexts(*m_window, readingScopeOf(*m_window, find(objectName)), wanted);
 }
 
 } // namespace wendaro::testing

@@ -42,6 +42,13 @@ public:
     void click(const QString& objectName);
     void type(const QString& text);
 
+    // The texts of `image` (a picture of this window) that a person could not read, within
+    // the popup that holds the item of that name (or the whole window when no popup does):
+    // cut off, too faint against their ground, or broken inside a word.
+    QStringList unreadableTexts(const QImage& image, const QString& objectName) const;
+    // Those of `wanted` that are not shown whole within the same frame.
+    QStringList missingTexts(const QString& objectName, const QStringList& wanted) const;
+
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;

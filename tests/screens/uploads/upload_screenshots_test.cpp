@@ -74,6 +74,9 @@ TEST(UploadScreenshots, TheUploadPageMidTransferDrawsInBothThemesAsListAndGrid)
             EXPECT_EQ(image.size(), size * harness.window().devicePixelRatio());
             EXPECT_GT(distinctColours(image), 20);
             EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            const QStringList unreadable = harness.unreadableTexts(
+                image, grid ? QStringLiteral("uploadTile_3") : QStringLiteral("uploadRow_3"));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

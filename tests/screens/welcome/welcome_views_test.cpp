@@ -155,9 +155,10 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
     };
     for (const bool dark : { false, true }) {
         for (const char* tag : { "en", "ar" }) {
-            for (int shot = 0; shot < 6; ++shot) {
+            for (int shot = 0; shot < 7; ++shot) {
                 static const char* const names[] = { "welcome_1", "welcome_2", "welcome_3",
-                    "shared_folders_empty", "shared_folders", "welcome_not_stored" };
+                    "shared_folders_empty", "shared_folders", "welcome_not_stored",
+                    "welcome_language_menu" };
                 const QString name = QStringLiteral("%1_%2_%3.png")
                                          .arg(QLatin1String(names[shot]),
                                              QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
@@ -193,10 +194,13 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
                     failing->close();
                     ready = "snackBarMessage";
                     readable.append(QStringLiteral("snackBarMessage"));
-                } else if (shot < 3) {
+                } else if (shot < 3 || shot == 6) {
                     welcome = openWelcomePage(roots.container(), harness->navigator(), harness->snackBar());
                     ASSERT_TRUE(flow);
-                    flow->setPageIndex(shot);
+                    flow->setPageIndex(shot == 6 ? 0 : shot);
+                    // The open menu covers the slide: its own list is checked below.
+                    if (shot == 6)
+                        readable.clear();
                 } else {
                     if (shot == 4) {
                         roots.share(roots.folder(QStringLiteral("Photos")));
@@ -213,12 +217,26 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
                         shot == 4 ? QStringLiteral("sharedFolderName") : QStringLiteral("noSharedFolders"));
                 }
                 ASSERT_TRUE(harness->waitFor(QString::fromLatin1(ready)));
+                if (shot == 6) {
+                    // The menu's list opens over the page, in the window's overlay.
+                    QQuickItem* menu = harness->find(QStringLiteral("welcomeLanguageMenu"));
+                    ASSERT_TRUE(menu);
+                    QMetaObject::invokeMethod(menu->property("popup").value<QObject*>(), "open");
+                    ready = "welcomeLanguage_de";
+                    ASSERT_TRUE(harness->waitFor(QString::fromLatin1(ready)));
+                }
                 QTest::qWait(900);
                 const QImage image = harness->window().grabWindow();
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
                 expectReadable(*harness, image, readable);
                 EXPECT_TRUE(image.save(out + QLatin1Char('/') + name));
+                // The language menu's list; the slides beside the current one peek in faded.
+                if (shot == 6) {
+                    const QStringList unreadable
+                        = harness->unreadableTexts(image, QString::fromLatin1(ready));
+                    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                }
                 harness.reset();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }

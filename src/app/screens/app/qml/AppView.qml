@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import Wendaro.Screens
 
 // The application view: theme, shortcuts and the root, filling the shell's window.
@@ -8,13 +7,7 @@ FocusScope {
     id: appView
     focus: true
 
-    Material.theme: App.theme.dark ? Material.Dark : Material.Light
-    Material.primary: App.theme.primary
-    Material.accent: App.theme.primary
-    Material.background: App.theme.surface
-    Material.foreground: App.theme.onSurface
-    LayoutMirroring.enabled: App.translator.layoutDirection === Qt.RightToLeft
-    LayoutMirroring.childrenInherit: true
+    WindowTheme { window: appView.Window.window }
 
     Shortcut {
         sequence: "Ctrl+Q"

@@ -46,6 +46,7 @@ Item {
         title: Label {
             width: parent.width
             text: card.cardTitle
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             font.pixelSize: 28
             elide: Text.ElideRight

@@ -78,6 +78,7 @@ AppDialog {
                         Label {
                             Layout.fillWidth: true
                             text: alias
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                         }
@@ -96,6 +97,7 @@ AppDialog {
                 Label {
                     Layout.fillWidth: true
                     text: App.translator.scope.text("devices.lookUpAddress")
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                 }

@@ -121,6 +121,7 @@ Item {
                         Label {
                             Layout.fillWidth: true
                             text: row.shownName
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1

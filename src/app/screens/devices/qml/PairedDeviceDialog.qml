@@ -29,6 +29,7 @@ AppDialog {
             Layout.topMargin: 24
             visible: !dialog.dialogState.editingName
             text: dialog.dialogState.shownName
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2

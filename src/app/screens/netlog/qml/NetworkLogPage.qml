@@ -177,7 +177,7 @@ Page {
                             width: parent.width
                             text: modelData.value
                             textFormat: Text.PlainText
-                            wrapMode: Text.WrapAnywhere
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                             horizontalAlignment: Text.AlignLeft
                             color: App.theme.onSurface
                         }

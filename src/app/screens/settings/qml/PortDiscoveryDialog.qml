@@ -23,7 +23,8 @@ AppDialog {
             inputMethodHints: Qt.ImhDigitsOnly
             validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
             selectByMouse: true
-            rightPadding: 40
+            leftPadding: LayoutMirroring.enabled ? 40 : 0
+            rightPadding: LayoutMirroring.enabled ? 0 : 40
             onTextEdited: dialog.dialogState.portText = text
             onAccepted: dialog.dialogState.submit()
             Component.onCompleted: forceActiveFocus()
@@ -49,7 +50,8 @@ AppDialog {
             text: dialog.dialogState.multicastGroupText
             placeholderText: dialog.t("portDiscovery.multicastGroupHint")
             selectByMouse: true
-            rightPadding: 40
+            leftPadding: LayoutMirroring.enabled ? 40 : 0
+            rightPadding: LayoutMirroring.enabled ? 0 : 40
             onTextEdited: dialog.dialogState.multicastGroupText = text
             onAccepted: dialog.dialogState.submit()
             HelpTooltipIcon {
@@ -92,7 +94,8 @@ AppDialog {
             text: dialog.dialogState.scanRangeText
             placeholderText: dialog.t("portDiscovery.scanRangeHint")
             selectByMouse: true
-            rightPadding: 40
+            leftPadding: LayoutMirroring.enabled ? 40 : 0
+            rightPadding: LayoutMirroring.enabled ? 0 : 40
             onTextEdited: dialog.dialogState.scanRangeText = text
             onAccepted: dialog.dialogState.submit()
             HelpTooltipIcon {

@@ -33,6 +33,7 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: row.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: row.titleColor
@@ -43,6 +44,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.subtitle
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideRight

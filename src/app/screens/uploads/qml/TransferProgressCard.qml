@@ -53,6 +53,7 @@ ItemDelegate {
                 Layout.preferredHeight: 28
                 verticalAlignment: Text.AlignVCenter
                 text: card.cardState.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -73,6 +74,7 @@ ItemDelegate {
                 objectName: "progressCardFileLine"
                 Layout.fillWidth: true
                 text: card.cardState.fileLine
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 12
@@ -107,6 +109,7 @@ ItemDelegate {
                 objectName: "progressCardRemaining"
                 Layout.fillWidth: true
                 text: card.cardState.remaining
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 12

@@ -376,6 +376,7 @@ Page {
                             objectName: "uploadRowName_" + row.index
                             Layout.fillWidth: true
                             text: row.name
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.WrapAnywhere
                             maximumLineCount: 2
@@ -387,6 +388,7 @@ Page {
                             objectName: "uploadRowSubtitle_" + row.index
                             Layout.fillWidth: true
                             text: row.subtitle
+                            horizontalAlignment: Text.AlignLeft
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             maximumLineCount: row.errorText.length > 0 ? 4 : 2
