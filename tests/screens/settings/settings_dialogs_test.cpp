@@ -28,9 +28,9 @@ TEST(PortDiscoveryFields, AreReadAsTheValuesToStore)
     const QString group = QStringLiteral("239.1.2.3");
     const Case cases[] = {
         { "41300", "239.1.2.3:5000", "", 41300, group, 5000, std::nullopt },
-        { "70000", "239.1.2.3:0", "", 41288, group, std::nullopt, std::nullopt },
+        { "65535", "239.1.2.3:0", "", 65535, group, std::nullopt, std::nullopt },
         { "", "239.1.2.3:x", " ", 41288, group, std::nullopt, std::nullopt },
-        { "0", " 239.1.2.3 ", "192.168.0.10-50", 41288, group, std::nullopt,
+        { " ", " 239.1.2.3 ", "192.168.0.10-50", 41288, group, std::nullopt,
             QStringLiteral("192.168.0.10-50") },
         { " 8080 ", "239.1.2.3:6000:7000", "10.0.0.1-10.0.0.9", 8080, group, 6000,
             QStringLiteral("10.0.0.1-10.0.0.9") },
@@ -43,8 +43,10 @@ TEST(PortDiscoveryFields, AreReadAsTheValuesToStore)
         fields.port = row.port;
         fields.multicastGroup = row.group;
         fields.scanRange = row.range;
-        const std::optional<PortDiscoveryChoice> choice = readPortDiscoveryFields(fields);
-        ASSERT_TRUE(choice);
+        const PortDiscoveryReading reading = readPortDiscoveryFields(fields);
+        ASSERT_TRUE(reading.choice);
+        EXPECT_EQ(reading.refusal, PortDiscoveryRefusal::none);
+        const std::optional<PortDiscoveryChoice>& choice = reading.choice;
         EXPECT_EQ(choice->port, row.storedPort);
         EXPECT_EQ(choice->multicastGroup, row.storedGroup);
         EXPECT_EQ(choice->multicastPort, row.multicastPort);
@@ -53,7 +55,18 @@ TEST(PortDiscoveryFields, AreReadAsTheValuesToStore)
     for (const char* invalid : { "192.168.0.50-10", "192.168.0.1", "a-b", "192.168.0.1-" }) {
         PortDiscoveryFields fields;
         fields.scanRange = QString::fromLatin1(invalid);
-        EXPECT_FALSE(readPortDiscoveryFields(fields)) << invalid;
+        const PortDiscoveryReading reading = readPortDiscoveryFields(fields);
+        EXPECT_FALSE(reading.choice) << invalid;
+        EXPECT_EQ(reading.refusal, PortDiscoveryRefusal::invalidIpRange) << invalid;
+    }
+    // A port typed outside 1..65535 is refused rather than replaced, before the range is read.
+    for (const char* invalid : { "0", "65536", "70000", "99999", "99999999999" }) {
+        PortDiscoveryFields fields;
+        fields.port = QString::fromLatin1(invalid);
+        fields.scanRange = QStringLiteral("192.168.0.50-10");
+        const PortDiscoveryReading reading = readPortDiscoveryFields(fields);
+        EXPECT_FALSE(reading.choice) << invalid;
+        EXPECT_EQ(reading.refusal, PortDiscoveryRefusal::invalidPort) << invalid;
     }
 }
 
@@ -139,6 +152,27 @@ TEST_F(PortDiscoveryDialogTest, AnInvalidRangeKeepsTheDialogOpenAndStoresNothing
     ASSERT_TRUE(spinUntil([&] { return closed; }));
     EXPECT_EQ(result, 41288);
     EXPECT_EQ(settings().state().scanIpRange, std::nullopt);
+}
+
+TEST_F(PortDiscoveryDialogTest, APortOutsideTheRangeIsRefusedWithAMessageAndTheDialogStaysOpen)
+{
+    PortDiscoveryDialogState* dialog = open();
+    ASSERT_TRUE(dialog);
+    dialog->setPortText(QStringLiteral("99999"));
+    dialog->setMdnsScan(false);
+    runVoidTask(dialog->applyPortDiscovery());
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Invalid port"));
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(dialog->busy());
+    EXPECT_EQ(settings().state().port, 41288);
+    EXPECT_TRUE(settings().state().mdnsScan) << "nothing is stored";
+
+    dialog->setPortText(QStringLiteral("41299"));
+    runVoidTask(dialog->applyPortDiscovery());
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_EQ(result, 41299);
+    EXPECT_EQ(settings().state().port, 41299);
 }
 
 TEST_F(PortDiscoveryDialogTest, CancelAndDismissGiveNoPortAndStoreNothing)

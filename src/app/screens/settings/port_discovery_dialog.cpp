@@ -45,10 +45,17 @@ PortDiscoveryFields portDiscoveryFieldsOf(const SettingsState& settings)
     return fields;
 }
 
-std::optional<PortDiscoveryChoice> readPortDiscoveryFields(const PortDiscoveryFields& fields)
+PortDiscoveryReading readPortDiscoveryFields(const PortDiscoveryFields& fields)
 {
     PortDiscoveryChoice choice;
-    choice.port = portNumber(fields.port).value_or(kDefaultPort);
+    const QString port = fields.port.trimmed();
+    if (!port.isEmpty()) {
+        const std::optional<int> number = portNumber(port);
+        if (!number) {
+            return { std::nullopt, PortDiscoveryRefusal::invalidPort };
+        }
+        choice.port = *number;
+    }
     // The group is stored as typed: discovery reports an address it cannot join.
     const QStringList groupParts = fields.multicastGroup.trimmed().split(QLatin1Char(':'));
     choice.multicastGroup = groupParts.first();
@@ -58,14 +65,14 @@ std::optional<PortDiscoveryChoice> readPortDiscoveryFields(const PortDiscoveryFi
     const QString range = fields.scanRange.trimmed();
     if (!range.isEmpty()) {
         if (!parseIpRange(range).range) {
-            return std::nullopt;
+            return { std::nullopt, PortDiscoveryRefusal::invalidIpRange };
         }
         choice.scanIpRange = range;
     }
     choice.multicastScan = fields.multicastScan;
     choice.mdnsScan = fields.mdnsScan;
     choice.fullNetScan = fields.fullNetScan;
-    return choice;
+    return { choice, PortDiscoveryRefusal::none };
 }
 
 PortDiscoveryDialogState::PortDiscoveryDialogState(
@@ -145,13 +152,17 @@ QCoro::Task<void> PortDiscoveryDialogState::applyPortDiscovery()
     if (m_busy) {
         co_return;
     }
-    const std::optional<PortDiscoveryChoice> choice = readPortDiscoveryFields(m_fields);
-    if (!choice) {
+    const PortDiscoveryReading reading = readPortDiscoveryFields(m_fields);
+    if (!reading.choice) {
         if (m_snackBar && isRouteShown(this)) {
-            m_snackBar->showErrorSnackBar(currentTranslations()->errors().invalidIpRange());
+            const auto texts = currentTranslations();
+            m_snackBar->showErrorSnackBar(reading.refusal == PortDiscoveryRefusal::invalidPort
+                    ? texts->errors().invalidPort()
+                    : texts->errors().invalidIpRange());
         }
         co_return;
     }
+    const std::optional<PortDiscoveryChoice>& choice = reading.choice;
     setBusy(true);
     const QPointer<PortDiscoveryDialogState> self(this);
     SettingsNotifier& settings = m_settings;

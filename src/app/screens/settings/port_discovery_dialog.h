@@ -39,13 +39,21 @@ struct PortDiscoveryFields {
 // one is stored, an empty range when none is.
 PortDiscoveryFields portDiscoveryFieldsOf(const SettingsState& settings);
 
-// A port that is no number or outside 1..65535 reads as 41288, a multicast port that is
-// none as no port; a range that is not empty must be a valid address range, else there is
-// no choice at all.
-std::optional<PortDiscoveryChoice> readPortDiscoveryFields(const PortDiscoveryFields& fields);
+// Why the fields give no values to store.
+enum class PortDiscoveryRefusal { none, invalidPort, invalidIpRange };
+
+struct PortDiscoveryReading {
+    std::optional<PortDiscoveryChoice> choice;
+    PortDiscoveryRefusal refusal = PortDiscoveryRefusal::none;
+};
+
+// An empty port field reads as 41288, but a port typed outside 1..65535 is refused (the
+// setting would store 41288 in its place without a word); a multicast port that is none
+// reads as no port; a range that is not empty must be a valid address range.
+PortDiscoveryReading readPortDiscoveryFields(const PortDiscoveryFields& fields);
 
 // The port and the three discovery methods with their parameters. Nothing is stored before
-// OK; OK stores every value and closes with the port, an invalid range keeps it open.
+// OK; OK stores every value and closes with the port, an invalid port or range keeps it open.
 class PortDiscoveryDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
