@@ -1,13 +1,19 @@
+#include "screens/app/home_shell_fixture.h"
 #include "screens/support/view_harness.h"
 #include "screens/uploads/upload_page_fixture.h"
 #include "support/await_task.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <QColor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
 #include <QSet>
 #include <QTest>
+#include <utility>
 
 namespace wendaro {
 namespace {
@@ -77,6 +83,85 @@ TEST(UploadScreenshots, TheUploadPageMidTransferDrawsInBothThemesAsListAndGrid)
             const QStringList unreadable = harness.unreadableTexts(
                 image, grid ? QStringLiteral("uploadTile_3") : QStringLiteral("uploadRow_3"));
             EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
+double luminance(QRgb pixel)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) + 0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast between the darkest and the brightest pixel of a part of the picture: text
+// drawn in its background's colour, or nothing drawn, gives about 1.
+double contrastWithin(const QImage& image, const QRect& area)
+{
+    double darkest = 1;
+    double brightest = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const double l = luminance(image.pixel(x, y));
+            darkest = std::min(darkest, l);
+            brightest = std::max(brightest, l);
+        }
+    }
+    return (brightest + 0.05) / (darkest + 0.05);
+}
+
+// The button that retries every failed upload, in the narrowest window, in a language whose
+// label is among the longest.
+TEST(UploadScreenshots, TheRetryFailedButtonReadsWholeInEveryThemeAndDirection)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const BackToEnglish english;
+    const QSize size(400, 500);
+    const std::pair<const char*, const char*> languages[] = {
+        { "en", "Retry failed" },
+        { "ar", "إعادة محاولة الملفات التي فشلت" },
+        { "fi", "Yritä epäonnistuneita uudelleen" },
+    };
+    for (const auto& [tag, label] : languages) {
+        for (const bool dark : { false, true }) {
+            const QString name = QStringLiteral("retry_failed_%1_%2.png")
+                                     .arg(QLatin1String(tag), QLatin1String(dark ? "dark" : "light"));
+            SCOPED_TRACE(name.toStdString());
+            ViewHarness harness({ dark, QString::fromLatin1(tag), size });
+            UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
+            // The host prepares the first file only, so the second fails.
+            fixture.source->onPrepare = [](const FakeUploadSource::Prepare& call) {
+                PrepareUploadResponseDto answer;
+                answer.sessionId = QStringLiteral("s");
+                answer.files.insert(
+                    call.fileIds[0], PreparedUploadFileDto { QStringLiteral("t"), QStringLiteral("a.jpg") });
+                return answer;
+            };
+            fixture.open({ 2'400'000, 950'000 });
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("retryFailedButton")));
+            QQuickItem* text = harness.waitFor(QStringLiteral("retryFailedLabel"));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->property("text").toString(), QString::fromUtf8(label));
+            QTest::qWait(300);
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+
+            // Whole: the label's full width lies inside the window, none of it cut off.
+            const QRectF scene = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+            EXPECT_GE(text->width(), text->implicitWidth());
+            EXPECT_GE(scene.left(), 0);
+            EXPECT_LE(scene.right(), size.width());
+            const qreal ratio = harness.window().devicePixelRatio();
+            const QRect pixels(QPoint(int(scene.left() * ratio), int(scene.top() * ratio)),
+                QPoint(int(scene.right() * ratio) - 1, int(scene.bottom() * ratio) - 1));
+            EXPECT_GE(contrastWithin(image, pixels), 3.0);
         }
     }
 }

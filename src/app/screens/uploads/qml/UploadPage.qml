@@ -314,6 +314,7 @@ Page {
                     spacing: 8
                     AppIcon { codePoint: 0xe5d5; size: 18; color: App.theme.primary; anchors.verticalCenter: parent.verticalCenter }
                     Label {
+                        objectName: "retryFailedLabel"
                         text: App.translator.scope.text("transfers.retryFailed")
                         textFormat: Text.PlainText
                         color: App.theme.primary
