@@ -241,7 +241,7 @@ TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
             SCOPED_TRACE((route + QStringLiteral(" #") + QString::number(index)).toStdString());
             fixture.now += std::chrono::seconds(10); // keeps the pair limiter out of the way
             const PeerAnswer answer = peerRequest("POST", port, route, body);
-            EXPECT_TRUE(answer.status == 400 || answer.status == 403 || answer.status == 405)
+            EXPECT_TRUE(answer.status == 400 || answer.status == 401 || answer.status == 405)
                 << answer.status;
             if (answer.status == 400) {
                 EXPECT_EQ(answer.message(), QStringLiteral("Request body malformed"));
