@@ -70,6 +70,11 @@ TEST_F(ClientPairingTest, EveryFailureIsToldAndStoresNothing)
     };
     const Case cases[] = {
         { 403, apiError("declined", "Pairing request declined"), "error: Host: Pairing request declined" },
+        // A certificate fault is no one's refusal, whichever status the host gives it.
+        { 401, "{\"message\":\"Certificate does not match\"}",
+            "error: Host: Pairing failed with error #401" },
+        { 403, "{\"message\":\"Certificate does not match\"}",
+            "error: Host: Pairing failed with error #403" },
         { 409, "", "error: Host: Another request is in progress" },
         { 429, "", "ok: Waiting for approval on Host" },
         { 500, "", "error: Host: Pairing failed with error #500" },

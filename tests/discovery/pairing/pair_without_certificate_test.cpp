@@ -20,7 +20,7 @@ TEST(HostPairRoute, APairRequestWithoutACertificateIsRefusedBeforeItsBodyArrives
                    "content-length: 60000\r\n\r\n{\"info\":");
     const std::optional<RawResponse> answer = anonymous.readResponse(false, 10s);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 403);
+    EXPECT_EQ(answer->status, 401);
     EXPECT_EQ(JsonValue::parse(answer->body).value_or(JsonValue()).member(u"message")->toString(),
         QStringLiteral("Certificate does not match"));
     bool logged = false;

@@ -190,9 +190,9 @@ TEST(HostHelloRoute, RefusesWhatItMustNotRecord)
             &clientIdentity(), 400, QStringLiteral("Sender port is invalid") },
         { "no port", registerJson(clientIdentity(), QStringLiteral("P"), QStringLiteral("null")),
             &clientIdentity(), 400, QStringLiteral("Sender port is invalid") },
-        { "another device's certificate", registerJson(clientIdentity()), &otherClientIdentity(), 403,
+        { "another device's certificate", registerJson(clientIdentity()), &otherClientIdentity(), 401,
             QStringLiteral("Certificate does not match") },
-        { "no certificate", registerJson(clientIdentity()), nullptr, 403,
+        { "no certificate", registerJson(clientIdentity()), nullptr, 401,
             QStringLiteral("Certificate does not match") },
         { "too large", QByteArray(65537, ' '), &clientIdentity(), 413,
             QStringLiteral("Request body too large") },
@@ -241,7 +241,7 @@ TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
             SCOPED_TRACE((route + QStringLiteral(" #") + QString::number(index)).toStdString());
             fixture.now += std::chrono::seconds(10); // keeps the pair limiter out of the way
             const PeerAnswer answer = peerRequest("POST", port, route, body);
-            EXPECT_TRUE(answer.status == 400 || answer.status == 403 || answer.status == 405)
+            EXPECT_TRUE(answer.status == 400 || answer.status == 401 || answer.status == 405)
                 << answer.status;
             if (answer.status == 400) {
                 EXPECT_EQ(answer.message(), QStringLiteral("Request body malformed"));
@@ -355,10 +355,10 @@ TEST(HostPairRoute, RefusesBeforeAskingTheUser)
 
     const PeerAnswer forged = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"),
         pairJson(clientIdentity()), &otherClientIdentity());
-    EXPECT_EQ(forged.status, 403);
+    EXPECT_EQ(forged.status, 401);
     const PeerAnswer anonymous = peerRequest(
         "POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()), nullptr);
-    EXPECT_EQ(anonymous.status, 403);
+    EXPECT_EQ(anonymous.status, 401);
     EXPECT_TRUE(logContains(
         fixture, QStringLiteral("[TCP] Rejected /PAIR from 127.0.0.1: certificate does not match")));
 

@@ -125,6 +125,22 @@ TEST_F(DownloadedFileActionsTest, ASingleSaveReplacesTheConfirmedTargetWhole)
     EXPECT_EQ(errors, QStringList { "The selected files could not be saved." });
 }
 
+TEST_F(DownloadedFileActionsTest, AHistoryThatCannotRecordTheSavesNeitherStopsNorFailsThem)
+{
+    source->historyFails = true;
+    awaitTask(actions().saveEntriesLocally({ file("x/a.txt"), file("y/b.txt") }));
+    EXPECT_EQ(contentOf(folder + "/a.txt"), "data");
+    EXPECT_EQ(contentOf(folder + "/b.txt"), "data");
+    EXPECT_EQ(source->recordedSaves.size(), 2);
+    EXPECT_EQ(selectionCleared, 1);
+
+    saveTarget = folder + "/one.txt";
+    awaitTask(actions().saveEntriesLocally({ file("z/c.txt") }));
+    EXPECT_EQ(contentOf(*saveTarget), "data");
+    EXPECT_EQ(selectionCleared, 2);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST(ReplaceFileWithCopy, AFailingCopyLeavesTheConfirmedTargetAsItWas)
 {
     const QString folder = testing::testRoot() + QStringLiteral("/replace");

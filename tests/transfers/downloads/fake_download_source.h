@@ -48,6 +48,7 @@ public:
     std::function<void()> onRequest;
     QStringList recordedDownloads;
     QStringList recordedSaves;
+    bool historyFails = false; // recordSave throws after noting the call
     // Held answers and held trees wait while this is set.
     bool holding = true;
 
@@ -119,6 +120,8 @@ public:
     QCoro::Task<void> recordSave(FileRootDto, FileEntryDto entry, QString localPath) override
     {
         recordedSaves.append(entry.relativePath + QStringLiteral(" -> ") + localPath);
+        if (historyFails)
+            throw std::runtime_error("history store unavailable");
         co_return;
     }
     QCoro::Task<void> openLocal(FileRootDto, FileEntryDto) override { co_return; }

@@ -1,5 +1,6 @@
 #include "discovery/pairing/client_pairing_service.h"
 
+#include "core/json/json_value.h"
 #include "core/logging/network_log_notifier.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/paired/new_favorite_rights.h"
@@ -18,6 +19,20 @@
 #include <QUuid>
 
 namespace wendaro {
+
+namespace {
+
+// Hosts before this one refused a sender whose certificate did not match its claim with
+// 403 too: that is a fault in the handshake, not the host user's decline.
+bool isCertificateRefusal(const QByteArray& body)
+{
+    const std::optional<JsonValue> answer = JsonValue::parse(body);
+    const JsonValue* message = answer ? answer->member(u"message") : nullptr;
+    return message && message->isString()
+        && message->toString() == QLatin1String("Certificate does not match");
+}
+
+} // namespace
 
 PairingService::PairingService(ProviderContainer& container)
     : m_container(container)
@@ -74,6 +89,7 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     int failedStatus = -1;
     bool unreachable = false;
     bool httpFailure = false;
+    bool declined = false;
     try {
         PeerHttpClient& client = m_container.read(httpClientsProvider).pairingClient();
         const QByteArray body = co_await client.send(post);
@@ -83,6 +99,9 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
             paired.pairId = answer.pairId;
             const FavoriteDeviceAction save = SaveFavoriteDeviceAction { paired };
             co_await m_container.read(favoriteDevicesProvider).dispatch(save);
+            // It has just answered: list it now. A computer paired by its address, with the
+            // scans off, would otherwise stay off the Browse tab until the next refresh.
+            m_container.read(hostDiscoveryHooksProvider).recordDevice(device);
             if (hooks.isNavigatorMounted())
                 hooks.showSuccess(currentTranslations()->devices().pairedWith(name));
             co_return paired;
@@ -90,6 +109,7 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     } catch (const PeerHttpError& error) {
         httpFailure = true;
         failedStatus = error.failure() == PeerFailure::status ? error.statusCode() : -1;
+        declined = failedStatus == 403 && !isCertificateRefusal(error.body());
         unreachable = error.failure() == PeerFailure::connection
             || error.failure() == PeerFailure::connectTimeout || error.failure() == PeerFailure::pinRejected;
     } catch (const MappingError&) {
@@ -99,12 +119,12 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
             hooks.showError(currentTranslations()->errors().pairingInvalidResponse(name));
         co_return std::nullopt;
     }
-    co_await reportFailure(device, name, failedStatus, unreachable);
+    co_await reportFailure(device, name, failedStatus, unreachable, declined);
     co_return std::nullopt;
 }
 
 QCoro::Task<void> PairingService::reportFailure(
-    const Device& device, const QString& name, int status, bool unreachable)
+    const Device& device, const QString& name, int status, bool unreachable, bool declined)
 {
     ClientPairingHooks& hooks = m_container.read(clientPairingHooksProvider);
     if (unreachable) {
@@ -120,10 +140,11 @@ QCoro::Task<void> PairingService::reportFailure(
     if (!hooks.isNavigatorMounted())
         co_return;
     const auto translations = currentTranslations();
-    switch (status) {
-    case 403:
+    if (declined) {
         hooks.showError(translations->errors().pairingDeclined(name));
-        break;
+        co_return;
+    }
+    switch (status) {
     case 409:
         hooks.showError(translations->errors().pairingBusy(name));
         break;

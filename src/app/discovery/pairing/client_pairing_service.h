@@ -31,7 +31,9 @@ public:
     PairDto pairRequest(const FavoriteDevice& candidate) const;
 
 private:
-    QCoro::Task<void> reportFailure(const Device& device, const QString& name, int status, bool unreachable);
+    // `declined`: the host user refused (a 403 that is not a certificate fault).
+    QCoro::Task<void> reportFailure(
+        const Device& device, const QString& name, int status, bool unreachable, bool declined);
     // Probes the device again after a failed connection; false, and dropped from the
     // nearby list, when it no longer answers.
     QCoro::Task<bool> recheckDeviceAfterPairFailure(Device device);

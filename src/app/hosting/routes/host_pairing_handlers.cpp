@@ -61,7 +61,8 @@ template <class R> QCoro::Task<std::variant<R, HttpResponse>> readDeviceBody(Htt
 }
 
 // A sender that claims a fingerprint must present that certificate, or anyone could pair
-// or announce in another device's name.
+// or announce in another device's name. Not 403: a requester shows that as the host user's
+// refusal, and nobody here refused anything.
 std::optional<HttpResponse> certificateRefusal(ProviderContainer& container, const HttpRequest& request,
     const QString& route, const QString& claimedFingerprint)
 {
@@ -71,7 +72,7 @@ std::optional<HttpResponse> certificateRefusal(ProviderContainer& container, con
     addLog(container,
         QStringLiteral("[TCP] Rejected ") + route + QStringLiteral(" from ") + request.remoteAddress()
             + QStringLiteral(": certificate does not match"));
-    return jsonResponse(403, QStringLiteral("Certificate does not match"));
+    return jsonResponse(401, QStringLiteral("Certificate does not match"));
 }
 
 QCoro::Task<void> reverseProbe(

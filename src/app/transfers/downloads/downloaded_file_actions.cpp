@@ -1,6 +1,7 @@
 #include "transfers/downloads/downloaded_file_actions.h"
 
 #include "core/async/file_work.h"
+#include "core/logging/logger.h"
 #include "core/platform/platform_channel_client.h"
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/downloads/local_file_names.h"
@@ -15,6 +16,8 @@
 namespace wendaro {
 
 namespace {
+
+const Logger kLog("DownloadCache");
 
 bool holdsFolder(const QList<FileEntryDto>& entries)
 {
@@ -241,8 +244,7 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
         }
         QFuture<void> copy = runFileWork([from = paths[0], to = *target] { replaceFileWithCopy(from, to); });
         co_await copy;
-        const std::optional<FileRootDto> root = findBrowserRoot(entries[0].rootId);
-        auto record = m_source->recordSave(*root, entries[0], *target);
+        auto record = recordSaveQuietly(entries[0], *target);
         co_await record;
     } else {
         auto choose = m_hooks.chooseDirectory();
@@ -257,13 +259,26 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
                 return target;
             });
             const QString target = co_await copy;
-            const std::optional<FileRootDto> root = findBrowserRoot(entries[i].rootId);
-            auto record = m_source->recordSave(*root, entries[i], target);
+            auto record = recordSaveQuietly(entries[i], target);
             co_await record;
         }
     }
     if (m_hooks.isShown()) {
         m_hooks.clearSelection();
+    }
+}
+
+QCoro::Task<void> DownloadedFileActions::recordSaveQuietly(FileEntryDto entry, QString target)
+{
+    try {
+        const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId);
+        if (!root) {
+            co_return;
+        }
+        auto record = m_source->recordSave(*root, entry, target);
+        co_await record;
+    } catch (const std::exception& error) {
+        kLog.fine(QStringLiteral("Save not recorded: ") + QString::fromUtf8(error.what()));
     }
 }
 

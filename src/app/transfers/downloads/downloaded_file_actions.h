@@ -63,6 +63,8 @@ public:
 private:
     void showErrorIfShown(const QString& message) const;
     QCoro::Task<void> copyDownloadedFiles(QList<FileEntryDto> entries, QStringList paths);
+    // The file is saved whatever the history makes of it: its failure is only logged.
+    QCoro::Task<void> recordSaveQuietly(FileEntryDto entry, QString target);
 
     std::shared_ptr<FileSource> m_source;
     DownloadManager& m_downloads;
