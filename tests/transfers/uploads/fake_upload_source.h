@@ -82,6 +82,8 @@ public:
         FileRootDto, FileEntryDto entry, std::optional<QString> permanentRetryToken) override
     {
         deletes.append(permanentRetryToken.value_or(QStringLiteral("<trash>")));
+        if (deleteFailure)
+            std::rethrow_exception(deleteFailure);
         if (!permanentRetryToken && trashUnavailable)
             throw RemoteApiException(QStringLiteral("trash-unavailable"), QStringLiteral("No trash"),
                 JsonValue::parse(R"({"permanentRetryToken":"host-token"})").value());
@@ -147,6 +149,7 @@ public:
     QStringList renames;
     QStringList deletes;
     bool trashUnavailable = false;
+    std::exception_ptr deleteFailure; // thrown by every delete when set
 };
 
 // Waits until the token is cancelled, then fails as the remote client does for an abort.

@@ -74,6 +74,7 @@ struct UploadQueueTest : ::testing::Test {
     bool confirmAnswer = true;
     QStringList shownErrors;
     qint64 steadyUs = 0;
+    bool localFileErrors = false; // every failure counts as the local source's file error
 
     // Every upload holds on until it is canceled, so the workers stay busy with what they took.
     void holdEveryUploadUntilCanceled()
@@ -111,6 +112,7 @@ struct UploadQueueTest : ::testing::Test {
                 shownErrors.append(QString::fromUtf8(e.what()));
             }
         };
+        hooks.isLocalFileError = [this](std::exception_ptr) { return localFileErrors; };
         hooks.keepAwake = [this](bool on) { keepAwake.append(on); };
         hooks.steadyNowUs = [this] { return steadyUs; };
         hooks.nowMs = [] { return qint64(5000); };
@@ -289,16 +291,17 @@ TEST_F(UploadQueueTest, AReceiverCancelCutsTheOthersAndARetryAfterItReallySends)
     EXPECT_FALSE(queue->receiverCanceled());
 }
 
-TEST_F(UploadQueueTest, AConnectionCutIsAReceiverCancelOnlyWhenTheSessionSaysSo)
+TEST_F(UploadQueueTest, AConnectionCutFailsItsItemWithoutAskingTheSessionAgain)
 {
+    // Whatever the session would answer: an empty prepare costs the host a write token, so
+    // none is sent, and the cut item can be retried.
     struct Case {
         const char* name;
         bool sessionCanceled;
-        UploadItemStatus expected;
     };
     const Case cases[] = {
-        { "host cancelled and closed", true, UploadItemStatus::canceled },
-        { "network dropped", false, UploadItemStatus::failed },
+        { "host cancelled and closed", true },
+        { "network dropped", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,16 +339,18 @@ TEST_F(UploadQueueTest, AConnectionCutIsAReceiverCancelOnlyWhenTheSessionSaysSo)
             return answer;
         };
         auto run = queue->runUploadBatch();
-        if (!c.sessionCanceled) {
-            ASSERT_TRUE(spinUntil([&] { return queue->items()[0]->status == UploadItemStatus::failed; }));
-            queue->cancelAllUploads();
-        }
+        ASSERT_TRUE(spinUntil([&] { return queue->items()[0]->status == UploadItemStatus::failed; }));
+        // The other transfer goes on until the user cancels it.
+        spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(queue->items()[1]->status, UploadItemStatus::uploading);
+        queue->cancelAllUploads();
         runVoidTask(std::move(run));
-        EXPECT_EQ(queue->items()[0]->status, c.expected);
+        EXPECT_EQ(queue->items()[0]->error, QStringLiteral("Connection closed"));
         EXPECT_EQ(queue->items()[1]->status, UploadItemStatus::canceled);
-        EXPECT_EQ(queue->receiverCanceled(), c.sessionCanceled);
+        EXPECT_FALSE(queue->receiverCanceled());
+        EXPECT_EQ(source->prepares.size(), 1);
         ASSERT_EQ(tokens.size(), 2);
-        EXPECT_EQ(tokens[1]->reason(), c.sessionCanceled ? "Canceled by receiver" : "Canceled");
+        EXPECT_EQ(tokens[1]->reason(), "Canceled");
     }
 }
 
@@ -541,6 +546,28 @@ TEST_F(UploadQueueTest, ProgressIsThrottledAndTheFullSizeMeansSaving)
     EXPECT_FALSE(shown.contains(20));
     EXPECT_TRUE(shown.contains(30));
     EXPECT_EQ(atFull, QList { UploadItemStatus::saving });
+}
+
+TEST_F(UploadQueueTest, ADeletedUploadLeavesTheListButNotTheRunAndUnexpectedFailuresReachTheCaller)
+{
+    std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2 });
+    runVoidTask(queue->runUploadBatch());
+    runVoidTask(queue->deleteUploadedItem(queue->items()[0]));
+    EXPECT_EQ(queue->items().size(), 1);
+    EXPECT_EQ(queue->batch().size(), 2); // the summary still counts what was sent
+
+    const UploadItemPtr left = queue->items()[0];
+    source->deleteFailure = std::make_exception_ptr(std::logic_error("source broke"));
+    EXPECT_THROW(runVoidTask(queue->deleteUploadedItem(left)), std::logic_error);
+    EXPECT_TRUE(shownErrors.isEmpty());
+
+    // A file error of this computer's own source is the user's to see.
+    localFileErrors = true;
+    queue = makeQueue({ 3 });
+    runVoidTask(queue->runUploadBatch());
+    runVoidTask(queue->deleteUploadedItem(queue->items()[0]));
+    EXPECT_EQ(shownErrors, QStringList { "source broke" });
+    EXPECT_EQ(queue->items().size(), 1);
 }
 
 TEST_F(UploadQueueTest, DeletingWithoutATrashAsksTwiceWithTheHostsTokenAndRenamingToTheSameNameDoesNothing)

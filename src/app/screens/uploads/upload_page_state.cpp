@@ -132,6 +132,15 @@ UploadQueueHooks UploadPageState::queueHooks()
         }
         return std::nullopt;
     };
+    hooks.isLocalFileError = [](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const FileHostError&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    };
     hooks.keepAwake = m_keepAwake;
     hooks.nowMs = m_services.nowMs;
     hooks.desktop = m_services.desktop;

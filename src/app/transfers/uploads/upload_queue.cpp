@@ -392,19 +392,11 @@ QCoro::Task<void> UploadQueue::uploadOneItem(UploadItemPtr item, QString session
     if (apiFailure && !canceled && !isTimeout(*apiFailure)) {
         bool receiverCancel = hostCanceled(*apiFailure)
             || (m_receiverCanceled && apiFailure->code() == QLatin1String("session-invalid"));
-        if (!receiverCancel && apiFailure->failure() == PeerFailure::connection) {
-            // A host that cancels while the body goes out answers and closes the connection,
-            // and the transport only sees the close: ask the session whether that was it.
-            if (m_receiverCanceled) {
-                receiverCancel = true;
-            } else {
-                auto probing = sessionWasCanceled(sessionId);
-                receiverCancel = co_await probing;
-                if (!m_mounted)
-                    co_return;
-                canceled = token->isCanceled();
-            }
-        }
+        // A host that cancels while the body goes out may only show as a closed connection.
+        // Once the receiver is known to have cancelled, that is what it was; before, it is a
+        // failure to retry: asking the session would spend one of the host's write tokens.
+        if (!receiverCancel && apiFailure->failure() == PeerFailure::connection && m_receiverCanceled)
+            receiverCancel = true;
         if (receiverCancel && !canceled) {
             canceled = true;
             m_receiverCanceled = true;
@@ -419,21 +411,6 @@ QCoro::Task<void> UploadQueue::uploadOneItem(UploadItemPtr item, QString session
     else
         item->error = apiFailure && !otherFailure ? apiFailure->message() : interruptedText();
     redraw();
-}
-
-QCoro::Task<bool> UploadQueue::sessionWasCanceled(QString sessionId)
-{
-    const std::shared_ptr<UploadQueue> self = shared_from_this();
-    // A prepare without files changes nothing: a cancelled session answers "canceled",
-    // a live one refuses the empty list.
-    try {
-        auto asking = m_target.source->prepareUpload(m_target.root, m_target.targetPath, {}, {}, sessionId);
-        co_await asking;
-    } catch (const RemoteApiException& error) {
-        co_return error.code() == QLatin1String("canceled");
-    } catch (...) {
-    }
-    co_return false;
 }
 
 QCoro::Task<std::optional<QMap<QString, UploadConflictPolicy>>> UploadQueue::resolveUploadConflicts(
@@ -576,12 +553,16 @@ QCoro::Task<void> UploadQueue::deleteUploadedItem(
         failure = std::current_exception();
         if (m_hooks.localTrashRetryToken)
             retryToken = m_hooks.localTrashRetryToken(failure);
+        // Neither the host's answer nor a file error of this computer's source: not a
+        // message for the user but a fault for the caller.
+        if (!retryToken && !(m_hooks.isLocalFileError && m_hooks.isLocalFileError(failure)))
+            std::rethrow_exception(failure);
     }
     if (!m_mounted)
         co_return;
     if (!failure) {
+        // The run's summary still counts it: only the page's list lets it go.
         m_items.removeOne(item);
-        m_batch.removeOne(item);
         redraw();
         UploadSourceFilePtr file = item->source;
         file->release();

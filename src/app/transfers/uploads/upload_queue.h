@@ -42,6 +42,9 @@ struct UploadQueueHooks {
     // The retry token with which a local source deletes permanently, when the failure is
     // its own "trash-unavailable"; none otherwise.
     std::function<std::optional<QString>(std::exception_ptr)> localTrashRetryToken;
+    // Whether the failure is a file error of this computer's own source, shown to the user
+    // like a host's answer; other failures of a delete reach its caller.
+    std::function<bool(std::exception_ptr)> isLocalFileError;
     KeepAwakeSwitch keepAwake;
     std::function<qint64()> nowMs; // wall clock, for the run's start
     std::function<qint64()> steadyNowUs; // for the progress throttle
@@ -108,7 +111,6 @@ private:
     void onProgress(const UploadItemPtr& item, qint64 sent);
     void cancelSessionQuietly(const QString& sessionId);
     void releaseFiles();
-    QCoro::Task<bool> sessionWasCanceled(QString sessionId);
     qint64 nowMs() const;
     qint64 steadyNowUs() const;
 
