@@ -1,9 +1,11 @@
 #include "screens/browser/browser_file_drag.h"
 #include "screens/browser/fake_actions_source.h"
+#include "screens/uploads/file_drop_target.h"
 #include "support/await_task.h"
 #include "transfers/downloads/local_file_names.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,8 +39,9 @@ struct BrowserFileDragTest : ::testing::Test {
         BrowserFileDragDeps deps;
         deps.source = source;
         deps.downloads = &downloads;
-        deps.startDrag = [this](QList<QUrl> urls, QObject*) -> QCoro::Task<void> {
-            dragged.append(urls);
+        deps.startDrag = [this](std::unique_ptr<QMimeData> data, QObject*) -> QCoro::Task<void> {
+            dragged.append(data->urls());
+            draggedData = std::move(data);
             EXPECT_TRUE(drag->dragging());
             co_return;
         };
@@ -62,6 +65,7 @@ struct BrowserFileDragTest : ::testing::Test {
     FakeBrowserHost host;
     std::unique_ptr<BrowserFileDrag> drag;
     QList<QList<QUrl>> dragged;
+    std::unique_ptr<QMimeData> draggedData; // the last drag's
 };
 
 TEST_F(BrowserFileDragTest, AHostsFileIsFetchedIntoANewAttemptFolderUnderASafeName)
@@ -102,6 +106,31 @@ TEST_F(BrowserFileDragTest, ACopyAlreadyDownloadedIsDraggedWithoutAskingTheHost)
     EXPECT_EQ(dragged.first(), QList<QUrl>({ QUrl::fromLocalFile(*path) }));
     EXPECT_EQ(source->requests, requests);
     EXPECT_FALSE(drag->dragging());
+}
+
+TEST_F(BrowserFileDragTest, AFileDraggedOutIsRefusedWhenDroppedBackOnAPageOfThisApplication)
+{
+    awaitTask(drag->runDrag(file(QStringLiteral("docs/a.txt")), nullptr));
+    ASSERT_TRUE(draggedData);
+    ASSERT_EQ(draggedData->urls().size(), 1);
+    EXPECT_TRUE(draggedData->urls().first().isLocalFile());
+
+    // The drop target of the browser and of the upload page, given what the drag carries.
+    const std::shared_ptr<FileDropRegion> region = makeFileDropRegion();
+    int drops = 0;
+    region->setOnDrop([&](QList<UploadSourceFilePtr>) { ++drops; });
+    FileDropTarget target;
+    target.setRegion(region.get());
+    QDragEnterEvent enter(
+        QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, draggedData.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(region->hovering());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, draggedData.get(), Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&target, &drop);
+    EXPECT_FALSE(region->busy());
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(drops, 0);
 }
 
 TEST_F(BrowserFileDragTest, InSelectionModeEverySelectedFileGoesAlongButNoFolder)
@@ -218,8 +247,8 @@ TEST(BrowserFileDragLocal, ThisComputersFilesAreHandedInPlaceAndLetGoWhenTheDrop
             [&released] { ++released; } };
     };
     QList<QUrl> urls;
-    deps.startDrag = [&](QList<QUrl> given, QObject*) -> QCoro::Task<void> {
-        urls = given;
+    deps.startDrag = [&](std::unique_ptr<QMimeData> given, QObject*) -> QCoro::Task<void> {
+        urls = given->urls();
         releasedWhenDragStarted = released;
         const CompletionSignal wait = *drop;
         co_await wait;

@@ -189,6 +189,35 @@ TEST_F(FileDropRegionTest, RefusesOwnDragsAndDisabledStatesAndCallsNothingForAnE
     EXPECT_TRUE(drops.isEmpty());
 }
 
+TEST_F(FileDropRegionTest, ADragWithoutFileUrlsIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+    };
+    const Case cases[] = {
+        { "text only", [](QMimeData& data) { data.setText(QStringLiteral("a.txt")); } },
+        { "a web link",
+            [](QMimeData& data) {
+                data.setUrls({ QUrl(QStringLiteral("https://example.invalid/a.txt")) });
+            } },
+        { "an image", [](QMimeData& data) { data.setData(QStringLiteral("image/png"), "png"); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        c.fill(data);
+        const DragSession session = dragSessionFromMimeData(data);
+        EXPECT_FALSE(region->dragOver(session));
+        region->dragEnter(session);
+        EXPECT_FALSE(region->hovering());
+        region->performDrop(session);
+        EXPECT_FALSE(region->busy());
+    }
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(drops.isEmpty());
+}
+
 TEST_F(FileDropRegionTest, ADropWhoseOwnerIsGoneReleasesTheFilesInsteadOfHandingThemOver)
 {
     auto later = std::make_shared<FakeReader>(FakeReader::Mode::later, url("a.txt"));

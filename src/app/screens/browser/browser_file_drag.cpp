@@ -3,6 +3,7 @@
 #include "core/async/completion_signal.h"
 #include "core/logging/logger.h"
 #include "hosting/roots/shared_roots_access.h"
+#include "transfers/uploads/drag_session.h"
 
 #include <exception>
 #include <QDrag>
@@ -22,13 +23,11 @@ bool isFolder(const FileEntryDto& entry)
     return entry.kind == FileEntryKind::directory;
 }
 
-QCoro::Task<void> runUriListDrag(QList<QUrl> urls, QObject* dragSource)
+QCoro::Task<void> runPlatformDrag(std::unique_ptr<QMimeData> data, QObject* dragSource)
 {
-    auto* data = new QMimeData;
-    data->setUrls(urls);
     // The drag owns its data; its parent is the tile, which outlives the drop.
     auto* drag = new QDrag(dragSource);
-    drag->setMimeData(data);
+    drag->setMimeData(data.release());
     drag->exec(Qt::CopyAction, Qt::CopyAction);
     drag->deleteLater();
     co_return;
@@ -77,6 +76,14 @@ QCoro::Task<void> settleWith(QCoro::Task<std::optional<QString>> download,
 
 } // namespace
 
+std::unique_ptr<QMimeData> fileDragMimeData(const QList<QUrl>& urls)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setData(QString::fromLatin1(kLocalDragMimeType), QByteArrayLiteral("1"));
+    return data;
+}
+
 struct BrowserFileDrag::Preparation {
     bool canceled = false;
     // One per file still being fetched; all complete when the drag is abandoned, so that no
@@ -117,7 +124,7 @@ BrowserFileDrag::BrowserFileDrag(BrowserFileDragDeps deps, FileBrowserActionsHos
         throw std::invalid_argument("BrowserFileDrag needs a source and downloads");
     }
     if (!m_deps.startDrag) {
-        m_deps.startDrag = runUriListDrag;
+        m_deps.startDrag = runPlatformDrag;
     }
 }
 
@@ -332,7 +339,7 @@ QCoro::Task<void> BrowserFileDrag::runDrag(FileEntryDto dragged, QObject* dragSo
         co_return;
     }
     setDragging(true);
-    auto drag = m_deps.startDrag(*urls, dragSource ? dragSource : this);
+    auto drag = m_deps.startDrag(fileDragMimeData(*urls), dragSource ? dragSource : this);
     co_await drag;
     if (self) {
         setDragging(false);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -26,15 +27,21 @@ struct HeldDragFile {
 // Throws when the file cannot be reached.
 using LocalDragFileHolder = std::function<QCoro::Task<HeldDragFile>(FileRootDto, FileEntryDto)>;
 
-// Runs the platform's drag with the files' URLs and completes once the drop has ended.
-using FileDragStarter = std::function<QCoro::Task<void>(QList<QUrl>, QObject* dragSource)>;
+// Runs the platform's drag with this data (the files' URLs, marked as this application's
+// own drag) and completes once the drop has ended.
+using FileDragStarter
+    = std::function<QCoro::Task<void>(std::unique_ptr<QMimeData> data, QObject* dragSource)>;
+
+// What a drag out of the browser carries: the files' URLs, and the mark by which this
+// application's own drop regions refuse it, so that a file dragged back in is not uploaded.
+std::unique_ptr<QMimeData> fileDragMimeData(const QList<QUrl>& urls);
 
 struct BrowserFileDragDeps {
     std::shared_ptr<FileSource> source;
     DownloadManager* downloads = nullptr;
     // Local sources only; without it their files cannot be dragged.
     LocalDragFileHolder holdLocalFile;
-    // The default runs a copy drag of "text/uri-list".
+    // The default runs a copy drag of the data.
     FileDragStarter startDrag;
 };
 

@@ -29,8 +29,10 @@ DragSession dragSessionFromMimeData(const QMimeData& data)
 {
     DragSession session;
     session.carriesLocalData = data.hasFormat(QString::fromLatin1(kLocalDragMimeType));
+    // Links to web pages and other URLs that are no files are not part of the drop.
     for (const QUrl& url : data.urls())
-        session.items.append(std::make_shared<ReadyUrlReader>(url));
+        if (url.isLocalFile())
+            session.items.append(std::make_shared<ReadyUrlReader>(url));
     return session;
 }
 

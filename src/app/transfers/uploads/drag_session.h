@@ -21,7 +21,8 @@ public:
 
 // What a drag carries, as the drop region sees it.
 struct DragSession {
-    // One per dragged item, in order; null for an item without a data reader.
+    // One per dragged item that carries a file URL, in order; null for an item without a
+    // data reader. A drag without any is not a drag of files.
     QList<std::shared_ptr<DropItemReader>> items;
     // Data of this application's own drags (files dragged out of the browser).
     bool carriesLocalData = false;
@@ -31,7 +32,8 @@ struct DragSession {
 // refuse them.
 inline constexpr char kLocalDragMimeType[] = "application/x-wendaro-local-drag";
 
-// The file URLs of desktop drag data ("text/uri-list"), each readable at once.
+// The file URLs of desktop drag data ("text/uri-list"), each readable at once; other URLs
+// are left out.
 DragSession dragSessionFromMimeData(const QMimeData& data);
 
 } // namespace wendaro

@@ -80,7 +80,7 @@ void FileDropRegion::setHovering(bool hovering)
 
 bool FileDropRegion::canAccept(const DragSession& session) const
 {
-    return m_enabled && !m_busy && !session.carriesLocalData;
+    return m_enabled && !m_busy && !session.carriesLocalData && !session.items.isEmpty();
 }
 
 void FileDropRegion::dragEnter(const DragSession& session)
