@@ -1,4 +1,6 @@
+#include "discovery/nearby/nearby_hook_factories.h"
 #include "e2e/two_instances.h"
+#include "screens/browse/browse_tab_state.h"
 #include "screens/common/confirm_sheet.h"
 #include "screens/devices/add_device_dialog.h"
 #include "screens/devices/devices_tab_state.h"
@@ -13,6 +15,14 @@ namespace wendaro {
 namespace {
 
 using namespace wendaro::testing;
+
+QStringList cardTitles(BrowseCardsModel& cards)
+{
+    QStringList titles;
+    for (int row = 0; row < cards.rowCount(); ++row)
+        titles.append(cards.data(cards.index(row), BrowseCardsModel::titleRole).toString());
+    return titles;
+}
 
 // Two instances with their windows' navigators and snack bars: A pairs from its Devices tab,
 // B's user answers on its pair request page.
@@ -108,6 +118,33 @@ TEST_F(DevicePairingTest, DecliningOrGoingBackStoresNothingOnEitherSide)
         EXPECT_TRUE(clientSnackBar.isError());
         EXPECT_EQ(clientSnackBar.message(), QStringLiteral("Host B: Pairing request declined"));
     }
+}
+
+TEST_F(DevicePairingTest, AComputerPairedByAddressIsOnBothBrowseTabsWithoutARefresh)
+{
+    ASSERT_GT(host.port, 0);
+    // The nearby lists are real, and nothing scans or announces: only the pairing itself
+    // can put either computer on the other's tab.
+    installNearbyHostDiscoveryHooks(*client.container);
+    installNearbyHostDiscoveryHooks(*host.container);
+    const auto noPage = [](BrowseSession) -> QCoro::Task<void> { co_return; };
+    const auto noFolders = []() -> QCoro::Task<void> { co_return; };
+    BrowseTabState clientTab(*client.container, clientSnackBar, noPage, noFolders);
+    BrowseTabState hostTab(*host.container, hostSnackBar, noPage, noFolders);
+
+    auto pairing = pairByAddress();
+    ASSERT_TRUE(spinUntil([&] { return hostPage() != nullptr; }));
+    runVoidTask(hostPage()->approvePairRequest());
+    runVoidTask(std::move(pairing));
+    ASSERT_EQ(clientSnackBar.message(), QStringLiteral("Paired with Host B"));
+
+    // Listed as paired (no " *") at once, not after a refresh or a heartbeat.
+    EXPECT_TRUE(spinUntil([&] {
+        return cardTitles(*clientTab.visibleCards()).contains(QStringLiteral("Host B"));
+    })) << cardTitles(*clientTab.visibleCards()).join(", ").toStdString();
+    EXPECT_TRUE(spinUntil([&] {
+        return cardTitles(*hostTab.visibleCards()).contains(QStringLiteral("Client A"));
+    })) << cardTitles(*hostTab.visibleCards()).join(", ").toStdString();
 }
 
 } // namespace
