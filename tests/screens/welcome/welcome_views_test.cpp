@@ -157,8 +157,7 @@ TEST(WelcomeScreenshots, TheWelcomeSlidesAndTheSharedFoldersPageDrawInBothThemes
         for (const char* tag : { "en", "ar" }) {
             for (int shot = 0; shot < 7; ++shot) {
                 static const char* const names[] = { "welcome_1", "welcome_2", "welcome_3",
-                    "shared_folders_empty", "shared_folders", "welcome_not_stored",
-                    "welcome_language_menu" };
+                    "shared_folders_empty", "shared_folders", "welcome_not_stored", "welcome_language_menu" };
                 const QString name = QStringLiteral("%1_%2_%3.png")
                                          .arg(QLatin1String(names[shot]),
                                              QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));

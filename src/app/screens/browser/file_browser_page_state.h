@@ -17,8 +17,8 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QQuickItem>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QString>
 #include <QStringList>
