@@ -41,8 +41,9 @@ void expectReadableItem(const ViewHarness& harness, const QImage& image, const Q
     const QString text = item->property("text").toString();
     EXPECT_FALSE(text.isEmpty());
     const QVariant truncated = item->property("truncated");
-    if (truncated.isValid())
+    if (truncated.isValid()) {
         EXPECT_FALSE(truncated.toBool()) << "cut short: " << text.toStdString();
+    }
 
     const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const QRectF window(QPointF(0, 0), QSizeF(item->window()->size()));

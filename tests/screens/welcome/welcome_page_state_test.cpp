@@ -280,7 +280,10 @@ TEST_F(WelcomeFlowTest, WhenWelcomeCompletedCannotBeStoredTheWelcomeStaysAndSays
     EXPECT_TRUE(snackBar.visible());
     EXPECT_TRUE(snackBar.message().startsWith(QStringLiteral("Could not create the folder")))
         << snackBar.message().toStdString();
-    EXPECT_FALSE(unwritable->readWelcomeCompleted());
+    // Nothing reached the disk: the next start shows the welcome again.
+    EXPECT_FALSE(
+        PersistenceService(PreferencesStore::open(blocker + QStringLiteral("/Wendaro/preferences.json")))
+            .readWelcomeCompleted());
     // It is not stuck: a second try stores again, and stays for the same reason.
     flow->close();
     ASSERT_TRUE(spinUntil([&] { return !flow->busy(); }));

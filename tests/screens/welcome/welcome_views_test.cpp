@@ -1,4 +1,6 @@
 #include "hosting/roots/shared_roots_fixture.h"
+#include "screens/common/confirm_dialog.h"
+#include "screens/common/motion.h"
 #include "screens/folders/shared_folders_page_opener.h"
 #include "screens/support/readable_text.h"
 #include "screens/support/view_harness.h"
@@ -60,6 +62,41 @@ protected:
     std::unique_ptr<ViewHarness> harness;
     std::shared_ptr<AnsweringPicker> picker = std::make_shared<AnsweringPicker>();
 };
+
+TEST_F(WelcomeViews, ASlidingPageComesInOnceFromTheEndEdgeAndThenStaysPut)
+{
+    EnglishAfterwards english;
+    for (const char* tag : { "en", "ar" }) {
+        SCOPED_TRACE(tag);
+        const bool rtl = QLatin1String(tag) == QLatin1String("ar");
+        harness.reset();
+        harness = std::make_unique<ViewHarness>(
+            ViewHarness::Options { false, QString::fromLatin1(tag), QSize(600, 500) });
+        QCoro::Task<void> shown = openSharedFoldersPage(container(), harness->navigator(),
+            harness->snackBar(), std::nullopt, picker, false, kWelcomeSharedFoldersTransition);
+        const auto placeOfPage = [&] {
+            QQuickItem* page = harness->find(QStringLiteral("sharedFoldersPage"));
+            return page ? page->mapToScene(QPointF(0, 0)) : QPointF(-1, -1);
+        };
+        // Not drawn in place first: it starts at the end edge.
+        const double start = placeOfPage().x();
+        EXPECT_TRUE(rtl ? start <= -300 : start >= 300) << start;
+        ASSERT_TRUE(harness->waitFor(QStringLiteral("sharedFoldersPage")));
+        EXPECT_EQ(placeOfPage(), QPointF(0, 0));
+
+        // A dialog over it makes the stack's views again; the page does not come in again, and
+        // a window that changes size keeps it in place.
+        auto asking = showConfirmDialog(harness->navigator(), QStringLiteral("Sure?"));
+        ASSERT_TRUE(harness->waitFor(QStringLiteral("dialogTitle")));
+        EXPECT_EQ(placeOfPage(), QPointF(0, 0));
+        harness->window().resize(800, 600);
+        ASSERT_TRUE(spinUntil([&] { return harness->window().width() == 800; }));
+        QTest::qWait(100);
+        EXPECT_EQ(placeOfPage(), QPointF(0, 0));
+        harness->navigator().dismissAll();
+        QTest::qWait(50);
+    }
+}
 
 TEST_F(WelcomeViews, TheSharedFoldersPageFollowsItsListAndEnablesDoneOnceOneIsShared)
 {

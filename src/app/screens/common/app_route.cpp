@@ -20,6 +20,15 @@ QVariantList AppRoute::transitionCurve() const
     return bezierCurveOf(m_transition.motion.curve);
 }
 
+bool AppRoute::takeEntrance()
+{
+    const bool moves
+        = m_transition.style != RouteTransition::Style::immediate && m_transition.motion.durationMs > 0;
+    const bool first = !m_entered;
+    m_entered = true;
+    return moves && first;
+}
+
 void AppRoute::closeWith(const QVariant& result)
 {
     finish(result);

@@ -50,6 +50,9 @@ public:
     QVariantList transitionCurve() const;
     // Set by the navigator before the route is shown.
     void setTransition(RouteTransition transition) { m_transition = transition; }
+    // True once, for the first view made of a route that moves in: the views of the stack are
+    // made again whenever it changes, and a page under a new dialog must not come in again.
+    Q_INVOKABLE bool takeEntrance();
 
     // Closes the route with its result; a route already closed keeps its first result.
     Q_INVOKABLE void closeWith(const QVariant& result);
@@ -70,6 +73,7 @@ private:
     std::optional<QVariant> m_result;
     bool m_shown = true;
     RouteTransition m_transition;
+    bool m_entered = false;
 };
 
 } // namespace wendaro

@@ -253,7 +253,7 @@ Item {
                         anchors.fill: parent
                         enabled: tab.tabState !== null && tab.tabState.scanning
                     }
-            }
+                }
             }
 
             // Positioned rather than laid out: a Repeater's items are replaced whenever the list

@@ -17,27 +17,30 @@ Item {
             required property var modelData
             required property int index
             readonly property int style: modelData.transitionStyle
-            readonly property bool moves: style !== AppRoute.Immediate
-                                          && modelData.transitionDuration > 0
-            // From the end edge: the right, or the left in a right-to-left language.
-            readonly property real startX: style === AppRoute.SlideFromEnd
-                                           ? (LayoutMirroring.enabled ? -host.width : host.width) : 0
-            readonly property real startY: style === AppRoute.SlideUp ? host.height : 0
             width: host.width
             height: host.height
-            x: moves ? startX : 0
-            y: moves ? startY : 0
             z: index
             // The top route holds the keyboard, so that its page sees the keys first.
             focus: index === App.navigator.routes.length - 1
+            // The views are made again whenever the stack changes: only a route's first view
+            // comes in moving, and it then rests at 0 even if the window changes size.
             Component.onCompleted: {
                 setSource(Qt.resolvedUrl(modelData.view + ".qml"), { route: modelData })
-                if (moves)
-                    entering.start()
+                if (!modelData.takeEntrance())
+                    return
+                // From the end edge: the right, or the left in a right-to-left language. Put
+                // there before the first frame, so that it is never drawn in place first.
+                x = style === AppRoute.SlideFromEnd ? (LayoutMirroring.enabled ? -host.width : host.width) : 0
+                y = style === AppRoute.SlideUp ? host.height : 0
+                slideX.from = x
+                slideY.from = y
+                entering.start()
             }
             ParallelAnimation {
                 id: entering
+                objectName: "routeEntrance"
                 NumberAnimation {
+                    id: slideX
                     target: routeView
                     property: "x"
                     to: 0
@@ -46,6 +49,7 @@ Item {
                     easing.bezierCurve: routeView.modelData.transitionCurve
                 }
                 NumberAnimation {
+                    id: slideY
                     target: routeView
                     property: "y"
                     to: 0
