@@ -62,7 +62,7 @@ Item {
                             Layout.fillWidth: true
                             text: row.folderName
                             textFormat: Text.PlainText
-                            wrapMode: Text.WrapAnywhere
+                            wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
                             font.pixelSize: 16
