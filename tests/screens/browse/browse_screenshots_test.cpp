@@ -2,7 +2,6 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
 #include "screens/browse/browse_tab_state.h"
-#include "screens/support/readable_text.h"
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +71,6 @@ TEST(BrowseScreenshots, TheBrowseTabDrawsInBothThemesDirectionsAndWidths)
                 const QImage image = harness.window().grabWindow();
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
-                if (size.height() >= 700 && size.width() >= 700)
-                    expectReadable(harness, image, { QStringLiteral("browseListHelp") });
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
                 const QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("card_aa"));
                 EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();

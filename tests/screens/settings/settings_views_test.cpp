@@ -1,4 +1,5 @@
 #include "core/settings/settings_notifier.h"
+#include "hosting/roots/shared_roots_fixture.h"
 #include "screens/app/home_shell_fixture.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
@@ -88,6 +89,8 @@ TEST_F(SettingsViewsTest, TheSharedFoldersAreListedAndAddedOnThePageItselfAndAbo
     // About is reached from the side bar and the drawer, not from here.
     EXPECT_FALSE(harness.find(QStringLiteral("aboutRow")));
 
+    // Adding a folder asks the desktop for its access record, as the program's shell answers.
+    ChannelHandlerGuard shell(std::make_shared<ScriptedShell>(std::make_shared<FakeDesktop>()));
     QTemporaryDir shared;
     ASSERT_TRUE(shared.isValid());
     picker->answer = shared.path();

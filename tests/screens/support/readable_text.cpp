@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 #include <QHash>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -65,19 +66,29 @@ void expectReadableItem(const ViewHarness& harness, const QImage& image, const Q
         for (int x = pixels.left(); x <= pixels.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000u];
     }
+    // The ground is the commonest colour that is not the ink: over a gradient no single ground
+    // colour may outnumber the ink's own pixels.
+    const QVariant colour = item->property("color");
+    const std::optional<QRgb> inkGuess
+        = colour.canConvert<QColor>() ? std::optional<QRgb>(colour.value<QColor>().rgb()) : std::nullopt;
     QRgb background = 0;
     int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            background = it.key();
+    for (const bool skipInk : { true, false }) {
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (skipInk && inkGuess && distance(it.key(), *inkGuess) <= 60)
+                continue;
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
         }
+        if (most > 0)
+            break;
     }
     const bool drawn = std::any_of(
         counts.keyBegin(), counts.keyEnd(), [&](QRgb colour) { return distance(colour, background) > 60; });
     EXPECT_TRUE(drawn) << "no text drawn: " << text.toStdString();
 
-    const QVariant colour = item->property("color");
     if (colour.canConvert<QColor>()) {
         const QColor behind = QColor::fromRgb(background);
         const QColor ink = over(colour.value<QColor>(), behind);
