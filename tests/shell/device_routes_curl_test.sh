@@ -24,9 +24,9 @@ check "unknown route body" grep -qx 'Route not found' "$work/body"
 
 check "hello with its own certificate" test "$(status_of -X POST --data-binary "$(me "$fingerprint")" "$base/hello")" = 200
 check "hello claiming another certificate" \
-  test "$(status_of -X POST --data-binary "$(me 0000000000000000000000000000000000000000)" "$base/hello")" = 403
+  test "$(status_of -X POST --data-binary "$(me 0000000000000000000000000000000000000000)" "$base/hello")" = 401
 check "hello without a certificate" test "$(curl -sS -k --max-time 30 -o /dev/null -w '%{http_code}' \
-  -X POST --data-binary "$(me "$fingerprint")" "$base/hello")" = 403
+  -X POST --data-binary "$(me "$fingerprint")" "$base/hello")" = 401
 check "malformed hello" test "$(status_of -X POST --data-binary '{"alias":' "$base/hello")" = 400
 
 pair=$("${peer[@]}" -X POST --data-binary "{\"info\":$(me "$fingerprint"),\"pairId\":\"curl-side-id\"}" "$base/pair")

@@ -275,7 +275,8 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
         }
     }
     EXPECT_EQ(sections, 20);
-    EXPECT_EQ(texts, 281);
+    // The catalogue's texts, and the refusal of a port outside 1..65535 in the port dialog.
+    EXPECT_EQ(texts, 282);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 
