@@ -12,6 +12,15 @@
 
 namespace wendaro::testing {
 
+// The sanitizers' runtime checks memory through a pipe of its own: with every descriptor taken
+// it reports sound objects as broken, so tests that take them all run in the plain build only.
+inline constexpr bool kSanitizersNeedFreeDescriptors =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#else
+    false;
+#endif
+
 inline int openDescriptors()
 {
     int count = 0;

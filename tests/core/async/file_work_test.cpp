@@ -53,6 +53,8 @@ TEST(FileWork, MoveOnlyWorkIsAccepted)
 
 TEST(FileWork, EveryWorkerRunsWhileNoDescriptorIsFree)
 {
+    if (wendaro::testing::kSanitizersNeedFreeDescriptors)
+        GTEST_SKIP() << "the sanitizers need free descriptors of their own";
     // As at start-up; a worker started only now would need a descriptor and end the process.
     startFileWorkers();
     testing::DescriptorLimit limit;

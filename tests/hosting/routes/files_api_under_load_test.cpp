@@ -121,6 +121,8 @@ TEST_F(FilesApiUnderLoad, AnUnpairedPeerIsRefusedBeforeItsBodyArrives)
 
 TEST_F(FilesApiUnderLoad, RequestsFindingNoDescriptorAreAskedToRetryAndServedOnceDescriptorsAreFree)
 {
+    if (wendaro::testing::kSanitizersNeedFreeDescriptors)
+        GTEST_SKIP() << "the sanitizers need free descriptors of their own";
     const quint16 port = listen();
     RawTlsClient paired(port);
     ASSERT_TRUE(paired.connect());
