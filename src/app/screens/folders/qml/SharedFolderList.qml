@@ -74,7 +74,7 @@ Item {
                             Layout.fillWidth: true
                             text: row.folderPath
                             textFormat: Text.PlainText
-                            wrapMode: Text.WrapAnywhere
+                            wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
                             color: App.theme.mutedText
