@@ -13,7 +13,8 @@
 #   same number of handshakes, and its user-space instructions per handshake when perf may
 #   count them. The machine is shared, so the ratio of the two servers in one run counts,
 #   not the milliseconds; instruction counts do not depend on the load. Also whether a new
-#   connection resumes the session of an earlier one (session tickets).
+#   connection resumes the session of an earlier one, and how many connections were given a
+#   session ticket (ours gives none: no ticket could be taken back).
 # The reads limiter allows 120 requests a minute per address, so paired requests come from a
 # new loopback address every 50.
 #
@@ -280,18 +281,20 @@ def handshakes(to, pid):
     instructions = perf_result(counter)
     session = None
     resumed = 0
+    ticketed = 0
     for i in range(20):
         tls = connect(session=session, source="127.0.9.%d" % (30 + i), to=to)
         resumed += 1 if tls.session_reused else 0
         # TLS 1.3 tickets come after the handshake: a request makes sure they are read.
         tls.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         tls.recv(65536)
+        ticketed += 1 if tls.session is not None and tls.session.has_ticket else 0
         session = tls.session
         tls.close()
-    return spent * 1000 / HANDSHAKES, instructions, resumed
+    return spent * 1000 / HANDSHAKES, instructions, resumed, ticketed
 
-ours_ms, ours_ins, ours_resumed = handshakes(port, host_pid)
-nginx_ms, nginx_ins, nginx_resumed = handshakes(nginx_port, nginx_pid)
+ours_ms, ours_ins, ours_resumed, ours_ticketed = handshakes(port, host_pid)
+nginx_ms, nginx_ins, nginx_resumed, nginx_ticketed = handshakes(nginx_port, nginx_pid)
 print("handshake CPU: wendaro %.2f ms, nginx %.2f ms, ratio %.2f (same run, %d handshakes each)"
       % (ours_ms, nginx_ms, ours_ms / nginx_ms if nginx_ms > 0 else float("nan"), HANDSHAKES))
 if ours_ins and nginx_ins:
@@ -300,4 +303,6 @@ if ours_ins and nginx_ins:
 else:
     print("handshake instructions: perf could not count here")
 print("sessions resumed on 19 new connections: wendaro %d, nginx %d" % (max(ours_resumed, 0), max(nginx_resumed, 0)))
+# Our connections each have a TLS context of their own, so a ticket could never be used.
+print("connections given a session ticket, of 20: wendaro %d, nginx %d" % (ours_ticketed, nginx_ticketed))
 PY

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <QDeadlineTimer>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace wendaro;
@@ -67,6 +69,68 @@ void spinFor(std::chrono::milliseconds time)
 {
     spinUntil([] { return false; }, time);
 }
+
+// A TLS client of OpenSSL's own, for what no toolkit socket does: a close_notify that leaves
+// the TCP connection open, and a count of the session tickets the server sends.
+class NativeTlsClient {
+public:
+    explicit NativeTlsClient(quint16 port, int maxVersion = TLS1_3_VERSION)
+        : m_tcp(port)
+    {
+        SSL_CTX_set_max_proto_version(m_context.get(), maxVersion);
+        SSL_CTX_set_session_cache_mode(
+            m_context.get(), SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+        SSL_CTX_sess_set_new_cb(m_context.get(), [](SSL* ssl, SSL_SESSION* session) {
+            if (SSL_SESSION_has_ticket(session)) {
+                ++static_cast<NativeTlsClient*>(SSL_get_app_data(ssl))->m_tickets;
+            }
+            return 0; // the session stays OpenSSL's
+        });
+        m_ssl.reset(SSL_new(m_context.get()));
+        SSL_set_app_data(m_ssl.get(), this);
+        SSL_set_fd(m_ssl.get(), m_tcp.descriptor());
+    }
+
+    bool isValid() const { return m_tcp.isValid(); }
+    bool handshake()
+    {
+        return retry([this] { return SSL_connect(m_ssl.get()); }) == 1;
+    }
+    bool send(const QByteArray& bytes)
+    {
+        return retry([&] { return SSL_write(m_ssl.get(), bytes.constData(), int(bytes.size())); })
+            == bytes.size();
+    }
+    // Some bytes of the answer; the tickets of TLS 1.3 come before it.
+    bool readSome()
+    {
+        char answer[4096];
+        return retry([&] { return SSL_read(m_ssl.get(), answer, sizeof answer); }) > 0;
+    }
+    void sendCloseNotify() { SSL_shutdown(m_ssl.get()); }
+    int tickets() const { return m_tickets; }
+    QString version() const { return QString::fromLatin1(SSL_get_version(m_ssl.get())); }
+
+private:
+    int retry(const std::function<int()>& step)
+    {
+        int result = -1;
+        spinUntil(
+            [&] {
+                result = step();
+                const int error = SSL_get_error(m_ssl.get(), result);
+                return result > 0 || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE);
+            },
+            10s);
+        return result;
+    }
+
+    BareConnection m_tcp;
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> m_context { SSL_CTX_new(TLS_client_method()),
+        SSL_CTX_free };
+    std::unique_ptr<SSL, decltype(&SSL_free)> m_ssl { nullptr, SSL_free };
+    int m_tickets = 0;
+};
 
 // Retries until a TLS request is answered or the deadline passes; the answer's status.
 int statusOfFirstAnswer(quint16 port, QDeadlineTimer deadline)
@@ -262,35 +326,35 @@ TEST_F(HostilePeers, AConnectionThatSendsNoFirstRequestSoonIsClosed)
 TEST_F(HostilePeers, ThePeersCloseNotifyEndsAnIdleConnection)
 {
     startServer();
-    // A client of its own, as no toolkit socket sends close_notify without closing TCP too.
-    BareConnection tcp(m_server->port());
-    ASSERT_TRUE(tcp.isValid());
+    NativeTlsClient client(m_server->port());
+    ASSERT_TRUE(client.isValid());
     spinFor(50ms); // the non-blocking connect completes
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
-    SSL_set_fd(ssl.get(), tcp.descriptor());
-    const auto retry = [&](const std::function<int()>& step) {
-        int result = -1;
-        spinUntil(
-            [&] {
-                result = step();
-                const int error = SSL_get_error(ssl.get(), result);
-                return result > 0 || (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE);
-            },
-            10s);
-        return result;
-    };
-    ASSERT_EQ(retry([&] { return SSL_connect(ssl.get()); }), 1);
-    const QByteArray request = get("/echo");
-    ASSERT_EQ(retry([&] { return SSL_write(ssl.get(), request.constData(), int(request.size())); }),
-        request.size());
-    char answer[4096];
-    ASSERT_GT(retry([&] { return SSL_read(ssl.get(), answer, sizeof answer); }), 0);
+    ASSERT_TRUE(client.handshake());
+    ASSERT_TRUE(client.send(get("/echo")));
+    ASSERT_TRUE(client.readSome());
     ASSERT_EQ(m_server->openConnections(), 1);
 
-    SSL_shutdown(ssl.get()); // close_notify; the TCP connection stays open on this side
+    client.sendCloseNotify(); // the TCP connection stays open on this side
     EXPECT_TRUE(spinUntil([this] { return m_server->openConnections() == 0; }, 5s))
         << "closed long before the idle time-out";
+}
+
+TEST_F(HostilePeers, NoSessionTicketIsIssued)
+{
+    // Each connection has a TLS context of its own, so no ticket could ever be taken back.
+    startServer();
+    for (const auto& [name, version] :
+        { std::pair { "TLS 1.3", TLS1_3_VERSION }, std::pair { "TLS 1.2", TLS1_2_VERSION } }) {
+        SCOPED_TRACE(name);
+        NativeTlsClient client(m_server->port(), version);
+        ASSERT_TRUE(client.isValid());
+        spinFor(50ms);
+        ASSERT_TRUE(client.handshake());
+        EXPECT_EQ(client.version(), QString::fromLatin1(version == TLS1_3_VERSION ? "TLSv1.3" : "TLSv1.2"));
+        ASSERT_TRUE(client.send(get("/echo")));
+        ASSERT_TRUE(client.readSome());
+        EXPECT_EQ(client.tickets(), 0);
+    }
 }
 
 TEST_F(HostilePeers, ContentLengthsBeyondAnyLimitAreAnswered413AtOnce)

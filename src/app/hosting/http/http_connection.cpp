@@ -354,6 +354,18 @@ QCoro::Task<bool> HttpConnection::readHead()
     }
 }
 
+void HttpConnection::discardBodyAtHand()
+{
+    while (!m_bodyMalformed && !m_parser->isDone() && !input().isEmpty()) {
+        char scratch[4096];
+        const RequestParser::Step step = m_parser->parseBody(input(), scratch, sizeof scratch);
+        dropInput(step.consumed);
+        if (step.status == RequestParser::Status::Malformed || (step.consumed == 0 && step.bodyBytes == 0)) {
+            break;
+        }
+    }
+}
+
 QCoro::Task<bool> HttpConnection::serveOne()
 {
     ++m_request;
@@ -391,16 +403,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
         }
         co_return false;
     }
-    // Body bytes that are here already are read out, so that an unread small body does not
-    // cost the connection.
-    while (!m_bodyMalformed && !m_parser->isDone() && !input().isEmpty()) {
-        char scratch[4096];
-        const RequestParser::Step step = m_parser->parseBody(input(), scratch, sizeof scratch);
-        dropInput(step.consumed);
-        if (step.status == RequestParser::Status::Malformed || (step.consumed == 0 && step.bodyBytes == 0)) {
-            break;
-        }
-    }
+    discardBodyAtHand();
     const bool bodyComplete = m_parser->isDone();
     bool keepAlive = bodyComplete && m_parser->keepAlive();
     ++m_answered;

@@ -61,6 +61,10 @@ private:
     QCoro::Task<> run();
     QCoro::Task<bool> serveOne();
     QCoro::Task<bool> readHead();
+    // Reads out the body bytes that are here already, so that an unread small body does not
+    // cost the connection. Not inside a coroutine: its buffer would live in the coroutine's
+    // frame, held by every connection as long as it is open.
+    void discardBodyAtHand();
     QCoro::Task<HttpResponse> dispatch(HttpRequest& request);
     QCoro::Task<bool> writeResponse(HttpResponse response, bool headRequest, bool keepAlive);
     QCoro::Task<bool> writeStream(HttpResponse response, std::optional<qint64> length, bool chunked);

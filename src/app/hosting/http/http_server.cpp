@@ -1,5 +1,6 @@
 #include "hosting/http/http_server.h"
 
+#include "core/async/file_work.h"
 #include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
 #include "core/startup/open_file_limit.h"
@@ -14,6 +15,11 @@
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #endif
 
 namespace wendaro {
@@ -68,7 +74,9 @@ HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits)
     QObject::connect(m_trimTimer.get(), &QTimer::timeout, [this] {
         m_closedSinceTrim = 0;
 #if defined(__GLIBC__)
-        ::malloc_trim(0);
+        // On a file worker: over a large heap the trim takes seconds, and the window shares
+        // this thread. The future is not awaited; the trim reports nothing.
+        runFileWork([] { ::malloc_trim(0); });
 #endif
     });
 }
@@ -253,6 +261,14 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     }
     const QString address = found.value().address;
     m_handshaking.erase(found);
+#if defined(TCP_QUICKACK)
+    // The client's last handshake message is acknowledged now, not after the system's delay
+    // (40 ms): a client that waits for that acknowledgement before sending a small request
+    // (Nagle's rule) would otherwise wait with it. A TLS 1.3 server sends nothing after that
+    // message that could carry the acknowledgement, as no session ticket follows.
+    const int quickAck = 1;
+    ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck);
+#endif
     // The connection listens to the socket from here on; these were for the handshake.
     QObject::disconnect(socket, nullptr, socket, nullptr);
     const auto connection = std::make_shared<HttpConnection>(socket, m_handler, m_limits);

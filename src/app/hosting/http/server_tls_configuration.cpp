@@ -1,6 +1,9 @@
 #include "hosting/http/server_tls_configuration.h"
 
+#include "hosting/http/session_ticket_policy.h"
+
 #include <QSslCipher>
+#include <QSslDiffieHellmanParameters>
 #include <QSslSocket>
 
 namespace wendaro {
@@ -40,6 +43,13 @@ QSslConfiguration serverSslConfiguration(const ServerTlsContext& tls)
         }
     }
     configuration.setCiphers(ciphers);
+    // No suite above uses finite-field Diffie-Hellman; without this every context would
+    // decode the default group anew.
+    configuration.setDiffieHellmanParameters(QSslDiffieHellmanParameters());
+    // A session could never be resumed: the tickets' key and the session cache belong to the
+    // connection's own context, gone with it. So no ticket is offered, in either version.
+    configuration.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+    issueNoSessionTickets();
     return configuration;
 }
 
