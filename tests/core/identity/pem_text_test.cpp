@@ -54,7 +54,7 @@ TEST(CertificateFingerprint, IsTheSameForEveryFormOfOneCertificate)
     QString crlfPem = lfPem;
     crlfPem.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     for (const QString& form : { body, lfPem, crlfPem, certificatePem(body) }) {
-        EXPECT_EQ(certificateFingerprint(form), expected) << form.toStdString();
+        EXPECT_EQ(certificateFingerprint(form).toString(), expected) << form.toStdString();
     }
 }
 

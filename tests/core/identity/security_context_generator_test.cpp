@@ -66,7 +66,7 @@ TEST(SecurityContextGenerator, MakesACertificateTheOpensslToolReads)
         QStringLiteral("-fingerprint"), QStringLiteral("-sha1") });
     QString expected = fingerprint.section(QLatin1Char('='), 1).trimmed().remove(QLatin1Char(':')).toLower();
     EXPECT_EQ(identity.certificateHash, expected);
-    EXPECT_EQ(certificateFingerprint(identity.certificate), expected);
+    EXPECT_EQ(certificateFingerprint(identity.certificate).toString(), expected);
 }
 
 TEST(SecurityContextGenerator, MakesAPkcs1KeyThatBelongsToTheCertificate)

@@ -28,7 +28,7 @@ TEST_F(SecurityContextStoreTest, CreatesTheIdentityOnceAndKeepsItAcrossReopening
     EXPECT_EQ(store.readString(QStringLiteral("key")), created.privateKey);
     EXPECT_EQ(store.readString(QStringLiteral("cert")), created.certificate);
     EXPECT_EQ(store.readString(QStringLiteral("fingerprint")), created.certificateHash);
-    EXPECT_EQ(created.certificateHash, certificateFingerprint(created.certificate));
+    EXPECT_EQ(created.certificateHash, certificateFingerprint(created.certificate).toString());
 
     PreferencesStore reopened = openStore();
     EXPECT_EQ(readSecurityContext(reopened), created);
@@ -58,6 +58,22 @@ TEST_F(SecurityContextStoreTest, AnyMissingOrUnusableKeyReplacesAllThree)
     const StoredSecurityContext replaced = testing::awaitTask(ensureSecurityContext(store));
     EXPECT_NE(replaced.certificateHash, previous.certificateHash);
     EXPECT_EQ(readSecurityContext(store), replaced);
+}
+
+TEST_F(SecurityContextStoreTest, KeepsTheStoredFingerprintTextAndReplacesADamagedOne)
+{
+    PreferencesStore store = openStore();
+    const StoredSecurityContext created = testing::awaitTask(ensureSecurityContext(store));
+    const QString upper = created.certificateHash.toUpper();
+    testing::awaitTask(store.writeString(QStringLiteral("fingerprint"), upper));
+    EXPECT_EQ(readSecurityContext(openStore()).certificateHash, upper);
+    EXPECT_EQ(readSecurityContext(openStore()).fingerprint(), created.fingerprint());
+
+    testing::awaitTask(store.writeString(QStringLiteral("fingerprint"), upper.left(39)));
+    EXPECT_THROW(readSecurityContext(store), MissingSecurityContextError);
+    const StoredSecurityContext replaced = testing::awaitTask(ensureSecurityContext(store));
+    EXPECT_NE(replaced.certificate, created.certificate);
+    EXPECT_EQ(store.readString(QStringLiteral("fingerprint")), replaced.certificateHash);
 }
 
 TEST_F(SecurityContextStoreTest, ProviderReadsTheStoredIdentity)

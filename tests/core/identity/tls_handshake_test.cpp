@@ -30,7 +30,7 @@ QSslConfiguration configurationFor(const StoredSecurityContext& identity)
 
 QString fingerprintOf(const QSslCertificate& certificate)
 {
-    return certificateFingerprint(QString::fromLatin1(certificate.toDer().toBase64()));
+    return certificateFingerprint(QString::fromLatin1(certificate.toDer().toBase64())).toString();
 }
 
 TEST(IdentityTls, TwoGeneratedIdentitiesCompleteAMutualHandshake)

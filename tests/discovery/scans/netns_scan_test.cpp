@@ -146,7 +146,7 @@ TEST(NetnsScan, BlockUnpairedRefusesPairingButNotDiscovery)
     PeerRequest pair;
     pair.method = "POST";
     pair.url = apiUrl(ApiRoute::pair, *found);
-    pair.expectedFingerprint = found->fingerprint;
+    pair.expectedFingerprint = Fingerprint::parse(found->fingerprint);
     pair.body = toJsonText(request);
     int status = 0;
     try {

@@ -74,7 +74,7 @@ TEST_F(RemoteApiClientTest, ListSendsTheQueryVerbatimExpectsTheHostAndLogs)
     EXPECT_EQ(fixture.container()
                   .read(certificatePinStoreProvider)
                   .expectedFingerprints("127.0.0.1", fixture.host.port()),
-        QStringList { hostSideIdentity().certificateHash });
+        QList<Fingerprint> { hostSideIdentity().fingerprint() });
 }
 
 TEST_F(RemoteApiClientTest, PostsCarryTheRecordBodies)

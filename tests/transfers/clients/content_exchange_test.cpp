@@ -40,7 +40,7 @@ struct ContentExchangeTest : ::testing::Test {
         PeerRequest request;
         request.url = apiUrl(ApiRoute::fileContent, QStringLiteral("127.0.0.1"), port,
             { { QStringLiteral("path"), QStringLiteral("a b") } });
-        request.expectedFingerprint = testIdentity(expectedIdentity).certificateHash;
+        request.expectedFingerprint = testIdentity(expectedIdentity).fingerprint();
         request.rawHeaders.append({ QByteArray("Accept-Encoding"), QByteArray("identity") });
         return request;
     }
@@ -185,7 +185,7 @@ TEST_F(ContentExchangeTest, AnotherCertificateIsRefusedBeforeAnyByteGoesOut)
     EXPECT_EQ(host.bytesReceived, 0);
     // Still recorded as what the address presented.
     EXPECT_EQ(
-        pins.observedFingerprint(QStringLiteral("127.0.0.1"), host.port()), testIdentity(1).certificateHash);
+        pins.observedFingerprint(QStringLiteral("127.0.0.1"), host.port()), testIdentity(1).fingerprint());
 }
 
 TEST_F(ContentExchangeTest, AKeptConnectionCarriesTheNextRequestAndIsCheckedAgain)

@@ -46,7 +46,7 @@ PeerRequest upload(quint16 port, QIODevice* body, qint64 size)
     PeerRequest request;
     request.method = "POST";
     request.url = apiUrl(ApiRoute::fileUploadContent, QStringLiteral("127.0.0.1"), port, {});
-    request.expectedFingerprint = testIdentity(1).certificateHash;
+    request.expectedFingerprint = testIdentity(1).fingerprint();
     request.bodyDevice = body;
     request.bodySize = size;
     request.contentType = "application/octet-stream";
@@ -117,7 +117,7 @@ TEST_F(PeerCallTimingTest, AReaderThatPausesIsNotAStalledPeer)
     auto client = createApiClient(20'000, testIdentity(0), pins, receiveMs, 20'000);
     PeerRequest get;
     get.url = apiUrl(ApiRoute::fileContent, QStringLiteral("127.0.0.1"), host.port(), {});
-    get.expectedFingerprint = testIdentity(1).certificateHash;
+    get.expectedFingerprint = testIdentity(1).fingerprint();
     std::unique_ptr<PeerCall> call = client->start(get);
     call->reply()->setReadBufferSize(64 * 1024);
     ASSERT_TRUE(wendaro::testing::spinUntil(

@@ -41,7 +41,7 @@ Outcome run(PeerHttpClient& client, const PeerRequest& request, int cancelAfterM
     return outcome;
 }
 
-PeerRequest get(quint16 port, std::optional<QString> fingerprint, QueryParameters query = {})
+PeerRequest get(quint16 port, std::optional<Fingerprint> fingerprint, QueryParameters query = {})
 {
     PeerRequest request;
     request.url = apiUrl(ApiRoute::fileList, QStringLiteral("127.0.0.1"), port, query);
@@ -52,16 +52,17 @@ PeerRequest get(quint16 port, std::optional<QString> fingerprint, QueryParameter
 struct PeerHttpClientTest : ::testing::Test {
     CertificatePinStore pins;
     std::unique_ptr<PeerHttpClient> client = createApiClient(2000, testIdentity(0), pins, 1000);
-    const QString fingerprintB = testIdentity(1).certificateHash;
-    const QString fingerprintC = testIdentity(2).certificateHash;
+    const Fingerprint fingerprintB = testIdentity(1).fingerprint();
+    const Fingerprint fingerprintC = testIdentity(2).fingerprint();
 };
 
 TEST_F(PeerHttpClientTest, PinnedPeerAnswersAndQueryArrivesVerbatim)
 {
     FakePeerServer server(testIdentity(1));
     server.answer.body = R"({"ok":true})";
-    const Outcome outcome
-        = run(*client, get(server.port(), fingerprintB.toUpper(), { { "path", "a+b c&d=e.txt" } }));
+    const Outcome outcome = run(*client,
+        get(server.port(), Fingerprint::parse(fingerprintB.toString().toUpper()),
+            { { "path", "a+b c&d=e.txt" } }));
     EXPECT_EQ(outcome.failure, PeerFailure::none);
     EXPECT_EQ(outcome.status, 200);
     EXPECT_EQ(outcome.body, R"({"ok":true})");

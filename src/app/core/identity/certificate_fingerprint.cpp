@@ -3,11 +3,10 @@
 #include "core/identity/pem_text.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 
 namespace wendaro {
 
-QString certificateFingerprint(const QString& certificateText)
+Fingerprint certificateFingerprint(const QString& certificateText)
 {
     const QByteArray::FromBase64Result der
         = QByteArray::fromBase64Encoding(pemBody(certificateText).toLatin1(),
@@ -15,7 +14,7 @@ QString certificateFingerprint(const QString& certificateText)
     if (!der) {
         throw CertificateFormatError("The certificate text is not valid Base64.");
     }
-    return QString::fromLatin1(QCryptographicHash::hash(*der, QCryptographicHash::Sha1).toHex());
+    return Fingerprint::ofDer(*der);
 }
 
 } // namespace wendaro

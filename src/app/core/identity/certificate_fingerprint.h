@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/identity/fingerprint.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -11,11 +13,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The fingerprint of a certificate given as PEM text or as a bare Base64 body: the SHA-1
-// of its DER bytes as 40 lower-case hex digits.
-QString certificateFingerprint(const QString& certificateText);
+// The fingerprint of a certificate given as PEM text or as a bare Base64 body.
+Fingerprint certificateFingerprint(const QString& certificateText);
 
-// Whether two fingerprints name one certificate: hex digits compare without regard to case.
+// Whether two stated fingerprint texts (records, a peer's answer) name one certificate: hex
+// digits compare without regard to case.
 inline bool sameFingerprint(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;

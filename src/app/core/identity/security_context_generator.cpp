@@ -144,7 +144,7 @@ StoredSecurityContext generateSecurityContext()
     return StoredSecurityContext {
         pemBody(keyText),
         pemBody(certificateText),
-        certificateFingerprint(certificateText),
+        certificateFingerprint(certificateText).toString(),
     };
 }
 

@@ -22,7 +22,9 @@ std::optional<StoredSecurityContext> storedContext(const PreferencesStore& store
     std::optional<QString> privateKey = readText(store, kPrivateKeyPreference);
     std::optional<QString> certificate = readText(store, kCertificatePreference);
     std::optional<QString> fingerprint = readText(store, kFingerprintPreference);
-    if (!privateKey || !certificate || !fingerprint) {
+    // A damaged fingerprint names no certificate a peer could pin: like a missing one, it
+    // makes the whole identity new.
+    if (!privateKey || !certificate || !fingerprint || !Fingerprint::fromHex(*fingerprint)) {
         return std::nullopt;
     }
     return StoredSecurityContext { std::move(*privateKey), std::move(*certificate), std::move(*fingerprint) };

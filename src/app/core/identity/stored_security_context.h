@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/identity/fingerprint.h"
 #include "core/records/record.h"
 
 #include <QString>
@@ -21,6 +22,10 @@ struct StoredSecurityContext {
             field("certificate", &StoredSecurityContext::certificate),
             field("certificateHash", &StoredSecurityContext::certificateHash) };
     }
+
+    // The stored text is checked when the identity is read (a malformed one is replaced with
+    // a new identity), so this throws only for a context built by hand with a wrong one.
+    Fingerprint fingerprint() const { return Fingerprint::parse(certificateHash); }
 
     // Printed records end up in logs, so the private key never appears in the text form.
     QString textForm() const

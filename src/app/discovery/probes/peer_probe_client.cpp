@@ -8,7 +8,6 @@
 #include "core/settings/settings_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "transfers/clients/certificate_pin_store.h"
-#include "transfers/clients/certificate_pinning.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_request.h"
 #include "transfers/clients/peer_urls.h"
@@ -21,6 +20,8 @@
 namespace wendaro {
 
 namespace {
+
+const char* const kOtherDevice = "The answer came from another device than expected";
 
 QString endpoint(const QString& ip, int port)
 {
@@ -51,7 +52,7 @@ RegisterDto PeerProbeClient::ownRegisterDto() const
     dto.alias = server ? server->alias : settings.deviceName;
     dto.deviceModel = m_container.read(deviceInfoProvider).deviceModel;
     dto.deviceType = m_container.read(deviceInfoProvider).deviceType;
-    dto.fingerprint = m_container.read(securityProvider).state().certificateHash.toLower();
+    dto.fingerprint = m_container.read(securityProvider).state().fingerprint().toString();
     dto.port = server ? server->port : settings.port;
     dto.version = kProtocolVersion;
     return dto;
@@ -65,12 +66,17 @@ void PeerProbeClient::addLog(const QString& text) const
 QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int port, PeerRequest request,
     std::optional<QString> expectedFingerprint, ProbeCancelToken cancel)
 {
+    std::optional<Fingerprint> expected;
     if (expectedFingerprint) {
-        *expectedFingerprint = expectedFingerprint->toLower();
-        m_container.read(certificatePinStoreProvider).expectFingerprint(*expectedFingerprint, ip, port);
+        expected = Fingerprint::fromHex(*expectedFingerprint);
+        if (!expected) {
+            // Names no certificate, so no device can be the expected one; nothing is sent.
+            throw std::runtime_error(kOtherDevice);
+        }
+        m_container.read(certificatePinStoreProvider).expectFingerprint(*expected, ip, port);
         // The request carries its own expectation, so an entry of the pin store that expires
         // or is replaced meanwhile cannot loosen it.
-        request.expectedFingerprint = expectedFingerprint;
+        request.expectedFingerprint = expected;
     }
     std::unique_ptr<PeerCall> call = m_container.read(httpClientsProvider).shortClient().start(request);
     if (!call->isFinished()) {
@@ -86,7 +92,7 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int por
         if (call->failure() == PeerFailure::pinRejected) {
             // A probe checks who answers at an address, not a pairing: the certificate it
             // expected is the one the device announced.
-            throw std::runtime_error("The answer came from another device than expected");
+            throw std::runtime_error(kOtherDevice);
         }
         throw call->error();
     }
@@ -101,20 +107,19 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int por
     if (!answer.version.startsWith(QLatin1Char('L'))) {
         throw std::runtime_error("Unsupported protocol version " + answer.version.toStdString());
     }
-    const QString fingerprint = answer.fingerprint.toLower();
-    if (expectedFingerprint && fingerprint != *expectedFingerprint) {
+    if (expected && !statesFingerprint(answer.fingerprint, *expected)) {
         addLog(QStringLiteral("[TCP] Device fingerprint mismatch from ") + ip + QStringLiteral(": expected ")
-            + *expectedFingerprint + QStringLiteral(", got ") + answer.fingerprint);
+            + expected->toString() + QStringLiteral(", got ") + answer.fingerprint);
         co_return std::nullopt;
     }
-    const QString observed = presented.isNull() ? QStringLiteral("none") : certificateSha1Hex(presented);
-    if (observed != fingerprint) {
+    const std::optional<Fingerprint> observed = Fingerprint::ofCertificate(presented);
+    if (!observed || !statesFingerprint(answer.fingerprint, *observed)) {
         addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + ip
             + QStringLiteral(": expected DTO ") + answer.fingerprint + QStringLiteral(", observed TLS ")
-            + observed);
+            + (observed ? observed->toString() : QStringLiteral("none")));
         co_return std::nullopt;
     }
-    answer.fingerprint = fingerprint;
+    answer.fingerprint = observed->toString();
     co_return deviceFromRegisterDto(answer, ip, port);
 }
 

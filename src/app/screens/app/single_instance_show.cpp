@@ -36,7 +36,7 @@ QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence)
         request.method = "POST";
         request.url = apiUrl(ApiRoute::show, QStringLiteral("127.0.0.1"), port,
             { { QStringLiteral("token"), readShowToken(persistence.store()) } });
-        request.expectedFingerprint = identity.certificateHash;
+        request.expectedFingerprint = identity.fingerprint();
         co_await client->send(request);
         co_return true;
     } catch (...) {

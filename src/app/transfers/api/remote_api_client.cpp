@@ -68,6 +68,16 @@ bool isSuccessStatus(int status)
     return status >= 200 && status <= 299;
 }
 
+// The paired certificate a files request must meet. A stored fingerprint that is not 40 hex
+// digits names no certificate, so the request fails as a mismatch would, before it is sent.
+Fingerprint pinnedFingerprint(const Device& device)
+{
+    if (std::optional<Fingerprint> fingerprint = Fingerprint::fromHex(device.fingerprint))
+        return *fingerprint;
+    throw mapApiError(PeerHttpError(
+        PeerFailure::pinRejected, QStringLiteral("Certificate of the peer does not match the paired one")));
+}
+
 } // namespace
 
 RemoteApiClient::RemoteApiClient(ProviderContainer& container)
@@ -82,7 +92,7 @@ QString RemoteApiClient::prepareFilesRequest(const Device& device, const Favorit
             QStringLiteral("No pairing with ") + device.alias
                 + QStringLiteral(" to send a files request with"));
     m_container.read(certificatePinStoreProvider)
-        .expectFingerprint(device.fingerprint, device.ip, device.port);
+        .expectFingerprint(pinnedFingerprint(device), device.ip, device.port);
     m_container.read(networkLogProvider)
         .addLog(QStringLiteral("[TCP] Files request to ") + device.alias + QStringLiteral(", ") + device.ip);
     return *favorite.pairId;
@@ -95,7 +105,7 @@ PeerRequest RemoteApiClient::request(
     request.method = std::move(method);
     request.url = apiUrl(route, device, query);
     // The paired certificate and nothing else, whatever else the pin store may accept.
-    request.expectedFingerprint = device.fingerprint.toLower();
+    request.expectedFingerprint = pinnedFingerprint(device);
     request.requirePin = true;
     return request;
 }

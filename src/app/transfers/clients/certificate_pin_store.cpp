@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <QDateTime>
+#include <QStringList>
 
 namespace wendaro {
 
 namespace {
 
-void dropExpired(QHash<QString, qint64>& expiries, qint64 now)
+void dropExpired(QHash<Fingerprint, qint64>& expiries, qint64 now)
 {
     for (auto it = expiries.begin(); it != expiries.end();)
         it = it.value() < now ? expiries.erase(it) : std::next(it);
@@ -18,6 +19,15 @@ void dropExpired(QHash<QString, qint64>& expiries, qint64 now)
 QString pinCacheKey(const QString& host, int port)
 {
     return host.toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+QString joinedFingerprints(const QList<Fingerprint>& fingerprints, QChar separator)
+{
+    QStringList texts;
+    texts.reserve(fingerprints.size());
+    for (const Fingerprint& fingerprint : fingerprints)
+        texts.append(fingerprint.toString());
+    return texts.join(separator);
 }
 
 CertificatePinStore::CertificatePinStore(Clock clock)
@@ -39,13 +49,13 @@ void CertificatePinStore::purgeExpiredExpectations()
     }
 }
 
-void CertificatePinStore::expectFingerprint(const QString& fingerprint, const QString& host, int port)
+void CertificatePinStore::expectFingerprint(const Fingerprint& fingerprint, const QString& host, int port)
 {
     purgeExpiredExpectations();
-    m_expected[pinCacheKey(host, port)].insert(fingerprint.toLower(), now() + kExpectationLifetimeUs);
+    m_expected[pinCacheKey(host, port)].insert(fingerprint, now() + kExpectationLifetimeUs);
 }
 
-std::optional<QString> CertificatePinStore::observedFingerprint(const QString& host, int port) const
+std::optional<Fingerprint> CertificatePinStore::observedFingerprint(const QString& host, int port) const
 {
     const auto it = m_observed.constFind(pinCacheKey(host, port));
     if (it == m_observed.cend())
@@ -53,7 +63,8 @@ std::optional<QString> CertificatePinStore::observedFingerprint(const QString& h
     return *it;
 }
 
-void CertificatePinStore::recordObservedFingerprint(const QString& fingerprint, const QString& host, int port)
+void CertificatePinStore::recordObservedFingerprint(
+    const Fingerprint& fingerprint, const QString& host, int port)
 {
     // The oldest observation goes first, so a check that just recorded its own never
     // loses it to a burst of other connections.
@@ -63,27 +74,28 @@ void CertificatePinStore::recordObservedFingerprint(const QString& fingerprint, 
             m_observed.remove(m_observedOrder.takeFirst());
         m_observedOrder.append(key);
     }
-    m_observed.insert(key, fingerprint.toLower());
+    m_observed.insert(key, fingerprint);
 }
 
-QStringList CertificatePinStore::expectedFingerprints(const QString& host, int port)
+QList<Fingerprint> CertificatePinStore::expectedFingerprints(const QString& host, int port)
 {
     const QString key = pinCacheKey(host, port);
     const auto it = m_expected.find(key);
     if (it == m_expected.end())
         return {};
     dropExpired(*it, now());
-    QStringList result = it->keys();
+    QList<Fingerprint> result = it->keys();
     if (result.isEmpty())
         m_expected.erase(it);
     std::sort(result.begin(), result.end());
     return result;
 }
 
-bool CertificatePinStore::acceptsPinnedFingerprint(const QString& fingerprint, const QString& host, int port)
+bool CertificatePinStore::acceptsPinnedFingerprint(
+    const Fingerprint& fingerprint, const QString& host, int port)
 {
-    const QStringList expected = expectedFingerprints(host, port);
-    return expected.isEmpty() || expected.contains(fingerprint.toLower());
+    const QList<Fingerprint> expected = expectedFingerprints(host, port);
+    return expected.isEmpty() || expected.contains(fingerprint);
 }
 
 } // namespace wendaro

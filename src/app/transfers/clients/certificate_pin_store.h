@@ -1,17 +1,21 @@
 #pragma once
 
+#include "core/identity/fingerprint.h"
 #include "core/providers/provider_container.h"
 
 #include <functional>
 #include <optional>
 #include <QHash>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace wendaro {
 
 // "host:port" with the host lower-cased: the key of both pin tables.
 QString pinCacheKey(const QString& host, int port);
+
+// The fingerprints' texts joined by the separator (the pool keys of pinned connections).
+QString joinedFingerprints(const QList<Fingerprint>& fingerprints, QChar separator);
 
 // Per address and port: the fingerprints callers expect (each for 120 s) and the one seen in
 // the last TLS handshake. Requests take a snapshot of the expectations when they are sent,
@@ -25,22 +29,22 @@ public:
     using Clock = std::function<qint64()>;
     explicit CertificatePinStore(Clock clock = {});
 
-    void expectFingerprint(const QString& fingerprint, const QString& host, int port);
-    std::optional<QString> observedFingerprint(const QString& host, int port) const;
-    void recordObservedFingerprint(const QString& fingerprint, const QString& host, int port);
-    bool acceptsPinnedFingerprint(const QString& fingerprint, const QString& host, int port);
+    void expectFingerprint(const Fingerprint& fingerprint, const QString& host, int port);
+    std::optional<Fingerprint> observedFingerprint(const QString& host, int port) const;
+    void recordObservedFingerprint(const Fingerprint& fingerprint, const QString& host, int port);
+    bool acceptsPinnedFingerprint(const Fingerprint& fingerprint, const QString& host, int port);
 
-    // The unexpired expectations of host and port, sorted, lower case.
-    QStringList expectedFingerprints(const QString& host, int port);
+    // The unexpired expectations of host and port, sorted.
+    QList<Fingerprint> expectedFingerprints(const QString& host, int port);
 
 private:
     void purgeExpiredExpectations();
     qint64 now() const;
 
     Clock m_clock;
-    QHash<QString, QString> m_observed;
-    QStringList m_observedOrder; // keys of m_observed, oldest first
-    QHash<QString, QHash<QString, qint64>> m_expected;
+    QHash<QString, Fingerprint> m_observed;
+    QList<QString> m_observedOrder; // keys of m_observed, oldest first
+    QHash<QString, QHash<Fingerprint, qint64>> m_expected;
 };
 
 inline const Provider<CertificatePinStore> certificatePinStoreProvider { "certificatePinStoreProvider",

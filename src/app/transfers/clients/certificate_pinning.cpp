@@ -5,21 +5,14 @@
 #include "core/logging/network_log_notifier.h"
 #include "transfers/clients/certificate_pin_store.h"
 
-#include <QCryptographicHash>
 #include <QSslKey>
 
 namespace wendaro {
 
-QString certificateSha1Hex(const QSslCertificate& certificate)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha1).toHex());
-}
-
 bool verifyPeerCertificate(CertificatePinStore& pins, const QSslCertificate& certificate, const QString& host,
-    int port, const QStringList& expected)
+    int port, const QList<Fingerprint>& expected)
 {
-    const QString fingerprint = certificateSha1Hex(certificate);
+    const Fingerprint fingerprint = Fingerprint::ofDer(certificate.toDer());
     pins.recordObservedFingerprint(fingerprint, host, port);
     return expected.isEmpty() || expected.contains(fingerprint);
 }
@@ -27,7 +20,7 @@ bool verifyPeerCertificate(CertificatePinStore& pins, const QSslCertificate& cer
 bool verifyPeerCertificate(
     CertificatePinStore& pins, const QSslCertificate& certificate, const QString& host, int port)
 {
-    const QString fingerprint = certificateSha1Hex(certificate);
+    const Fingerprint fingerprint = Fingerprint::ofDer(certificate.toDer());
     pins.recordObservedFingerprint(fingerprint, host, port);
     return pins.acceptsPinnedFingerprint(fingerprint, host, port);
 }
@@ -35,11 +28,11 @@ bool verifyPeerCertificate(
 bool checkDtoFingerprint(CertificatePinStore& pins, NetworkLogNotifier& log, const QString& host, int port,
     const QString& statedFingerprint)
 {
-    const std::optional<QString> observed = pins.observedFingerprint(host, port);
-    if (observed && *observed != statedFingerprint.toLower()) {
+    const std::optional<Fingerprint> observed = pins.observedFingerprint(host, port);
+    if (observed && !statesFingerprint(statedFingerprint, *observed)) {
         log.addLog(QStringLiteral("[TCP] Certificate fingerprint mismatch from ") + host
             + QStringLiteral(": expected DTO ") + statedFingerprint + QStringLiteral(", observed TLS ")
-            + *observed);
+            + observed->toString());
         return false;
     }
     return true;

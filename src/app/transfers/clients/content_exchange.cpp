@@ -1,6 +1,7 @@
 #include "transfers/clients/content_exchange.h"
 
 #include "core/async/completion_signal.h"
+#include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/certificate_pinning.h"
 #include "transfers/clients/content_connection_pool.h"
 
@@ -68,7 +69,7 @@ ContentExchange::ContentExchange(Setup setup, ContentConnectionPool& pool, Certi
     , m_port(m_setup.request.url.port(443))
 {
     m_poolKey = m_host.toLower() + QLatin1Char(':') + QString::number(m_port) + QLatin1Char('|')
-        + m_setup.expected.join(QLatin1Char(','));
+        + joinedFingerprints(m_setup.expected, QLatin1Char(','));
     m_timers.wire(
         this, [this](PeerFailure failure, const QString& message) { fail(failure, message); },
         [this] { return readerIsBehind(); }, [this] { restartReceiveTimer(); });

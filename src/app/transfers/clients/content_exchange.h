@@ -47,7 +47,7 @@ public:
 
     struct Setup {
         PeerRequest request;
-        QStringList expected; // lower-case fingerprints; empty accepts any certificate
+        QList<Fingerprint> expected; // empty accepts any certificate
         PeerTimeouts timeouts;
         QSslConfiguration ssl;
         std::unique_ptr<ByteStream> body; // sent as exactly bodySize bytes when set

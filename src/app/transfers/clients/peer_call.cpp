@@ -9,7 +9,7 @@
 namespace wendaro {
 
 PeerCall::PeerCall(
-    QNetworkReply* reply, QStringList expected, PeerTimeouts timeouts, CertificatePinStore& pins)
+    QNetworkReply* reply, QList<Fingerprint> expected, PeerTimeouts timeouts, CertificatePinStore& pins)
     : m_reply(reply)
     , m_expected(std::move(expected))
     , m_timeouts(timeouts)

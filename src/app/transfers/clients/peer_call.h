@@ -1,13 +1,14 @@
 #pragma once
 
+#include "core/identity/fingerprint.h"
 #include "transfers/clients/peer_http_error.h"
 #include "transfers/clients/peer_timeout_timers.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
 #include <QTimer>
 
 namespace wendaro {
@@ -26,7 +27,8 @@ struct PeerTimeouts {
 class PeerCall : public QObject {
     Q_OBJECT
 public:
-    PeerCall(QNetworkReply* reply, QStringList expected, PeerTimeouts timeouts, CertificatePinStore& pins);
+    PeerCall(
+        QNetworkReply* reply, QList<Fingerprint> expected, PeerTimeouts timeouts, CertificatePinStore& pins);
     ~PeerCall() override;
 
     QNetworkReply* reply() const { return m_reply; }
@@ -54,7 +56,7 @@ private:
     bool readerIsBehind() const;
 
     QPointer<QNetworkReply> m_reply;
-    QStringList m_expected;
+    QList<Fingerprint> m_expected;
     PeerTimeouts m_timeouts;
     CertificatePinStore& m_pins;
     PeerTimeoutTimers m_timers;

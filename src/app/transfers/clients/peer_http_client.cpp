@@ -17,12 +17,12 @@ PeerHttpClient::PeerHttpClient(PeerTimeouts timeouts, QSslConfiguration ssl, Cer
     m_manager.setAutoDeleteReplies(false);
 }
 
-QStringList PeerHttpClient::expectedFor(const PeerRequest& request) const
+QList<Fingerprint> PeerHttpClient::expectedFor(const PeerRequest& request) const
 {
     const QString host = request.url.host();
     const int port = request.url.port(443);
-    QStringList expected = request.expectedFingerprint
-        ? QStringList { request.expectedFingerprint->toLower() }
+    QList<Fingerprint> expected = request.expectedFingerprint
+        ? QList<Fingerprint> { *request.expectedFingerprint }
         : m_pins.expectedFingerprints(host, port);
     if (request.requirePin && expected.isEmpty())
         throw PeerHttpError(PeerFailure::pinMissing,
@@ -45,7 +45,7 @@ std::unique_ptr<ContentExchange> PeerHttpClient::startContent(
 
 std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
 {
-    QStringList expected = expectedFor(request);
+    QList<Fingerprint> expected = expectedFor(request);
 
     QNetworkRequest networkRequest(request.url);
     for (const auto& [name, value] : request.rawHeaders)
@@ -54,7 +54,7 @@ std::unique_ptr<PeerCall> PeerHttpClient::start(const PeerRequest& request)
     // Qt pools connections by scheme, host, port and peer verify name; verification itself
     // is off, so the name only separates the pools of different expectations.
     networkRequest.setPeerVerifyName(
-        expected.isEmpty() ? QStringLiteral("any") : expected.join(QLatin1Char('.')));
+        expected.isEmpty() ? QStringLiteral("any") : joinedFingerprints(expected, QLatin1Char('.')));
     networkRequest.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

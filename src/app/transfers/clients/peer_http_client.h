@@ -41,7 +41,7 @@ public:
         const PeerRequest& request, std::unique_ptr<ByteStream> body = {}, qint64 bodySize = 0);
 
 private:
-    QStringList expectedFor(const PeerRequest& request) const;
+    QList<Fingerprint> expectedFor(const PeerRequest& request) const;
 
     PeerTimeouts m_timeouts;
     QSslConfiguration m_ssl;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/identity/fingerprint.h"
+
 #include <optional>
 #include <QByteArray>
 #include <QIODevice>
@@ -17,7 +19,7 @@ struct PeerRequest {
     QByteArray method = "GET";
     QUrl url;
     // When unset, the pin store's unexpired expectations for the address apply.
-    std::optional<QString> expectedFingerprint;
+    std::optional<Fingerprint> expectedFingerprint;
     // Refuse to send at all when no fingerprint is expected (files API requests).
     bool requirePin = false;
     QByteArray body;
