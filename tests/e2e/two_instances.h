@@ -7,6 +7,7 @@
 #include "core/platform/platform_channel.h"
 #include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/client_pairing_hooks.h"
+#include "discovery/pairing/client_pairing_prompts.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/host_pairing_handlers.h"
@@ -19,6 +20,25 @@
 
 namespace wendaro::testing {
 
+class Instance;
+
+// The user of an instance: always there, counting the re-pairing offers without sending them
+// and keeping the error notices.
+class CountingPrompts final : public ClientPairingPrompts {
+public:
+    explicit CountingPrompts(Instance& instance)
+        : m_instance(instance)
+    {
+    }
+    bool isNavigatorMounted() const override { return true; }
+    QCoro::Task<bool> confirmPairRequest(Device device) override;
+    void showSuccess(const QString&) override { }
+    void showError(const QString& text) override;
+
+private:
+    Instance& m_instance;
+};
+
 // One running instance: its container, its server on the given port and the hooks the
 // test plays the user through.
 class Instance {
@@ -30,12 +50,6 @@ public:
         , pairingHooks(std::make_shared<ClientPairingHooks>())
         , discoveryHooks(std::make_shared<HostDiscoveryHooks>())
     {
-        pairingHooks->isNavigatorMounted = [] { return true; };
-        pairingHooks->confirmPairRequest = [this](Device device) -> QCoro::Task<bool> {
-            confirmations.append(device.alias);
-            co_return false; // the re-pairing offer is only counted
-        };
-        pairingHooks->showError = [this](const QString& text) { errors.append(text); };
         // The host user approves: the page stores the requester, then answers.
         discoveryHooks->canShowPairRequestPage = [] { return true; };
         discoveryHooks->showPairRequestPage = [this](FavoriteDevice candidate) -> QCoro::Task<void> {
@@ -51,6 +65,7 @@ public:
             hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) };
         overrides.insert(overrides.end(), extra.begin(), extra.end());
         container = std::make_unique<ProviderContainer>(std::move(overrides));
+        container->read(clientPairingPromptsProvider).attach(std::make_shared<CountingPrompts>(*this));
         const OptionalServerState state
             = runTask(container->read(serverProvider).startServerWith(name, port));
         this->port = state ? state->port : 0;
@@ -73,6 +88,17 @@ public:
     QStringList confirmations;
     QStringList errors;
 };
+
+inline QCoro::Task<bool> CountingPrompts::confirmPairRequest(Device device)
+{
+    m_instance.confirmations.append(device.alias);
+    co_return false; // the re-pairing offer is only counted
+}
+
+inline void CountingPrompts::showError(const QString& text)
+{
+    m_instance.errors.append(text);
+}
 
 // The client pairs with the host (the host user approves, the client asks nothing) and opens
 // a browse session on its shared folders; none when either step failed.

@@ -4,6 +4,7 @@
 // recorded: the navigator's state, the notices shown and the pair requests confirmed.
 
 #include "discovery/pairing/client_pairing_hooks.h"
+#include "discovery/pairing/client_pairing_prompts.h"
 #include "hosting/routes/host_discovery_hooks.h"
 #include "transfers/api/client_test_fixture.h"
 
@@ -18,6 +19,29 @@ struct RecordedPairingHooks {
     QStringList confirmations;
 };
 
+// The user as the fixture plays it: mounted while `mounted`, answering `confirmAnswer`.
+class RecordedPairingPrompts final : public ClientPairingPrompts {
+public:
+    explicit RecordedPairingPrompts(RecordedPairingHooks& record)
+        : m_record(record)
+    {
+    }
+    bool isNavigatorMounted() const override { return m_record.mounted; }
+    QCoro::Task<bool> confirmPairRequest(Device device) override
+    {
+        m_record.confirmations.append(device.alias);
+        co_return m_record.confirmAnswer;
+    }
+    void showSuccess(const QString& text) override { m_record.notices.append(QStringLiteral("ok: ") + text); }
+    void showError(const QString& text) override
+    {
+        m_record.notices.append(QStringLiteral("error: ") + text);
+    }
+
+private:
+    RecordedPairingHooks& m_record;
+};
+
 // The hooks come first among the bases, so that they exist when the container is made.
 class PairingClientFixture : public RecordedPairingHooks, public ClientFixture {
 public:
@@ -25,15 +49,9 @@ public:
         : ClientFixture({ clientPairingHooksProvider.overrideWithValue(pairingHooks),
             hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) })
     {
-        pairingHooks->isNavigatorMounted = [this] { return mounted; };
-        pairingHooks->showSuccess
-            = [this](const QString& text) { notices.append(QStringLiteral("ok: ") + text); };
-        pairingHooks->showError
-            = [this](const QString& text) { notices.append(QStringLiteral("error: ") + text); };
-        pairingHooks->confirmPairRequest = [this](Device device) -> QCoro::Task<bool> {
-            confirmations.append(device.alias);
-            co_return confirmAnswer;
-        };
+        container()
+            .read(clientPairingPromptsProvider)
+            .attach(std::make_shared<RecordedPairingPrompts>(*this));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "discovery/pairing/client_paired_connection.h"
 
 #include "discovery/pairing/client_pairing_hooks.h"
+#include "discovery/pairing/client_pairing_prompts.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "transfers/api/api_error_mapping.h"
 #include "transfers/remote/remote_file_source.h"
@@ -16,13 +17,13 @@ namespace {
 void scheduleRepair(ProviderContainer& container, const Device& device)
 {
     // Weak: the container may be gone by then, and nothing awaits this request.
-    std::shared_ptr<ClientPairingHooks> hooks = container.share(clientPairingHooksProvider);
-    std::weak_ptr<ClientPairingHooks> weakHooks = hooks;
+    const int delayMs = container.read(clientPairingHooksProvider).repairDelayMs;
+    std::weak_ptr<AttachedPairingPrompts> weakPrompts = container.share(clientPairingPromptsProvider);
     std::weak_ptr<PairingService> weakService = container.share(pairingServiceProvider);
-    QTimer::singleShot(hooks->repairDelayMs, [weakHooks, weakService, device] {
-        const std::shared_ptr<ClientPairingHooks> hooks = weakHooks.lock();
+    QTimer::singleShot(delayMs, [weakPrompts, weakService, device] {
+        const std::shared_ptr<AttachedPairingPrompts> prompts = weakPrompts.lock();
         const std::shared_ptr<PairingService> service = weakService.lock();
-        if (hooks && service && hooks->isNavigatorMounted())
+        if (prompts && service && prompts->isNavigatorMounted())
             service->sendPairRequest(device, true);
     });
 }
@@ -43,9 +44,9 @@ QCoro::Task<std::optional<PairedConnection>> ensurePairedAndFetchRoots(
         if (error.failure() != PeerFailure::status || error.statusCode() != 401)
             throw mapApiError(error);
     }
-    ClientPairingHooks& hooks = container.read(clientPairingHooksProvider);
-    if (hooks.isNavigatorMounted()) {
-        hooks.showError(currentTranslations()->errors().notPairedWith(shownName(*favorite)));
+    ClientPairingPrompts& prompts = container.read(clientPairingPromptsProvider);
+    if (prompts.isNavigatorMounted()) {
+        prompts.showError(currentTranslations()->errors().notPairedWith(shownName(*favorite)));
         scheduleRepair(container, device);
     }
     co_return std::nullopt;

@@ -7,6 +7,7 @@
 #include "core/records/mapping_error.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/pairing/client_pairing_hooks.h"
+#include "discovery/pairing/client_pairing_prompts.h"
 #include "discovery/pairing/client_this_device.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/routes/host_discovery_hooks.h"
@@ -62,9 +63,10 @@ PairDto PairingService::pairRequest(const FavoriteDevice& candidate) const
 
 QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Device device, bool confirm)
 {
-    ClientPairingHooks& hooks = m_container.read(clientPairingHooksProvider);
-    if (confirm && hooks.isNavigatorMounted()) {
-        const bool confirmed = co_await hooks.confirmPairRequest(device);
+    ClientPairingPrompts& prompts = m_container.read(clientPairingPromptsProvider);
+    if (confirm && prompts.isNavigatorMounted()) {
+        auto asking = prompts.confirmPairRequest(device);
+        const bool confirmed = co_await asking;
         if (!confirmed)
             co_return std::nullopt;
     }
@@ -72,18 +74,21 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     const QString name = shownName(candidate);
     const PairDto request = pairRequest(candidate);
 
-    m_container.read(certificatePinStoreProvider)
-        .expectFingerprint(device.fingerprint, device.ip, device.port);
+    // A stated fingerprint that is not 40 hex digits names no certificate: the request fails
+    // below as a certificate mismatch would, without being sent.
+    const std::optional<Fingerprint> pinned = Fingerprint::fromHex(device.fingerprint);
+    if (pinned)
+        m_container.read(certificatePinStoreProvider).expectFingerprint(*pinned, device.ip, device.port);
     m_container.read(networkLogProvider)
         .addLog(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") + device.ip);
     const auto translations = currentTranslations();
-    if (hooks.isNavigatorMounted())
-        hooks.showSuccess(translations->pairing().requestSent(name));
+    if (prompts.isNavigatorMounted())
+        prompts.showSuccess(translations->pairing().requestSent(name));
 
     PeerRequest post;
     post.method = QByteArrayLiteral("POST");
     post.url = apiUrl(ApiRoute::pair, device);
-    post.expectedFingerprint = device.fingerprint.toLower();
+    post.expectedFingerprint = pinned;
     post.body = toJsonText(request);
 
     int failedStatus = -1;
@@ -91,10 +96,13 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     bool httpFailure = false;
     bool declined = false;
     try {
+        if (!pinned)
+            throw PeerHttpError(PeerFailure::pinRejected,
+                QStringLiteral("Certificate of the peer does not match the paired one"));
         PeerHttpClient& client = m_container.read(httpClientsProvider).pairingClient();
         const QByteArray body = co_await client.send(post);
         const PairDto answer = fromJsonText<PairDto>(body);
-        if (answer.info.fingerprint.toLower() == device.fingerprint.toLower() && !answer.pairId.isEmpty()) {
+        if (statesFingerprint(answer.info.fingerprint, *pinned) && !answer.pairId.isEmpty()) {
             FavoriteDevice paired = candidate;
             paired.pairId = answer.pairId;
             const FavoriteDeviceAction save = SaveFavoriteDeviceAction { paired };
@@ -102,8 +110,8 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
             // It has just answered: list it now. A computer paired by its address, with the
             // scans off, would otherwise stay off the Browse tab until the next refresh.
             m_container.read(hostDiscoveryHooksProvider).recordDevice(device);
-            if (hooks.isNavigatorMounted())
-                hooks.showSuccess(currentTranslations()->devices().pairedWith(name));
+            if (prompts.isNavigatorMounted())
+                prompts.showSuccess(currentTranslations()->devices().pairedWith(name));
             co_return paired;
         }
     } catch (const PeerHttpError& error) {
@@ -115,8 +123,8 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     } catch (const MappingError&) {
     }
     if (!httpFailure) {
-        if (hooks.isNavigatorMounted())
-            hooks.showError(currentTranslations()->errors().pairingInvalidResponse(name));
+        if (prompts.isNavigatorMounted())
+            prompts.showError(currentTranslations()->errors().pairingInvalidResponse(name));
         co_return std::nullopt;
     }
     co_await reportFailure(device, name, failedStatus, unreachable, declined);
@@ -126,33 +134,33 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
 QCoro::Task<void> PairingService::reportFailure(
     const Device& device, const QString& name, int status, bool unreachable, bool declined)
 {
-    ClientPairingHooks& hooks = m_container.read(clientPairingHooksProvider);
+    ClientPairingPrompts& prompts = m_container.read(clientPairingPromptsProvider);
     if (unreachable) {
         const bool answers = co_await recheckDeviceAfterPairFailure(device);
-        if (!hooks.isNavigatorMounted())
+        if (!prompts.isNavigatorMounted())
             co_return;
         if (answers)
-            hooks.showError(currentTranslations()->errors().couldNotPairWith(name));
+            prompts.showError(currentTranslations()->errors().couldNotPairWith(name));
         else
-            hooks.showError(currentTranslations()->devices().isOffline(name));
+            prompts.showError(currentTranslations()->devices().isOffline(name));
         co_return;
     }
-    if (!hooks.isNavigatorMounted())
+    if (!prompts.isNavigatorMounted())
         co_return;
     const auto translations = currentTranslations();
     if (declined) {
-        hooks.showError(translations->errors().pairingDeclined(name));
+        prompts.showError(translations->errors().pairingDeclined(name));
         co_return;
     }
     switch (status) {
     case 409:
-        hooks.showError(translations->errors().pairingBusy(name));
+        prompts.showError(translations->errors().pairingBusy(name));
         break;
     case 429:
-        hooks.showSuccess(translations->pairing().waitingForApproval(name));
+        prompts.showSuccess(translations->pairing().waitingForApproval(name));
         break;
     default:
-        hooks.showError(translations->errors().pairingFailedWithCode(name, QString::number(status)));
+        prompts.showError(translations->errors().pairingFailedWithCode(name, QString::number(status)));
     }
 }
 
