@@ -5,7 +5,7 @@
 #include "hosting/roots/shared_folder_editing.h"
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/common/screen_format.h"
-#include "screens/support/text_legibility.h"
+#include "screens/support/readable_texts.h"
 #include "screens/support/view_harness.h"
 #include "translations/locale_settings.h"
 

@@ -2,7 +2,11 @@
 #include "screens/common/confirm_sheet.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
+#include "screens/folders/folder_picker.h"
+#include "screens/support/readable_texts.h"
 #include "screens/support/view_harness.h"
+#include "screens/uploads/file_dialog_picker.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
@@ -12,12 +16,20 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaProperty>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QSet>
 
 namespace wendaro {
 namespace {
 
+using testing::collectTask;
 using testing::distinctColours;
+using testing::readingScopeOf;
+using testing::TaskOutcome;
+using testing::textLegibilityProblem;
 
 using testing::ViewHarness;
 
@@ -25,7 +37,22 @@ struct Shot {
     const char* name;
     std::function<void(AppNavigator&)> open;
     const char* readyItem;
+    // The filled button whose label must read as body text does (4.5:1).
+    const char* filledButton;
 };
+
+QQuickItem* labelOf(QQuickItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (item->inherits("QQuickText"))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* label = labelOf(child))
+            return label;
+    }
+    return nullptr;
+}
 
 // On a real X server only (tests/shell/dialog_screenshots_test.sh): the pictures go to the
 // folder the script names.
@@ -43,7 +70,7 @@ TEST(DialogScreenshots, TheDialogsDrawInBothThemesAndInBothDirections)
                     navigator, texts->history().confirmClear(), texts->common().cannotBeUndone());
                 Q_UNUSED(asked);
             },
-            "okButton" },
+            "okButton", "okButton" },
         { "text_prompt",
             [](AppNavigator& navigator) {
                 const auto texts = currentTranslations();
@@ -52,13 +79,13 @@ TEST(DialogScreenshots, TheDialogsDrawInBothThemesAndInBothDirections)
                         false, true });
                 Q_UNUSED(asked);
             },
-            "promptField" },
+            "promptField", "okButton" },
         { "overwrite_conflict",
             [](AppNavigator& navigator) {
                 auto asked = showOverwriteConflictDialog(navigator, QStringLiteral("holiday.jpg\nnotes.txt"));
                 Q_UNUSED(asked);
             },
-            "yesButton" },
+            "yesButton", "cancelButton" },
         { "pair_sheet",
             [](AppNavigator& navigator) {
                 const auto texts = currentTranslations();
@@ -67,7 +94,7 @@ TEST(DialogScreenshots, TheDialogsDrawInBothThemesAndInBothDirections)
                         texts->pairing().requestHelp(), texts->pairing().sendRequest(), false });
                 Q_UNUSED(asked);
             },
-            "actionButton" },
+            "actionButton", "actionButton" },
     };
     for (const bool dark : { false, true }) {
         for (const char* tag : { "en", "ar" }) {
@@ -86,6 +113,106 @@ TEST(DialogScreenshots, TheDialogsDrawInBothThemesAndInBothDirections)
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
                 const QStringList unreadable
                     = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                QQuickItem* label = labelOf(harness.find(QString::fromLatin1(shot.filledButton)));
+                ASSERT_TRUE(label) << shot.filledButton;
+                EXPECT_EQ(textLegibilityProblem(image, harness.window().devicePixelRatio(), *label, 4.5)
+                              .toStdString(),
+                    "");
+                harness.navigator().dismissAll();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
+bool hasArabicText(QQuickItem* item)
+{
+    if (item->inherits("QQuickText")) {
+        const QString text = item->property("text").toString();
+        if (std::any_of(
+                text.cbegin(), text.cend(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
+            return true;
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(), hasArabicText);
+}
+
+struct ToolkitDialog {
+    const char* name;
+    // Answers the picker, which must outlive the dialog it shows.
+    std::function<std::shared_ptr<void>(AppNavigator&)> open;
+    const char* hostItem;
+    const char* dialogObject;
+    const char* listItem; // the toolkit's own name for the dialog's list of entries
+};
+
+// The folder and file dialogs of the toolkit, drawn by the toolkit inside the window: in the
+// window's theme, in the interface language and mirrored with it. The desktop's own dialog
+// (which the toolkit prefers where the desktop offers one) keeps its light theme, so the
+// dialogs must ask for the toolkit's.
+TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDirection)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const std::vector<ToolkitDialog> dialogs {
+        { "folder_dialog",
+            [](AppNavigator& navigator) {
+                auto picker = std::make_shared<FolderDialogPicker>(navigator);
+                collectTask(
+                    picker->chooseDirectory(), std::make_shared<TaskOutcome<std::optional<QString>>>());
+                return picker;
+            },
+            "sharedFolderPickerHost", "sharedFolderPicker", "folderDialogListView" },
+        { "file_dialog",
+            [](AppNavigator& navigator) {
+                auto picker = std::make_shared<FileDialogPicker>(navigator);
+                collectTask(picker->pickLocalFiles(), std::make_shared<TaskOutcome<QList<PickedFilePtr>>>());
+                return picker;
+            },
+            "uploadFileDialogHost", "uploadFileDialog", "fileDialogListView" },
+    };
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            const bool arabic = QLatin1String(tag) == QLatin1String("ar");
+            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(820, 680) });
+            for (const ToolkitDialog& dialog : dialogs) {
+                const QString name = QStringLiteral("%1_%2_%3.png")
+                                         .arg(QLatin1String(dialog.name),
+                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                const std::shared_ptr<void> picker = dialog.open(harness.navigator());
+                QQuickItem* list = harness.waitFor(QString::fromLatin1(dialog.listItem));
+                ASSERT_TRUE(list) << "not drawn in the window";
+                QObject* toolkitDialog = harness.find(QString::fromLatin1(dialog.hostItem))
+                                             ->findChild<QObject*>(QString::fromLatin1(dialog.dialogObject));
+                ASSERT_TRUE(toolkitDialog);
+                const QMetaProperty options = toolkitDialog->metaObject()->property(
+                    toolkitDialog->metaObject()->indexOfProperty("options"));
+                const int ownDrawing = options.enumerator().keyToValue("DontUseNativeDialog");
+                ASSERT_GT(ownDrawing, 0);
+                EXPECT_TRUE(options.read(toolkitDialog).toInt() & ownDrawing) << "left to the desktop";
+
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                QQuickItem* frame = readingScopeOf(harness.window(), list);
+                ASSERT_NE(frame, harness.window().contentItem());
+                // The frame's ground, just inside its corner, is the theme's.
+                const QPointF inside = frame->mapToScene(QPointF(6, 6)) * harness.window().devicePixelRatio();
+                const QColor ground = image.pixelColor(inside.toPoint());
+                if (dark)
+                    EXPECT_LT(ground.lightnessF(), 0.3) << ground.name().toStdString();
+                else
+                    EXPECT_GT(ground.lightnessF(), 0.8) << ground.name().toStdString();
+                const QQmlProperty mirroring(
+                    list, QStringLiteral("LayoutMirroring.enabled"), qmlContext(list));
+                EXPECT_EQ(mirroring.read().toBool(), arabic);
+                EXPECT_EQ(hasArabicText(frame), arabic);
+                const QStringList unreadable
+                    = harness.unreadableTexts(image, QString::fromLatin1(dialog.listItem));
                 EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();

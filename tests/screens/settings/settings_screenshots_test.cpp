@@ -3,7 +3,7 @@
 #include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
-#include "screens/support/readable_text.h"
+#include "screens/support/readable_texts.h"
 #include "screens/support/view_harness.h"
 #include "transfers/history/recent_files_notifier.h"
 #include "translations/locale_choice.h"

@@ -1,9 +1,16 @@
 #include "screens/support/readable_texts.h"
 
+#include "screens/support/view_harness.h"
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QTextLayout>
 
 namespace wendaro::testing {
@@ -41,19 +48,6 @@ double effectiveOpacity(const QQuickItem* item)
     for (; item; item = item->parentItem())
         opacity *= item->opacity();
     return opacity;
-}
-
-// The toolkit draws a filled button's label in white on the accent whatever the theme: in the
-// dark theme the accent is light. Those labels are left out here until the buttons draw their
-// own label colour.
-bool onFilledButton(const QQuickItem* item)
-{
-    for (int depth = 0; item && depth < 3; ++depth, item = item->parentItem()) {
-        if (item->inherits("QQuickButton") && item->property("highlighted").toBool()
-            && !item->property("flat").toBool())
-            return true;
-    }
-    return false;
 }
 
 bool isScrolling(const QQuickItem* item)
@@ -180,6 +174,125 @@ QString brokenWord(QQuickItem* item)
     return {};
 }
 
+// Whether the item's layout reads right to left (its own or an inherited mirroring).
+bool isMirrored(QQuickItem* item)
+{
+    QQmlContext* context = qmlContext(item);
+    if (!context)
+        return false;
+    const QQmlProperty mirroring(item, QStringLiteral("LayoutMirroring.enabled"), context);
+    return mirroring.isValid() && mirroring.read().toBool();
+}
+
+// A text with room to spare in a right-to-left layout that stands at the left edge, where
+// a person reading that way does not look: the toolkit aligns a text by its own direction
+// unless its alignment is set, so a Latin name or number keeps to the left beside labels that
+// mirror.
+bool standsAtTheWrongEdge(QQuickItem* item)
+{
+    if (!isMirrored(item))
+        return false;
+    const int alignment = item->property("effectiveHorizontalAlignment").toInt();
+    if (!(alignment & Qt::AlignLeft) || (alignment & (Qt::AlignHCenter | Qt::AlignJustify)))
+        return false;
+    const auto padding = [item](const char* name) { return item->property(name).toReal(); };
+    const qreal room = item->width() - padding("leftPadding") - padding("rightPadding");
+    return item->property("contentWidth").toReal() < room - 2;
+}
+
+QColor over(QColor top, QColor bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+        float(top.greenF() * a + bottom.greenF() * (1 - a)),
+        float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+QRgb blend(const QColor& over, double alpha, QRgb under)
+{
+    const auto mix
+        = [&](int top, int bottom) { return int(std::lround(top * alpha + bottom * (1 - alpha))); };
+    return qRgb(
+        mix(over.red(), qRed(under)), mix(over.green(), qGreen(under)), mix(over.blue(), qBlue(under)));
+}
+
+QString describe(const QRectF& rect)
+{
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(rect.x(), 0, 'f', 1)
+        .arg(rect.y(), 0, 'f', 1)
+        .arg(rect.width(), 0, 'f', 1)
+        .arg(rect.height(), 0, 'f', 1);
+}
+
+void expectReadableItem(const ViewHarness& harness, const QImage& image, const QString& name)
+{
+    SCOPED_TRACE(name.toStdString());
+    QQuickItem* item = harness.find(name);
+    ASSERT_TRUE(item) << "not shown";
+    const QString text = item->property("text").toString();
+    EXPECT_FALSE(text.isEmpty());
+    const QVariant truncated = item->property("truncated");
+    if (truncated.isValid()) {
+        EXPECT_FALSE(truncated.toBool()) << "cut short: " << text.toStdString();
+    }
+
+    const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF window(QPointF(0, 0), QSizeF(item->window()->size()));
+    EXPECT_TRUE(window.adjusted(-1, -1, 1, 1).contains(shown))
+        << "outside the window: " << text.toStdString();
+    for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (!parent->clip())
+            continue;
+        const QRectF room = parent->mapRectToScene(QRectF(0, 0, parent->width(), parent->height()));
+        EXPECT_TRUE(room.adjusted(-1, -1, 1, 1).contains(shown))
+            << "clipped by " << parent->objectName().toStdString() << ": " << text.toStdString();
+    }
+
+    const double ratio = image.width() / window.width();
+    const QRect pixels = QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect() & image.rect();
+    ASSERT_FALSE(pixels.isEmpty());
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    }
+    // The ground is the commonest colour that is not the ink: over a gradient no single ground
+    // colour may outnumber the ink's own pixels.
+    const QVariant colour = item->property("color");
+    const std::optional<QRgb> inkGuess
+        = colour.canConvert<QColor>() ? std::optional<QRgb>(colour.value<QColor>().rgb()) : std::nullopt;
+    QRgb background = 0;
+    int most = 0;
+    for (const bool skipInk : { true, false }) {
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (skipInk && inkGuess && distance(it.key(), *inkGuess) <= 60)
+                continue;
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        }
+        if (most > 0)
+            break;
+    }
+    const bool drawn = std::any_of(
+        counts.keyBegin(), counts.keyEnd(), [&](QRgb colour) { return distance(colour, background) > 60; });
+    EXPECT_TRUE(drawn) << "no text drawn: " << text.toStdString();
+
+    if (colour.canConvert<QColor>()) {
+        const QColor behind = QColor::fromRgb(background);
+        const QColor ink = over(colour.value<QColor>(), behind);
+        EXPECT_GE(contrastRatio(ink, behind), 3.0) << text.toStdString() << " in " << ink.name().toStdString()
+                                                   << " on " << behind.name().toStdString();
+    }
+}
+
 } // namespace
 
 double contrastRatio(const QColor& a, const QColor& b)
@@ -215,13 +328,16 @@ QStringList unreadableTexts(const QQuickWindow& window, const QImage& image, QQu
             return;
         }
         // Disabled controls may fade their texts.
-        if (item->isEnabled() && !onFilledButton(item)) {
+        if (item->isEnabled()) {
             const double contrast = drawnContrast(image, placement.shown, ratio);
             if (contrast < kMinimumContrast)
                 problems.append(QStringLiteral("\"%1\" stands out only %2:1 from its ground")
                                     .arg(text)
                                     .arg(contrast, 0, 'f', 2));
         }
+        if (standsAtTheWrongEdge(item))
+            problems.append(
+                QStringLiteral("\"%1\" stands at the left edge of a right-to-left layout").arg(text));
         const QString word = brokenWord(item);
         if (!word.isEmpty())
             problems.append(QStringLiteral("\"%1\" breaks the word \"%2\"").arg(text, word));
@@ -242,6 +358,97 @@ QStringList missingTexts(const QQuickWindow& window, QQuickItem* scope, const QS
         missing.removeAll(shownText(item));
     });
     return missing;
+}
+
+double contrastRatio(QRgb a, QRgb b)
+{
+    return contrastRatio(QColor(a), QColor(b));
+}
+
+QRectF paintedTextRect(const QQuickItem& text)
+{
+    const double width = std::min(text.width(), text.property("contentWidth").toDouble());
+    const double height = std::min(text.height(), text.property("contentHeight").toDouble());
+    const int horizontal = text.property("effectiveHorizontalAlignment").toInt();
+    const int vertical = text.property("verticalAlignment").toInt();
+    double x = 0;
+    if (horizontal & Qt::AlignRight)
+        x = text.width() - width;
+    else if (horizontal & Qt::AlignHCenter)
+        x = (text.width() - width) / 2;
+    double y = 0;
+    if (vertical & Qt::AlignBottom)
+        y = text.height() - height;
+    else if (vertical & Qt::AlignVCenter)
+        y = (text.height() - height) / 2;
+    return text.mapRectToScene(QRectF(x, y, width, height));
+}
+
+QString textLegibilityProblem(
+    const QImage& image, qreal pixelRatio, const QQuickItem& text, double minContrast)
+{
+    const QString what = QStringLiteral("\"%1\" ").arg(text.property("text").toString());
+    if (!text.isVisible() || text.property("text").toString().isEmpty())
+        return what + QStringLiteral("is not shown");
+    const double opacity = effectiveOpacity(&text);
+    if (opacity < 0.3)
+        return what + QStringLiteral("is almost transparent");
+    const QRectF painted = paintedTextRect(text);
+    if (painted.width() < 4 || painted.height() < 4)
+        return what + QStringLiteral("has no room: ") + describe(painted);
+    const QRectF window(QPointF(0, 0), QSizeF(image.size()) / pixelRatio);
+    if (!window.adjusted(-0.5, -0.5, 0.5, 0.5).contains(painted))
+        return what + QStringLiteral("leaves the window: ") + describe(painted);
+    for (const QQuickItem* parent = text.parentItem(); parent; parent = parent->parentItem()) {
+        if (!parent->clip())
+            continue;
+        const QRectF shown = parent->mapRectToScene(parent->boundingRect());
+        if (!shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(painted))
+            return what + QStringLiteral("is cut off at ") + describe(shown) + QStringLiteral(": ")
+                + describe(painted);
+    }
+
+    // What lies behind is the colour most of the text's area has; the glyphs are the pixels
+    // that stand out from it.
+    const QRect pixels = QRectF(painted.topLeft() * pixelRatio, painted.size() * pixelRatio)
+                             .toAlignedRect()
+                             .intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const QColor colour = text.property("color").value<QColor>();
+    const QRgb expected = blend(colour, colour.alphaF() * opacity, background);
+    const double contrast = contrastRatio(expected, background);
+    if (contrast < minContrast)
+        return what
+            + QStringLiteral("is too faint: contrast %1 against %2")
+                  .arg(contrast, 0, 'f', 2)
+                  .arg(QColor(background).name());
+    int ink = 0;
+    const double inkContrast = 1 + (contrast - 1) / 3;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (contrastRatio(it.key(), background) >= inkContrast)
+            ink += it.value();
+    }
+    if (ink < std::max(6, pixels.width() * pixels.height() / 100))
+        return what + QStringLiteral("is not drawn or is covered at ") + describe(painted);
+    return {};
+}
+
+void expectReadable(const ViewHarness& harness, const QImage& image, const QStringList& objectNames)
+{
+    for (const QString& name : objectNames)
+        expectReadableItem(harness, image, name);
 }
 
 } // namespace wendaro::testing

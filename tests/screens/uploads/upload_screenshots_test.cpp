@@ -166,5 +166,52 @@ TEST(UploadScreenshots, TheRetryFailedButtonReadsWholeInEveryThemeAndDirection)
     }
 }
 
+// The progress card stands whole while files are on their way and is gone once they are done,
+// at the window's default size and at the smallest: its slot never cuts it.
+TEST(UploadScreenshots, TheProgressCardIsWholeWhileUploadingAndGoneAfterAtEveryWindowSize)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const BackToEnglish english;
+    for (const QSize size : { QSize(820, 680), QSize(400, 500) }) {
+        for (const char* tag : { "en", "ar" }) {
+            for (const bool dark : { false, true }) {
+                const QString shot
+                    = QStringLiteral("progress_card_%1x%2_").arg(size.width()).arg(size.height())
+                    + QStringLiteral("%1_%2.png")
+                          .arg(QLatin1String(tag), QLatin1String(dark ? "dark" : "light"));
+                SCOPED_TRACE(shot.toStdString());
+                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
+                UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
+                holdMidTransfer(fixture);
+                fixture.open({ 2'400'000, 48'000'000, 7'300'000 }, QStringLiteral("Photos/2024/Summer"),
+                    { "beach.jpg", "sunset-panorama.jpg", "harbour.jpg" });
+                ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 3; }));
+                QQuickItem* card = harness.waitFor(QStringLiteral("progressCard"));
+                ASSERT_TRUE(card);
+                QTest::qWait(700); // the card has grown in
+                QImage image = harness.window().grabWindow();
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("running_") + shot));
+                EXPECT_GE(card->parentItem()->height(), card->height() - 0.5) << "cut by its slot";
+                const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+                EXPECT_LE(shown.bottom(), size.height());
+                QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("progressCard"));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+
+                fixture.uploadGate->cancel(); // the held files arrive
+                ASSERT_TRUE(spinUntil([&] { return fixture.page && !fixture.page->progressCardShown(); }));
+                QTest::qWait(700); // the card has shrunk away
+                image = harness.window().grabWindow();
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("done_") + shot));
+                EXPECT_FALSE(harness.find(QStringLiteral("progressCard"))) << "half gone";
+                unreadable = harness.unreadableTexts(image, QStringLiteral("uploadList"));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace wendaro

@@ -2,7 +2,8 @@
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/motion.h"
 #include "screens/folders/shared_folders_page_opener.h"
-#include "screens/support/readable_text.h"
+#include "screens/support/answering_folder_picker.h"
+#include "screens/support/readable_texts.h"
 #include "screens/support/view_harness.h"
 #include "screens/welcome/welcome_page_state.h"
 #include "support/test_env.h"
@@ -25,16 +26,6 @@ QString textOf(QQuickItem* item)
 {
     return item ? item->property("text").toString() : QStringLiteral("<missing>");
 }
-
-class AnsweringPicker : public FolderPicker {
-public:
-    std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> chooseDirectory() override
-    {
-        const std::optional<QString> chosen = answer;
-        co_return chosen;
-    }
-};
 
 struct EnglishAfterwards {
     ~EnglishAfterwards() { runTask(localeSettings().setLocaleFromTag(QStringLiteral("en"))); }
@@ -60,7 +51,7 @@ protected:
     }
 
     std::unique_ptr<ViewHarness> harness;
-    std::shared_ptr<AnsweringPicker> picker = std::make_shared<AnsweringPicker>();
+    std::shared_ptr<AnsweringFolderPicker> picker = std::make_shared<AnsweringFolderPicker>();
 };
 
 TEST_F(WelcomeViews, ASlidingPageComesInOnceFromTheEndEdgeAndThenStaysPut)

@@ -30,6 +30,7 @@ ItemDelegate {
             color: destination.contentColor
         }
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             text: destination.label
             textFormat: Text.PlainText

@@ -136,6 +136,7 @@ Item {
             }
             Label {
                 objectName: "appBarTitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: App.translator.scope.text(home.shell.tabs[home.shell.currentTab].labelKey)
                 textFormat: Text.PlainText

@@ -37,6 +37,7 @@ Page {
             }
             Label {
                 objectName: "homeTabPageTitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 visible: page.pageState.titleKey.length > 0
                 text: visible ? App.translator.scope.text(page.pageState.titleKey) : ""

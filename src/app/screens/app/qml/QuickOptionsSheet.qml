@@ -22,6 +22,7 @@ AppSheet {
         Layout.leftMargin: 26
         Layout.rightMargin: 22
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             text: row.label
             textFormat: Text.PlainText
@@ -62,10 +63,9 @@ AppSheet {
         color: App.theme.outlineVariant
     }
     Item { Layout.preferredHeight: 7 }
-    Button {
+    FilledButton {
         objectName: "closeButton"
         Layout.alignment: Qt.AlignHCenter
-        highlighted: true
         text: App.translator.scope.text("common.close")
         onClicked: sheet.route.dismiss()
     }

@@ -114,6 +114,7 @@ Item {
                     spacing: 12
                     AppIcon { codePoint: 0xe88e; color: App.theme.primary }
                     Label {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         text: App.translator.scope.text("devices.selectDeviceHint")
                         textFormat: Text.PlainText
@@ -129,6 +130,7 @@ Item {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 8
                 Label {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: App.translator.scope.text("devices.nearbyDevices")
                     textFormat: Text.PlainText

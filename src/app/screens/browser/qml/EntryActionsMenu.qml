@@ -36,6 +36,7 @@ Menu {
                     color: item.modelData.destructive ? App.theme.error : App.theme.onSurfaceVariant
                 }
                 Label {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: item.modelData.label
                     textFormat: Text.PlainText

@@ -31,6 +31,7 @@ FocusScope {
                 opacity: barButton.enabled ? 1 : 0.38
             }
             Label {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: barButton.text
                 textFormat: Text.PlainText
@@ -153,6 +154,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "browserTitle"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: pageView.page.displayName
                     textFormat: Text.PlainText
@@ -186,6 +188,7 @@ FocusScope {
                 TextField {
                     id: filterField
                     objectName: "filterField"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: pageView.page.filterHint
                     text: pageView.page.filterText
@@ -218,6 +221,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "selectedCount"
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: pageView.page.selectedCount
                     textFormat: Text.PlainText
@@ -259,6 +263,7 @@ FocusScope {
 
         Label {
             objectName: "truncatedNotice"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -314,9 +319,8 @@ FocusScope {
                         text: App.translator.scope.text("common.back")
                         onClicked: pageView.page.navigateBack()
                     }
-                    Button {
+                    FilledButton {
                         objectName: "retryButton"
-                        highlighted: true
                         text: App.translator.scope.text("common.retry")
                         onClicked: pageView.page.reload()
                     }

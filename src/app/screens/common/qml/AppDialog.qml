@@ -26,6 +26,7 @@ Dialog {
 
     header: Label {
         objectName: "dialogTitle"
+        horizontalAlignment: Text.AlignLeft
         text: dialog.titleText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

@@ -10,6 +10,7 @@ AppDialog {
     titleText: dialogState.title
 
     contentItems: Label {
+        horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
         visible: dialog.dialogState.message.length > 0
         text: dialog.dialogState.message
@@ -24,9 +25,8 @@ AppDialog {
             text: App.translator.scope.text("common.cancel")
             onClicked: dialog.dialogState.answer(false)
         }
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: App.translator.scope.text("common.ok")
             onClicked: dialog.dialogState.answer(true)
         }

@@ -21,6 +21,7 @@ AppIcon {
         y: help.height / 2 + 30
         padding: 10
         contentItem: Text {
+            horizontalAlignment: Text.AlignLeft
             text: help.helpText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

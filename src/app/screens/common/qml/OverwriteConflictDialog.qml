@@ -13,6 +13,7 @@ AppDialog {
 
     contentItems: Label {
         objectName: "conflictNames"
+        horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
         text: dialog.dialogState.names
         textFormat: Text.PlainText
@@ -32,9 +33,8 @@ AppDialog {
             text: App.translator.scope.text("common.no")
             onClicked: dialog.dialogState.keepBoth()
         }
-        Button {
+        FilledButton {
             objectName: "cancelButton"
-            highlighted: true
             text: App.translator.scope.text("common.cancel")
             onClicked: dialog.dialogState.cancel()
         }

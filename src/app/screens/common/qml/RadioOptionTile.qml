@@ -25,6 +25,7 @@ ItemDelegate {
             onClicked: tile.chosen(tile.value)
         }
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             text: tile.label
             textFormat: Text.PlainText

@@ -25,6 +25,7 @@ Item {
             width: parent.width
             spacing: 10
             Label {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16

@@ -42,6 +42,7 @@ Item {
             }
             Label {
                 objectName: "snackBarMessage"
+                horizontalAlignment: Text.AlignLeft
                 width: row.width - 10 - 22 - closeButton.width - 10
                 text: host.bar.message
                 textFormat: Text.PlainText

@@ -12,6 +12,7 @@ AppDialog {
     contentItems: TextField {
         id: field
         objectName: "promptField"
+        horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         text: dialog.dialogState.text
         placeholderText: dialog.dialogState.hint
@@ -36,9 +37,8 @@ AppDialog {
             text: App.translator.scope.text("common.cancel")
             onClicked: dialog.dialogState.cancel()
         }
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: App.translator.scope.text("common.ok")
             onClicked: dialog.dialogState.submit()
         }

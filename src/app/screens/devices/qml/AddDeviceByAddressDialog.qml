@@ -11,6 +11,7 @@ AppDialog {
 
     contentItems: [
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.bottomMargin: 10
             text: dialog.dialogState.portNote
@@ -20,6 +21,7 @@ AppDialog {
         TextField {
             id: field
             objectName: "addressField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: App.translator.scope.text("devices.addressHint")
             enabled: !dialog.dialogState.busy
@@ -37,6 +39,7 @@ AppDialog {
                 color: App.theme.error
             }
             Label {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: App.translator.scope.text("devices.failedToConnect")
                 textFormat: Text.PlainText
@@ -51,9 +54,8 @@ AppDialog {
             text: App.translator.scope.text("common.cancel")
             onClicked: dialog.route.closeWith(null)
         }
-        Button {
+        FilledButton {
             objectName: "submitButton"
-            highlighted: true
             enabled: !dialog.dialogState.busy
             text: App.translator.scope.text("common.submit")
             onClicked: dialog.dialogState.submit(field.text)

@@ -13,6 +13,7 @@ AppDialog {
 
     header: RowLayout {
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.topMargin: 16

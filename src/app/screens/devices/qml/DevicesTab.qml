@@ -41,6 +41,7 @@ Item {
                     width: parent.width - 32
                     spacing: 4
                     Label {
+                        horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                         text: App.translator.scope.text("devices.seenAs")
                         textFormat: Text.PlainText
@@ -50,6 +51,7 @@ Item {
                         Layout.fillWidth: true
                         Label {
                             objectName: "thisDeviceName"
+                            horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                             text: tab.tabState ? tab.tabState.thisDeviceName : ""
                             textFormat: Text.PlainText

@@ -40,6 +40,7 @@ AppDialog {
         TextField {
             id: nameField
             objectName: "pairedDeviceNameField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.topMargin: 16
@@ -65,6 +66,7 @@ AppDialog {
 
     contentItems: [
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             text: App.translator.scope.text("devices.permissions")
             textFormat: Text.PlainText
@@ -89,6 +91,7 @@ AppDialog {
             onChosen: (value) => dialog.dialogState.chooseWrite(value)
         },
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             visible: text.length > 0
             text: dialog.dialogState.unavailableNote
@@ -113,9 +116,8 @@ AppDialog {
             text: App.translator.scope.text("common.cancel")
             onClicked: dialog.dialogState.cancel()
         }
-        Button {
+        FilledButton {
             objectName: "saveButton"
-            highlighted: true
             text: App.translator.scope.text("common.save")
             onClicked: dialog.dialogState.save()
         }

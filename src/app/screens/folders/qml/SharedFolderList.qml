@@ -20,6 +20,7 @@ Item {
 
         Label {
             objectName: "sharedFoldersHint"
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             leftPadding: 16
             rightPadding: 16
@@ -117,6 +118,7 @@ Item {
                 spacing: 16
                 AppIcon { codePoint: 0xe2cc; color: App.theme.primary }
                 Label {
+                    horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                     text: App.translator.scope.text("sharedFolders.addFolder")
                     textFormat: Text.PlainText

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Dialogs
 import Wendaro.Screens
 
-// The toolkit's folder dialog; its answer closes the route.
+// The toolkit's folder dialog; its answer closes the route. Drawn by the toolkit inside the
+// application's window, not handed to the desktop: so it takes the window's theme, accent and
+// reading direction, where the desktop's own dialog keeps its light theme.
 Item {
     id: host
     objectName: "sharedFolderPickerHost"
@@ -12,6 +14,7 @@ Item {
     FolderDialog {
         id: dialog
         objectName: "sharedFolderPicker"
+        options: FolderDialog.DontUseNativeDialog
         onAccepted: host.dialogState.choose(selectedFolder)
         onRejected: host.dialogState.cancel()
     }

@@ -35,6 +35,7 @@ Page {
             }
             Label {
                 objectName: "sharedFoldersTitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: page.pageState.title
                 textFormat: Text.PlainText

@@ -35,6 +35,7 @@ Page {
                     onClicked: page.log.close()
                 }
                 Label {
+                    horizontalAlignment: Text.AlignLeft
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 56
                     elide: Text.ElideRight
@@ -78,6 +79,8 @@ Page {
 
         Flickable {
             objectName: "logTab"
+            // Rows scrolled past the tab's edges are cut by the tab itself.
+            clip: true
             contentHeight: logColumn.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
@@ -145,6 +148,8 @@ Page {
 
         Flickable {
             objectName: "infoTab"
+            // Rows scrolled past the tab's edges are cut by the tab itself.
+            clip: true
             contentHeight: infoColumn.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}

@@ -35,6 +35,7 @@ AppSheet {
         }
         Label {
             id: detailText
+            horizontalAlignment: Text.AlignLeft
             anchors.left: detailIcon.right
             anchors.leftMargin: 16
             anchors.right: parent.right

@@ -63,6 +63,7 @@ Item {
                 color: chip.selected ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
             }
             Label {
+                horizontalAlignment: Text.AlignLeft
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, 180)
                 text: chip.label
@@ -157,6 +158,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Label {
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: row.entryName
                 textFormat: Text.PlainText
@@ -169,6 +171,7 @@ Item {
                 clip: true
                 Label {
                     id: lead
+                    horizontalAlignment: Text.AlignLeft
                     width: Math.min(implicitWidth, parent.width - actionIcon.width - countLabel.implicitWidth)
                     text: row.entryLead
                     textFormat: Text.PlainText
@@ -430,6 +433,7 @@ Item {
             }
             Label {
                 objectName: "selectionCount"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: tab.tabState ? String(tab.tabState.shownSelectedCount) : ""
                 textFormat: Text.PlainText

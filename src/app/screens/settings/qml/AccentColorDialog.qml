@@ -173,6 +173,7 @@ AppDialog {
                 TextField {
                     id: hexField
                     objectName: "hexCodeField"
+                    horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     text: dialog.dialogState.hexCode
                     maximumLength: 7
@@ -233,9 +234,8 @@ AppDialog {
             text: dialog.t("common.cancel")
             onClicked: dialog.dialogState.cancel()
         }
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             text: dialog.t("common.ok")
             onClicked: dialog.dialogState.accept()
         }

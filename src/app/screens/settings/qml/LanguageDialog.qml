@@ -13,6 +13,7 @@ AppDialog {
         spacing: 4
         Label {
             objectName: "dialogTitle"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.topMargin: 24

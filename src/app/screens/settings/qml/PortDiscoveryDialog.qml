@@ -17,6 +17,7 @@ AppDialog {
         TextField {
             id: portField
             objectName: "portField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             text: dialog.dialogState.portText
             placeholderText: dialog.t("portDiscovery.portHint")
@@ -45,6 +46,7 @@ AppDialog {
         },
         TextField {
             objectName: "multicastGroupField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             enabled: dialog.dialogState.multicastScan
             text: dialog.dialogState.multicastGroupText
@@ -71,6 +73,7 @@ AppDialog {
             onToggled: dialog.dialogState.mdnsScan = checked
         },
         Label {
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.leftMargin: mdnsSwitch.leftPadding
             Layout.topMargin: -12
@@ -89,6 +92,7 @@ AppDialog {
         },
         TextField {
             objectName: "scanRangeField"
+            horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             enabled: dialog.dialogState.fullNetScan
             text: dialog.dialogState.scanRangeText
@@ -113,9 +117,8 @@ AppDialog {
             text: dialog.t("common.cancel")
             onClicked: dialog.dialogState.cancel()
         }
-        Button {
+        FilledButton {
             objectName: "okButton"
-            highlighted: true
             enabled: !dialog.dialogState.busy
             text: dialog.t("common.ok")
             onClicked: dialog.dialogState.submit()

@@ -11,6 +11,7 @@ AppDialog {
 
     contentItems: Label {
         objectName: "unavailableFolderName"
+        horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
         text: dialog.dialogState.folderName
         textFormat: Text.PlainText
@@ -24,9 +25,8 @@ AppDialog {
             text: App.translator.scope.text("sharedFolders.removeFolder")
             onClicked: dialog.dialogState.remove()
         }
-        Button {
+        FilledButton {
             objectName: "reselectButton"
-            highlighted: true
             text: App.translator.scope.text("sharedFolders.reselect")
             onClicked: dialog.dialogState.reselect()
         }

@@ -194,6 +194,7 @@ Page {
                 onClicked: page.pageState.close()
             }
             Label {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: App.translator.scope.text("transfers.upload")
                 textFormat: Text.PlainText
@@ -269,6 +270,7 @@ Page {
                                 enabled: false
                                 contentItem: Label {
                                     objectName: "targetSegment_" + segment.index
+                                    horizontalAlignment: Text.AlignLeft
                                     text: segment.modelData
                                     textFormat: Text.PlainText
                                     maximumLineCount: 2

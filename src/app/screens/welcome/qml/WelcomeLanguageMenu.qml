@@ -35,6 +35,7 @@ ComboBox {
         }
         Label {
             objectName: "welcomeLanguageName"
+            horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
             Layout.maximumWidth: menu.nameWidth
             text: menu.displayText
@@ -56,6 +57,7 @@ ComboBox {
             spacing: 8
             LanguageCodeBadge { code: entry.modelData.code }
             Label {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: entry.modelData.name
                 textFormat: Text.PlainText

@@ -41,6 +41,7 @@ Item {
             }
             Label {
                 objectName: "welcomeSlideTitle"
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 text: slide.titleText
@@ -51,6 +52,7 @@ Item {
                 color: App.theme.onSurface
             }
             Label {
+                horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 text: slide.bodyText
