@@ -1,10 +1,10 @@
 #include "app_entry.h"
 
+#include "app_entry/app_startup.h"
 #include "core/async/file_work.h"
 #include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
 #include "core/startup/open_file_limit.h"
-#include "screens/app/app_startup.h"
 
 #include <memory>
 #include <QByteArray>

@@ -9,12 +9,12 @@
 //            has written the file "go" (at most 30 s), after asking the server first
 //   reset    once the reset has run and the application is about to quit; the quit waits
 //            for the file "probed" (at most 30 s), so the script can ask the server meanwhile
+#include "app_entry/app_startup.h"
 #include "core/async/file_work.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
-#include "screens/app/app_startup.h"
 #include "screens/app/application_quit.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"

@@ -2,10 +2,10 @@
 // the port changed through the settings page moves the server, and German chosen in the
 // language dialog relabels the window and the tray's menu. Run by
 // tests/shell/settings_program_test.sh, which gives it an X server and a user of its own.
+#include "app_entry/app_startup.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_services.h"
 #include "screens/app/app_session.h"
-#include "screens/app/app_startup.h"
 #include "screens/app/home_shell_state.h"
 #include "screens/app/tray_icon_controller.h"
 #include "screens/settings/language_dialog.h"
@@ -142,7 +142,7 @@ void drive(AppSession& session, QQuickWindow& window, const QString& screenshots
     QObject::disconnect(answering);
     check(answersOn(newPort), QStringLiteral("it answers on the new port"));
     check(!answersOn(oldPort), QStringLiteral("and no longer on the old one"));
-    check(spinUntil([&] { return settings->port() == QString::number(newPort); }),
+    check(spinUntil([&] { return settings->values()->port() == newPort; }),
         QStringLiteral("the page shows the new port"));
 
     // German from the language dialog.

@@ -4,7 +4,7 @@
 #include "screens/common/confirm_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
-#include "screens/settings/settings_page_hooks.h"
+#include "screens/settings/settings_page_requests.h"
 #include "transfers/history/recent_files_notifier.h"
 
 #include <gtest/gtest.h>
@@ -72,12 +72,12 @@ TEST_F(SettingsPageTest, TheHistoryDepthIsKeptBetween10And1000AndAnythingElseIsI
     QString title;
     QString shown;
     for (const auto& [typed, stored] : cases) {
-        const QString before = page.historyDepth();
+        const QString before = QString::number(page.values()->historyDepth());
         routes.thenPrompt(typed, &title, &shown);
         runVoidTask(page.editHistoryDepth());
         EXPECT_EQ(shown, before) << typed.toStdString();
         EXPECT_EQ(settings().state().historyDepth, stored) << typed.toStdString();
-        EXPECT_EQ(page.historyDepth(), QString::number(stored));
+        EXPECT_EQ(page.values()->historyDepth(), stored);
     }
     EXPECT_EQ(title, QStringLiteral("Number of saved items"));
     EXPECT_FALSE(snackBar.visible());
@@ -104,7 +104,7 @@ TEST_F(SettingsPageTest, TheSameDeviceNameRestartsOnlyAServerThatIsStopped)
     ASSERT_TRUE(container.read(serverProvider).state().has_value());
     EXPECT_EQ(container.read(serverProvider).state()->alias, QStringLiteral("Studio"));
     EXPECT_EQ(settings().state().deviceName, QStringLiteral("Studio"));
-    EXPECT_EQ(page.deviceName(), QStringLiteral("Studio"));
+    EXPECT_EQ(page.values()->deviceName(), QStringLiteral("Studio"));
     EXPECT_TRUE(nearbyForgotten());
 
     // The same name with the server stopped starts it again.
@@ -133,7 +133,7 @@ TEST_F(SettingsPageTest, ANewPortMovesTheServerAndAnUnchangedOneStillRestartsIt)
     runVoidTask(page.editPortDiscovery());
     EXPECT_EQ(routes.opened.last(), QStringLiteral("PortDiscoveryDialog"));
     EXPECT_EQ(settings().state().port, newPort);
-    EXPECT_EQ(page.port(), QString::number(newPort));
+    EXPECT_EQ(page.values()->port(), newPort);
     ASSERT_TRUE(container.read(serverProvider).state().has_value());
     EXPECT_EQ(container.read(serverProvider).state()->port, newPort);
     EXPECT_TRUE(answersOn(newPort));
@@ -174,19 +174,19 @@ TEST_F(SettingsPageTest, AServerThatCannotRestartIsReportedAndWhatWasStoredStays
 
 TEST_F(SettingsPageTest, AStartAtLoginThatCannotBeChangedKeepsTheChosenValueAndSaysSo)
 {
-    SettingsPageState& page = make();
+    SettingsValues& values = *make().values();
     autostartWorks = false;
-    page.toggle(QStringLiteral("autostart"));
+    values.setAutostart(!values.autostart());
     ASSERT_TRUE(spinUntil([&] { return !autostartCalls.isEmpty(); }));
     EXPECT_EQ(autostartCalls, QList<bool> { true });
     EXPECT_TRUE(settings().state().autostart);
-    EXPECT_TRUE(page.autostart());
+    EXPECT_TRUE(values.autostart());
     EXPECT_TRUE(snackBar.isError());
     EXPECT_EQ(snackBar.message(), QStringLiteral("Failed to change startup setting"));
 
     snackBar.close();
     autostartWorks = true;
-    runVoidTask(page.changeAutostart(false));
+    runVoidTask(values.changeAutostart(false));
     EXPECT_EQ(autostartCalls, (QList<bool> { true, false }));
     EXPECT_FALSE(settings().state().autostart);
     EXPECT_FALSE(snackBar.visible());
@@ -198,37 +198,33 @@ TEST_F(SettingsPageTest, KeepingTheWindowInTheBackgroundNeedsATray)
     SettingsPageState& page = make();
     ASSERT_TRUE(settings().state().closeToTray);
     EXPECT_FALSE(page.closeToTrayAvailable());
-    EXPECT_FALSE(page.closeToTray()) << "nothing to keep the window in";
+    SettingsValues& values = *page.values();
+    EXPECT_FALSE(values.closeToTray()) << "nothing to keep the window in";
     EXPECT_EQ(page.closeToTrayNote(), QStringLiteral("* unavailable on TestDesk"));
-    page.toggle(QStringLiteral("closeToTray"));
+    values.setCloseToTray(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(settings().state().closeToTray) << "the stored choice is left for a desktop with a tray";
 
     trayAvailable = true;
-    EXPECT_TRUE(page.closeToTray());
+    EXPECT_TRUE(values.closeToTray());
     EXPECT_TRUE(page.closeToTrayNote().isEmpty());
-    page.toggle(QStringLiteral("closeToTray"));
+    values.setCloseToTray(!values.closeToTray());
     ASSERT_TRUE(spinUntil([&] { return !settings().state().closeToTray; }));
 }
 
 TEST_F(SettingsPageTest, EachSwitchStoresTheOppositeOfItsValue)
 {
     SettingsPageState& page = make();
-    const std::pair<const char*, std::function<bool()>> switches[] = {
-        { "openFilesWithSingleClick", [&] { return page.openFilesWithSingleClick(); } },
-        { "confirmFileBrowserClose", [&] { return page.confirmFileBrowserClose(); } },
-        { "defaultAllowWrite", [&] { return page.defaultAllowWrite(); } },
-        { "useTrashForDeletes", [&] { return page.useTrashForDeletes(); } },
-        { "showHiddenFiles", [&] { return page.showHiddenFiles(); } },
-        { "saveHistory", [&] { return page.saveHistory(); } },
-        { "hideUnpaired", [&] { return page.hideUnpaired(); } },
-        { "blockUnpaired", [&] { return page.blockUnpaired(); } },
-    };
-    for (const auto& [key, value] : switches) {
+    // The switch row's property, as the page's view names it.
+    const char* const switches[]
+        = { "openFilesWithSingleClick", "confirmFileBrowserClose", "defaultAllowWrite", "useTrashForDeletes",
+              "showHiddenFiles", "saveHistory", "hideUnpaired", "blockUnpaired" };
+    for (const char* key : switches) {
+        const auto value = [&page, key] { return page.values()->property(key).toBool(); };
         const bool before = value();
         int changes = 0;
         const auto counting = QObject::connect(&page, &SettingsPageState::changed, [&changes] { ++changes; });
-        page.toggle(QString::fromLatin1(key));
+        ASSERT_TRUE(page.values()->setProperty(key, !before)) << key;
         EXPECT_TRUE(spinUntil([&] { return value() != before; })) << key;
         QObject::disconnect(counting);
         EXPECT_GT(changes, 0) << key;
@@ -283,7 +279,8 @@ TEST_F(SettingsPageTest, TheThemeIsStoredAtOnceAndTheFrameFollowsAfterTheDelay)
 {
     SettingsPageState& page = make();
     int frames = 0;
-    container.read(settingsPageHooksProvider).applyThemeBrightness = [&frames] { ++frames; };
+    QObject::connect(&container.read(settingsPageRequestsProvider),
+        &SettingsPageRequests::themeBrightnessChanged, [&frames] { ++frames; });
     navigator.setMounted(true);
     EXPECT_EQ(page.themeModeIndex(), 1);
     EXPECT_EQ(page.themeLabel(), QStringLiteral("System"));
@@ -339,8 +336,8 @@ TEST_F(SettingsPageTest, RowsThatOpenOtherPagesGoThroughTheApplicationsHooks)
 {
     SettingsPageState& page = make();
     QStringList opened;
-    SettingsPageHooks& hooks = container.read(settingsPageHooksProvider);
-    hooks.openWelcomeAgain = [&] { opened.append(QStringLiteral("welcome")); };
+    QObject::connect(&container.read(settingsPageRequestsProvider),
+        &SettingsPageRequests::welcomeAgainRequested, [&] { opened.append(QStringLiteral("welcome")); });
     page.openNetworkLog();
     page.openWelcomeAgain();
     EXPECT_EQ(opened, (QStringList { "welcome" }));

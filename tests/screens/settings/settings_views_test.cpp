@@ -3,6 +3,7 @@
 #include "screens/app/home_shell_fixture.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
+#include "screens/support/answering_folder_picker.h"
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@ namespace wendaro {
 namespace {
 
 using namespace wendaro::testing;
-
-// Answers the folder the test names.
-class NamedFolderPicker : public FolderPicker {
-public:
-    std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> chooseDirectory() override
-    {
-        const std::optional<QString> chosen = answer;
-        co_return chosen;
-    }
-};
 
 // The settings page shown as a page of its own in a view harness.
 struct SettingsViewsTest : ::testing::Test, SettingsFixture {
@@ -50,7 +40,7 @@ struct SettingsViewsTest : ::testing::Test, SettingsFixture {
 
     BackToEnglish backToEnglish;
     ViewHarness harness { ViewHarness::Options { false, QStringLiteral("en"), QSize(800, 2000) } };
-    std::shared_ptr<NamedFolderPicker> picker = std::make_shared<NamedFolderPicker>();
+    std::shared_ptr<AnsweringFolderPicker> picker = std::make_shared<AnsweringFolderPicker>();
     QPointer<SettingsPageState> state;
 };
 
@@ -140,6 +130,56 @@ TEST_F(SettingsViewsTest, ThePortDialogKeepsAnInvalidRangeOpenAndDisablesFieldsW
     EXPECT_FALSE(settings().state().multicastScan);
     ASSERT_TRUE(spinUntil([&] { return container.read(serverProvider).state().has_value(); }));
     EXPECT_EQ(container.read(serverProvider).state()->port, port);
+}
+
+qreal caretX(QQuickItem* field, int position)
+{
+    QRectF caret;
+    QMetaObject::invokeMethod(
+        field, "positionToRectangle", Q_RETURN_ARG(QRectF, caret), Q_ARG(int, position));
+    return caret.x();
+}
+
+// A port and an address read left to right, yet in Arabic they start where the layout does,
+// at the right edge beside their mirrored labels: the toolkit would align them by their own
+// direction, to the left.
+TEST(SettingsFieldViews, ThePortDialogsValuesStartAtTheLayoutsOwnEdge)
+{
+    BackToEnglish backToEnglish;
+    SettingsFixture fixture;
+    struct Case {
+        const char* tag;
+        Qt::Alignment edge;
+    };
+    for (const Case& language : { Case { "en", Qt::AlignLeft }, Case { "ar", Qt::AlignRight } }) {
+        SCOPED_TRACE(language.tag);
+        ViewHarness harness({ false, QString::fromLatin1(language.tag), QSize(600, 800) });
+        auto showing = showPortDiscoveryDialog(harness.navigator(), fixture.settings(), &harness.snackBar());
+        Q_UNUSED(showing);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("scanRangeField")));
+        auto* dialog = qobject_cast<PortDiscoveryDialogState*>(harness.navigator().top()->state());
+        ASSERT_TRUE(dialog);
+        dialog->setScanRangeText(QStringLiteral("192.168.1.1-254"));
+        QCoreApplication::processEvents();
+        for (const char* name : { "portField", "multicastGroupField", "scanRangeField" }) {
+            SCOPED_TRACE(name);
+            QQuickItem* field = harness.find(QString::fromLatin1(name));
+            ASSERT_TRUE(field);
+            EXPECT_FALSE(field->property("text").toString().isEmpty());
+            EXPECT_EQ(Qt::Alignment(field->property("effectiveHorizontalAlignment").toInt())
+                    & Qt::AlignHorizontal_Mask,
+                language.edge);
+            // The text ends beyond the field's middle at the right edge, and begins before it at
+            // the left.
+            const qreal middle = field->width() / 2;
+            if (language.edge == Qt::AlignRight)
+                EXPECT_GT(caretX(field, field->property("length").toInt()), middle);
+            else
+                EXPECT_LT(caretX(field, 0), middle);
+        }
+        harness.navigator().dismissAll();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(SettingsViewsTest, ChoosingALanguageInTheDialogRelabelsThePage)

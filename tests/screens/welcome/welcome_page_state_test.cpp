@@ -5,7 +5,7 @@
 #include "screens/folders/folder_picker.h"
 #include "screens/folders/shared_folders_page_opener.h"
 #include "screens/folders/shared_folders_page_state.h"
-#include "screens/settings/settings_page_hooks.h"
+#include "screens/settings/settings_page_requests.h"
 #include "screens/welcome/welcome_again_opener.h"
 #include "screens/welcome/welcome_page_state.h"
 #include "support/test_env.h"
@@ -318,7 +318,7 @@ TEST_F(WelcomeFlowTest, TheSettingsRowsOpenTheSharedFoldersPageWithFoldersToOpen
     EXPECT_EQ(sharedFoldersPage->title(), QStringLiteral("Shared folders"));
     EXPECT_TRUE(sharedFoldersPage->list()->rowsOpenFolder());
     sharedFoldersPage->close();
-    container().read(settingsPageHooksProvider).openWelcomeAgain();
+    Q_EMIT container().read(settingsPageRequestsProvider).welcomeAgainRequested();
     EXPECT_EQ(opened, (QStringList { "SharedFoldersPage", "WelcomePage" }));
 }
 

@@ -8,22 +8,14 @@
 #include "core/theme/platform_brightness.h"
 #include "core/window/window_actions.h"
 #include "core/window/window_placement.h"
-#include "discovery/discovery_service.h"
-#include "discovery/dnssd/mdns_server_hooks.h"
-#include "discovery/nearby/nearby_hook_factories.h"
 #include "discovery/network/network_state_notifier.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
 #include "screens/app/app_services.h"
-#include "screens/app/application_quit.h"
 #include "screens/app/home_shell_state.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
 #include "screens/common/screens_qml_module.h"
-#include "screens/devices/pair_request_dialog.h"
-#include "screens/home/pairing_prompts.h"
-#include "screens/welcome/welcome_again_opener.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
@@ -112,38 +104,9 @@ DiscoveryLifecycleHooks AppSession::discoveryHooks()
     return m_container->read(discoveryLifecycleHooksProvider);
 }
 
-void AppSession::assignWindowHooks()
-{
-    // Before the server starts: its device routes and its lifecycle reach discovery only
-    // through these.
-    installNearbyHostDiscoveryHooks(*m_container);
-    installMdnsServerHooks(*m_container);
-    HostDiscoveryHooks& hooks = m_container->read(hostDiscoveryHooksProvider);
-    const QPointer<QQuickWindow> window = m_window;
-    hooks.showAppWindow = [window] {
-        if (window) {
-            showAppWindow(*window);
-        }
-    };
-    hooks.bringWindowForward = hooks.showAppWindow;
-    const QPointer<AppSession> session(this);
-    m_container->read(applicationQuitProvider).quit = [session] {
-        if (session) {
-            session->quitApplication();
-        }
-    };
-    DiscoveryLifecycleHooks& lifecycle = m_container->read(discoveryLifecycleHooksProvider);
-    ProviderContainer* container = m_container.get();
-    lifecycle.startDiscovery = [container] { return wendaro::startDiscovery(*container); };
-    lifecycle.stopForSleep = [container] { return stopDiscoveryForSleep(*container); };
-    lifecycle.stopForQuit = [container] { return stopDiscoveryForQuit(*container); };
-    lifecycle.resumeAfterWake = [container] { return resumeDiscoveryAfterWake(*container); };
-}
-
-bool AppSession::runAppView()
+void AppSession::makeScreenServices()
 {
     registerScreensQmlModule(*m_engine);
-    assignWindowHooks();
     SettingsNotifier& settings = m_container->read(settingsProvider);
     m_translator = new TranslationProvider(localeSettings(), this);
     m_theme = new ThemeModel(settings, m_container->read(dynamicColorsProvider), this);
@@ -164,9 +127,11 @@ bool AppSession::runAppView()
     }
     m_root->setAfterHomeFirstFrame([this] { return m_shell->runStartStep(); });
     m_services = new AppServices({ m_theme, m_translator, m_root, this, m_navigator, m_snackBar }, this);
-    installPairingPrompts(*m_container, *m_navigator, *m_snackBar);
-    installWelcomeAgainOpener(*m_container, *m_navigator, *m_snackBar);
-    installPairRequestPage(*m_container, *m_navigator, *m_snackBar);
+}
+
+bool AppSession::runAppView()
+{
+    SettingsNotifier& settings = m_container->read(settingsProvider);
     connect(m_theme, &ThemeModel::changed, this, [this] { m_window->setColor(m_theme->surface()); });
     // The tray menu and the title follow the interface language.
     connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, [this] {

@@ -42,6 +42,9 @@ public:
     void prepareWindow(bool startHidden);
     // The container with its four start values, in their order.
     void buildContainer(std::vector<ProviderOverride> startValues);
+    // The state objects the views bind to (theme, translations, navigator, snack bar, the
+    // home shell and the welcome flow), before the areas are wired to them.
+    void makeScreenServices();
     // The application view inside the window; false when its QML cannot be loaded.
     bool runAppView();
 
@@ -53,6 +56,7 @@ public:
     AppRootModel* root() const { return m_root; }
     HomeShellState* shell() const { return m_shell; }
     QQuickItem* view() const { return m_view; }
+    ThemeModel* theme() const { return m_theme; }
     AppNavigator* navigator() const;
     SnackBarService* snackBar() const;
 
@@ -66,7 +70,6 @@ private:
     QCoro::Task<void> sendExitAnnouncement();
     QCoro::Task<void> toggleWindow();
     DiscoveryLifecycleHooks discoveryHooks();
-    void assignWindowHooks();
 
     QPointer<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;

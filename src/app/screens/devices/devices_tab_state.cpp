@@ -1,15 +1,11 @@
 #include "screens/devices/devices_tab_state.h"
 
 #include "core/paired/favorite_devices_notifier.h"
-#include "core/settings/settings_notifier.h"
-#include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/client_this_device.h"
-#include "discovery/scans/discovery_controller.h"
-#include "hosting/server/server_notifier.h"
 #include "screens/common/confirm_dialog.h"
-#include "screens/common/text_prompt_dialog.h"
 #include "screens/devices/paired_device_dialog.h"
 #include "screens/devices/reorder_target.h"
+#include "screens/settings/server_settings_apply.h"
 #include "translations/locale_settings.h"
 
 namespace wendaro {
@@ -84,38 +80,8 @@ QCoro::Task<void> DevicesTabState::renameThisDevice()
 {
     if (!m_navigator)
         co_return;
-    // The tab may go while the dialog is open or the server restarts; the steps need only these.
-    ProviderContainer& container = m_container;
-    const QPointer<SnackBarService> snackBar = m_snackBar;
-    const QString current = container.read(settingsProvider).state().deviceName;
-    TextPromptOptions options;
-    options.title = currentTranslations()->settings().deviceName();
-    options.initialText = current;
-    auto asked = showTextPrompt(*m_navigator, options);
-    const std::optional<QString> answer = co_await asked;
-    if (!answer || answer->isEmpty() || *answer == current)
-        co_return;
-    SettingsNotifier& settings = container.read(settingsProvider);
-    auto storedName = settings.setDeviceName(*answer);
-    co_await storedName;
-    OptionalServerState restarted;
-    try {
-        auto restart = container.read(serverProvider).restartServerWith(*answer, settings.state().port);
-        restarted = co_await restart;
-    } catch (const std::exception& error) {
-        if (snackBar)
-            snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-        co_return;
-    }
-    if (restarted) {
-        auto storedAlias = settings.setDeviceName(restarted->alias);
-        co_await storedAlias;
-        auto storedPort = settings.setPort(restarted->port);
-        co_await storedPort;
-    }
-    container.read(nearbyDevicesProvider).clearNearbyDevices();
-    // Other devices learn the new name from the scan's announcements; nobody waits for it.
-    container.read(discoveryControllerProvider).smartScan(true);
+    auto renaming = editDeviceName({ m_container, this, m_snackBar }, *m_navigator, SameDeviceName::ignored);
+    co_await renaming;
 }
 
 } // namespace wendaro

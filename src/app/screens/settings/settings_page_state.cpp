@@ -3,10 +3,7 @@
 #include "core/persistence/persistence_service.h"
 #include "core/platform/open_url.h"
 #include "core/settings/settings_notifier.h"
-#include "core/startup/auto_start.h"
 #include "core/theme/app_theme.h"
-#include "discovery/nearby/nearby_devices_notifier.h"
-#include "discovery/scans/discovery_controller.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/common/history_clear_prompts.h"
@@ -16,7 +13,7 @@
 #include "screens/settings/accent_color_dialog.h"
 #include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
-#include "screens/settings/settings_page_hooks.h"
+#include "screens/settings/settings_page_requests.h"
 #include "transfers/history/recent_files_notifier.h"
 #include "translations/language_names.h"
 #include "translations/locale_choice.h"
@@ -26,7 +23,6 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFileDialog>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 namespace wendaro {
@@ -39,29 +35,6 @@ constexpr std::chrono::milliseconds kThemeFrameDelay { 500 };
 // The toggle's order, which is also the cycle of a tap on the row.
 constexpr ThemePreference kThemeModes[]
     = { ThemePreference::light, ThemePreference::system, ThemePreference::dark };
-
-using BoolSetter = QCoro::Task<void> (SettingsNotifier::*)(const bool&);
-
-struct SwitchSetting {
-    const char* key;
-    bool SettingsState::*value;
-    BoolSetter store;
-};
-
-// The switch rows that store their value and do nothing else.
-constexpr SwitchSetting kSwitches[] = {
-    { "openFilesWithSingleClick", &SettingsState::openFilesWithSingleClick,
-        &SettingsNotifier::setOpenFilesWithSingleClick },
-    { "confirmFileBrowserClose", &SettingsState::confirmFileBrowserClose,
-        &SettingsNotifier::setConfirmFileBrowserClose },
-    { "defaultAllowWrite", &SettingsState::defaultAllowWrite, &SettingsNotifier::setDefaultAllowWrite },
-    { "useTrashForDeletes", &SettingsState::useTrashForDeletes, &SettingsNotifier::setUseTrashForDeletes },
-    { "showHiddenFiles", &SettingsState::showHiddenFiles, &SettingsNotifier::setShowHiddenFiles },
-    { "saveHistory", &SettingsState::saveHistory, &SettingsNotifier::setSaveHistory },
-    { "hideUnpaired", &SettingsState::hideUnpaired, &SettingsNotifier::setHideUnpaired },
-    { "blockUnpaired", &SettingsState::blockUnpaired, &SettingsNotifier::setBlockUnpaired },
-    { "closeToTray", &SettingsState::closeToTray, &SettingsNotifier::setCloseToTray },
-};
 
 QCoro::Task<void> waitFor(std::chrono::milliseconds duration)
 {
@@ -128,12 +101,6 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
     if (!m_services.openUrl) {
         m_services.openUrl = [](const QString& address) { wendaro::openUrl(address); };
     }
-    if (!m_services.applyAutoStart) {
-        m_services.applyAutoStart = [](bool enable) { return wendaro::applyAutoStart(enable); };
-    }
-    if (!m_services.trayAvailable) {
-        m_services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    }
     if (!m_services.delay) {
         m_services.delay = waitFor;
     }
@@ -144,6 +111,8 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
         m_services.desktopName = currentDesktopName();
     }
     ProviderContainer& container = *m_services.container;
+    m_values = new SettingsValues(
+        { &container, m_services.snackBar, m_services.applyAutoStart, m_services.trayAvailable }, this);
     if (m_services.hostingSupported) {
         m_sharedFolders = new SharedFolderListState(
             { &container, m_services.navigator, m_services.snackBar, m_services.folderPicker }, true, this);
@@ -206,7 +175,7 @@ QColor SettingsPageState::accentColor() const
 
 bool SettingsPageState::closeToTrayAvailable() const
 {
-    return m_services.trayAvailable();
+    return m_values->closeToTrayAvailable();
 }
 
 QString SettingsPageState::closeToTrayNote() const
@@ -224,42 +193,6 @@ void SettingsPageState::showError(const QString& message)
     }
 }
 
-void SettingsPageState::toggle(const QString& key)
-{
-    if (key == QLatin1String("autostart")) {
-        changeAutostart(!settings().autostart);
-        return;
-    }
-    if (key == QLatin1String("closeToTray") && !closeToTrayAvailable()) {
-        return;
-    }
-    for (const SwitchSetting& row : kSwitches) {
-        if (key == QLatin1String(row.key)) {
-            setSwitch(key, !(settings().*row.value));
-            return;
-        }
-    }
-}
-
-QCoro::Task<void> SettingsPageState::setSwitch(QString key, bool value)
-{
-    for (const SwitchSetting& row : kSwitches) {
-        if (key != QLatin1String(row.key)) {
-            continue;
-        }
-        const QPointer<SettingsPageState> self(this);
-        try {
-            auto storing = (m_services.container->read(settingsProvider).*row.store)(value);
-            co_await storing;
-        } catch (const std::exception& error) {
-            if (self) {
-                showError(QString::fromUtf8(error.what()));
-            }
-        }
-        co_return;
-    }
-}
-
 QCoro::Task<void> SettingsPageState::editHistoryDepth()
 {
     if (!m_navigator) {
@@ -268,7 +201,7 @@ QCoro::Task<void> SettingsPageState::editHistoryDepth()
     SettingsNotifier& settingsNotifier = m_services.container->read(settingsProvider);
     TextPromptOptions options;
     options.title = currentTranslations()->settings().historyDepth();
-    options.initialText = historyDepth();
+    options.initialText = QString::number(settings().historyDepth);
     options.numeric = true;
     auto asking = showTextPrompt(*m_navigator, options);
     const std::optional<QString> answer = co_await asking;
@@ -305,35 +238,9 @@ QCoro::Task<void> SettingsPageState::editDeviceName()
     if (!m_navigator) {
         co_return;
     }
-    const QPointer<SettingsPageState> self(this);
-    ProviderContainer& container = *m_services.container;
-    TextPromptOptions options;
-    options.title = currentTranslations()->settings().deviceName();
-    options.initialText = deviceName();
-    auto asking = showTextPrompt(*m_navigator, options);
-    const std::optional<QString> answer = co_await asking;
-    if (!self || !answer || answer->isEmpty()) {
-        co_return;
-    }
-    // The same name again restarts only a server that is not running.
-    const bool serverRunning = container.read(serverProvider).state().has_value();
-    if (*answer == deviceName() && serverRunning) {
-        co_return;
-    }
-    try {
-        auto storing = container.read(settingsProvider).setDeviceName(*answer);
-        co_await storing;
-    } catch (const std::exception& error) {
-        if (self) {
-            showError(QString::fromUtf8(error.what()));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    auto applying = applyServerSettings(*answer, std::nullopt);
-    co_await applying;
+    auto editing = wendaro::editDeviceName(
+        serverSettingsCaller(), *m_navigator, SameDeviceName::restartsAStoppedServer);
+    co_await editing;
 }
 
 QCoro::Task<void> SettingsPageState::editPortDiscovery()
@@ -349,52 +256,13 @@ QCoro::Task<void> SettingsPageState::editPortDiscovery()
         co_return;
     }
     // Also an unchanged port: the server restarts with the discovery settings just stored.
-    auto applying = applyServerSettings(std::nullopt, *port);
+    auto applying = applyServerSettings(serverSettingsCaller(), std::nullopt, *port);
     co_await applying;
 }
 
-QCoro::Task<void> SettingsPageState::applyServerSettings(
-    std::optional<QString> alias, std::optional<int> port)
+ServerSettingsCaller SettingsPageState::serverSettingsCaller()
 {
-    const QPointer<SettingsPageState> self(this);
-    ProviderContainer& container = *m_services.container;
-    SettingsNotifier& settingsNotifier = container.read(settingsProvider);
-    const QString name = alias.value_or(settingsNotifier.state().deviceName);
-    const int serverPort = port.value_or(settingsNotifier.state().port);
-    try {
-        // The sequence belongs to the page's state: once that is gone (the window closing),
-        // the providers it reaches may be going too, so it stops at its next step.
-        auto restarting = container.read(serverProvider).restartServerWith(name, serverPort);
-        const OptionalServerState server = co_await restarting;
-        if (!self) {
-            co_return;
-        }
-        if (server) {
-            auto storingName = settingsNotifier.setDeviceName(server->alias);
-            co_await storingName;
-            if (!self) {
-                co_return;
-            }
-            auto storingPort = settingsNotifier.setPort(server->port);
-            co_await storingPort;
-            if (!self) {
-                co_return;
-            }
-        }
-        NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
-        nearby.clearNearbyDevices();
-        auto restartingMulticast = nearby.restartMulticastAfterNetworkChange();
-        co_await restartingMulticast;
-        if (!self) {
-            co_return;
-        }
-        // Others learn of the change from the scan's announcements; nobody waits for it.
-        container.read(discoveryControllerProvider).smartScan(true);
-    } catch (const std::exception& error) {
-        if (self) {
-            showError(QString::fromUtf8(error.what()));
-        }
-    }
+    return { *m_services.container, this, m_snackBar };
 }
 
 void SettingsPageState::chooseThemeMode(int index)
@@ -426,28 +294,7 @@ QCoro::Task<void> SettingsPageState::setThemeModeFromSettings(ThemePreference mo
     auto waiting = delay(kThemeFrameDelay);
     co_await waiting;
     if (navigator && navigator->isMounted()) {
-        container.read(settingsPageHooksProvider).applyThemeBrightness();
-    }
-}
-
-QCoro::Task<void> SettingsPageState::changeAutostart(bool enable)
-{
-    const QPointer<SettingsPageState> self(this);
-    try {
-        auto storing = m_services.container->read(settingsProvider).setAutostart(enable);
-        co_await storing;
-    } catch (const std::exception& error) {
-        if (self) {
-            showError(QString::fromUtf8(error.what()));
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    // The switch keeps the chosen value: the entry is tried again at the next start.
-    if (!m_services.applyAutoStart(enable)) {
-        showError(currentTranslations()->errors().autostartChangeFailed());
+        Q_EMIT container.read(settingsPageRequestsProvider).themeBrightnessChanged();
     }
 }
 
@@ -459,7 +306,6 @@ QCoro::Task<void> SettingsPageState::openLanguageDialog()
     ProviderContainer& container = *m_services.container;
     LanguageDialogServices services;
     services.applyChoice = localeChoiceApplier(container.read(persistenceProvider).store(), localeSettings());
-    services.initTray = [&container] { container.read(settingsPageHooksProvider).initTray(); };
     services.chooseSaveLocation = m_services.chooseSaveLocation;
     services.snackBar = m_snackBar;
     services.desktop = m_services.desktop;
@@ -496,7 +342,7 @@ void SettingsPageState::openNetworkLog()
 
 void SettingsPageState::openWelcomeAgain()
 {
-    m_services.container->read(settingsPageHooksProvider).openWelcomeAgain();
+    Q_EMIT m_services.container->read(settingsPageRequestsProvider).welcomeAgainRequested();
 }
 
 void SettingsPageState::openFeedback()

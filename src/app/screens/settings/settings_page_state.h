@@ -6,7 +6,9 @@
 #include "screens/common/snack_bar_service.h"
 #include "screens/folders/folder_picker.h"
 #include "screens/folders/shared_folder_list_state.h"
+#include "screens/settings/server_settings_apply.h"
 #include "screens/settings/settings_links.h"
+#include "screens/settings/settings_values.h"
 #include "translations/translation_export.h"
 
 #include <chrono>
@@ -30,8 +32,9 @@ QString accentColorLabel(const std::optional<ArgbColor>& stored);
 std::optional<qint64> historyDepthFromText(const QString& text);
 
 // The settings page (the fourth tab, or a page of its own from the compact drawer). It keeps
-// no copy of what it shows: every row reads the settings, the server, the system colours
-// and the history as they are now, and each change is stored at once.
+// no copy of what it shows: every row reads the settings (their values through `values`),
+// the server, the system colours and the history as they are now, and each change is stored
+// at once.
 class SettingsPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,26 +43,15 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(bool desktop READ desktop CONSTANT)
     // The shared folders, rows opening their folder; none where this computer cannot share.
     Q_PROPERTY(wendaro::SharedFolderListState* sharedFolders READ sharedFolders CONSTANT)
-    Q_PROPERTY(bool openFilesWithSingleClick READ openFilesWithSingleClick NOTIFY changed)
-    Q_PROPERTY(bool confirmFileBrowserClose READ confirmFileBrowserClose NOTIFY changed)
-    Q_PROPERTY(bool defaultAllowWrite READ defaultAllowWrite NOTIFY changed)
-    Q_PROPERTY(bool useTrashForDeletes READ useTrashForDeletes NOTIFY changed)
-    Q_PROPERTY(bool showHiddenFiles READ showHiddenFiles NOTIFY changed)
-    Q_PROPERTY(bool saveHistory READ saveHistory NOTIFY changed)
-    Q_PROPERTY(QString historyDepth READ historyDepth NOTIFY changed)
+    // The settings the rows show and switch, one typed property each.
+    Q_PROPERTY(wendaro::SettingsValues* values READ values CONSTANT)
     Q_PROPERTY(bool canClearHistory READ canClearHistory NOTIFY changed)
-    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
-    Q_PROPERTY(QString port READ port NOTIFY changed)
-    Q_PROPERTY(bool hideUnpaired READ hideUnpaired NOTIFY changed)
-    Q_PROPERTY(bool blockUnpaired READ blockUnpaired NOTIFY changed)
     Q_PROPERTY(QString languageLabel READ languageLabel NOTIFY changed)
     // 0 light, 1 system, 2 dark: the order of the toggle's buttons.
     Q_PROPERTY(int themeModeIndex READ themeModeIndex NOTIFY changed)
     Q_PROPERTY(QString themeLabel READ themeLabel NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed)
     Q_PROPERTY(QString accentLabel READ accentLabel NOTIFY changed)
-    Q_PROPERTY(bool autostart READ autostart NOTIFY changed)
-    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY changed)
     // Without a tray the window cannot be kept in the background: the switch is off and
     // cannot be changed, and its note says why.
     Q_PROPERTY(bool closeToTrayAvailable READ closeToTrayAvailable NOTIFY changed)
@@ -74,7 +66,7 @@ public:
         SettingsLinks links = builtSettingsLinks();
         // The platform's link handler; its answer is not the page's business.
         std::function<void(const QString&)> openUrl;
-        // Registers or removes start at login; false when that failed.
+        // Start at login and the tray, as SettingsValues reaches them.
         std::function<bool(bool)> applyAutoStart;
         std::function<bool()> trayAvailable;
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
@@ -93,33 +85,18 @@ public:
     bool hostingSupported() const { return m_services.hostingSupported; }
     bool desktop() const { return m_services.desktop; }
     SharedFolderListState* sharedFolders() const { return m_sharedFolders; }
-    bool openFilesWithSingleClick() const { return settings().openFilesWithSingleClick; }
-    bool confirmFileBrowserClose() const { return settings().confirmFileBrowserClose; }
-    bool defaultAllowWrite() const { return settings().defaultAllowWrite; }
-    bool useTrashForDeletes() const { return settings().useTrashForDeletes; }
-    bool showHiddenFiles() const { return settings().showHiddenFiles; }
-    bool saveHistory() const { return settings().saveHistory; }
-    QString historyDepth() const { return QString::number(settings().historyDepth); }
+    SettingsValues* values() const { return m_values; }
     bool canClearHistory() const;
-    QString deviceName() const { return settings().deviceName; }
-    QString port() const { return QString::number(settings().port); }
-    bool hideUnpaired() const { return settings().hideUnpaired; }
-    bool blockUnpaired() const { return settings().blockUnpaired; }
     QString languageLabel() const;
     int themeModeIndex() const;
     QString themeLabel() const;
     QColor accentColor() const;
     QString accentLabel() const { return accentColorLabel(settings().primaryColor); }
-    bool autostart() const { return settings().autostart; }
-    bool closeToTray() const { return closeToTrayAvailable() && settings().closeToTray; }
     bool closeToTrayAvailable() const;
     QString closeToTrayNote() const;
     bool hasFeedbackLink() const { return !m_services.links.feedback.isEmpty(); }
     bool hasHomepageLink() const { return !m_services.links.homepage.isEmpty(); }
 
-    // A switch row: `key` is the setting's name ("saveHistory", "autostart", ...); the
-    // opposite of its value is stored.
-    Q_INVOKABLE void toggle(const QString& key);
     Q_INVOKABLE void requestHistoryDepth() { editHistoryDepth(); }
     Q_INVOKABLE void requestClearHistory() { clearHistory(); }
     Q_INVOKABLE void requestDeviceName() { editDeviceName(); }
@@ -133,16 +110,11 @@ public:
     Q_INVOKABLE void openFeedback();
     Q_INVOKABLE void openHomepage();
 
-    QCoro::Task<void> setSwitch(QString key, bool value);
     QCoro::Task<void> editHistoryDepth();
     QCoro::Task<void> clearHistory();
     QCoro::Task<void> editDeviceName();
     QCoro::Task<void> editPortDiscovery();
-    // Restarts the server with the name and port (the stored ones where not given), stores
-    // what it started with, and finds the devices around again.
-    QCoro::Task<void> applyServerSettings(std::optional<QString> alias, std::optional<int> port);
     QCoro::Task<void> setThemeModeFromSettings(ThemePreference mode);
-    QCoro::Task<void> changeAutostart(bool enable);
     QCoro::Task<void> openLanguageDialog();
     QCoro::Task<void> openAccentColorDialog();
 
@@ -152,11 +124,13 @@ Q_SIGNALS:
 private:
     const SettingsState& settings() const;
     void showError(const QString& message);
+    ServerSettingsCaller serverSettingsCaller();
 
     Services m_services;
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;
     SharedFolderListState* m_sharedFolders = nullptr;
+    SettingsValues* m_values = nullptr;
 };
 
 } // namespace wendaro

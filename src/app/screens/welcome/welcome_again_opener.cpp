@@ -1,6 +1,6 @@
 #include "screens/welcome/welcome_again_opener.h"
 
-#include "screens/settings/settings_page_hooks.h"
+#include "screens/settings/settings_page_requests.h"
 #include "screens/welcome/welcome_page_state.h"
 #include "translations/locale_settings.h"
 
@@ -11,16 +11,17 @@ namespace wendaro {
 void installWelcomeAgainOpener(
     ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
 {
-    SettingsPageHooks& hooks = container.read(settingsPageHooksProvider);
+    SettingsPageRequests& requests = container.read(settingsPageRequestsProvider);
     ProviderContainer* shared = &container;
     const QPointer<AppNavigator> asker(&navigator);
     const QPointer<SnackBarService> bar(&snackBar);
-    hooks.openWelcomeAgain = [shared, asker, bar] {
-        if (asker && bar) {
-            auto showing = openWelcomePage(*shared, *asker, *bar);
-            Q_UNUSED(showing);
-        }
-    };
+    QObject::connect(
+        &requests, &SettingsPageRequests::welcomeAgainRequested, &navigator, [shared, asker, bar] {
+            if (asker && bar) {
+                auto showing = openWelcomePage(*shared, *asker, *bar);
+                Q_UNUSED(showing);
+            }
+        });
 }
 
 } // namespace wendaro

@@ -7,7 +7,7 @@
 namespace wendaro {
 
 // Lets the settings page's row show the welcome flow again (the welcome lives above the
-// settings page, so the page reaches it through its hooks).
+// settings page, so the page only asks for it through its requests).
 void installWelcomeAgainOpener(
     ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
 

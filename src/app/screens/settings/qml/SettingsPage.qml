@@ -15,6 +15,8 @@ Item {
     // A SettingsPageState: given by the home shell to its tab, asked of it for the page.
     property var tabState: route ? route.state : (App.root && App.root.shell ? App.root.shell.tabState(3) : null)
     readonly property var settings: tabState
+    // The settings themselves, one typed property each.
+    readonly property SettingsValues values: tabState ? tabState.values : null
     readonly property var layout: ScreenUtils.contentLayout(width)
     readonly property real sidePadding: Math.max(16, layout.leftPadding)
 
@@ -66,39 +68,39 @@ Item {
                     objectName: "openFilesWithSingleClickRow"
                     iconCodePoint: 0xe913
                     title: page.t("settings.openFilesWithOneClick")
-                    checked: page.settings ? page.settings.openFilesWithSingleClick : false
-                    onToggleRequested: page.settings.toggle("openFilesWithSingleClick")
+                    checked: page.values ? page.values.openFilesWithSingleClick : false
+                    onToggleRequested: page.values.openFilesWithSingleClick = !checked
                 }
                 SettingsSwitchRow {
                     objectName: "confirmFileBrowserCloseRow"
                     iconCodePoint: 0xe879
                     title: page.t("settings.confirmBrowserClose")
-                    checked: page.settings ? page.settings.confirmFileBrowserClose : false
-                    onToggleRequested: page.settings.toggle("confirmFileBrowserClose")
+                    checked: page.values ? page.values.confirmFileBrowserClose : false
+                    onToggleRequested: page.values.confirmFileBrowserClose = !checked
                 }
                 SettingsSwitchRow {
                     objectName: "defaultAllowWriteRow"
                     visible: page.settings && page.settings.hostingSupported
                     iconCodePoint: 0xe3c9
                     title: page.t("settings.allowWriteByDefault")
-                    checked: page.settings ? page.settings.defaultAllowWrite : false
-                    onToggleRequested: page.settings.toggle("defaultAllowWrite")
+                    checked: page.values ? page.values.defaultAllowWrite : false
+                    onToggleRequested: page.values.defaultAllowWrite = !checked
                 }
                 SettingsSwitchRow {
                     objectName: "useTrashForDeletesRow"
                     visible: page.settings && page.settings.hostingSupported
                     iconCodePoint: 0xe872
                     title: page.t("settings.useTrash")
-                    checked: page.settings ? page.settings.useTrashForDeletes : false
-                    onToggleRequested: page.settings.toggle("useTrashForDeletes")
+                    checked: page.values ? page.values.useTrashForDeletes : false
+                    onToggleRequested: page.values.useTrashForDeletes = !checked
                 }
                 SettingsSwitchRow {
                     objectName: "showHiddenFilesRow"
                     visible: page.settings && page.settings.hostingSupported
                     iconCodePoint: 0xe8f4
                     title: page.t("settings.showHiddenFiles")
-                    checked: page.settings ? page.settings.showHiddenFiles : false
-                    onToggleRequested: page.settings.toggle("showHiddenFiles")
+                    checked: page.values ? page.values.showHiddenFiles : false
+                    onToggleRequested: page.values.showHiddenFiles = !checked
                 }
             }
 
@@ -109,14 +111,14 @@ Item {
                     objectName: "saveHistoryRow"
                     iconCodePoint: 0xe889
                     title: page.t("settings.saveHistory")
-                    checked: page.settings ? page.settings.saveHistory : false
-                    onToggleRequested: page.settings.toggle("saveHistory")
+                    checked: page.values ? page.values.saveHistory : false
+                    onToggleRequested: page.values.saveHistory = !checked
                 }
                 SettingsRow {
                     objectName: "historyDepthRow"
                     iconCodePoint: 0xe242
                     title: page.t("settings.historyDepth")
-                    subtitle: page.settings ? page.settings.historyDepth : ""
+                    subtitle: page.values ? String(page.values.historyDepth) : ""
                     onClicked: page.settings.requestHistoryDepth()
                 }
                 SettingsRow {
@@ -136,29 +138,29 @@ Item {
                     objectName: "deviceNameRow"
                     iconCodePoint: 0xe30a
                     title: page.t("settings.deviceName")
-                    subtitle: page.settings ? page.settings.deviceName : ""
+                    subtitle: page.values ? page.values.deviceName : ""
                     onClicked: page.settings.requestDeviceName()
                 }
                 SettingsRow {
                     objectName: "portDiscoveryRow"
                     iconCodePoint: 0xe8be
                     title: page.t("portDiscovery.title")
-                    subtitle: page.settings ? page.settings.port : ""
+                    subtitle: page.values ? String(page.values.port) : ""
                     onClicked: page.settings.requestPortDiscovery()
                 }
                 SettingsSwitchRow {
                     objectName: "hideUnpairedRow"
                     iconCodePoint: 0xe8f5
                     title: page.t("settings.hideUnpaired")
-                    checked: page.settings ? page.settings.hideUnpaired : false
-                    onToggleRequested: page.settings.toggle("hideUnpaired")
+                    checked: page.values ? page.values.hideUnpaired : false
+                    onToggleRequested: page.values.hideUnpaired = !checked
                 }
                 SettingsSwitchRow {
                     objectName: "blockUnpairedRow"
                     iconCodePoint: 0xe14b
                     title: page.t("settings.blockPairing")
-                    checked: page.settings ? page.settings.blockUnpaired : false
-                    onToggleRequested: page.settings.toggle("blockUnpaired")
+                    checked: page.values ? page.values.blockUnpaired : false
+                    onToggleRequested: page.values.blockUnpaired = !checked
                 }
                 SettingsRow {
                     objectName: "networkLogRow"
@@ -241,8 +243,8 @@ Item {
                     visible: page.settings && page.settings.desktop
                     iconCodePoint: 0xe8ac
                     title: page.t("settings.autostart")
-                    checked: page.settings ? page.settings.autostart : false
-                    onToggleRequested: page.settings.toggle("autostart")
+                    checked: page.values ? page.values.autostart : false
+                    onToggleRequested: page.values.autostart = !checked
                 }
                 SettingsSwitchRow {
                     objectName: "closeToTrayRow"
@@ -251,8 +253,8 @@ Item {
                     iconCodePoint: 0xe53b
                     title: page.t("settings.keepRunning") + (enabled ? "" : " *")
                     subtitle: page.settings ? page.settings.closeToTrayNote : ""
-                    checked: page.settings ? page.settings.closeToTray : false
-                    onToggleRequested: page.settings.toggle("closeToTray")
+                    checked: page.values ? page.values.closeToTray : false
+                    onToggleRequested: page.values.closeToTray = !checked
                 }
                 SettingsRow {
                     objectName: "showWelcomeRow"

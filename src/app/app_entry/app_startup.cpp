@@ -1,5 +1,6 @@
-#include "screens/app/app_startup.h"
+#include "app_entry/app_startup.h"
 
+#include "app_entry/app_wiring.h"
 #include "core/identity/device_info.h"
 #include "core/logging/logger.h"
 #include "core/startup/download_sessions.h"
@@ -56,6 +57,8 @@ QCoro::Task<std::unique_ptr<AppSession>> startup(
     startValues.push_back(
         dynamicColorsProvider.overrideWithValue(std::make_shared<OptionalDynamicColors>(dynamicColors)));
     session->buildContainer(std::move(startValues));
+    session->makeScreenServices();
+    wireApplication(*session);
     if (!session->runAppView()) {
         throw std::runtime_error("The application view cannot be loaded");
     }

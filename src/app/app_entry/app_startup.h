@@ -16,7 +16,8 @@ struct StartupOptions {
 // The start-up sequence: log level, preferences with their first-run values, language,
 // plural rules, the hand-over to a running instance (answers null: this process ends with
 // exit code 0), the tray and the window, the cleanup of abandoned downloads, the provider
-// container, and the application view. A failure ends the start-up without a window.
+// container, the screen services, the wiring of the areas (app_wiring.cpp) and the
+// application view. A failure ends the start-up without a window.
 QCoro::Task<std::unique_ptr<AppSession>> startup(
     QStringList arguments, ShellHost host, StartupOptions options = {});
 

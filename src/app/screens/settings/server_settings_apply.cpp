@@ -1,0 +1,95 @@
+#include "screens/settings/server_settings_apply.h"
+
+#include "core/settings/settings_notifier.h"
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "discovery/scans/discovery_controller.h"
+#include "hosting/server/server_notifier.h"
+#include "screens/common/text_prompt_dialog.h"
+#include "translations/locale_settings.h"
+
+namespace wendaro {
+
+namespace {
+
+void showFailure(const ServerSettingsCaller& caller, const std::exception& error)
+{
+    if (caller.page && caller.snackBar) {
+        caller.snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> applyServerSettings(
+    ServerSettingsCaller caller, std::optional<QString> alias, std::optional<int> port)
+{
+    ProviderContainer& container = caller.container;
+    SettingsNotifier& settings = container.read(settingsProvider);
+    const QString name = alias.value_or(settings.state().deviceName);
+    const int serverPort = port.value_or(settings.state().port);
+    try {
+        // The sequence belongs to the page's state: once that is gone (the window closing),
+        // the providers it reaches may be going too, so it stops at its next step.
+        auto restarting = container.read(serverProvider).restartServerWith(name, serverPort);
+        const OptionalServerState server = co_await restarting;
+        if (!caller.page) {
+            co_return;
+        }
+        if (server) {
+            auto storingName = settings.setDeviceName(server->alias);
+            co_await storingName;
+            if (!caller.page) {
+                co_return;
+            }
+            auto storingPort = settings.setPort(server->port);
+            co_await storingPort;
+            if (!caller.page) {
+                co_return;
+            }
+        }
+        NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
+        nearby.clearNearbyDevices();
+        auto restartingMulticast = nearby.restartMulticastAfterNetworkChange();
+        co_await restartingMulticast;
+        if (!caller.page) {
+            co_return;
+        }
+        // Others learn of the change from the scan's announcements; nobody waits for it.
+        container.read(discoveryControllerProvider).smartScan(true);
+    } catch (const std::exception& error) {
+        showFailure(caller, error);
+    }
+}
+
+QCoro::Task<void> editDeviceName(
+    ServerSettingsCaller caller, AppNavigator& navigator, SameDeviceName sameName)
+{
+    ProviderContainer& container = caller.container;
+    const QString current = container.read(settingsProvider).state().deviceName;
+    TextPromptOptions options;
+    options.title = currentTranslations()->settings().deviceName();
+    options.initialText = current;
+    auto asking = showTextPrompt(navigator, options);
+    const std::optional<QString> answer = co_await asking;
+    if (!caller.page || !answer || answer->isEmpty()) {
+        co_return;
+    }
+    if (*answer == current
+        && (sameName == SameDeviceName::ignored || container.read(serverProvider).state().has_value())) {
+        co_return;
+    }
+    try {
+        auto storing = container.read(settingsProvider).setDeviceName(*answer);
+        co_await storing;
+    } catch (const std::exception& error) {
+        showFailure(caller, error);
+        co_return;
+    }
+    if (!caller.page) {
+        co_return;
+    }
+    auto applying = applyServerSettings(caller, *answer, std::nullopt);
+    co_await applying;
+}
+
+} // namespace wendaro

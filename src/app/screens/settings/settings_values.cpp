@@ -1,0 +1,96 @@
+#include "screens/settings/settings_values.h"
+
+#include "core/startup/auto_start.h"
+#include "translations/locale_settings.h"
+
+#include <QSystemTrayIcon>
+
+namespace wendaro {
+
+SettingsValues::SettingsValues(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_snackBar(m_services.snackBar)
+{
+    if (!m_services.applyAutoStart) {
+        m_services.applyAutoStart = [](bool enable) { return wendaro::applyAutoStart(enable); };
+    }
+    if (!m_services.trayAvailable) {
+        m_services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    }
+    notifyOnChange(&SettingsState::deviceName, &SettingsValues::deviceNameChanged);
+    notifyOnChange(&SettingsState::port, &SettingsValues::portChanged);
+    notifyOnChange(&SettingsState::hideUnpaired, &SettingsValues::hideUnpairedChanged);
+    notifyOnChange(&SettingsState::blockUnpaired, &SettingsValues::blockUnpairedChanged);
+    notifyOnChange(&SettingsState::saveHistory, &SettingsValues::saveHistoryChanged);
+    notifyOnChange(&SettingsState::historyDepth, &SettingsValues::historyDepthChanged);
+    notifyOnChange(
+        &SettingsState::openFilesWithSingleClick, &SettingsValues::openFilesWithSingleClickChanged);
+    notifyOnChange(&SettingsState::confirmFileBrowserClose, &SettingsValues::confirmFileBrowserCloseChanged);
+    notifyOnChange(&SettingsState::defaultAllowWrite, &SettingsValues::defaultAllowWriteChanged);
+    notifyOnChange(&SettingsState::useTrashForDeletes, &SettingsValues::useTrashForDeletesChanged);
+    notifyOnChange(&SettingsState::showHiddenFiles, &SettingsValues::showHiddenFilesChanged);
+    notifyOnChange(&SettingsState::autostart, &SettingsValues::autostartChanged);
+    notifyOnChange(&SettingsState::closeToTray, &SettingsValues::closeToTrayChanged);
+}
+
+const SettingsState& SettingsValues::state() const
+{
+    return notifier().state();
+}
+
+SettingsNotifier& SettingsValues::notifier() const
+{
+    return m_services.container->read(settingsProvider);
+}
+
+template <class T>
+void SettingsValues::notifyOnChange(T SettingsState::*field, void (SettingsValues::*changed)())
+{
+    notifier().watchPart(
+        this, [field](const SettingsState& state) { return state.*field; },
+        [this, changed](const T&) { (this->*changed)(); });
+}
+
+void SettingsValues::setCloseToTray(bool on)
+{
+    if (m_services.trayAvailable()) {
+        store(&SettingsNotifier::setCloseToTray, on);
+    }
+}
+
+QCoro::Task<void> SettingsValues::changeAutostart(bool enable)
+{
+    const QPointer<SettingsValues> self(this);
+    auto storing = reportFailure(notifier().setAutostart(enable));
+    const bool stored = co_await storing;
+    if (!self || !stored) {
+        co_return;
+    }
+    if (!m_services.applyAutoStart(enable)) {
+        showError(currentTranslations()->errors().autostartChangeFailed());
+    }
+}
+
+QCoro::Task<bool> SettingsValues::reportFailure(QCoro::Task<void> write)
+{
+    const QPointer<SettingsValues> self(this);
+    try {
+        co_await write;
+        co_return true;
+    } catch (const std::exception& error) {
+        if (self) {
+            showError(QString::fromUtf8(error.what()));
+        }
+    }
+    co_return false;
+}
+
+void SettingsValues::showError(const QString& message)
+{
+    if (m_snackBar) {
+        m_snackBar->showErrorSnackBar(message);
+    }
+}
+
+} // namespace wendaro
