@@ -3,6 +3,9 @@
 # Only missing packages are installed; daemons are kept from starting meanwhile.
 set -euo pipefail
 
+# Besides the build and test tools: the icon font, and a font for the Chinese, Japanese and
+# Korean texts (and those languages' own names in the language menus), which a minimal
+# machine lacks.
 PACKAGES=(
   cmake ninja-build g++ pkgconf git
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev
@@ -14,7 +17,7 @@ PACKAGES=(
   libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
   avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick iproute2 curl python3 util-linux procps nftables
-  clang clang-format libclang-rt-14-dev lld ccache fonts-material-design-icons-iconfont sslscan
+  clang clang-format libclang-rt-14-dev lld ccache fonts-material-design-icons-iconfont fonts-wqy-microhei sslscan
 )
 
 missing=()
