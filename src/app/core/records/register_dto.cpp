@@ -1,10 +1,12 @@
 #include "core/records/register_dto.h"
 
+#include "core/records/network_endpoint.h"
+
 namespace wendaro {
 
 Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int fallbackPort)
 {
-    const bool portUsable = dto.port && *dto.port >= 1 && *dto.port <= 65535;
+    const bool portUsable = dto.port && isPortInRange(*dto.port);
     Device device;
     device.ip = ip;
     device.port = portUsable ? *dto.port : fallbackPort;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/persistence/preference_keys.h"
+#include "core/records/network_endpoint.h"
 #include "core/records/record.h"
 #include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
@@ -17,11 +18,6 @@ inline constexpr int kDefaultPort = 41288;
 inline const QString kDefaultDeviceName = QStringLiteral("My Device");
 inline const QString kDefaultMulticastGroup = QStringLiteral("224.0.0.192");
 inline constexpr qint64 kDefaultHistoryDepth = 200;
-// TCP and UDP ports outside this range are never used.
-constexpr bool isPortInRange(qint64 port)
-{
-    return port >= 1 && port <= 65535;
-}
 inline constexpr auto anySettingValue = [](const auto&) { return true; };
 
 // The accent colour written on the first start.

@@ -4,6 +4,7 @@
 #include "core/identity/security_notifier.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/records/network_endpoint.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/dnssd/dnssd_awaiting.h"
 #include "discovery/dnssd/mdns_advertised_service.h"
@@ -581,7 +582,7 @@ void MdnsService::recordEndpoint(const MdnsServiceSighting& service, const Devic
     }
     const QString recorded = expectedFingerprint(fingerprint).value_or(device.fingerprint.toLower());
     m_resolvedServices.insert(service.name, ResolvedService { device.ip, device.port, recorded });
-    const QString endpoint = device.ip + QLatin1Char(':') + QString::number(device.port);
+    const QString endpoint = endpointText(device.ip, device.port);
     addLog((known ? QStringLiteral("[mDNS] Using known endpoint ") : QStringLiteral("[mDNS] Verified "))
         + service.name + QStringLiteral(" at ") + endpoint);
     m_container.read(nearbySightingHooksProvider).markPresence(recorded, PresenceSource::mdns);

@@ -4,6 +4,7 @@
 #include "core/identity/security_notifier.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/records/network_endpoint.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/multicast/multicast_error.h"
 #include "discovery/multicast/multicast_sender.h"
@@ -26,14 +27,6 @@ const QString kVersion = QStringLiteral("L10");
 QString errorText(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
-}
-
-// The sender as dotted IPv4 text, also when the socket reports it IPv4-mapped.
-QString senderText(const QHostAddress& sender)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = sender.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : sender.toString();
 }
 
 QString targetsText(const QStringList& targets)
@@ -164,7 +157,7 @@ QCoro::Task<void> MulticastService::sendAnnouncement(AnnouncementOptions options
                 }
             }
         }
-        const QString endpoint = groupText + QLatin1Char(':') + QString::number(port);
+        const QString endpoint = endpointText(groupText, port);
         if (options.exit) {
             addLog(QStringLiteral("[UDP] Exit announcement to ") + endpoint + QStringLiteral(" via ")
                 + targetsText(targets));
@@ -274,7 +267,7 @@ QCoro::Task<void> MulticastService::handleAnnouncement(QByteArray payload, QHost
         if (fingerprint == ownFingerprint() || !isDiscoverable() || !serverRuns()) {
             co_return;
         }
-        const QString address = senderText(sender);
+        const QString address = addressText(sender);
         if (fields[2] == QLatin1String("exit")) {
             if (nearby.removeDeviceByIp(address, fingerprint)) {
                 addLog(QStringLiteral("[UDP] Exit announcement from ") + address);
@@ -283,7 +276,7 @@ QCoro::Task<void> MulticastService::handleAnnouncement(QByteArray payload, QHost
         }
         bool isNumber = false;
         const int port = fields[2].toInt(&isNumber, 10);
-        if (!isNumber || port < 1 || port > 65535) {
+        if (!isNumber || !isPortInRange(port)) {
             addLog(QStringLiteral("[UDP] Announcement from ") + address
                 + QStringLiteral(" with invalid TCP port ") + fields[2]);
             co_return;
@@ -298,7 +291,7 @@ QCoro::Task<void> MulticastService::handleAnnouncement(QByteArray payload, QHost
             }
         }
         addLog(QStringLiteral("[UDP] Announcement from ") + address + QStringLiteral("; TCP endpoint ")
-            + endpoint + QLatin1Char(':') + QString::number(port));
+            + endpointText(endpoint, port));
         nearby.markPresence(fingerprint, PresenceSource::udp);
         QCoro::Task<std::optional<Device>> probe
             = nearby.probeHello(endpoint, port, std::optional<QString>(fingerprint), {});

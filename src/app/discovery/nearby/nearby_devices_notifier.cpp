@@ -4,6 +4,7 @@
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/records/network_endpoint.h"
 #include "discovery/network_change/discovery_channels.h"
 #include "discovery/probes/peer_probe_client.h"
 
@@ -15,11 +16,6 @@ namespace {
 
 const Logger kLog(QStringLiteral("NearbyDevices"));
 constexpr DiscoveryTime kHelloReuseUs = 5 * kSecondUs;
-
-QString endpointKey(const QString& ip, int port)
-{
-    return ip + QLatin1Char(':') + QString::number(port);
-}
 
 } // namespace
 
@@ -273,7 +269,7 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
         co_return std::nullopt;
     }
     const LifetimeGuard alive = m_lifetime.guard();
-    const QString key = endpointKey(ip, port);
+    const QString key = endpointText(ip, port);
     if (const auto found = m_inFlightHellos.constFind(key); found != m_inFlightHellos.cend()) {
         const CompletionSignal inFlight = *found;
         try {

@@ -5,6 +5,7 @@
 #include "core/json/json_value.h"
 #include "core/logging/network_log_notifier.h"
 #include "core/records/mapping_error.h"
+#include "core/records/network_endpoint.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "transfers/clients/certificate_pin_store.h"
@@ -22,11 +23,6 @@ namespace wendaro {
 namespace {
 
 const char* const kOtherDevice = "The answer came from another device than expected";
-
-QString endpoint(const QString& ip, int port)
-{
-    return ip + QLatin1Char(':') + QString::number(port);
-}
 
 RegisterDto decodeAnswer(const QByteArray& body)
 {
@@ -133,7 +129,7 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(
     request.method = "POST";
     request.url = apiUrl(ApiRoute::hello, ip, port);
     request.body = toJsonText(ownRegisterDto());
-    addLog(QStringLiteral("[TCP] Sending /HELLO to ") + endpoint(ip, port));
+    addLog(QStringLiteral("[TCP] Sending /HELLO to ") + endpointText(ip, port));
     QString failure;
     try {
         // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
@@ -149,7 +145,8 @@ QCoro::Task<std::optional<Device>> PeerProbeClient::postHello(
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
-    addLog(QStringLiteral("[TCP] Failed /HELLO to ") + endpoint(ip, port) + QStringLiteral(": ") + failure);
+    addLog(
+        QStringLiteral("[TCP] Failed /HELLO to ") + endpointText(ip, port) + QStringLiteral(": ") + failure);
     co_return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "hosting/http/http_connection.h"
 
 #include "core/logging/logger.h"
+#include "core/records/network_endpoint.h"
 #include "hosting/http/request_parser.h"
 
 #include <algorithm>
@@ -73,13 +74,6 @@ bool statusHasBody(int status)
     return status >= 200 && status != 204 && status != 304;
 }
 
-QString printableAddress(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
-}
-
 class ConnectionRequestBody : public HttpRequestBody {
 public:
     ConnectionRequestBody(std::shared_ptr<HttpConnection> connection, quint64 request)
@@ -121,13 +115,12 @@ HttpConnection::HttpConnection(QSslSocket* socket, RequestHandler handler, HttpS
     , m_handler(std::move(handler))
     , m_limits(limits)
 {
-    m_remoteAddress = printableAddress(socket->peerAddress());
+    m_remoteAddress = addressText(socket->peerAddress());
     const QSslCertificate peer = socket->peerCertificate();
     if (!peer.isNull()) {
         m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
     }
-    m_serverAuthority
-        = printableAddress(socket->localAddress()) + QLatin1Char(':') + QString::number(socket->localPort());
+    m_serverAuthority = endpointText(addressText(socket->localAddress()), socket->localPort());
     m_timer.setSingleShot(true);
 }
 

@@ -3,6 +3,7 @@
 #include "core/async/file_work.h"
 #include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
+#include "core/records/network_endpoint.h"
 #include "core/startup/open_file_limit.h"
 #include "hosting/http/connection_budget.h"
 #include "hosting/http/http_connection.h"
@@ -30,13 +31,6 @@ const Logger& serverLogger()
 {
     static const Logger logger(QStringLiteral("Server"));
     return logger;
-}
-
-QString printableAddress(const QHostAddress& address)
-{
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
 }
 
 // After this many connections closed, once no more close for a moment, the memory they held
@@ -218,7 +212,7 @@ void HttpServer::incoming(qintptr descriptor)
         delete socket;
         return;
     }
-    const QString address = printableAddress(socket->peerAddress());
+    const QString address = addressText(socket->peerAddress());
     if (!takePlace(address)) {
         socket->abort();
         delete socket;

@@ -5,6 +5,7 @@
 #include "core/logging/network_log_notifier.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/paired/new_favorite_rights.h"
+#include "core/records/network_endpoint.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/checks/json_body.h"
@@ -23,11 +24,6 @@
 namespace wendaro {
 
 namespace {
-
-bool isValidPort(int port)
-{
-    return port >= 1 && port <= 65535;
-}
 
 bool isAcceptedVersion(const QString& version)
 {
@@ -139,7 +135,7 @@ QCoro::Task<HttpResponse> handleInfo(
         addLog(container,
             QStringLiteral("[TCP] Received /INFO from ") + remote + QLatin1Char(':')
                 + (port ? QString::number(*port) : QStringLiteral("invalid")));
-        if (port && isValidPort(*port)) {
+        if (port && isPortInRange(*port)) {
             // Not awaited: the caller has its answer before the probe goes back to it.
             reverseProbe(container, remote, *port, deviceId);
         }
@@ -168,13 +164,13 @@ QCoro::Task<HttpResponse> handleHello(
     if (!isAcceptedVersion(dto.version)) {
         co_return jsonResponse(405, QStringLiteral("Not allowed"));
     }
-    if (!dto.port || !isValidPort(*dto.port)) {
+    if (!dto.port || !isPortInRange(*dto.port)) {
         co_return jsonResponse(400, QStringLiteral("Sender port is invalid"));
     }
     const Device device = deviceFromRegisterDto(dto, request.remoteAddress(), *dto.port);
     addLog(container,
-        QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ") + device.ip
-            + QLatin1Char(':') + QString::number(device.port));
+        QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ")
+            + endpointText(device.ip, device.port));
     container.read(hostDiscoveryHooksProvider).recordDevice(device);
     // Named: GCC 12 destroys a temporary of a co_await expression twice.
     const UpdateFavoriteAddressAction update { device.fingerprint, device.alias, device.ip, device.port };

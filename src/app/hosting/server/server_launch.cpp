@@ -1,5 +1,6 @@
 #include "hosting/server/server_launch.h"
 
+#include "core/records/network_endpoint.h"
 #include "hosting/server/bind_and_serve.h"
 #include "hosting/server/server_readiness.h"
 
@@ -9,7 +10,7 @@ namespace wendaro {
 
 quint16 effectiveServerPort(int port)
 {
-    return port < 1 || port > 65535 ? quint16(kDefaultServerPort) : quint16(port);
+    return isPortInRange(port) ? quint16(port) : quint16(kDefaultServerPort);
 }
 
 QCoro::Task<std::shared_ptr<HttpServer>> launchServer(quint16 port,

@@ -1,5 +1,6 @@
 #include "screens/settings/port_discovery_dialog.h"
 
+#include "core/records/network_endpoint.h"
 #include "discovery/scans/ip_range.h"
 #include "screens/common/close_route.h"
 #include "translations/locale_settings.h"
@@ -12,7 +13,7 @@ std::optional<int> portNumber(const QString& text)
 {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 1 || value > 65535) {
+    if (!ok || !isPortInRange(value)) {
         return std::nullopt;
     }
     return value;

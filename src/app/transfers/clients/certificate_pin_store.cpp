@@ -1,5 +1,7 @@
 #include "transfers/clients/certificate_pin_store.h"
 
+#include "core/records/network_endpoint.h"
+
 #include <algorithm>
 #include <QDateTime>
 #include <QStringList>
@@ -18,7 +20,7 @@ void dropExpired(QHash<Fingerprint, qint64>& expiries, qint64 now)
 
 QString pinCacheKey(const QString& host, int port)
 {
-    return host.toLower() + QLatin1Char(':') + QString::number(port);
+    return endpointText(host.toLower(), port);
 }
 
 QString joinedFingerprints(const QList<Fingerprint>& fingerprints, QChar separator)
