@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <mutex>
 #include <QDateTime>
 #include <QDir>
@@ -83,6 +84,35 @@ public:
             }
         }
         return true;
+    }
+
+    // Which ASCII characters the glob's last position accepts, as mightMatch tests them;
+    // nothing for an empty glob or one whose length cannot be read.
+    std::optional<std::bitset<128>> lastPositionAccepts() const
+    {
+        if (m_glob.isEmpty() || !length()) {
+            return std::nullopt;
+        }
+        qsizetype last = 0;
+        for (qsizetype i = 0; i < m_glob.size(); ++i) {
+            last = i;
+            if (m_glob[i] == QLatin1Char('[')) {
+                i = m_glob.indexOf(QLatin1Char(']'), i + 2);
+            }
+        }
+        const QChar g = m_glob[last];
+        std::bitset<128> accepted;
+        for (char16_t c = 0; c < 128; ++c) {
+            if (g == QLatin1Char('?')) {
+                accepted.set(c);
+            } else if (g == QLatin1Char('[')) {
+                const qsizetype close = m_glob.indexOf(QLatin1Char(']'), last + 2);
+                accepted[c] = inClass(m_glob.mid(last + 1, close - last - 1), QChar(c));
+            } else {
+                accepted[c] = g.toLower() == QChar(c).toLower();
+            }
+        }
+        return accepted;
     }
 
 private:
@@ -267,7 +297,8 @@ private:
     }
 
     // Whether a glob of more than an extension might match the name. Most globs need the
-    // name's first or last letter to be a given one; only those are tried for it.
+    // name's first letter to be a given one, or its last letter to be one of a few; only the
+    // globs its first and last letters leave possible are tried.
     bool mayMatchANameGlob(const QString& name) const
     {
         const auto anyMightMatch = [&](const std::vector<qsizetype>& globs) {
@@ -276,22 +307,27 @@ private:
         };
         return anyMightMatch(m_globsTriedAlways)
             || anyMightMatch(m_globsByFirstLetter[uchar(asciiLower(name.front().unicode())) & 0x7f])
-            || anyMightMatch(m_globsByLastLetter[uchar(asciiLower(name.back().unicode())) & 0x7f]);
+            || anyMightMatch(m_globsByLastLetter[name.back().unicode() & 0x7f]);
     }
 
-    // Files the glob leaves for the name's first or last letter to tell apart.
+    // Files the glob under the first letter its head needs, else under each last letter its
+    // last position accepts, else among those tried for every name.
     void placeGlob(qsizetype index)
     {
         const NameGlob& glob = m_nameGlobs[size_t(index)];
-        const auto isPlainAscii
-            = [](QChar c) { return c.unicode() < 0x80 && !isWildcard(c) && c != QLatin1Char(']'); };
         if (!glob.head.isEmpty() && glob.head.front().unicode() < 0x80) {
             m_globsByFirstLetter[uchar(asciiLower(glob.head.front().unicode()))].push_back(index);
-        } else if (glob.hasStar && !glob.tail.isEmpty() && isPlainAscii(glob.tail.back())
-            && !glob.tail.contains(QLatin1Char('['))) {
-            m_globsByLastLetter[uchar(asciiLower(glob.tail.back().unicode()))].push_back(index);
-        } else {
+            return;
+        }
+        const std::optional<std::bitset<128>> last = GlobPositions(glob.tail).lastPositionAccepts();
+        if (!last || last->all()) {
             m_globsTriedAlways.push_back(index);
+            return;
+        }
+        for (size_t c = 0; c < last->size(); ++c) {
+            if (last->test(c)) {
+                m_globsByLastLetter[c].push_back(index);
+            }
         }
     }
 
@@ -403,7 +439,7 @@ private:
     std::vector<NameGlob> m_nameGlobs;
     std::vector<qsizetype> m_globsTriedAlways;
     std::array<std::vector<qsizetype>, 128> m_globsByFirstLetter; // by lower-cased first letter
-    std::array<std::vector<qsizetype>, 128> m_globsByLastLetter; // by lower-cased last letter
+    std::array<std::vector<qsizetype>, 128> m_globsByLastLetter; // by each last letter accepted
     QHash<quint64, std::optional<QString>> m_byShortExtension; // keys of shortKeyOf
     QHash<QString, std::optional<QString>> m_byExtension; // longer extensions
 };
