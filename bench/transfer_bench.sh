@@ -24,6 +24,8 @@
 # figures are then perf's own).
 # Aims: download >= 1.1 of nginx, upload >= 1.0, four peers >= 1.0, peak <= 64 MiB above idle,
 # listing <= 1.0 of nginx's JSON index, event-loop delay <= 50 ms. No test checks them.
+# On a busy machine these times move; bench/listing_instructions.sh counts what one listing
+# costs the host in instructions, which do not.
 set -euo pipefail
 parts=${WENDARO_BENCH_PARTS:-transfers listing peers}
 wants() { [[ " $parts " == *" $1 "* ]]; }

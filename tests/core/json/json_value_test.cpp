@@ -1,3 +1,4 @@
+#include "core/json/json_text.h"
 #include "core/json/json_value.h"
 #include "json_shapes.h"
 
@@ -14,6 +15,35 @@ TEST(JsonValueText, KeepsEveryCharacterAndEscapesControls)
     EXPECT_EQ(
         json, QByteArray("\"Ferien \xF0\x9F\x8C\xB4 \\\"quoted\\\" back\\\\slash\\n\\t\\u0001 \xC3\xA9\""));
     EXPECT_EQ(JsonValue::parse(json)->toString(), text);
+}
+
+// Each way a code unit is written: as itself, escaped by name, escaped by number, or as UTF-8
+// of two, three or four bytes; a surrogate without its partner is escaped.
+TEST(JsonValueText, WritesEachKindOfCodeUnitAsItsOwnBytes)
+{
+    struct Case {
+        QString text;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        { QString(), "\"\"" },
+        { QStringLiteral(" ~\x7f"), "\" ~\x7f\"" },
+        { QStringLiteral("\"\\\b\f\n\r\t"), R"("\"\\\b\f\n\r\t")" },
+        { QString(QChar(0x00)) + QChar(0x0b) + QChar(0x1f), R"("\u0000\u000b\u001f")" },
+        { QString(QChar(0x80)) + QChar(0x7ff), "\"\xC2\x80\xDF\xBF\"" },
+        { QString(QChar(0x800)) + QChar(0xd7ff) + QChar(0xe000) + QChar(0xffff),
+            "\"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\"" },
+        { QStringLiteral("\U00010000\U0010FFFF"), "\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\"" },
+        { QString(QChar(0xdbff)), R"("\udbff")" },
+        { QString(QChar(0xdc00)) + QChar(0xd800), R"("\udc00\ud800")" },
+        { QString(QChar(0xd800)) + QStringLiteral("x"), R"("\ud800x")" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JsonValue(c.text).toJsonText(), c.expected) << c.expected.toStdString();
+        QByteArray appended = "[";
+        appendJsonString(appended, c.text);
+        EXPECT_EQ(appended, "[" + c.expected) << c.expected.toStdString();
+    }
 }
 
 TEST(JsonValueText, WritesNumbersInTheirShortestForm)

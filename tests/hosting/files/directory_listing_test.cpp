@@ -26,6 +26,38 @@ QStringList namesOf(const FileListDto& listing)
     return names;
 }
 
+// Names that agree in their first eight lower-cased code units or only differ past them, that
+// end where another goes on, differ only in case, or hold letters beyond ASCII: the order is
+// that of the whole lower-cased names, folders first, and equal ones keep their places.
+TEST(SortListedEntries, OrdersByTheWholeLowerCasedNameAndKeepsEqualOnesInPlace)
+{
+    const QString names[] = { QStringLiteral("report-2024-b.txt"), QStringLiteral("report-2024-a.txt"),
+        QStringLiteral("Report-2024-A.txt"), QStringLiteral("report-20"), QStringLiteral("report-2"),
+        QStringLiteral("REPORT-2024"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefg"),
+        QStringLiteral("abcdefghi"), QStringLiteral("ABCDEFGH"), QStringLiteral("\u00c9t\u00e9.txt"),
+        QStringLiteral("zeta.txt"), QStringLiteral("\U0001F600.png"), QStringLiteral("\uFF21.txt"),
+        QStringLiteral("a"), QStringLiteral("A"), QString() };
+    QList<FileEntryDto> entries;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& name : names) {
+            entries.append(FileEntryDto(QStringLiteral("r1"), name, name,
+                pass == 0 ? FileEntryKind::file : FileEntryKind::directory, QString()));
+        }
+    }
+    QList<FileEntryDto> expected = entries;
+    std::stable_sort(expected.begin(), expected.end(), [](const FileEntryDto& a, const FileEntryDto& b) {
+        if (a.kind != b.kind) {
+            return a.kind == FileEntryKind::directory;
+        }
+        return a.name.toLower() < b.name.toLower();
+    });
+
+    sortListedEntries(entries);
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(entries.first().kind, FileEntryKind::directory);
+    EXPECT_EQ(entries.last().name, QStringLiteral("\uFF21.txt"));
+}
+
 class DirectoryListing : public testing::HostFilesTest {
 protected:
     FileListDto list(const QString& path = QString(), bool showHiddenFiles = false,

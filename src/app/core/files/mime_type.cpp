@@ -1,6 +1,8 @@
 #include "core/files/mime_type.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <mutex>
 #include <QDateTime>
 #include <QDir>
@@ -84,6 +86,35 @@ public:
         return true;
     }
 
+    // Which ASCII characters the glob's last position accepts, as mightMatch tests them;
+    // nothing for an empty glob or one whose length cannot be read.
+    std::optional<std::bitset<128>> lastPositionAccepts() const
+    {
+        if (m_glob.isEmpty() || !length()) {
+            return std::nullopt;
+        }
+        qsizetype last = 0;
+        for (qsizetype i = 0; i < m_glob.size(); ++i) {
+            last = i;
+            if (m_glob[i] == QLatin1Char('[')) {
+                i = m_glob.indexOf(QLatin1Char(']'), i + 2);
+            }
+        }
+        const QChar g = m_glob[last];
+        std::bitset<128> accepted;
+        for (char16_t c = 0; c < 128; ++c) {
+            if (g == QLatin1Char('?')) {
+                accepted.set(c);
+            } else if (g == QLatin1Char('[')) {
+                const qsizetype close = m_glob.indexOf(QLatin1Char(']'), last + 2);
+                accepted[c] = inClass(m_glob.mid(last + 1, close - last - 1), QChar(c));
+            } else {
+                accepted[c] = g.toLower() == QChar(c).toLower();
+            }
+        }
+        return accepted;
+    }
+
 private:
     static bool inClass(QStringView members, QChar c)
     {
@@ -116,6 +147,7 @@ struct NameGlob {
     QString tail; // after the last "*"; the whole glob when it has none
     bool hasStar = false;
     int literalDots = 0;
+    std::optional<qsizetype> tailLength; // of the tail's positions; none when it cannot be read
 
     explicit NameGlob(const QString& text)
         : glob(text)
@@ -138,6 +170,7 @@ struct NameGlob {
                 ++literalDots;
             }
         }
+        tailLength = GlobPositions(tail).length();
     }
 
     // False only when the glob cannot match the name, which holds one dot.
@@ -146,18 +179,14 @@ struct NameGlob {
         if (literalDots > 1) {
             return false;
         }
+        // The length first: it rules out most names without looking at a character.
+        if (tailLength && (hasStar ? *tailLength > name.size() : *tailLength != name.size())) {
+            return false;
+        }
         if (!name.startsWith(head, Qt::CaseInsensitive)) {
             return false;
         }
-        const GlobPositions positions(tail);
-        const std::optional<qsizetype> length = positions.length();
-        if (!length) {
-            return true;
-        }
-        if (hasStar ? *length > name.size() : *length != name.size()) {
-            return false;
-        }
-        return positions.mightMatch(QStringView(name).right(*length));
+        return !tailLength || GlobPositions(tail).mightMatch(QStringView(name).right(*tailLength));
     }
 };
 
@@ -173,26 +202,20 @@ public:
         if (dot < 0) {
             return lookUpInDatabase(name);
         }
-        const QString extension = name.mid(dot + 1);
+        const QStringView extension = QStringView(name).mid(dot + 1);
         {
             std::lock_guard lock(m_mutex);
             refreshIfChanged();
-            if (!m_usable || m_wholeNames.contains(name.toLower())) {
+            if (!m_usable || isWholeName(name) || mayMatchANameGlob(name)) {
                 return lookUpInDatabase(name);
             }
-            for (const NameGlob& glob : m_nameGlobs) {
-                if (glob.mightMatch(name)) {
-                    return lookUpInDatabase(name);
-                }
-            }
-            const auto known = m_byExtension.constFind(extension);
-            if (known != m_byExtension.constEnd()) {
+            if (const std::optional<QString>* known = knownAnswer(extension)) {
                 return *known;
             }
         }
         std::optional<QString> answer = lookUpInDatabase(name);
         std::lock_guard lock(m_mutex);
-        m_byExtension.insert(extension, answer);
+        remember(extension, answer);
         return answer;
     }
 
@@ -216,6 +239,96 @@ private:
             }
         }
         return dot > 0 && dot < name.size() - 1 ? dot : -1;
+    }
+
+    // An extension of up to eight characters (plain ASCII, as singleDotOf leaves it) packed
+    // into one number, so that a name is looked up without a text made for its extension.
+    static std::optional<quint64> shortKeyOf(QStringView extension)
+    {
+        if (extension.size() > 8) {
+            return std::nullopt;
+        }
+        quint64 key = 0;
+        for (const QChar c : extension) {
+            key = key << 8 | quint64(c.unicode() & 0xff);
+        }
+        return key;
+    }
+
+    const std::optional<QString>* knownAnswer(QStringView extension) const
+    {
+        if (const std::optional<quint64> key = shortKeyOf(extension)) {
+            const auto known = m_byShortExtension.constFind(*key);
+            return known == m_byShortExtension.constEnd() ? nullptr : &*known;
+        }
+        const auto known = m_byExtension.constFind(extension.toString());
+        return known == m_byExtension.constEnd() ? nullptr : &*known;
+    }
+
+    void remember(QStringView extension, const std::optional<QString>& answer)
+    {
+        if (const std::optional<quint64> key = shortKeyOf(extension)) {
+            m_byShortExtension.insert(*key, answer);
+        } else {
+            m_byExtension.insert(extension.toString(), answer);
+        }
+    }
+
+    static char asciiLower(char16_t c) { return char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+
+    // Whether the name, plain ASCII with one dot, is one the table names whole, whatever its
+    // letter case. Only such names are kept (lower-cased), as no other can equal it lower-cased.
+    bool isWholeName(const QString& name) const
+    {
+        if (name.size() >= 64 || !(m_wholeNameLengths & (quint64(1) << name.size()))) {
+            return false;
+        }
+        return std::any_of(m_wholeNames.begin(), m_wholeNames.end(), [&](const QString& whole) {
+            if (whole.size() != name.size()) {
+                return false;
+            }
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                if (asciiLower(name[i].unicode()) != whole[i].unicode()) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    // Whether a glob of more than an extension might match the name. Most globs need the
+    // name's first letter to be a given one, or its last letter to be one of a few; only the
+    // globs its first and last letters leave possible are tried.
+    bool mayMatchANameGlob(const QString& name) const
+    {
+        const auto anyMightMatch = [&](const std::vector<qsizetype>& globs) {
+            return std::any_of(globs.begin(), globs.end(),
+                [&](qsizetype index) { return m_nameGlobs[size_t(index)].mightMatch(name); });
+        };
+        return anyMightMatch(m_globsTriedAlways)
+            || anyMightMatch(m_globsByFirstLetter[uchar(asciiLower(name.front().unicode())) & 0x7f])
+            || anyMightMatch(m_globsByLastLetter[name.back().unicode() & 0x7f]);
+    }
+
+    // Files the glob under the first letter its head needs, else under each last letter its
+    // last position accepts, else among those tried for every name.
+    void placeGlob(qsizetype index)
+    {
+        const NameGlob& glob = m_nameGlobs[size_t(index)];
+        if (!glob.head.isEmpty() && glob.head.front().unicode() < 0x80) {
+            m_globsByFirstLetter[uchar(asciiLower(glob.head.front().unicode()))].push_back(index);
+            return;
+        }
+        const std::optional<std::bitset<128>> last = GlobPositions(glob.tail).lastPositionAccepts();
+        if (!last || last->all()) {
+            m_globsTriedAlways.push_back(index);
+            return;
+        }
+        for (size_t c = 0; c < last->size(); ++c) {
+            if (last->test(c)) {
+                m_globsByLastLetter[c].push_back(index);
+            }
+        }
     }
 
     // The globs files and their times, so that an installed package is seen as the
@@ -255,8 +368,17 @@ private:
         m_files = files;
         m_usable = usable;
         m_byExtension.clear();
+        m_byShortExtension.clear();
         m_wholeNames.clear();
+        m_wholeNameLengths = 0;
         m_nameGlobs.clear();
+        m_globsTriedAlways.clear();
+        for (std::vector<qsizetype>& globs : m_globsByFirstLetter) {
+            globs.clear();
+        }
+        for (std::vector<qsizetype>& globs : m_globsByLastLetter) {
+            globs.clear();
+        }
         for (const auto& [path, modified] : files) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
@@ -292,19 +414,34 @@ private:
             return;
         }
         if (std::none_of(glob.begin(), glob.end(), isWildcard)) {
-            m_wholeNames.insert(glob.toLower());
+            const QString whole = glob.toLower();
+            if (whole.size() < 64 && singleDotOf(whole) >= 0) {
+                m_wholeNames.push_back(whole);
+                m_wholeNameLengths |= quint64(1) << whole.size();
+            }
             return;
         }
-        m_nameGlobs.emplace_back(glob);
+        // The names looked up here hold one dot: a glob of two literal dots never matches one.
+        NameGlob parsed(glob);
+        if (parsed.literalDots > 1) {
+            return;
+        }
+        m_nameGlobs.push_back(std::move(parsed));
+        placeGlob(qsizetype(m_nameGlobs.size()) - 1);
     }
 
     std::mutex m_mutex;
     QElapsedTimer m_checked;
     QList<std::pair<QString, QDateTime>> m_files;
     bool m_usable = false;
-    QSet<QString> m_wholeNames;
+    std::vector<QString> m_wholeNames; // lower-cased, plain ASCII with one dot
+    quint64 m_wholeNameLengths = 0; // a bit for each length of m_wholeNames
     std::vector<NameGlob> m_nameGlobs;
-    QHash<QString, std::optional<QString>> m_byExtension;
+    std::vector<qsizetype> m_globsTriedAlways;
+    std::array<std::vector<qsizetype>, 128> m_globsByFirstLetter; // by lower-cased first letter
+    std::array<std::vector<qsizetype>, 128> m_globsByLastLetter; // by each last letter accepted
+    QHash<quint64, std::optional<QString>> m_byShortExtension; // keys of shortKeyOf
+    QHash<QString, std::optional<QString>> m_byExtension; // longer extensions
 };
 
 } // namespace

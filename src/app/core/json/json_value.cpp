@@ -21,54 +21,7 @@ constexpr qsizetype kIndexedObjectMembers = 8;
 
 void writeString(QByteArray& out, const QString& text)
 {
-    out += '"';
-    qsizetype plainStart = 0;
-    // Runs of characters that need no escape are converted to UTF-8 whole, so that a
-    // surrogate pair (an emoji in a file name) stays one character; a lone surrogate has no
-    // UTF-8 form and is written as an escape.
-    auto flushPlain
-        = [&](qsizetype end) { out += QStringView(text).mid(plainStart, end - plainStart).toUtf8(); };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
-            && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            ++i;
-            continue;
-        }
-        if (u >= 0x20 && u != '"' && u != '\\' && !QChar::isSurrogate(u)) {
-            continue;
-        }
-        flushPlain(i);
-        plainStart = i + 1;
-        switch (u) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u";
-            out += QByteArray::number(u, 16).rightJustified(4, '0');
-        }
-    }
-    flushPlain(text.size());
-    out += '"';
+    appendJsonString(out, text);
 }
 
 QByteArray doubleText(double value)
@@ -133,9 +86,83 @@ void write(QByteArray& out, const JsonValue& value)
 
 } // namespace
 
+char* writeJsonString(char* at, QStringView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    *at++ = '"';
+    const char16_t* unit = text.utf16();
+    const char16_t* const end = unit + text.size();
+    while (unit != end) {
+        const char16_t u = *unit++;
+        if (u < 0x80) {
+            if (u >= 0x20 && u != '"' && u != '\\') {
+                *at++ = char(u);
+                continue;
+            }
+            *at++ = '\\';
+            switch (u) {
+            case '"':
+                *at++ = '"';
+                break;
+            case '\\':
+                *at++ = '\\';
+                break;
+            case '\b':
+                *at++ = 'b';
+                break;
+            case '\f':
+                *at++ = 'f';
+                break;
+            case '\n':
+                *at++ = 'n';
+                break;
+            case '\r':
+                *at++ = 'r';
+                break;
+            case '\t':
+                *at++ = 't';
+                break;
+            default:
+                *at++ = 'u';
+                *at++ = '0';
+                *at++ = '0';
+                *at++ = kHex[u >> 4];
+                *at++ = kHex[u & 0xf];
+            }
+        } else if (u < 0x800) {
+            *at++ = char(0xc0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3f));
+        } else if (!QChar::isSurrogate(u)) {
+            *at++ = char(0xe0 | (u >> 12));
+            *at++ = char(0x80 | ((u >> 6) & 0x3f));
+            *at++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
+            // A surrogate pair (an emoji in a file name) is one character of four bytes.
+            const char32_t c = QChar::surrogateToUcs4(u, *unit++);
+            *at++ = char(0xf0 | (c >> 18));
+            *at++ = char(0x80 | ((c >> 12) & 0x3f));
+            *at++ = char(0x80 | ((c >> 6) & 0x3f));
+            *at++ = char(0x80 | (c & 0x3f));
+        } else {
+            // A lone surrogate has no UTF-8 form.
+            *at++ = '\\';
+            *at++ = 'u';
+            *at++ = kHex[u >> 12];
+            *at++ = kHex[(u >> 8) & 0xf];
+            *at++ = kHex[(u >> 4) & 0xf];
+            *at++ = kHex[u & 0xf];
+        }
+    }
+    *at++ = '"';
+    return at;
+}
+
 void appendJsonString(QByteArray& out, const QString& text)
 {
-    writeString(out, text);
+    const qsizetype from = out.size();
+    out.resize(from + jsonStringBound(text));
+    char* const begin = out.data();
+    out.truncate(writeJsonString(begin + from, text) - begin);
 }
 
 qint64 JsonValue::toInteger() const

@@ -4,7 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
+#include <memory>
 #include <optional>
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace wendaro {
 namespace {
@@ -121,28 +123,39 @@ ChannelReply getHiddenFileNamesAnswer(const QVariantMap& arguments)
     if (!path) {
         return badArguments("getHiddenFileNames requires a non-empty path");
     }
-    const auto directoryReadFailed = [](const std::error_code& error) {
-        return ChannelReply::failure(
-            QStringLiteral("directory-read-failed"), QString::fromLocal8Bit(error.message()));
+    const auto directoryReadFailed = [](int error) {
+        return ChannelReply::failure(QStringLiteral("directory-read-failed"),
+            QString::fromLocal8Bit(std::error_code(error, std::generic_category()).message()));
     };
-    std::error_code error;
-    std::filesystem::directory_iterator entry(QFile::encodeName(*path).toStdString(), error);
-    if (error) {
-        return directoryReadFailed(error);
+    // Read name by name with no path built per entry: a large folder is listed right after,
+    // and only the few names that may be hidden are decoded.
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(
+        ::opendir(QFile::encodeName(*path).constData()), &::closedir);
+    if (!folder) {
+        return directoryReadFailed(errno);
     }
     const QSet<QString> listedHidden = hiddenListNames(*path);
     QStringList hidden;
-    for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        if (error) {
-            return directoryReadFailed(error);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder.get());
+        if (!entry) {
+            if (errno != 0) {
+                return directoryReadFailed(errno);
+            }
+            break;
         }
-        const QString name = QFile::decodeName(QByteArray::fromStdString(entry->path().filename().native()));
+        const char* encoded = entry->d_name;
+        if (encoded[0] == '.' && (encoded[1] == '\0' || (encoded[1] == '.' && encoded[2] == '\0'))) {
+            continue;
+        }
+        if (encoded[0] != '.' && listedHidden.isEmpty()) {
+            continue;
+        }
+        const QString name = QFile::decodeName(encoded);
         if (isHiddenName(name, listedHidden)) {
             hidden.append(name);
         }
-    }
-    if (error) {
-        return directoryReadFailed(error);
     }
     return ChannelReply::success(hidden);
 }

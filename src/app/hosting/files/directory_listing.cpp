@@ -10,9 +10,9 @@
 #include "hosting/files/root_access_scope.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <dirent.h>
-#include <numeric>
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
@@ -186,29 +186,54 @@ struct FolderRead {
 
 } // namespace
 
+namespace {
+
+// An entry's place in the order: most comparisons are decided by the first eight code units
+// of the lower-cased name, packed into two numbers, zeros past a name's end so that a shorter
+// name comes first; names that share those are compared whole.
+struct SortPlace {
+    std::array<quint64, 2> head {};
+    qsizetype index = 0;
+    bool folder = false;
+};
+
+std::array<quint64, 2> headOf(const QString& key)
+{
+    std::array<quint64, 2> head {};
+    const qsizetype count = std::min<qsizetype>(key.size(), 8);
+    for (qsizetype i = 0; i < count; ++i) {
+        head[size_t(i / 4)] |= quint64(key.at(i).unicode()) << (16 * (3 - i % 4));
+    }
+    return head;
+}
+
+} // namespace
+
 void sortListedEntries(QList<FileEntryDto>& entries)
 {
     // Each name is lower-cased once, not once per comparison.
     std::vector<QString> keys;
     keys.reserve(size_t(entries.size()));
-    for (const FileEntryDto& entry : entries) {
+    std::vector<SortPlace> places;
+    places.reserve(size_t(entries.size()));
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const FileEntryDto& entry = entries.at(index);
         keys.push_back(entry.name.toLower());
+        places.push_back(SortPlace { headOf(keys.back()), index, entry.kind == FileEntryKind::directory });
     }
-    std::vector<qsizetype> order(size_t(entries.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    const QList<FileEntryDto>& unsorted = entries;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const bool aFolder = unsorted[a].kind == FileEntryKind::directory;
-        const bool bFolder = unsorted[b].kind == FileEntryKind::directory;
-        if (aFolder != bFolder) {
-            return aFolder;
+    std::stable_sort(places.begin(), places.end(), [&](const SortPlace& a, const SortPlace& b) {
+        if (a.folder != b.folder) {
+            return a.folder;
         }
-        return keys[size_t(a)] < keys[size_t(b)];
+        if (a.head != b.head) {
+            return a.head < b.head;
+        }
+        return keys[size_t(a.index)] < keys[size_t(b.index)];
     });
     QList<FileEntryDto> sorted;
     sorted.reserve(entries.size());
-    for (const qsizetype index : order) {
-        sorted.append(std::move(entries[index]));
+    for (const SortPlace& place : places) {
+        sorted.append(std::move(entries[place.index]));
     }
     entries = std::move(sorted);
 }

@@ -15,8 +15,11 @@ FileEntryDto fileEntryDtoFromStatus(
         return FileEntryDto(rootId, relativePath, name, FileEntryKind::directory, QString(), std::nullopt,
             status.modifiedMs(), std::nullopt);
     }
-    return FileEntryDto(rootId, relativePath, name, FileEntryKind::file, nameExtensionWithDot(name).mid(1),
-        status.sizeBytes, status.modifiedMs(), mimeTypeForFileName(name));
+    // The text after the last dot, as nameExtensionWithDot finds it, without the dot.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot <= 0 ? QString() : name.sliced(dot + 1);
+    return FileEntryDto(rootId, relativePath, name, FileEntryKind::file, extension, status.sizeBytes,
+        status.modifiedMs(), mimeTypeForFileName(name));
 }
 
 FileEntryDto entryDtoFor(

@@ -2,6 +2,7 @@
 
 #include "hosting/files/file_host_error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <QRegularExpression>
@@ -131,7 +132,16 @@ QString lastPathSegment(const QString& path)
 
 QString joinRelativePath(const QString& parentPath, const QString& name)
 {
-    return parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
+    if (parentPath.isEmpty()) {
+        return name;
+    }
+    // One allocation, not one for each piece added.
+    QString joined(parentPath.size() + 1 + name.size(), Qt::Uninitialized);
+    QChar* at = joined.data();
+    at = std::copy(parentPath.cbegin(), parentPath.cend(), at);
+    *at++ = QLatin1Char('/');
+    std::copy(name.cbegin(), name.cend(), at);
+    return joined;
 }
 
 QString nameExtensionWithDot(const QString& name)

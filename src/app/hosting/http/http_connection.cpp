@@ -478,11 +478,9 @@ QCoro::Task<bool> HttpConnection::writeResponse(HttpResponse response, bool head
         if (source) {
             source->finish(false);
         }
-        QByteArray whole = head;
-        if (sendsBody) {
-            whole += response.body();
-        }
-        co_return co_await writeAndDrain(std::move(whole));
+        // A large body is not copied behind its head.
+        QCoro::Task<bool> writing = writeAndDrain(head, sendsBody ? response.body() : QByteArray());
+        co_return co_await writing;
     }
     const bool headWritten = co_await writeAndDrain(head);
     if (!headWritten) {
@@ -558,19 +556,26 @@ QCoro::Task<bool> HttpConnection::writeStream(
     co_return ok;
 }
 
-QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes)
+QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes, QByteArray following)
 {
     if (!isOpen()) {
         co_return false;
     }
+    const qsizetype total = bytes.size() + following.size();
     qsizetype at = 0;
     do {
         if (at > 0 && !isOpen()) {
             co_return false;
         }
-        const qsizetype count = std::min(kResponseWriteSliceBytes, bytes.size() - at);
+        const qsizetype count = std::min(kResponseWriteSliceBytes, total - at);
         if (count > 0) {
-            m_socket->write(bytes.constData() + at, count);
+            const qsizetype fromBytes = std::clamp<qsizetype>(bytes.size() - at, 0, count);
+            if (fromBytes > 0) {
+                m_socket->write(bytes.constData() + at, fromBytes);
+            }
+            if (count > fromBytes) {
+                m_socket->write(following.constData() + (at + fromBytes - bytes.size()), count - fromBytes);
+            }
             m_socket->flush();
             at += count;
         }
@@ -581,7 +586,7 @@ QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes)
                 co_return false;
             }
         }
-    } while (at < bytes.size());
+    } while (at < total);
     co_return true;
 }
 

@@ -68,7 +68,9 @@ private:
     QCoro::Task<HttpResponse> dispatch(HttpRequest& request);
     QCoro::Task<bool> writeResponse(HttpResponse response, bool headRequest, bool keepAlive);
     QCoro::Task<bool> writeStream(HttpResponse response, std::optional<qint64> length, bool chunked);
-    QCoro::Task<bool> writeAndDrain(QByteArray bytes);
+    // Writes the bytes and then `following`, sliced as if they were one text, without copying
+    // one onto the other.
+    QCoro::Task<bool> writeAndDrain(QByteArray bytes, QByteArray following = {});
     QCoro::Task<bool> waitUntilFlushed();
     QCoro::Task<> answerAndClose(int status, QString text);
     QCoro::Task<> lingerAndClose();

@@ -1,5 +1,6 @@
 #include "core/records/files_api/file_entry_dto.h"
 
+#include <algorithm>
 #include <QRegularExpression>
 
 namespace wendaro {
@@ -31,6 +32,14 @@ std::optional<QString> normalizedAsciiExtension(const QString& extension)
     }
     if (end - begin < 1 || end - begin > 4) {
         return QString();
+    }
+    const auto isNormal = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    };
+    if (begin == 0 && end == extension.size() && std::all_of(extension.begin(), extension.end(), isNormal)) {
+        // Already in its normal form: shared, not copied.
+        return extension;
     }
     QString result(end - begin, Qt::Uninitialized);
     for (qsizetype i = begin; i < end; ++i) {
