@@ -173,6 +173,10 @@ TEST(FileBrowserPageActions, SavingAsksWithTheToolkitsDialogsAndCopiesWhereTheyA
     }));
     EXPECT_EQ(opened, QStringList { "FolderPickerDialog" });
     EXPECT_FALSE(fixture.snackBar.visible());
+    // Closed as a person closes it, the page ends its downloads before the fixture goes.
+    answer = [](AppRoute*) {};
+    page.closeBrowser();
+    EXPECT_TRUE(fixture.waitUntilClosed());
 }
 
 // Drops files from another program on the target as the window would.

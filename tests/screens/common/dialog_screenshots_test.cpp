@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaProperty>
@@ -186,6 +187,12 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
+    // The home folder the dialogs open in holds a folder and a file, so that the lists show
+    // rows and the save dialog's suggested name must survive the first row being current.
+    QDir().mkpath(QDir::home().filePath(QStringLiteral("Documents")));
+    QFile notes(QDir::home().filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
     const std::vector<ToolkitDialog> dialogs {
         { "folder_dialog",
             [](AppNavigator& navigator) {
