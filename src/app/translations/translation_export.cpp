@@ -63,7 +63,8 @@ QCoro::Task<void> exportTranslation(
     const QString suggestedName = suggestedExportFileName(settings.currentTranslations()->appName(), choice);
     std::optional<QString> path;
     try {
-        path = co_await chooseSaveLocation(suggestedName);
+        auto choosing = chooseSaveLocation(suggestedName);
+        path = co_await choosing;
     } catch (const std::exception& error) {
         logger.warning(
             QStringLiteral("Could not ask where to save the translation"), QString::fromUtf8(error.what()));

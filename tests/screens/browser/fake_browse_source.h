@@ -93,10 +93,15 @@ public:
     {
         throw std::logic_error("unused");
     }
+    // Every file reads as these bytes when set; reading fails as unused otherwise.
+    std::optional<QByteArray> content;
+
     QCoro::Task<FileContentStream> readContent(
         FileRootDto, FileEntryDto, FileContentPurpose, CancelTokenPtr) override
     {
-        throw std::logic_error("unused");
+        if (!content)
+            throw std::logic_error("unused");
+        co_return FileContentStream { std::make_unique<OnePiece>(*content), content->size() };
     }
     // Renames and deletes succeed at once when set; they fail as unused otherwise.
     bool editsSucceed = false;
@@ -140,6 +145,24 @@ public:
     }
 
 private:
+    class OnePiece : public ByteStream {
+    public:
+        explicit OnePiece(QByteArray bytes)
+            : m_bytes(std::move(bytes))
+        {
+        }
+        QCoro::Task<std::optional<QByteArray>> next() override
+        {
+            std::optional<QByteArray> piece = std::move(m_bytes);
+            m_bytes.reset();
+            co_return piece;
+        }
+        QCoro::Task<void> close() override { co_return; }
+
+    private:
+        std::optional<QByteArray> m_bytes;
+    };
+
     bool m_local;
     QString m_name;
 };

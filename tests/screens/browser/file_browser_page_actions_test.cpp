@@ -1,11 +1,14 @@
 #include "screens/browser/browser_test_fixture.h"
+#include "screens/common/local_path_dialogs.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/uploads/file_dialog_picker.h"
 #include "screens/uploads/file_drop_target.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace wendaro {
@@ -102,6 +105,78 @@ TEST(FileBrowserPageActions, AddFilesOpensTheDesktopFileDialogAndHandsItsFilesTo
     ASSERT_EQ(requests.first().items.size(), 1);
     EXPECT_EQ(requests.first().items.first()->name(), QStringLiteral("picked-for-browser.txt"));
     EXPECT_EQ(requests.first().items.first()->size(), 5);
+}
+
+// Saving asks through the page's navigator: the toolkit's save dialog for one file, starting
+// in the home folder with the file's name, and its folder dialog, confirming with "Save", for
+// several. The downloaded copies land where the dialogs answer; a dismissed one saves nothing
+// and says nothing.
+TEST(FileBrowserPageActions, SavingAsksWithTheToolkitsDialogsAndCopiesWhereTheyAnswer)
+{
+    BrowserFixture fixture;
+    fixture.source->content = QByteArray("0123456789");
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    const FileEntryDto a = fileEntry(QStringLiteral("docs"), QStringLiteral("a.txt"));
+    const FileEntryDto b = fileEntry(QStringLiteral("docs"), QStringLiteral("b.txt"));
+    fixture.source->last()->answer(listing({ a, b }));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    const QString folder = testRoot() + QStringLiteral("/browser-saves");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    QStringList opened;
+    std::function<void(AppRoute*)> answer;
+    QObject::connect(
+        &fixture.navigator, &AppNavigator::routeOpened, &fixture.navigator, [&](AppRoute* route) {
+            opened.append(route->view());
+            QTimer::singleShot(0, route, [route, &answer] { answer(route); });
+        });
+    const auto saveDialogAnswers = [&](std::optional<QString> path) {
+        return [&, path](AppRoute* route) {
+            auto* dialog = qobject_cast<SaveFileDialogState*>(route->state());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(
+                dialog->selectedFile(), QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral("a.txt"))));
+            if (path)
+                dialog->choose(QUrl::fromLocalFile(*path));
+            else
+                route->dismiss(true);
+        };
+    };
+
+    answer = saveDialogAnswers(std::nullopt);
+    runVoidTask(page.actions()->runEntryMenuAction(a, EntryMenuItem::save));
+    EXPECT_EQ(opened, QStringList { "SaveFileDialog" });
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    answer = saveDialogAnswers(folder + QStringLiteral("/kept.txt"));
+    runVoidTask(page.actions()->runEntryMenuAction(a, EntryMenuItem::save));
+    QFile kept(folder + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("0123456789"));
+
+    opened.clear();
+    answer = [&](AppRoute* route) {
+        auto* dialog = qobject_cast<FolderPickerDialogState*>(route->state());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->acceptLabel(), QStringLiteral("Save"));
+        EXPECT_EQ(dialog->currentFolder(), QUrl::fromLocalFile(QDir::homePath()));
+        dialog->choose(QUrl::fromLocalFile(folder));
+    };
+    page.toggleEntrySelection(entryKey(a));
+    page.toggleEntrySelection(entryKey(b));
+    ASSERT_EQ(page.selectedEntries().size(), 2);
+    page.actions()->saveSelected();
+    ASSERT_TRUE(spinUntil([&] {
+        return QFile::exists(folder + QStringLiteral("/a.txt"))
+            && QFile::exists(folder + QStringLiteral("/b.txt"));
+    }));
+    EXPECT_EQ(opened, QStringList { "FolderPickerDialog" });
+    EXPECT_FALSE(fixture.snackBar.visible());
+    // Closed as a person closes it, the page ends its downloads before the fixture goes.
+    answer = [](AppRoute*) {};
+    page.closeBrowser();
+    EXPECT_TRUE(fixture.waitUntilClosed());
 }
 
 // Drops files from another program on the target as the window would.

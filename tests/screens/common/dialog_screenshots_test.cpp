@@ -1,5 +1,6 @@
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/confirm_sheet.h"
+#include "screens/common/local_path_dialogs.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/folders/folder_picker.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaProperty>
@@ -145,7 +147,35 @@ struct ToolkitDialog {
     const char* hostItem;
     const char* dialogObject;
     const char* listItem; // the toolkit's own name for the dialog's list of entries
+    // The label this application gives the dialog's confirm button; empty: the toolkit's own.
+    std::function<QString()> acceptLabel = [] { return QString(); };
 };
+
+// The shown text of the toolkit's file name field within `frame`, which a save dialog shows;
+// none when no such field is shown.
+std::optional<QString> fileNameFieldText(QQuickItem* frame)
+{
+    if (!frame || !frame->isVisible())
+        return std::nullopt;
+    if (frame->objectName() == QLatin1String("fileNameTextField"))
+        return frame->property("text").toString();
+    for (QQuickItem* child : frame->childItems()) {
+        if (const std::optional<QString> text = fileNameFieldText(child))
+            return text;
+    }
+    return std::nullopt;
+}
+
+bool hasButtonLabelled(QQuickItem* frame, const QString& label)
+{
+    if (!frame || !frame->isVisible())
+        return false;
+    if (frame->inherits("QQuickAbstractButton") && frame->property("text").toString() == label)
+        return true;
+    const QList<QQuickItem*> children = frame->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+        [&label](QQuickItem* child) { return hasButtonLabelled(child, label); });
+}
 
 // The folder and file dialogs of the toolkit, drawn by the toolkit inside the window: in the
 // window's theme, in the interface language and mirrored with it. The desktop's own dialog
@@ -157,6 +187,12 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
+    // The home folder the dialogs open in holds a folder and a file, so that the lists show
+    // rows and the save dialog's suggested name must survive the first row being current.
+    QDir().mkpath(QDir::home().filePath(QStringLiteral("Documents")));
+    QFile notes(QDir::home().filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
     const std::vector<ToolkitDialog> dialogs {
         { "folder_dialog",
             [](AppNavigator& navigator) {
@@ -165,7 +201,7 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
                     picker->chooseDirectory(), std::make_shared<TaskOutcome<std::optional<QString>>>());
                 return picker;
             },
-            "sharedFolderPickerHost", "sharedFolderPicker", "folderDialogListView" },
+            "folderPickerHost", "folderPicker", "folderDialogListView" },
         { "file_dialog",
             [](AppNavigator& navigator) {
                 auto picker = std::make_shared<FileDialogPicker>(navigator);
@@ -173,6 +209,23 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
                 return picker;
             },
             "uploadFileDialogHost", "uploadFileDialog", "fileDialogListView" },
+        { "save_file_dialog",
+            [](AppNavigator& navigator) {
+                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
+                    std::make_shared<TaskOutcome<std::optional<QString>>>());
+                return std::shared_ptr<void>();
+            },
+            "saveFileDialogHost", "saveFileDialog", "fileDialogListView",
+            [] { return currentTranslations()->common().save(); } },
+        { "save_to_folder_dialog",
+            [](AppNavigator& navigator) {
+                collectTask(
+                    chooseLocalFolder(&navigator, currentTranslations()->common().save(), QDir::homePath()),
+                    std::make_shared<TaskOutcome<std::optional<QString>>>());
+                return std::shared_ptr<void>();
+            },
+            "folderPickerHost", "folderPicker", "folderDialogListView",
+            [] { return currentTranslations()->common().save(); } },
     };
     for (const bool dark : { false, true }) {
         for (const char* tag : { "en", "ar" }) {
@@ -214,6 +267,17 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
                 const QStringList unreadable
                     = harness.unreadableTexts(image, QString::fromLatin1(dialog.listItem));
                 EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                if (const QString label = dialog.acceptLabel(); !label.isEmpty()) {
+                    EXPECT_TRUE(hasButtonLabelled(frame, label)) << label.toStdString();
+                    const QStringList missing
+                        = harness.missingTexts(QString::fromLatin1(dialog.listItem), { label });
+                    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+                }
+                // A save dialog starts with the suggested name filled in; the others ask none.
+                if (QLatin1String(dialog.name) == QLatin1String("save_file_dialog"))
+                    EXPECT_EQ(fileNameFieldText(frame), QStringLiteral("holiday-report.pdf"));
+                else
+                    EXPECT_EQ(fileNameFieldText(frame), std::nullopt);
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }

@@ -2,13 +2,19 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/common/confirm_dialog.h"
+#include "screens/common/local_path_dialogs.h"
+#include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
 #include "screens/settings/settings_page_requests.h"
 #include "transfers/history/recent_files_notifier.h"
+#include "translations/generated/translation_tree.h"
+#include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 
 namespace wendaro {
@@ -330,6 +336,51 @@ TEST_F(SettingsPageTest, ClearNowIsOfferedOnlyWithHistoryAndAsksFirst)
     runVoidTask(page.clearHistory());
     EXPECT_FALSE(page.canClearHistory());
     EXPECT_EQ(snackBar.message(), QStringLiteral("History cleared"));
+}
+
+// Without a chooser of its own the page asks with the toolkit's save dialog, through its
+// navigator: the language dialog's "Edit translation" writes where that dialog answers, and
+// nothing when it is dismissed.
+TEST_F(SettingsPageTest, EditTranslationWritesWhereTheSaveDialogAnswersAndNothingWhenDismissed)
+{
+    SettingsPageState::Services withDialogs = services();
+    withDialogs.chooseSaveLocation = {};
+    page = std::make_unique<SettingsPageState>(withDialogs);
+    const QString folder = testRoot() + QStringLiteral("/edit-translation");
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/mine.json");
+    const QString suggested = suggestedExportFileName(currentTranslations()->appName(), std::nullopt);
+    for (const bool choose : { false, true }) {
+        SCOPED_TRACE(choose ? "chosen" : "dismissed");
+        routes.opened.clear();
+        QString offered;
+        bool answered = false;
+        routes.then([](AppRoute* route) {
+            auto* dialog = qobject_cast<LanguageDialogState*>(route->state());
+            ASSERT_TRUE(dialog);
+            dialog->editTranslation();
+        });
+        routes.then([&, choose](AppRoute* route) {
+            auto* dialog = qobject_cast<SaveFileDialogState*>(route->state());
+            ASSERT_TRUE(dialog);
+            offered = dialog->selectedFile().toLocalFile();
+            if (choose)
+                dialog->choose(QUrl::fromLocalFile(target));
+            else
+                route->dismiss(true);
+            answered = true;
+        });
+        page->requestLanguage();
+        ASSERT_TRUE(spinUntil([&] { return answered && navigator.routes().size() == 1; }));
+        EXPECT_EQ(routes.opened, (QStringList { "LanguageDialog", "SaveFileDialog" }));
+        EXPECT_EQ(offered, QDir::home().filePath(suggested));
+        if (choose)
+            ASSERT_TRUE(spinUntil([&] { return QFileInfo(target).size() > 0; }));
+        else
+            EXPECT_FALSE(QFile::exists(target));
+        navigator.dismissAll();
+    }
 }
 
 TEST_F(SettingsPageTest, RowsThatOpenOtherPagesGoThroughTheApplicationsHooks)

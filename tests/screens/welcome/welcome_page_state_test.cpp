@@ -103,7 +103,7 @@ TEST_F(WelcomeFlowTest, GetStartedAsksForAFirstSharedFolderThenFinishes)
 
     // The folder dialog answers a folder; "Done" closes the page and the flow finishes.
     runVoidTask(sharedFoldersPage->list()->addFolderAction());
-    EXPECT_EQ(opened, (QStringList { "SharedFoldersPage", "SharedFolderPickerDialog" }));
+    EXPECT_EQ(opened, (QStringList { "SharedFoldersPage", "FolderPickerDialog" }));
     EXPECT_FALSE(state().needsSharedFolders());
     sharedFoldersPage->done();
     ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));

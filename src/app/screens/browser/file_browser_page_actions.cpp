@@ -2,43 +2,18 @@
 
 #include "core/settings/settings_notifier.h"
 #include "screens/browser/file_browser_page_state.h"
+#include "screens/common/local_path_dialogs.h"
 #include "screens/common/platform_tests.h"
 #include "screens/uploads/file_dialog_picker.h"
 #include "transfers/uploads/picked_upload_file.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QPointer>
 #include <QQmlEngine>
 
 namespace wendaro {
-
-namespace {
-
-// The desktop's own save and folder dialogs; none where no widget application runs.
-QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        co_return std::nullopt;
-    }
-    const QString path
-        = QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(suggestedName));
-    co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-}
-
-QCoro::Task<std::optional<QString>> chooseDirectory()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        co_return std::nullopt;
-    }
-    const QString path = QFileDialog::getExistingDirectory(nullptr, QString(), QDir::homePath());
-    co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-}
-
-} // namespace
 
 // The page as its actions see it. What is to be scrolled to and is not shown yet waits for
 // the listing that follows every change.
@@ -143,8 +118,14 @@ FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, Provi
             shown->clearSelection();
         }
     };
-    hooks.chooseSaveLocation = chooseSaveLocation;
-    hooks.chooseDirectory = chooseDirectory;
+    // The toolkit's save and folder dialogs, through the page's navigator, both opened in the
+    // home folder; the folder dialog of a save of several files confirms with "Save".
+    const QPointer<AppNavigator> navigator(&page.navigator());
+    hooks.chooseSaveLocation
+        = [navigator](QString suggestedName) { return chooseSaveFileLocation(navigator, suggestedName); };
+    hooks.chooseDirectory = [navigator] {
+        return chooseLocalFolder(navigator, currentTranslations()->common().save(), QDir::homePath());
+    };
     FileBrowserActionsDeps deps;
     deps.source = page.source();
     deps.downloads = &page.downloads();

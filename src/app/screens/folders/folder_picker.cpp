@@ -1,7 +1,5 @@
 #include "screens/folders/folder_picker.h"
 
-#include "screens/common/close_route.h"
-
 namespace wendaro {
 
 namespace {
@@ -25,20 +23,6 @@ private:
 
 } // namespace
 
-void FolderPickerDialogState::choose(const QUrl& folder)
-{
-    if (folder.isLocalFile())
-        closeRoute(this, folder.toLocalFile());
-    else
-        cancel();
-}
-
-void FolderPickerDialogState::cancel()
-{
-    if (auto* route = qobject_cast<AppRoute*>(parent()))
-        route->dismiss(true);
-}
-
 FolderDialogPicker::FolderDialogPicker(AppNavigator& navigator)
     : m_navigator(&navigator)
 {
@@ -46,14 +30,7 @@ FolderDialogPicker::FolderDialogPicker(AppNavigator& navigator)
 
 QCoro::Task<std::optional<QString>> FolderDialogPicker::chooseDirectory()
 {
-    if (!m_navigator)
-        co_return std::nullopt;
-    auto opened = m_navigator->open(AppRoute::Kind::dialog, QStringLiteral("SharedFolderPickerDialog"),
-        new FolderPickerDialogState, false);
-    const std::optional<QVariant> result = co_await opened;
-    if (!result || result->toString().isEmpty())
-        co_return std::nullopt;
-    co_return result->toString();
+    return chooseLocalFolder(m_navigator);
 }
 
 std::shared_ptr<FolderPicker> systemFolderPicker(AppNavigator& navigator)

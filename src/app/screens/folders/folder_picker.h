@@ -1,15 +1,12 @@
 #pragma once
 
-#include "screens/common/app_navigator.h"
+#include "screens/common/local_path_dialogs.h"
 
 #include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
-#include <QUrl>
 
 namespace wendaro {
 
@@ -20,20 +17,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseDirectory() = 0;
 };
 
-// The toolkit's folder dialog, as a route of its own; it answers the chosen folder's local
-// path, or nothing when cancelled.
-class FolderPickerDialogState : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Opened through FolderDialogPicker")
-public:
-    FolderPickerDialogState() = default;
-
-    Q_INVOKABLE void choose(const QUrl& folder);
-    Q_INVOKABLE void cancel();
-};
-
-// chooseDirectory through the folder dialog shown by the navigator.
+// chooseDirectory through the toolkit's folder dialog shown by the navigator.
 class FolderDialogPicker : public FolderPicker {
 public:
     explicit FolderDialogPicker(AppNavigator& navigator);

@@ -7,6 +7,7 @@
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/common/history_clear_prompts.h"
+#include "screens/common/local_path_dialogs.h"
 #include "screens/common/platform_tests.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"
@@ -19,10 +20,7 @@
 #include "translations/locale_choice.h"
 #include "translations/locale_settings.h"
 
-#include <QApplication>
 #include <QCoro/QCoroTimer>
-#include <QDir>
-#include <QFileDialog>
 #include <QTimer>
 
 namespace wendaro {
@@ -42,16 +40,6 @@ QCoro::Task<void> waitFor(std::chrono::milliseconds duration)
     timer.setSingleShot(true);
     timer.start(duration);
     co_await qCoro(timer).waitForTimeout();
-}
-
-QCoro::Task<std::optional<QString>> chooseSaveLocationWithDialog(QString suggestedName)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        co_return std::nullopt;
-    }
-    const QString path
-        = QFileDialog::getSaveFileName(nullptr, QString(), QDir::home().filePath(suggestedName));
-    co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
 QString currentDesktopName()
@@ -105,7 +93,10 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
         m_services.delay = waitFor;
     }
     if (!m_services.chooseSaveLocation) {
-        m_services.chooseSaveLocation = chooseSaveLocationWithDialog;
+        // The toolkit's save dialog through the page's navigator; none without a navigator.
+        m_services.chooseSaveLocation
+            = [navigator = QPointer<AppNavigator>(m_navigator)](
+                  QString suggestedName) { return chooseSaveFileLocation(navigator, suggestedName); };
     }
     if (m_services.desktopName.isEmpty()) {
         m_services.desktopName = currentDesktopName();

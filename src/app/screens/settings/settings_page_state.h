@@ -70,6 +70,7 @@ public:
         std::function<bool(bool)> applyAutoStart;
         std::function<bool()> trayAvailable;
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
+        // Where "Edit translation" saves; none: the toolkit's save dialog.
         SaveLocationChooser chooseSaveLocation;
         // Asks for a folder to share; none: systemFolderPicker.
         std::shared_ptr<FolderPicker> folderPicker;

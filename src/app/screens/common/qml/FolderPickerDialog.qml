@@ -7,16 +7,23 @@ import Wendaro.Screens
 // reading direction, where the desktop's own dialog keeps its light theme.
 Item {
     id: host
-    objectName: "sharedFolderPickerHost"
+    objectName: "folderPickerHost"
     required property var route
     readonly property var dialogState: route.state
 
     FolderDialog {
         id: dialog
-        objectName: "sharedFolderPicker"
+        objectName: "folderPicker"
         options: FolderDialog.DontUseNativeDialog
         onAccepted: host.dialogState.choose(selectedFolder)
         onRejected: host.dialogState.cancel()
     }
-    Component.onCompleted: dialog.open()
+    // What the state leaves empty keeps the toolkit's own.
+    Component.onCompleted: {
+        if (host.dialogState.acceptLabel.length > 0)
+            dialog.acceptLabel = host.dialogState.acceptLabel
+        if (host.dialogState.currentFolder.toString().length > 0)
+            dialog.currentFolder = host.dialogState.currentFolder
+        dialog.open()
+    }
 }
