@@ -13,6 +13,7 @@
 #include <QSslCertificate>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace wendaro {
 
@@ -376,8 +377,10 @@ void HttpConnection::releaseIdleBuffersSoon()
                 m_inputStart = 0;
                 // A last flight of the handshake or of the previous answer still going out
                 // fails it; its bytesWritten wakes the wait, which asks again.
+                // Reported once, after the handshake: a burst of new connections is what
+                // leaves freed memory behind, and a trim per request would cost more.
                 if (dropIdleSocketBuffers(*m_socket) && m_onBuffersFreed) {
-                    m_onBuffersFreed();
+                    std::exchange(m_onBuffersFreed, {})();
                 }
             }
         },

@@ -29,8 +29,8 @@ public:
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
-    // Starts serving; onEnded runs once when the connection has closed, onBuffersFreed each
-    // time it gave back its socket's buffers on going idle.
+    // Starts serving; onEnded runs once when the connection has closed, onBuffersFreed the
+    // first time it gave back its socket's buffers on going idle.
     void start(std::function<void()> onEnded, std::function<void()> onBuffersFreed = {});
     // Drops the connection at once; a running handler finishes, but its answer is not sent.
     void abort();
