@@ -22,6 +22,11 @@ QString jsonMember(const QByteArray& body, const char* key)
     return value->member(QString::fromLatin1(key))->textForm();
 }
 
+void spinFor(std::chrono::milliseconds time)
+{
+    spinUntil([] { return false; }, time);
+}
+
 } // namespace
 
 using HttpServerTest = HttpServerFixture;
@@ -329,6 +334,29 @@ TEST_F(HttpServerTest, DownloadStreamsTheWholeBodyAndReportsCompletion)
     EXPECT_EQ(response->body, patternBytes(3000001));
     EXPECT_TRUE(spinUntil([this] { return !m_state->downloadOutcomes.isEmpty(); }));
     EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ true }));
+}
+
+TEST_F(HttpServerTest, AConnectionBackFromIdleCarriesLargeBodiesBothWays)
+{
+    // Between two requests the connection gives back its socket's buffers; the next
+    // transfers on it get new ones, as large as they need.
+    startServer();
+    auto client = connectedClient();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        spinFor(300ms); // idle, with nothing received
+        const QByteArray payload = patternBytes(2 * 1024 * 1024 + round);
+        client->send(post("/upload", payload));
+        const std::optional<RawResponse> uploaded = client->readResponse(false, 30s);
+        ASSERT_TRUE(uploaded);
+        EXPECT_EQ(jsonMember(uploaded->body, "sha1"), QString::fromLatin1(sha1Hex(payload)));
+        spinFor(300ms);
+        client->send(get("/download?size=" + QByteArray::number(3000001 + round)));
+        const std::optional<RawResponse> downloaded = client->readResponse(false, 30s);
+        ASSERT_TRUE(downloaded);
+        EXPECT_EQ(downloaded->body, patternBytes(3000001 + round));
+    }
+    EXPECT_EQ(m_server->openConnections(), 1) << "every request went over the one connection";
 }
 
 TEST_F(HttpServerTest, ADownloadReadWholeIsCompleteThoughThePeerClosesBeforeItsSourceEnds)

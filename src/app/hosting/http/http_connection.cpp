@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 #include "core/records/network_endpoint.h"
+#include "hosting/http/idle_socket_buffers.h"
 #include "hosting/http/request_parser.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <QSslCertificate>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 namespace wendaro {
 
@@ -142,9 +144,10 @@ HttpConnection::~HttpConnection()
     }
 }
 
-void HttpConnection::start(std::function<void()> onEnded)
+void HttpConnection::start(std::function<void()> onEnded, std::function<void()> onBuffersFreed)
 {
     m_onEnded = std::move(onEnded);
+    m_onBuffersFreed = std::move(onBuffersFreed);
     m_self = shared_from_this();
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -331,6 +334,9 @@ QCoro::Task<bool> HttpConnection::readHead()
                 break;
             }
         }
+        if (!started) {
+            releaseIdleBuffersSoon();
+        }
         const std::chrono::milliseconds timeout
             = started ? std::chrono::milliseconds(headDeadline.remainingTime()) : waitForRequest;
         WaitResult result = WaitResult::TimedOut;
@@ -345,6 +351,33 @@ QCoro::Task<bool> HttpConnection::readHead()
             co_return false;
         }
     }
+}
+
+void HttpConnection::releaseIdleBuffersSoon()
+{
+    if (m_idleReleasePending) {
+        return;
+    }
+    m_idleReleasePending = true;
+    // From the event loop: the wait may have been resumed by a signal from inside the socket's
+    // own handling of its buffers.
+    QMetaObject::invokeMethod(
+        &m_timer,
+        [this] {
+            m_idleReleasePending = false;
+            if (m_awaitingRequest && input().isEmpty() && m_socket && isOpen()) {
+                m_input = QByteArray();
+                m_inputStart = 0;
+                // A last flight of the handshake or of the previous answer still going out
+                // fails it; its bytesWritten wakes the wait, which asks again.
+                // Reported once, after the handshake: a burst of new connections is what
+                // leaves freed memory behind, and a trim per request would cost more.
+                if (dropIdleSocketBuffers(*m_socket) && m_onBuffersFreed) {
+                    std::exchange(m_onBuffersFreed, {})();
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpConnection::discardBodyAtHand()

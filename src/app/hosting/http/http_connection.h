@@ -29,8 +29,9 @@ public:
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
 
-    // Starts serving; onEnded runs once when the connection has closed.
-    void start(std::function<void()> onEnded);
+    // Starts serving; onEnded runs once when the connection has closed, onBuffersFreed the
+    // first time it gave back its socket's buffers on going idle.
+    void start(std::function<void()> onEnded, std::function<void()> onBuffersFreed = {});
     // Drops the connection at once; a running handler finishes, but its answer is not sent.
     void abort();
     // Drops it as abort() does, and ends there and then what waits on the connection (an
@@ -65,6 +66,9 @@ private:
     // cost the connection. Not inside a coroutine: its buffer would live in the coroutine's
     // frame, held by every connection as long as it is open.
     void discardBodyAtHand();
+    // Frees what the socket holds for bytes to come, once the loop is back at the connection's
+    // next event and the connection still waits for a request with nothing received.
+    void releaseIdleBuffersSoon();
     QCoro::Task<HttpResponse> dispatch(HttpRequest& request);
     QCoro::Task<bool> writeResponse(HttpResponse response, bool headRequest, bool keepAlive);
     QCoro::Task<bool> writeStream(HttpResponse response, std::optional<qint64> length, bool chunked);
@@ -90,6 +94,7 @@ private:
     QString m_peerFingerprint;
     QString m_serverAuthority;
     std::function<void()> m_onEnded;
+    std::function<void()> m_onBuffersFreed;
     std::unique_ptr<RequestParser> m_parser;
     std::unique_ptr<RequestHead> m_head;
     QByteArray m_input;
@@ -102,6 +107,7 @@ private:
     bool m_closeAfterResponse = false;
     int m_answered = 0;
     bool m_awaitingRequest = false;
+    bool m_idleReleasePending = false;
     std::chrono::steady_clock::time_point m_awaitingSince;
     QTimer m_timer;
     bool m_timedOut = false;

@@ -33,11 +33,14 @@ const Logger& serverLogger()
     return logger;
 }
 
-// After this many connections closed, once no more close for a moment, the memory they held
-// goes back to the system; the allocator would keep it for ever otherwise. The pause outlasts
-// the linger of a closing socket (HttpServerLimits::lingerTimeout), which frees it only then.
-constexpr int kClosesBeforeTrim = 32;
+// After this many connections closed or freed their buffers as they went idle, once no more
+// do for a moment, the memory they held goes back to the system; the allocator would keep it
+// for ever otherwise, in holes between what the connections still hold. After a close the
+// pause outlasts the linger of a closing socket (HttpServerLimits::lingerTimeout), which frees
+// it only then.
+constexpr int kFreesBeforeTrim = 32;
 constexpr std::chrono::milliseconds kTrimPauseAfterLinger { 1'000 };
+constexpr std::chrono::milliseconds kTrimPauseAfterIdle { 250 };
 
 } // namespace
 
@@ -64,9 +67,9 @@ HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits)
     m_limits.maxConnections = connectionCapFor(openFileLimit(), m_limits.maxConnections);
     m_trimTimer = std::make_unique<QTimer>();
     m_trimTimer->setSingleShot(true);
-    m_trimTimer->setInterval(m_limits.lingerTimeout + kTrimPauseAfterLinger);
     QObject::connect(m_trimTimer.get(), &QTimer::timeout, [this] {
-        m_closedSinceTrim = 0;
+        m_freedSinceTrim = 0;
+        m_trimPause = {};
 #if defined(__GLIBC__)
         // On a file worker: over a large heap the trim takes seconds, and the window shares
         // this thread. The future is not awaited; the trim reports nothing.
@@ -202,7 +205,7 @@ void HttpServer::releasePlace(const QString& address)
     if (--found.value() <= 0) {
         m_placesByAddress.erase(found);
     }
-    returnMemoryLater();
+    returnMemoryLater(m_limits.lingerTimeout + kTrimPauseAfterLinger);
 }
 
 void HttpServer::incoming(qintptr descriptor)
@@ -268,12 +271,18 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     const auto connection = std::make_shared<HttpConnection>(socket, m_handler, m_limits);
     m_connections.append(connection);
     HttpConnection* raw = connection.get();
-    connection->start([this, raw, address, alive = m_lifetime.guard()] {
-        // One that gave its place to a newer connection left the list then.
-        if (alive && connectionEnded(raw)) {
-            releasePlace(address);
-        }
-    });
+    connection->start(
+        [this, raw, address, alive = m_lifetime.guard()] {
+            // One that gave its place to a newer connection left the list then.
+            if (alive && connectionEnded(raw)) {
+                releasePlace(address);
+            }
+        },
+        [this, alive = m_lifetime.guard()] {
+            if (alive) {
+                returnMemoryLater(kTrimPauseAfterIdle);
+            }
+        });
 }
 
 void HttpServer::acceptFailed()
@@ -296,11 +305,12 @@ bool HttpServer::connectionEnded(HttpConnection* connection)
     return m_connections.removeIf([connection](const auto& open) { return open.get() == connection; }) > 0;
 }
 
-void HttpServer::returnMemoryLater()
+void HttpServer::returnMemoryLater(std::chrono::milliseconds pause)
 {
-    // Restarted by each close, so that it runs once a burst is over, not during it.
-    if (++m_closedSinceTrim >= kClosesBeforeTrim || m_places == 0) {
-        m_trimTimer->start();
+    // Restarted by each one, so that it runs once a burst is over, not during it.
+    m_trimPause = std::max(m_trimPause, pause);
+    if (++m_freedSinceTrim >= kFreesBeforeTrim || m_places == 0) {
+        m_trimTimer->start(m_trimPause);
     }
 }
 

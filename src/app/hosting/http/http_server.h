@@ -79,7 +79,7 @@ private:
     void releasePlace(const QString& address);
     // False when the connection had left the list already.
     bool connectionEnded(HttpConnection* connection);
-    void returnMemoryLater();
+    void returnMemoryLater(std::chrono::milliseconds pause);
 
     struct Handshake {
         QString address;
@@ -96,7 +96,8 @@ private:
     QHash<QString, int> m_placesByAddress; // handshaking and established
     int m_places = 0;
     bool m_acceptRetryPending = false;
-    int m_closedSinceTrim = 0;
+    int m_freedSinceTrim = 0;
+    std::chrono::milliseconds m_trimPause {};
     std::unique_ptr<QTimer> m_trimTimer;
     Lifetime m_lifetime; // lets a connection that ends later know the server is gone
 };
