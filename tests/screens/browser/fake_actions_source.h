@@ -121,6 +121,7 @@ public:
     BrowserPlace currentPlace() const override { return place; }
     QList<FileRootDto> roots() const override { return rootList; }
     bool canWrite() const override { return writable; }
+    void writeRefused() override { writable = false; }
     bool deletesUseTrash() const override { return useTrash; }
     bool openFilesWithSingleClick() const override { return singleClick; }
     bool selectionMode() const override { return selecting; }

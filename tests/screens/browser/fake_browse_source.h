@@ -121,8 +121,13 @@ public:
             throw std::logic_error("unused");
         co_return DeleteEntryResponseDto {};
     }
+    // The host's answer to a new folder, when set.
+    std::exception_ptr createFolderFailure;
+
     QCoro::Task<FileEntryDto> createFolderIn(FileRootDto, QString, QString) override
     {
+        if (createFolderFailure)
+            std::rethrow_exception(createFolderFailure);
         throw std::logic_error("unused");
     }
     QCoro::Task<PrepareUploadResponseDto> prepareUpload(FileRootDto, QString, QList<UploadFileMetadataDto>,

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 
@@ -263,6 +264,37 @@ TEST(FileBrowserPageActions, AReadOnlySessionOffersNoWriteAction)
     Q_EMIT page.createFolderRequested();
     BrowserFixture::settle();
     EXPECT_FALSE(opened);
+}
+
+// The host took the write right after the session was opened: the first write it refuses
+// turns the page's write actions off, so the buttons and menus stop offering them.
+TEST(FileBrowserPageActions, AWriteTheHostRefusesEndsTheWriteActions)
+{
+    BrowserFixture fixture;
+    fixture.source->createFolderFailure = std::make_exception_ptr(
+        RemoteApiException(QStringLiteral("write-not-allowed"), QStringLiteral("Write is disabled")));
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    const FileEntryDto file = fileEntry(QStringLiteral("docs"), QStringLiteral("a.txt"));
+    fixture.source->last()->answer(listing({ file }));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    ASSERT_TRUE(page.writeActionsEnabled());
+    QObject::connect(
+        &fixture.navigator, &AppNavigator::routeOpened, &fixture.navigator, [&](AppRoute* route) {
+            if (auto* prompt = qobject_cast<TextPromptDialogState*>(route->state())) {
+                prompt->setText(QStringLiteral("made"));
+                prompt->submit();
+            }
+        });
+    QSignalSpy listing(&page, &FileBrowserPageState::listingChanged);
+    Q_EMIT page.createFolderRequested();
+    ASSERT_TRUE(spinUntil([&] { return fixture.snackBar.visible(); }));
+    EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("Write is disabled"));
+    EXPECT_FALSE(page.canWrite());
+    EXPECT_FALSE(page.writeActionsEnabled());
+    EXPECT_GE(listing.count(), 1) << "the buttons bound to it are told";
+    EXPECT_FALSE(page.actions()->writePossible());
+    EXPECT_EQ(menuOf(*page.actions(), entryKey(file)), QStringList({ "download", "save" }));
+    EXPECT_FALSE(page.pageActions().dropRegion().enabled());
 }
 
 // The rename ends while a folder is being opened, when a reload is not started; the delete

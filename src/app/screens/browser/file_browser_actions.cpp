@@ -99,6 +99,16 @@ void FileBrowserActions::showError(const QString& message) const
     }
 }
 
+void FileBrowserActions::showFailure(const std::exception& error)
+{
+    const auto* remote = dynamic_cast<const RemoteApiException*>(&error);
+    if (remote && remote->code() == QLatin1String("write-not-allowed") && m_host.canWrite()) {
+        m_host.writeRefused();
+        Q_EMIT changed();
+    }
+    showError(failureText(error));
+}
+
 void FileBrowserActions::setBusy(const QString& key, bool busy)
 {
     const bool changedNow = busy ? !m_busyKeys.contains(key) : m_busyKeys.contains(key);
@@ -257,7 +267,7 @@ QCoro::Task<void> FileBrowserActions::openEntry(FileEntryDto entry)
         try {
             root = rootFor(entry.rootId);
         } catch (const BrowserRootMissing& error) {
-            showError(failureText(error));
+            showFailure(error);
             co_return;
         }
         if (!m_host.currentPlace().isInsideRoot()) {
@@ -284,7 +294,7 @@ QCoro::Task<void> FileBrowserActions::openEntry(FileEntryDto entry)
     try {
         root = rootFor(entry.rootId);
     } catch (const BrowserRootMissing& error) {
-        showError(failureText(error));
+        showFailure(error);
         co_return;
     }
     auto download = m_deps.downloads->ensureDownloaded(*root, entry);
@@ -391,7 +401,7 @@ QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
     } catch (const std::exception& error) {
         if (self) {
             setBusy(key, false);
-            showError(failureText(error));
+            showFailure(error);
         }
     }
 }
@@ -428,7 +438,7 @@ QCoro::Task<void> FileBrowserActions::createFolder()
         co_await reload;
     } catch (const std::exception& error) {
         if (self) {
-            showError(failureText(error));
+            showFailure(error);
         }
     }
 }
@@ -480,7 +490,7 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
         // A second refusal of the trash after a permanent try is a plain failure.
         retryToken = permanentRetryToken ? std::nullopt : permanentRetryTokenOf(error);
         if (!retryToken) {
-            showError(failureText(error));
+            showFailure(error);
             co_return;
         }
     }
@@ -526,7 +536,7 @@ QCoro::Task<void> FileBrowserActions::deleteSelectedEntries()
             if (retryToken) {
                 retryList->append({ entry, *retryToken });
             } else {
-                showError(failureText(error));
+                showFailure(error);
             }
         }
         if (!alive) {

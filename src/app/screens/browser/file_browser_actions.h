@@ -115,6 +115,9 @@ private:
     FileRootDto rootFor(const QString& rootId) const;
     std::optional<QString> permanentRetryTokenOf(const std::exception& error) const;
     void showError(const QString& message) const;
+    // Shows a failed action's text; a write the host refused also ends the page's write
+    // actions.
+    void showFailure(const std::exception& error);
     void setBusy(const QString& key, bool busy);
     DownloadedFileActions& fileActions() const;
 

@@ -33,6 +33,9 @@ public:
     virtual BrowserPlace currentPlace() const = 0;
     virtual QList<FileRootDto> roots() const = 0;
     virtual bool canWrite() const = 0;
+    // The host refused a change because this device may not write there (its rights were
+    // taken after the session was opened): the page offers no write action from now on.
+    virtual void writeRefused() = 0;
     virtual bool deletesUseTrash() const = 0;
     virtual bool openFilesWithSingleClick() const = 0;
 

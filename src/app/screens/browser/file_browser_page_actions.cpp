@@ -34,6 +34,7 @@ public:
     }
     QList<FileRootDto> roots() const override { return m_page.roots(); }
     bool canWrite() const override { return m_page.canWrite(); }
+    void writeRefused() override { m_page.dropWriteRight(); }
     bool deletesUseTrash() const override { return m_page.deletesUseTrash(); }
     bool openFilesWithSingleClick() const override
     {

@@ -204,6 +204,14 @@ void FileBrowserPageState::showErrorMessage(const BrowserFailure& failure)
         m_snackBar->showErrorSnackBar(failure.snackBarText());
 }
 
+void FileBrowserPageState::dropWriteRight()
+{
+    if (!m_canWrite)
+        return;
+    m_canWrite = false;
+    Q_EMIT listingChanged();
+}
+
 FileRootDto FileBrowserPageState::findBrowserRoot(const QString& rootId) const
 {
     for (const FileRootDto& root : m_roots) {

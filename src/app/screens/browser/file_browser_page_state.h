@@ -146,6 +146,9 @@ public:
     QCoro::Task<void> requestCloseBrowser();
     Q_INVOKABLE void requestClose();
     void closeBrowser();
+    // The host refused a write: its rights changed since the session was opened. Until a
+    // roots listing says otherwise, nothing is offered that writes.
+    void dropWriteRight();
     // What an action changed in a folder, on every level of the stack that shows it.
     void replaceEntryAt(const std::optional<QString>& rootId, const QString& relativePath, const QString& key,
         const FileEntryDto& entry);
