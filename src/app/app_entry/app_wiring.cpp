@@ -5,13 +5,14 @@
 //
 //   preferences, language, plural rules       core, translations
 //   the hand-over to a running instance       single_instance_show
-//   tray and window                           AppSession::prepareWindow
+//   window                                    AppSession::prepareWindow
 //   the container and its start values        persistence, device info, launch arguments, colours
 //   the screen services                       AppSession::makeScreenServices: theme, translations,
 //                                             navigator, snack bar, home shell, welcome
 //   wireApplication (below)
 //   the application view                      AppSession::runAppView
-//   after the first frame                     network state, server, discovery, start at login
+//   after the first frame                     network state, server, discovery, start at login;
+//                                             the tray
 //
 // A setting reaches the server this way, the port for instance: the settings page's port
 // dialog stores it (settings_page_state.cpp, editPortDiscovery), applyServerSettings

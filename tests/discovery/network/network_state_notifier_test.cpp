@@ -35,7 +35,13 @@ struct CountingSource : NetworkAddressSource {
 class FakeMonitor : public ConnectivityMonitor {
 public:
     void start() override { ++starts; }
+    void startPlatformBackend() override
+    {
+        EXPECT_EQ(starts, 1);
+        ++backendStarts;
+    }
     int starts = 0;
+    int backendStarts = 0;
 };
 
 struct Fixture {
@@ -105,6 +111,22 @@ TEST(NetworkStateNotifier, SubscribesToTheMonitorOnce)
     Q_EMIT f.monitor->changed();
     EXPECT_TRUE(testing::spinUntil([&] { return f.source->reads == 3; }, 2s));
     testing::spinUntil([] { return false; }, 600ms);
+    EXPECT_EQ(f.source->reads, 3);
+}
+
+// The notifier's own first dispatch may come while the window draws its first frame: the
+// platform's backend waits for a later one, the start-up's, and is started once.
+TEST(NetworkStateNotifier, StartsThePlatformBackendWithTheFirstDispatchThatAsksForIt)
+{
+    Fixture f;
+    f.dispatch(StartNetworkMonitorAction { .withPlatformBackend = false });
+    EXPECT_EQ(f.monitor->starts, 1);
+    EXPECT_EQ(f.monitor->backendStarts, 0);
+    EXPECT_EQ(f.notifier->state(), (NetworkState { {}, true }));
+    f.dispatch(StartNetworkMonitorAction {});
+    f.dispatch(StartNetworkMonitorAction {});
+    EXPECT_EQ(f.monitor->starts, 1);
+    EXPECT_EQ(f.monitor->backendStarts, 1);
     EXPECT_EQ(f.source->reads, 3);
 }
 

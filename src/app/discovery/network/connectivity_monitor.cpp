@@ -37,8 +37,12 @@ SystemConnectivityMonitor::~SystemConnectivityMonitor()
 
 void SystemConnectivityMonitor::start()
 {
-    watchNetworkInformation();
     watchKernelNotifications();
+}
+
+void SystemConnectivityMonitor::startPlatformBackend()
+{
+    watchNetworkInformation();
 }
 
 void SystemConnectivityMonitor::watchNetworkInformation()

@@ -16,6 +16,9 @@ public:
 
     // Subscribes to the platform's events; called once.
     virtual void start() = 0;
+    // Adds the events of a source that is slow to load, once the start-up can wait for it;
+    // called at most once, after start().
+    virtual void startPlatformBackend() { }
 
 Q_SIGNALS:
     void changed();
@@ -23,7 +26,9 @@ Q_SIGNALS:
 
 // The platform's connectivity information and, on Linux, the kernel's address and link
 // notifications: the former alone misses a new address on an interface that was already up,
-// and needs a network manager that a test host or a minimal system lacks.
+// and needs a network manager that a test host or a minimal system lacks. The kernel's
+// notifications are followed from the start; the platform's information is the backend, whose
+// plugins (every one of them is loaded, gio with one) and bus connection wait for the start-up.
 class SystemConnectivityMonitor : public ConnectivityMonitor {
     Q_OBJECT
 public:
@@ -31,6 +36,7 @@ public:
     ~SystemConnectivityMonitor() override;
 
     void start() override;
+    void startPlatformBackend() override;
 
 private:
     void watchNetworkInformation();

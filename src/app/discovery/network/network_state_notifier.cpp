@@ -27,12 +27,16 @@ NetworkStateNotifier::NetworkStateNotifier(
         &m_debounceTimer, &QTimer::timeout, this, [this] { dispatch(RefreshNetworkStateAction {}); });
 }
 
-QCoro::Task<> NetworkStateNotifier::dispatch(StartNetworkMonitorAction)
+QCoro::Task<> NetworkStateNotifier::dispatch(StartNetworkMonitorAction action)
 {
     if (!m_monitorStarted) {
         m_monitorStarted = true;
         QObject::connect(m_monitor.get(), &ConnectivityMonitor::changed, this, [this] { scheduleRefresh(); });
         m_monitor->start();
+    }
+    if (action.withPlatformBackend && !m_backendStarted) {
+        m_backendStarted = true;
+        m_monitor->startPlatformBackend();
     }
     recompute();
     co_return;

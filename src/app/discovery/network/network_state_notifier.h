@@ -14,8 +14,13 @@
 
 namespace wendaro {
 
-// Makes sure the connectivity monitor runs, then recomputes the state.
-struct StartNetworkMonitorAction { };
+// Makes sure the connectivity monitor runs, then recomputes the state. The first dispatch,
+// when the notifier is made, leaves out the platform's backend (slow to load): whatever
+// made the notifier may be drawing the window's first frame. Every later one makes sure it
+// runs too.
+struct StartNetworkMonitorAction {
+    bool withPlatformBackend = true;
+};
 // Recomputes the state; sent by the connectivity monitor.
 struct RefreshNetworkStateAction { };
 
@@ -42,6 +47,7 @@ private:
     std::shared_ptr<NetworkAddressSource> m_source;
     std::unique_ptr<ConnectivityMonitor> m_monitor;
     bool m_monitorStarted = false;
+    bool m_backendStarted = false;
     QTimer m_debounceTimer;
     QStringList m_legacyScanIps;
 };
@@ -50,7 +56,7 @@ inline const Provider<NetworkStateNotifier> networkStateProvider { "networkState
     [](ProviderContainer&) {
         auto notifier = std::make_shared<NetworkStateNotifier>(
             std::make_shared<SystemNetworkAddressSource>(), std::make_unique<SystemConnectivityMonitor>());
-        notifier->dispatch(StartNetworkMonitorAction {});
+        notifier->dispatch(StartNetworkMonitorAction { .withPlatformBackend = false });
         return notifier;
     } };
 

@@ -81,12 +81,7 @@ SnackBarService* AppSession::snackBar() const
 
 void AppSession::prepareWindow(bool startHidden)
 {
-    m_tray->initTray();
-    if (!TrayIconController::isSystemTrayAvailable()) {
-        kInitLog.warning(QStringLiteral("Initializing tray failed: the desktop shows no system tray"));
-    }
     m_window->setTitle(currentTranslations()->appName());
-    m_window->setIcon(m_tray->appIcon());
     m_window->setColor(windowColorFor(brightnessFor(m_persistence->readThemeMode(), platformBrightness())));
     restoreWindow(*m_window, WindowDimensionsService(m_persistence));
     if (!startHidden) {
@@ -136,7 +131,9 @@ bool AppSession::runAppView()
     // The tray menu and the title follow the interface language.
     connect(&localeSettings(), &LocaleSettings::currentLocaleChanged, this, [this] {
         if (!m_quit->isExiting()) {
-            m_tray->initTray();
+            if (m_traySetUp) {
+                m_tray->initTray();
+            }
             m_window->setTitle(currentTranslations()->appName());
         }
     });
@@ -166,12 +163,36 @@ bool AppSession::runAppView()
     m_windowEvents->setPreventClose(true);
     // A window started hidden draws no frame: its services start without waiting for one.
     if (m_window->isVisible()) {
-        connect(m_window, &QQuickWindow::frameSwapped, m_root, &AppRootModel::homeFirstFrame,
+        connect(m_window, &QQuickWindow::frameSwapped, this, &AppSession::afterFirstFrame,
             Qt::SingleShotConnection);
     } else {
-        QTimer::singleShot(0, m_root, &AppRootModel::homeFirstFrame);
+        QTimer::singleShot(0, this, &AppSession::afterFirstFrame);
     }
     return true;
+}
+
+void AppSession::afterFirstFrame()
+{
+    m_root->homeFirstFrame();
+    setUpTray();
+}
+
+void AppSession::setUpTray()
+{
+    // After the first frame: the tray's menu is the first widget, and with it come the
+    // widget style and its fonts, which the window's first frame does not need; the icon's
+    // nine sizes are drawn here too.
+    if (m_traySetUp || m_quit->isExiting()) {
+        return;
+    }
+    m_traySetUp = true;
+    m_tray->initTray();
+    if (!TrayIconController::isSystemTrayAvailable()) {
+        kInitLog.warning(QStringLiteral("Initializing tray failed: the desktop shows no system tray"));
+    }
+    if (m_window) {
+        m_window->setIcon(m_tray->appIcon());
+    }
 }
 
 QCoro::Task<void> AppSession::sendExitAnnouncement()

@@ -37,8 +37,9 @@ public:
     AppSession(ShellHost host, std::shared_ptr<PersistenceService> persistence, QStringList arguments);
     ~AppSession() override;
 
-    // The desktop steps of the start-up: tray, window brightness and frame, and showing the
-    // window unless the start was at login.
+    // The desktop steps of the start-up: the window's title, brightness and frame, and
+    // showing it unless the start was at login. The tray and the window's icon follow the
+    // first frame.
     void prepareWindow(bool startHidden);
     // The container with its four start values, in their order.
     void buildContainer(std::vector<ProviderOverride> startValues);
@@ -66,6 +67,8 @@ public:
     Q_INVOKABLE void showWindow();
 
 private:
+    void afterFirstFrame();
+    void setUpTray();
     QCoro::Task<void> startHomeServices();
     QCoro::Task<void> sendExitAnnouncement();
     QCoro::Task<void> toggleWindow();
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<QuitSequence> m_quit;
     std::unique_ptr<TrayIconController> m_tray;
+    bool m_traySetUp = false;
     std::unique_ptr<WindowEventsHandler> m_windowEvents;
     DesktopSleepService m_sleepService;
     LogindSleepWatcher* m_sleepWatcher = nullptr;
