@@ -11,9 +11,9 @@
 #include "discovery/pairing/client_pairing_service.h"
 #include "e2e/two_instances.h"
 #include "hosting/roots/shared_folder_editing.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
+#include "hosting/support/host_discovery_script.h"
 #include "transfers/api/remote_api_exception.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "discovery/nearby/nearby_hook_factories.h"
+#include "discovery/nearby/nearby_host_devices.h"
 #include "e2e/two_instances.h"
 #include "screens/browse/browse_tab_state.h"
 #include "screens/common/confirm_sheet.h"
@@ -125,8 +125,8 @@ TEST_F(DevicePairingTest, AComputerPairedByAddressIsOnBothBrowseTabsWithoutARefr
     ASSERT_GT(host.port, 0);
     // The nearby lists are real, and nothing scans or announces: only the pairing itself
     // can put either computer on the other's tab.
-    installNearbyHostDiscoveryHooks(*client.container);
-    installNearbyHostDiscoveryHooks(*host.container);
+    attachNearbyHostDevices(*client.container);
+    attachNearbyHostDevices(*host.container);
     const auto noPage = [](BrowseSession) -> QCoro::Task<void> { co_return; };
     const auto noFolders = []() -> QCoro::Task<void> { co_return; };
     BrowseTabState clientTab(*client.container, clientSnackBar, noPage, noFolders);

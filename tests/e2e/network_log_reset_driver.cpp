@@ -120,7 +120,9 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
 
     // The session's own quit, once the script has asked the server in between.
     const QPointer<AppSession> alive(running);
-    container.read(applicationQuitProvider).quit = [alive] {
+    ApplicationQuit& quit = container.read(applicationQuitProvider);
+    QObject::disconnect(&quit, &ApplicationQuit::quitRequested, nullptr, nullptr);
+    QObject::connect(&quit, &ApplicationQuit::quitRequested, &quit, [alive] {
         writeDriverFile("reset", QStringLiteral("reset"));
         auto probed = waitUntil([] { return QFile::exists(driverFile("probed")); }, std::chrono::seconds(30));
         [](QCoro::Task<bool> waiting, QPointer<AppSession> session) -> QCoro::Task<void> {
@@ -129,7 +131,7 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
                 session->quitApplication();
             }
         }(std::move(probed), alive);
-    };
+    });
     auto go = waitUntil([] { return QFile::exists(driverFile("go")); }, std::chrono::seconds(30));
     co_await go;
     if (!alive) {

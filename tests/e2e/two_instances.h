@@ -9,9 +9,9 @@
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_prompts.h"
 #include "discovery/pairing/client_pairing_service.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
+#include "hosting/support/host_discovery_script.h"
 #include "transfers/api/client_test_fixture.h"
 
 #include <QDir>
@@ -48,7 +48,7 @@ public:
         std::vector<ProviderOverride> extra = {})
         : identity(identity)
         , pairingHooks(std::make_shared<ClientPairingHooks>())
-        , discoveryHooks(std::make_shared<HostDiscoveryHooks>())
+        , discoveryHooks(std::make_shared<HostDiscoveryScript>())
     {
         // The host user approves: the page stores the requester, then answers.
         discoveryHooks->canShowPairRequestPage = [] { return true; };
@@ -61,10 +61,10 @@ public:
                                                       persistenceWithIdentity(identity)),
             deviceRawInfoProvider.overrideWithValue(
                 std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, name })),
-            clientPairingHooksProvider.overrideWithValue(pairingHooks),
-            hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) };
+            clientPairingHooksProvider.overrideWithValue(pairingHooks) };
         overrides.insert(overrides.end(), extra.begin(), extra.end());
         container = std::make_unique<ProviderContainer>(std::move(overrides));
+        attachHostDiscoveryScript(*container, discoveryHooks);
         container->read(clientPairingPromptsProvider).attach(std::make_shared<CountingPrompts>(*this));
         const OptionalServerState state
             = runTask(container->read(serverProvider).startServerWith(name, port));
@@ -82,7 +82,7 @@ public:
 
     const StoredSecurityContext& identity;
     std::shared_ptr<ClientPairingHooks> pairingHooks;
-    std::shared_ptr<HostDiscoveryHooks> discoveryHooks;
+    std::shared_ptr<HostDiscoveryScript> discoveryHooks;
     std::unique_ptr<ProviderContainer> container;
     int port = 0;
     QStringList confirmations;

@@ -18,15 +18,20 @@
 // dialog stores it (settings_page_state.cpp, editPortDiscovery), applyServerSettings
 // (server_settings_apply.cpp) calls restartServerWith of serverProvider (server_notifier.cpp),
 // which reads nothing from the screens; its start and stop advertise the new port through
-// the DNS-SD steps wired below, and the nearby list then listens and scans anew.
+// the DNS-SD service attached below, and the nearby list then listens and scans anew.
+//
+// A lower area that needs a higher one declares an interface and an "attached" object the
+// container holds (hosting/routes/host_nearby_devices.h, for instance), or a QObject whose
+// signals are connected here. Until something is attached, each refuses or does nothing:
+// the device routes answer nobody, no pair request is approved, nothing is advertised.
+// Discovery's lifecycle needs no step here: the screens, above it, read it directly
+// (discovery/container_discovery_lifecycle.h).
 
 #include "app_entry/app_wiring.h"
 
-#include "core/lifecycle/discovery_lifecycle_hooks.h"
-#include "discovery/discovery_service.h"
-#include "discovery/dnssd/mdns_server_hooks.h"
-#include "discovery/nearby/nearby_hook_factories.h"
-#include "hosting/routes/host_discovery_hooks.h"
+#include "discovery/dnssd/mdns_server_advertising.h"
+#include "discovery/nearby/nearby_host_devices.h"
+#include "hosting/routes/host_window.h"
 #include "screens/app/application_quit.h"
 #include "screens/app/theme_model.h"
 #include "screens/devices/pair_request_dialog.h"
@@ -44,39 +49,38 @@ namespace {
 // start and stop advertise and browse through DNS-SD.
 void wireHostingToDiscovery(ProviderContainer& container)
 {
-    installNearbyHostDiscoveryHooks(container);
-    installMdnsServerHooks(container);
+    attachNearbyHostDevices(container);
+    attachMdnsServerAdvertising(container);
 }
 
-// core <- discovery: first frame, sleep, wake and quit start and stop discovery.
-void wireLifecycleToDiscovery(ProviderContainer& container)
-{
-    DiscoveryLifecycleHooks& lifecycle = container.read(discoveryLifecycleHooksProvider);
-    ProviderContainer* shared = &container;
-    lifecycle.startDiscovery = [shared] { return startDiscovery(*shared); };
-    lifecycle.stopForSleep = [shared] { return stopDiscoveryForSleep(*shared); };
-    lifecycle.stopForQuit = [shared] { return stopDiscoveryForQuit(*shared); };
-    lifecycle.resumeAfterWake = [shared] { return resumeDiscoveryAfterWake(*shared); };
-}
+// A second start's show request and a pair request raise the session's window.
+class SessionWindow final : public HostWindow {
+public:
+    explicit SessionWindow(AppSession& session)
+        : m_session(&session)
+    {
+    }
 
-// hosting, screens <- the session: a second start's show request and a pair request raise
-// the window; a screen's quit runs the session's quit sequence.
+    void showAppWindow() override
+    {
+        if (m_session) {
+            m_session->showWindow();
+        }
+    }
+    void bringWindowForward() override { showAppWindow(); }
+
+private:
+    QPointer<AppSession> m_session;
+};
+
+// hosting, screens <- the session: the window the device routes raise; a screen's quit
+// runs the session's quit sequence.
 void wireSession(AppSession& session)
 {
     ProviderContainer& container = session.container();
-    const QPointer<AppSession> running(&session);
-    HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
-    hooks.showAppWindow = [running] {
-        if (running) {
-            running->showWindow();
-        }
-    };
-    hooks.bringWindowForward = hooks.showAppWindow;
-    container.read(applicationQuitProvider).quit = [running] {
-        if (running) {
-            running->quitApplication();
-        }
-    };
+    container.read(hostWindowProvider).attach(std::make_shared<SessionWindow>(session));
+    QObject::connect(&container.read(applicationQuitProvider), &ApplicationQuit::quitRequested, &session,
+        &AppSession::quitApplication);
 }
 
 // discovery, hosting, screens <- the navigator: the questions and messages of pairing on
@@ -99,7 +103,6 @@ void wireScreens(AppSession& session)
 void wireApplication(AppSession& session)
 {
     wireHostingToDiscovery(session.container());
-    wireLifecycleToDiscovery(session.container());
     wireSession(session);
     wireScreens(session);
 }

@@ -1,3 +1,4 @@
+#include "core/lifecycle/discovery_lifecycle_script.h"
 #include "core/lifecycle/sleep_events.h"
 #include "core/persistence/store_test_support.h"
 
@@ -6,10 +7,12 @@
 namespace wendaro {
 namespace {
 
+using testing::DiscoveryLifecycleScript;
 using testing::failureOf;
+using testing::ScriptedDiscoveryLifecycle;
 
 // The discovery hooks, recording each call by name.
-DiscoveryLifecycleHooks recordingHooks(QStringList& calls)
+std::shared_ptr<DiscoveryLifecycleScript> recordingHooks(QStringList& calls)
 {
     const auto recorder = [&calls](const char* name) {
         return [&calls, name]() -> QCoro::Task<void> {
@@ -17,11 +20,11 @@ DiscoveryLifecycleHooks recordingHooks(QStringList& calls)
             co_return;
         };
     };
-    DiscoveryLifecycleHooks hooks;
-    hooks.startDiscovery = recorder("start");
-    hooks.stopForSleep = recorder("sleep");
-    hooks.stopForQuit = recorder("quit");
-    hooks.resumeAfterWake = recorder("wake");
+    auto hooks = std::make_shared<DiscoveryLifecycleScript>();
+    hooks->startDiscovery = recorder("start");
+    hooks->stopForSleep = recorder("sleep");
+    hooks->stopForQuit = recorder("quit");
+    hooks->resumeAfterWake = recorder("wake");
     return hooks;
 }
 
@@ -40,8 +43,9 @@ TEST(SleepEvents, EachEventSendsItsDiscoveryHooksInOrder)
     };
     for (const Case& c : cases) {
         QStringList calls;
-        ASSERT_FALSE(failureOf(handleSleepEvent(QString::fromLatin1(c.event), recordingHooks(calls),
-            [&calls] { calls.append(QStringLiteral("allow")); })));
+        ScriptedDiscoveryLifecycle discovery(recordingHooks(calls));
+        ASSERT_FALSE(failureOf(handleSleepEvent(
+            QString::fromLatin1(c.event), discovery, [&calls] { calls.append(QStringLiteral("allow")); })));
         EXPECT_EQ(calls, c.calls) << c.event;
     }
 }
@@ -50,9 +54,10 @@ TEST(SleepEvents, SleepIsAllowedOnceThePeersWereToldAlsoWhenTellingThemFailed)
 {
     for (const bool fails : { false, true }) {
         QStringList calls;
-        DiscoveryLifecycleHooks hooks = recordingHooks(calls);
+        const std::shared_ptr<DiscoveryLifecycleScript> hooks = recordingHooks(calls);
+        ScriptedDiscoveryLifecycle discovery(hooks);
         if (fails) {
-            hooks.stopForSleep = [&calls]() -> QCoro::Task<void> {
+            hooks->stopForSleep = [&calls]() -> QCoro::Task<void> {
                 calls.append(QStringLiteral("sleep"));
                 throw std::runtime_error("no network");
                 co_return;
@@ -60,12 +65,12 @@ TEST(SleepEvents, SleepIsAllowedOnceThePeersWereToldAlsoWhenTellingThemFailed)
         }
         const auto allowSleep = [&calls] { calls.append(QStringLiteral("allow sleep")); };
         const std::exception_ptr failure
-            = failureOf(handleSleepEvent(QStringLiteral("sleep"), hooks, {}, allowSleep));
+            = failureOf(handleSleepEvent(QStringLiteral("sleep"), discovery, {}, allowSleep));
         EXPECT_EQ(bool(failure), fails);
         EXPECT_EQ(calls, (QStringList { QStringLiteral("sleep"), QStringLiteral("allow sleep") })) << fails;
 
         calls.clear();
-        ASSERT_FALSE(failureOf(handleSleepEvent(QStringLiteral("woke_up"), hooks, {}, allowSleep)));
+        ASSERT_FALSE(failureOf(handleSleepEvent(QStringLiteral("woke_up"), discovery, {}, allowSleep)));
         EXPECT_EQ(calls, QStringList { QStringLiteral("wake") });
     }
 }

@@ -11,10 +11,10 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/dnssd/mdns_server_hooks.h"
+#include "discovery/dnssd/mdns_server_advertising.h"
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
-#include "discovery/nearby/nearby_hook_factories.h"
+#include "discovery/nearby/nearby_host_devices.h"
 #include "discovery/network/network_state_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
 #include "discovery/probes/peer_probe_client.h"
@@ -94,8 +94,8 @@ public:
         m_container = std::make_unique<ProviderContainer>(overrides);
         // As the start-up wires them: the server's device routes see the nearby-devices
         // list, and its start advertises through DNS-SD.
-        installNearbyHostDiscoveryHooks(*m_container);
-        installMdnsServerHooks(*m_container);
+        attachNearbyHostDevices(*m_container);
+        attachMdnsServerAdvertising(*m_container);
     }
 
     ~AnnouncementFixture()

@@ -11,9 +11,9 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
-#include "discovery/dnssd/mdns_server_hooks.h"
+#include "discovery/dnssd/mdns_server_advertising.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
-#include "discovery/nearby/nearby_hook_factories.h"
+#include "discovery/nearby/nearby_host_devices.h"
 #include "discovery/network/network_state_notifier.h"
 #include "discovery/network_change/discovery_channels.h"
 #include "discovery/probes/peer_probe_client.h"
@@ -235,8 +235,8 @@ public:
             }),
         });
         // As the start-up wires them, for the instances whose server runs.
-        installNearbyHostDiscoveryHooks(*m_container);
-        installMdnsServerHooks(*m_container);
+        attachNearbyHostDevices(*m_container);
+        attachMdnsServerAdvertising(*m_container);
         nearby(); // makes the fake probes too
     }
 

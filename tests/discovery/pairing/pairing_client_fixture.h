@@ -5,14 +5,14 @@
 
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_prompts.h"
-#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/support/host_discovery_script.h"
 #include "transfers/api/client_test_fixture.h"
 
 namespace wendaro::testing {
 
 struct RecordedPairingHooks {
     std::shared_ptr<ClientPairingHooks> pairingHooks = std::make_shared<ClientPairingHooks>();
-    std::shared_ptr<HostDiscoveryHooks> discoveryHooks = std::make_shared<HostDiscoveryHooks>();
+    std::shared_ptr<HostDiscoveryScript> discoveryHooks = std::make_shared<HostDiscoveryScript>();
     bool mounted = true;
     bool confirmAnswer = true;
     QStringList notices;
@@ -46,9 +46,9 @@ private:
 class PairingClientFixture : public RecordedPairingHooks, public ClientFixture {
 public:
     PairingClientFixture()
-        : ClientFixture({ clientPairingHooksProvider.overrideWithValue(pairingHooks),
-            hostDiscoveryHooksProvider.overrideWithValue(discoveryHooks) })
+        : ClientFixture({ clientPairingHooksProvider.overrideWithValue(pairingHooks) })
     {
+        attachHostDiscoveryScript(container(), discoveryHooks);
         container()
             .read(clientPairingPromptsProvider)
             .attach(std::make_shared<RecordedPairingPrompts>(*this));

@@ -305,22 +305,32 @@ protected:
     QStringList shownErrors;
     QList<SharedRoot> dialogRoots;
 
-    SharedFolderPrompts prompts()
-    {
-        SharedFolderPrompts result;
-        result.chooseDirectory = [this]() -> QCoro::Task<std::optional<QString>> {
-            const std::optional<QString> answer = chosen; // a co_returned member would be moved from
+    // The page as the test plays it: always shown, answering with the fixture's values.
+    class RecordedPrompts final : public SharedFolderPrompts {
+    public:
+        explicit RecordedPrompts(SharedFolderFlows& flows)
+            : m_flows(flows)
+        {
+        }
+        QCoro::Task<std::optional<QString>> chooseDirectory() override
+        {
+            const std::optional<QString> answer = m_flows.chosen; // a co_returned member would be moved from
             co_return answer;
-        };
-        result.isShown = [] { return true; };
-        result.showError = [this](QString text) { shownErrors.append(text); };
-        result.unavailableFolderDialog = [this](SharedRoot root) -> QCoro::Task<std::optional<QString>> {
-            dialogRoots.append(root);
-            const std::optional<QString> answer = dialogAnswer;
+        }
+        bool isShown() const override { return true; }
+        void showError(QString text) override { m_flows.shownErrors.append(text); }
+        QCoro::Task<std::optional<QString>> unavailableFolderDialog(SharedRoot root) override
+        {
+            m_flows.dialogRoots.append(root);
+            const std::optional<QString> answer = m_flows.dialogAnswer;
             co_return answer;
-        };
-        return result;
-    }
+        }
+
+    private:
+        SharedFolderFlows& m_flows;
+    };
+
+    std::shared_ptr<SharedFolderPrompts> prompts() { return std::make_shared<RecordedPrompts>(*this); }
 };
 
 TEST_F(SharedFolderFlows, AddingShowsAFailureAndNothingWhenCanceled)

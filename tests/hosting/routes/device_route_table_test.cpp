@@ -1,7 +1,7 @@
 #include "core/persistence/persistence_service.h"
 #include "hosting/routes/device_route_table.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/show_request_handler.h"
+#include "hosting/support/host_discovery_script.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -19,10 +19,10 @@ protected:
         : m_persistence(
             std::make_shared<PersistenceService>(PreferencesStore::open(testRoot() + QStringLiteral("/show-")
                 + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json"))))
-        , m_hooks(std::make_shared<HostDiscoveryHooks>())
-        , m_container({ persistenceProvider.overrideWithValue(m_persistence),
-              hostDiscoveryHooksProvider.overrideWithValue(m_hooks) })
+        , m_hooks(std::make_shared<HostDiscoveryScript>())
+        , m_container({ persistenceProvider.overrideWithValue(m_persistence) })
     {
+        attachHostDiscoveryScript(m_container, m_hooks);
         m_hooks->showAppWindow = [this] { ++m_shown; };
     }
 
@@ -37,7 +37,7 @@ protected:
     }
 
     std::shared_ptr<PersistenceService> m_persistence;
-    std::shared_ptr<HostDiscoveryHooks> m_hooks;
+    std::shared_ptr<HostDiscoveryScript> m_hooks;
     ProviderContainer m_container;
     int m_shown = 0;
 };

@@ -11,9 +11,9 @@
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "hosting/http/test_tls_identity.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/server/files_api_routes.h"
 #include "hosting/server/server_notifier.h"
+#include "hosting/support/host_discovery_script.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -115,7 +115,7 @@ class ServerFixture {
 public:
     explicit ServerFixture(
         QString preferencesPath = {}, std::optional<FilesApiFactory> filesApi = std::nullopt)
-        : m_hooks(std::make_shared<HostDiscoveryHooks>())
+        : m_hooks(std::make_shared<HostDiscoveryScript>())
     {
         if (preferencesPath.isEmpty()) {
             preferencesPath = testRoot() + QStringLiteral("/server-")
@@ -136,7 +136,6 @@ public:
         std::vector<ProviderOverride> overrides { persistenceProvider.overrideWithValue(m_persistence),
             deviceRawInfoProvider.overrideWithValue(
                 std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Test Model") })),
-            hostDiscoveryHooksProvider.overrideWithValue(m_hooks),
             serverProvider.overrideWith([this](ProviderContainer& container) {
                 PairingApiOptions options;
                 options.clock = [this] { return now; };
@@ -148,6 +147,7 @@ public:
                 filesApiFactoryProvider.overrideWithValue(std::make_shared<FilesApiFactory>(*filesApi)));
         }
         m_container = std::make_unique<ProviderContainer>(overrides);
+        attachHostDiscoveryScript(*m_container, m_hooks);
     }
 
     ~ServerFixture()
@@ -160,7 +160,7 @@ public:
     ProviderContainer& container() { return *m_container; }
     ServerNotifier& server() { return m_container->read(serverProvider); }
     PersistenceService& persistence() { return *m_persistence; }
-    HostDiscoveryHooks& hooks() { return *m_hooks; }
+    HostDiscoveryScript& hooks() { return *m_hooks; }
     const QString& preferencesPath() const { return m_preferencesPath; }
 
     // Starts on the default port (the private network has it free) and answers the port.
@@ -177,7 +177,7 @@ public:
 private:
     QString m_preferencesPath;
     std::shared_ptr<PersistenceService> m_persistence;
-    std::shared_ptr<HostDiscoveryHooks> m_hooks;
+    std::shared_ptr<HostDiscoveryScript> m_hooks;
     std::unique_ptr<ProviderContainer> m_container;
 };
 

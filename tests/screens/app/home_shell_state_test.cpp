@@ -1,5 +1,6 @@
 #include "core/identity/device_info.h"
-#include "core/lifecycle/discovery_lifecycle_hooks.h"
+#include "core/lifecycle/discovery_lifecycle_script.h"
+#include "discovery/container_discovery_lifecycle.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_icon_asset.h"
 #include "screens/app/home_shell_icons.h"
@@ -35,7 +36,9 @@ struct HomeShellTest : ::testing::Test {
     HomeShellTest()
         : container({ persistenceProvider.overrideWithValue(persistenceWithIdentity(hostSideIdentity())),
             deviceRawInfoProvider.overrideWithValue(
-                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })) })
+                std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })),
+            discoveryLifecycleProvider.overrideWithValue(
+                std::make_shared<ScriptedDiscoveryLifecycle>(lifecycle)) })
     {
         recordRoutes();
     }
@@ -64,6 +67,8 @@ struct HomeShellTest : ::testing::Test {
         return *shell;
     }
 
+    // Discovery as the sleep, wake and quit tests play it; nothing by default.
+    std::shared_ptr<DiscoveryLifecycleScript> lifecycle = std::make_shared<DiscoveryLifecycleScript>();
     ProviderContainer container;
     AppNavigator navigator;
     SnackBarService snackBar;
@@ -267,7 +272,7 @@ TEST_F(HomeShellTest, TheServerFailureShowsOnlyOnceTheStartStepFinished)
 
 TEST_F(HomeShellTest, SleepWakeAndQuitReachTheHandlerOnceTheStartStepRegisteredIt)
 {
-    auto hooks = std::make_shared<DiscoveryLifecycleHooks>();
+    const std::shared_ptr<DiscoveryLifecycleScript> hooks = lifecycle;
     QStringList calls;
     hooks->stopForSleep = [&calls]() -> QCoro::Task<void> {
         calls.append(QStringLiteral("sleep"));
@@ -281,7 +286,6 @@ TEST_F(HomeShellTest, SleepWakeAndQuitReachTheHandlerOnceTheStartStepRegisteredI
         calls.append(QStringLiteral("quit"));
         co_return;
     };
-    container.read(discoveryLifecycleHooksProvider) = *hooks;
     QObject::connect(&sleep, &DesktopSleepService::sleepAllowed, [&calls] { calls.append("sleep allowed"); });
     QObject::connect(
         &sleep, &DesktopSleepService::terminationAllowed, [&calls] { calls.append("quit allowed"); });

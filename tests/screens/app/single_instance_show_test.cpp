@@ -4,9 +4,9 @@
 #include "core/persistence/preference_keys.h"
 #include "core/persistence/store_test_support.h"
 #include "hosting/http/api_responses.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/show_request_handler.h"
 #include "hosting/server/bind_and_serve.h"
+#include "hosting/support/host_discovery_script.h"
 #include "screens/app/single_instance_show.h"
 #include "support/busy_machine.h"
 
@@ -54,11 +54,11 @@ protected:
             + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("/preferences.json");
         persistence = std::make_shared<PersistenceService>(PreferencesStore::open(path));
         identity = finish(ensureSecurityContext(persistence->store()));
-        auto hooks = std::make_shared<HostDiscoveryHooks>();
+        auto hooks = std::make_shared<testing::HostDiscoveryScript>();
         hooks->showAppWindow = [this] { ++shown; };
         container = std::make_unique<ProviderContainer>(
-            std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(persistence),
-                hostDiscoveryHooksProvider.overrideWithValue(hooks) });
+            std::vector<ProviderOverride> { persistenceProvider.overrideWithValue(persistence) });
+        testing::attachHostDiscoveryScript(*container, hooks);
     }
 
     // The show route of a running instance with this identity.

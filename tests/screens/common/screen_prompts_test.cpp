@@ -45,7 +45,7 @@ TEST(SharedFolderPrompts, TheUnavailableFolderDialogAnswersRemoveReselectOrNothi
     AppNavigator navigator;
     SnackBarService snackBar;
     QObject page;
-    const SharedFolderPrompts prompts = sharedFolderPrompts(&page, navigator, snackBar,
+    const std::shared_ptr<SharedFolderPrompts> prompts = sharedFolderPrompts(&page, navigator, snackBar,
         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/tmp/chosen"); });
     SharedRoot root;
     root.id = QStringLiteral("r1");
@@ -67,16 +67,16 @@ TEST(SharedFolderPrompts, TheUnavailableFolderDialogAnswersRemoveReselectOrNothi
     for (const char* answer : { "remove", "reselect", "" }) {
         SCOPED_TRACE(answer);
         action = QString::fromLatin1(answer);
-        const std::optional<QString> chosen = runTask(prompts.unavailableFolderDialog(root));
+        const std::optional<QString> chosen = runTask(prompts->unavailableFolderDialog(root));
         if (action.isEmpty())
             EXPECT_EQ(chosen, std::nullopt);
         else
             EXPECT_EQ(chosen, action);
     }
-    EXPECT_EQ(runTask(prompts.chooseDirectory()), QStringLiteral("/tmp/chosen"));
-    prompts.showError(QStringLiteral("Could not retain access to the selected folder"));
+    EXPECT_EQ(runTask(prompts->chooseDirectory()), QStringLiteral("/tmp/chosen"));
+    prompts->showError(QStringLiteral("Could not retain access to the selected folder"));
     EXPECT_TRUE(snackBar.isError());
-    EXPECT_TRUE(prompts.isShown());
+    EXPECT_TRUE(prompts->isShown());
 }
 
 } // namespace

@@ -114,7 +114,7 @@ struct PairRequestPageTest : ::testing::Test {
     // The page as the server's pair handler shows it; completes once it is closed.
     QCoro::Task<void> showPage()
     {
-        return fixture.container().read(hostDiscoveryHooksProvider).showPairRequestPage(candidate());
+        return fixture.container().read(hostPairRequestPageProvider).showPairRequestPage(candidate());
     }
     PairRequestDialogState* page()
     {
@@ -128,7 +128,7 @@ struct PairRequestPageTest : ::testing::Test {
 
 TEST_F(PairRequestPageTest, ApprovingAfterAdvancedStoresTheEditedDeviceAndSaysSo)
 {
-    EXPECT_TRUE(fixture.container().read(hostDiscoveryHooksProvider).canShowPairRequestPage());
+    EXPECT_TRUE(fixture.container().read(hostPairRequestPageProvider).canShowPairRequestPage());
     auto shown = showPage();
     ASSERT_TRUE(page());
     EXPECT_EQ(page()->shownName(), QStringLiteral("Kitchen"));

@@ -16,16 +16,16 @@ struct CallOnExit {
 
 } // namespace
 
-QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycleHooks hooks,
+QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycle& discovery,
     std::function<void()> allowAppTermination, std::function<void()> allowSleep)
 {
     if (name == QLatin1String(kSleepEvent)) {
         const CallOnExit sleepMayGoOn { std::move(allowSleep) };
-        co_await hooks.stopForSleep();
+        co_await discovery.stopForSleep();
     } else if (name == QLatin1String(kWokeUpEvent)) {
-        co_await hooks.resumeAfterWake();
+        co_await discovery.resumeAfterWake();
     } else if (name == QLatin1String(kTerminateAppEvent)) {
-        co_await hooks.stopForQuit();
+        co_await discovery.stopForQuit();
         if (allowAppTermination) {
             allowAppTermination();
         }

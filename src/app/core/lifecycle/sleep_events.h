@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lifecycle/discovery_lifecycle_hooks.h"
+#include "core/lifecycle/discovery_lifecycle.h"
 
 #include <functional>
 #include <QObject>
@@ -31,8 +31,8 @@ Q_SIGNALS:
 
 // "sleep": peers drop this device, then the sleep may go on (also when telling them failed);
 // "woke_up": discovery resumes; "terminate_app": the exit announcement, then the quit may go
-// on. Other names do nothing.
-QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycleHooks hooks,
+// on. Other names do nothing. The discovery outlives the event.
+QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycle& discovery,
     std::function<void()> allowAppTermination, std::function<void()> allowSleep = {});
 
 // Runs the handler with each event the service reports, for as long as the service lives.

@@ -10,7 +10,7 @@
 #include "discovery/pairing/client_pairing_prompts.h"
 #include "discovery/pairing/client_this_device.h"
 #include "hosting/checks/file_hosting_support.h"
-#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_nearby_devices.h"
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
             co_await m_container.read(favoriteDevicesProvider).dispatch(save);
             // It has just answered: list it now. A computer paired by its address, with the
             // scans off, would otherwise stay off the Browse tab until the next refresh.
-            m_container.read(hostDiscoveryHooksProvider).recordDevice(device);
+            m_container.read(hostNearbyDevicesProvider).recordDevice(device);
             if (prompts.isNavigatorMounted())
                 prompts.showSuccess(currentTranslations()->devices().pairedWith(name));
             co_return paired;
@@ -166,9 +166,9 @@ QCoro::Task<void> PairingService::reportFailure(
 
 QCoro::Task<bool> PairingService::recheckDeviceAfterPairFailure(Device device)
 {
-    HostDiscoveryHooks& discovery = m_container.read(hostDiscoveryHooksProvider);
-    const std::optional<Device> found
-        = co_await discovery.requestDevice(device.ip, device.port, device.fingerprint);
+    HostNearbyDevices& discovery = m_container.read(hostNearbyDevicesProvider);
+    auto probe = discovery.requestDevice(device.ip, device.port, device.fingerprint);
+    const std::optional<Device> found = co_await probe;
     if (!found) {
         m_container.read(clientPairingHooksProvider).removeNearbyDevice(device.ip);
         co_return false;

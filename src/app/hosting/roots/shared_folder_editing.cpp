@@ -36,21 +36,16 @@ QString failureText(const std::exception_ptr& failure)
     }
 }
 
-bool stillShown(const SharedFolderPrompts& prompts)
+QCoro::Task<void> recover(
+    SettingsNotifier& settings, SharedRoot root, std::shared_ptr<SharedFolderPrompts> prompts)
 {
-    return !prompts.isShown || prompts.isShown();
-}
-
-QCoro::Task<void> recover(SettingsNotifier& settings, SharedRoot root, SharedFolderPrompts prompts)
-{
-    if (!prompts.unavailableFolderDialog) {
-        co_return;
-    }
-    const std::optional<QString> answer = co_await prompts.unavailableFolderDialog(root);
+    auto asked = prompts->unavailableFolderDialog(root);
+    const std::optional<QString> answer = co_await asked;
     if (answer == QStringLiteral("remove")) {
         co_await settings.removeSharedRoot(root.id);
-    } else if (answer == QStringLiteral("reselect") && prompts.chooseDirectory) {
-        const std::optional<QString> path = co_await prompts.chooseDirectory();
+    } else if (answer == QStringLiteral("reselect")) {
+        auto chosen = prompts->chooseDirectory();
+        const std::optional<QString> path = co_await chosen;
         if (path) {
             co_await reselectSharedRoot(settings, root.id, *path);
         }
@@ -102,14 +97,12 @@ QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId,
     co_await settings.replaceSharedRoot(replaced);
 }
 
-QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompts prompts)
+QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, std::shared_ptr<SharedFolderPrompts> prompts)
 {
-    if (!prompts.chooseDirectory) {
-        co_return;
-    }
     std::exception_ptr failure;
     try {
-        const std::optional<QString> path = co_await prompts.chooseDirectory();
+        auto chosen = prompts->chooseDirectory();
+        const std::optional<QString> path = co_await chosen;
         if (!path) {
             co_return;
         }
@@ -117,13 +110,13 @@ QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompt
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && stillShown(prompts) && prompts.showError) {
-        prompts.showError(failureText(failure));
+    if (failure && prompts->isShown()) {
+        prompts->showError(failureText(failure));
     }
 }
 
 QCoro::Task<void> openSharedFolderOrRecover(
-    ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts)
+    ProviderContainer& container, SharedRoot root, std::shared_ptr<SharedFolderPrompts> prompts)
 {
     FileHostService service = createSharedRootsAccess(container);
     service.showHiddenFiles = false;
@@ -138,7 +131,7 @@ QCoro::Task<void> openSharedFolderOrRecover(
     } catch (...) {
         failed = true;
     }
-    if (!failed || !stillShown(prompts)) {
+    if (!failed || !prompts->isShown()) {
         co_return;
     }
     try {

@@ -4,7 +4,7 @@
 #include "core/settings/settings_notifier.h"
 #include "core/settings/shared_root.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
 
@@ -23,25 +23,27 @@ QCoro::Task<void> addSharedFolderPath(SettingsNotifier& settings, QString path);
 // when no root has the id. No test for a folder shared twice is made here.
 QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId, QString path);
 
-// What the shared-folders page supplies to the flows below.
-struct SharedFolderPrompts {
+// What the shared-folders page supplies to the flows below; the screens implement it.
+class SharedFolderPrompts {
+public:
+    virtual ~SharedFolderPrompts() = default;
     // The folder picker: a path, or nothing when the user cancels.
-    std::function<QCoro::Task<std::optional<QString>>()> chooseDirectory;
+    virtual QCoro::Task<std::optional<QString>> chooseDirectory() = 0;
     // Whether the page that started the flow is still shown.
-    std::function<bool()> isShown;
+    virtual bool isShown() const = 0;
     // Shows a failure's text in the error snack bar.
-    std::function<void(QString)> showError;
+    virtual void showError(QString text) = 0;
     // The dialog for a folder that cannot be opened: "remove", "reselect" or nothing.
-    std::function<QCoro::Task<std::optional<QString>>(SharedRoot)> unavailableFolderDialog;
+    virtual QCoro::Task<std::optional<QString>> unavailableFolderDialog(SharedRoot root) = 0;
 };
 
 // "Add folder": picks a folder and adds it; a failure is shown while the page is.
-QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, SharedFolderPrompts prompts);
+QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, std::shared_ptr<SharedFolderPrompts> prompts);
 
 // Opens the root's folder in the file manager; when that fails in any way (the root cannot
 // be reached included) and the page is still shown, offers to remove the root or to choose
 // its folder again. Failures of that removal or re-choice are not reported.
 QCoro::Task<void> openSharedFolderOrRecover(
-    ProviderContainer& container, SharedRoot root, SharedFolderPrompts prompts);
+    ProviderContainer& container, SharedRoot root, std::shared_ptr<SharedFolderPrompts> prompts);
 
 } // namespace wendaro

@@ -1,7 +1,8 @@
 #include "hosting/routes/device_route_table.h"
 
 #include "core/identity/certificate_fingerprint.h"
-#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_nearby_devices.h"
+#include "hosting/routes/host_pair_request_page.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/routes/show_request_handler.h"
 
@@ -23,7 +24,7 @@ void registerPairingRoutes(std::shared_ptr<PairingApiController> controller, con
 
 bool isDiscoverable(PairingApiController& controller)
 {
-    return controller.container().read(hostDiscoveryHooksProvider).isDiscoverable();
+    return controller.container().read(hostNearbyDevicesProvider).isDiscoverable();
 }
 
 std::function<bool(const FavoriteDevice&)> matchesPairFingerprint(const PairDto& request)
@@ -60,7 +61,8 @@ ServerStateTransform clearPendingPair()
 
 QCoro::Task<void> buildPairRequestDialog(ProviderContainer& container, FavoriteDevice candidate)
 {
-    co_await container.read(hostDiscoveryHooksProvider).showPairRequestPage(std::move(candidate));
+    auto shown = container.read(hostPairRequestPageProvider).showPairRequestPage(std::move(candidate));
+    co_await shown;
 }
 
 } // namespace wendaro

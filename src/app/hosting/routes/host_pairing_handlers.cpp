@@ -12,7 +12,9 @@
 #include "hosting/http/api_responses.h"
 #include "hosting/http/peer_certificate_check.h"
 #include "hosting/http/request_limits.h"
-#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_nearby_devices.h"
+#include "hosting/routes/host_pair_request_page.h"
+#include "hosting/routes/host_window.h"
 #include "hosting/server/server_notifier.h"
 
 #include <exception>
@@ -74,18 +76,19 @@ std::optional<HttpResponse> certificateRefusal(ProviderContainer& container, con
 QCoro::Task<void> reverseProbe(
     ProviderContainer& container, QString ip, int port, std::optional<QString> deviceId)
 {
-    const HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
-    if (!hooks.isDiscoverable()) {
+    HostNearbyDevices& nearbyList = container.read(hostNearbyDevicesProvider);
+    if (!nearbyList.isDiscoverable()) {
         co_return;
     }
-    if (const std::optional<Device> nearby = hooks.nearbyDeviceAt(ip);
+    if (const std::optional<Device> nearby = nearbyList.nearbyDeviceAt(ip);
         nearby && nearby->port == port && (!deviceId || sameFingerprint(*deviceId, nearby->fingerprint))) {
         co_return;
     }
     try {
-        const std::optional<Device> device = co_await hooks.requestDevice(ip, port, deviceId);
-        if (device && hooks.isDiscoverable()) {
-            hooks.recordDevice(*device);
+        auto probe = nearbyList.requestDevice(ip, port, deviceId);
+        const std::optional<Device> device = co_await probe;
+        if (device && nearbyList.isDiscoverable()) {
+            nearbyList.recordDevice(*device);
         }
     } catch (const std::exception&) {
         // A failed probe only means the caller is not recorded.
@@ -171,7 +174,7 @@ QCoro::Task<HttpResponse> handleHello(
     addLog(container,
         QStringLiteral("[TCP] Received /HELLO from ") + dto.alias + QStringLiteral(", ")
             + endpointText(device.ip, device.port));
-    container.read(hostDiscoveryHooksProvider).recordDevice(device);
+    container.read(hostNearbyDevicesProvider).recordDevice(device);
     // Named: GCC 12 destroys a temporary of a co_await expression twice.
     const UpdateFavoriteAddressAction update { device.fingerprint, device.alias, device.ip, device.port };
     co_await container.read(favoriteDevicesProvider).dispatch(update);
@@ -267,11 +270,10 @@ QCoro::Task<HttpResponse> handlePair(
     };
 
     try {
-        HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
-        hooks.bringWindowForward();
+        container.read(hostWindowProvider).bringWindowForward();
         const FavoriteDevice candidate
             = buildPairCandidate(container, pair, fingerprint, remote, values.port);
-        if (hooks.canShowPairRequestPage()) {
+        if (container.read(hostPairRequestPageProvider).canShowPairRequestPage()) {
             co_await buildPairRequestDialog(container, candidate);
         }
         if (!*answer) {

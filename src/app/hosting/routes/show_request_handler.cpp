@@ -2,7 +2,7 @@
 
 #include "core/persistence/persistence_service.h"
 #include "hosting/http/api_responses.h"
-#include "hosting/routes/host_discovery_hooks.h"
+#include "hosting/routes/host_window.h"
 
 #include <exception>
 #include <QHostAddress>
@@ -37,7 +37,7 @@ QCoro::Task<HttpResponse> handleShow(HttpRequest& request, ProviderContainer& co
         co_return jsonResponse(403);
     }
     try {
-        container.read(hostDiscoveryHooksProvider).showAppWindow();
+        container.read(hostWindowProvider).showAppWindow();
     } catch (const std::exception&) {
         // The sender only needs to know that this instance runs.
     }

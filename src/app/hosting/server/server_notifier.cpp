@@ -7,7 +7,7 @@
 #include "core/settings/settings_notifier.h"
 #include "hosting/http/request_router.h"
 #include "hosting/routes/device_route_table.h"
-#include "hosting/server/mdns_hooks.h"
+#include "hosting/server/server_advertising.h"
 #include "hosting/server/server_launch.h"
 
 #include <stdexcept>
@@ -110,7 +110,7 @@ QCoro::Task<OptionalServerState> ServerNotifier::startServerWith(QString alias, 
     setState(next);
 
     if (m_container.read(settingsProvider).state().mdnsScan) {
-        m_container.read(mdnsServerHooksProvider).startAdvertisingAndBrowsing(effectivePort);
+        m_container.read(serverAdvertisingProvider).startAdvertisingAndBrowsing(effectivePort);
     }
     co_return next;
 }
@@ -118,7 +118,8 @@ QCoro::Task<OptionalServerState> ServerNotifier::startServerWith(QString alias, 
 QCoro::Task<void> ServerNotifier::stopServer()
 {
     kLog.info(QStringLiteral("Stopping server..."));
-    co_await m_container.read(mdnsServerHooksProvider).stopAdvertisingAndBrowsing();
+    auto advertisingStopped = m_container.read(serverAdvertisingProvider).stopAdvertisingAndBrowsing();
+    co_await advertisingStopped;
     co_await pairingApi().stop();
     co_await filesApi().cancelAllUploadSessions();
     if (state() && state()->httpServer) {

@@ -8,6 +8,7 @@
 #include "core/theme/platform_brightness.h"
 #include "core/window/window_actions.h"
 #include "core/window/window_placement.h"
+#include "discovery/container_discovery_lifecycle.h"
 #include "discovery/network/network_state_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
@@ -92,11 +93,6 @@ void AppSession::prepareWindow(bool startHidden)
 void AppSession::buildContainer(std::vector<ProviderOverride> startValues)
 {
     m_container = std::make_unique<ProviderContainer>(std::move(startValues));
-}
-
-DiscoveryLifecycleHooks AppSession::discoveryHooks()
-{
-    return m_container->read(discoveryLifecycleHooksProvider);
 }
 
 void AppSession::makeScreenServices()
@@ -201,7 +197,8 @@ QCoro::Task<void> AppSession::sendExitAnnouncement()
         co_return;
     }
     if (!m_shell || !m_shell->sleepHandlerRegistered()) {
-        co_await discoveryHooks().stopForQuit();
+        auto stopped = m_container->read(discoveryLifecycleProvider).stopForQuit();
+        co_await stopped;
         co_return;
     }
     // The quit goes through the shell's handler like the desktop's own quit report; the
@@ -233,7 +230,8 @@ QCoro::Task<void> AppSession::startHomeServices()
     }
     // Follows the network state from now on (each change restarts discovery) and runs the
     // light smart scan.
-    co_await discoveryHooks().startDiscovery();
+    auto started = m_container->read(discoveryLifecycleProvider).startDiscovery();
+    co_await started;
     QTimer::singleShot(kAutoStartDelay, this,
         [this] { applyAutoStart(m_container->read(settingsProvider).state().autostart); });
 }

@@ -72,7 +72,6 @@ private:
     QCoro::Task<void> startHomeServices();
     QCoro::Task<void> sendExitAnnouncement();
     QCoro::Task<void> toggleWindow();
-    DiscoveryLifecycleHooks discoveryHooks();
 
     QPointer<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;

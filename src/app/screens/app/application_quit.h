@@ -2,14 +2,20 @@
 
 #include "core/providers/provider_container.h"
 
-#include <functional>
+#include <QObject>
 
 namespace wendaro {
 
 // How a screen ends the application through its clean-up sequence (hide, tell the peers,
-// finish the writes, end). The session installs it; without a session it does nothing.
-struct ApplicationQuit {
-    std::function<void()> quit = [] {};
+// finish the writes, end): it asks here, and the application's wiring connects the
+// session's quit once. Unconnected, asking ends nothing.
+class ApplicationQuit : public QObject {
+    Q_OBJECT
+public:
+    void requestQuit() { Q_EMIT quitRequested(); }
+
+Q_SIGNALS:
+    void quitRequested();
 };
 
 inline const Provider<ApplicationQuit> applicationQuitProvider { "applicationQuitProvider",

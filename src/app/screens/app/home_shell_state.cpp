@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 #include "core/settings/settings_notifier.h"
+#include "discovery/container_discovery_lifecycle.h"
 #include "discovery/scans/discovery_controller.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_icon_asset.h"
@@ -428,7 +429,7 @@ void HomeShellState::registerSleepHandler()
     // Tied to the service, not to the shell: the shell lives as long as the window.
     wendaro::registerSleepHandler(*sleep, [container, service](const QString& name) {
         handleSleepEvent(
-            name, container->read(discoveryLifecycleHooksProvider),
+            name, container->read(discoveryLifecycleProvider),
             [service] {
                 if (service) {
                     service->allowAppTermination();

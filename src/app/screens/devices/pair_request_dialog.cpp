@@ -2,7 +2,6 @@
 
 #include "core/logging/logger.h"
 #include "core/paired/favorite_devices_notifier.h"
-#include "hosting/routes/host_discovery_hooks.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "screens/common/close_route.h"
 #include "screens/devices/device_type_icon.h"
@@ -102,22 +101,37 @@ QCoro::Task<void> PairRequestDialogState::approvePairRequest()
             currentTranslations()->devices().pairedWith(pairedDeviceShownName(device)));
 }
 
+NavigatorPairRequestPage::NavigatorPairRequestPage(
+    ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
+    : m_container(container)
+    , m_navigator(&navigator)
+    , m_snackBar(&snackBar)
+{
+}
+
+bool NavigatorPairRequestPage::canShowPairRequestPage() const
+{
+    return m_navigator && m_navigator->isMounted();
+}
+
+QCoro::Task<void> NavigatorPairRequestPage::showPairRequestPage(FavoriteDevice candidate)
+{
+    // The page may be detached while it is open; what follows needs only these.
+    ProviderContainer& container = m_container;
+    const QPointer<AppNavigator> shownBy = m_navigator;
+    if (!shownBy || !m_snackBar)
+        co_return;
+    auto* state = new PairRequestDialogState(container, *shownBy, *m_snackBar, std::move(candidate));
+    auto opened = shownBy->open(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"), state);
+    co_await opened;
+    // The back action or the window's close; after an approval the request ignores it.
+    answerPairRequest(container, false);
+}
+
 void installPairRequestPage(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
 {
-    HostDiscoveryHooks& hooks = container.read(hostDiscoveryHooksProvider);
-    const QPointer<AppNavigator> shownBy(&navigator);
-    const QPointer<SnackBarService> bar(&snackBar);
-    ProviderContainer* owner = &container;
-    hooks.canShowPairRequestPage = [shownBy] { return shownBy && shownBy->isMounted(); };
-    hooks.showPairRequestPage = [owner, shownBy, bar](FavoriteDevice candidate) -> QCoro::Task<void> {
-        if (!shownBy || !bar)
-            co_return;
-        auto* state = new PairRequestDialogState(*owner, *shownBy, *bar, std::move(candidate));
-        auto opened = shownBy->open(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"), state);
-        co_await opened;
-        // The back action or the window's close; after an approval the request ignores it.
-        answerPairRequest(*owner, false);
-    };
+    container.read(hostPairRequestPageProvider)
+        .attach(std::make_shared<NavigatorPairRequestPage>(container, navigator, snackBar));
 }
 
 } // namespace wendaro

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/records/favorite_device.h"
+#include "hosting/routes/host_pair_request_page.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
 
@@ -59,7 +60,22 @@ private:
 // groups of four.
 QString shortFingerprint(const QString& fingerprint);
 
-// Lets the server's pair handler show its page on this navigator while it is shown.
+// The server's pair handler shows its page on this navigator while it is shown.
+class NavigatorPairRequestPage final : public HostPairRequestPage {
+public:
+    NavigatorPairRequestPage(
+        ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
+
+    bool canShowPairRequestPage() const override;
+    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate) override;
+
+private:
+    ProviderContainer& m_container;
+    QPointer<AppNavigator> m_navigator;
+    QPointer<SnackBarService> m_snackBar;
+};
+
+// Attaches the navigator's pair request page to the container's server.
 void installPairRequestPage(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
 
 } // namespace wendaro

@@ -28,7 +28,7 @@ SharedFolderListState::SharedFolderListState(Services services, bool rowsOpenFol
     });
 }
 
-SharedFolderPrompts SharedFolderListState::prompts()
+std::shared_ptr<SharedFolderPrompts> SharedFolderListState::prompts()
 {
     const std::shared_ptr<FolderPicker> picker = m_picker;
     auto choose = [picker]() -> QCoro::Task<std::optional<QString>> {
@@ -36,13 +36,8 @@ SharedFolderPrompts SharedFolderListState::prompts()
             return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
         return picker->chooseDirectory();
     };
-    if (!m_navigator || !m_snackBar) {
-        SharedFolderPrompts none;
-        none.chooseDirectory = std::move(choose);
-        const QPointer<const QObject> shown(this);
-        none.isShown = [shown] { return !shown.isNull(); };
-        return none;
-    }
+    if (!m_navigator || !m_snackBar)
+        return std::make_shared<PageSharedFolderPrompts>(this, nullptr, nullptr, std::move(choose));
     return sharedFolderPrompts(this, *m_navigator, *m_snackBar, std::move(choose));
 }
 

@@ -54,7 +54,7 @@ Q_SIGNALS:
     void emptyChanged();
 
 private:
-    SharedFolderPrompts prompts();
+    std::shared_ptr<SharedFolderPrompts> prompts();
 
     ProviderContainer& m_container;
     QPointer<AppNavigator> m_navigator;

@@ -72,7 +72,7 @@ NetworkLogPageServices networkLogPageServices(
     services.operatingSystem = thisOperatingSystemText;
     services.programPath = QCoreApplication::applicationFilePath();
     services.resetAllData = [&container] { return resetApplicationData(container); };
-    services.quit = [&container] { container.read(applicationQuitProvider).quit(); };
+    services.quit = [&container] { container.read(applicationQuitProvider).requestQuit(); };
     return services;
 }
 

@@ -2,31 +2,47 @@
 
 #include "screens/settings/unavailable_folder_dialog.h"
 
-#include <QPointer>
-
 namespace wendaro {
 
-SharedFolderPrompts sharedFolderPrompts(const QObject* page, AppNavigator& navigator,
-    SnackBarService& snackBar, std::function<QCoro::Task<std::optional<QString>>()> chooseDirectory)
+PageSharedFolderPrompts::PageSharedFolderPrompts(
+    const QObject* page, AppNavigator* navigator, SnackBarService* snackBar, DirectoryChooser chooseDirectory)
+    : m_page(page)
+    , m_navigator(navigator)
+    , m_snackBar(snackBar)
+    , m_chooseDirectory(std::move(chooseDirectory))
 {
-    const QPointer<const QObject> shown(page);
-    const QPointer<AppNavigator> asker(&navigator);
-    const QPointer<SnackBarService> bar(&snackBar);
-    SharedFolderPrompts prompts;
-    prompts.chooseDirectory = std::move(chooseDirectory);
-    prompts.isShown = [shown] { return !shown.isNull(); };
-    prompts.showError = [bar](QString text) {
-        if (bar)
-            bar->showErrorSnackBar(text);
-    };
-    prompts.unavailableFolderDialog = [asker](SharedRoot root) -> QCoro::Task<std::optional<QString>> {
-        if (!asker)
-            co_return std::nullopt;
-        auto asked = showUnavailableFolderDialog(*asker, std::move(root));
-        const std::optional<QString> answer = co_await asked;
-        co_return answer;
-    };
-    return prompts;
+}
+
+QCoro::Task<std::optional<QString>> PageSharedFolderPrompts::chooseDirectory()
+{
+    const DirectoryChooser choose = m_chooseDirectory;
+    if (!choose)
+        co_return std::nullopt;
+    auto chosen = choose();
+    const std::optional<QString> path = co_await chosen;
+    co_return path;
+}
+
+void PageSharedFolderPrompts::showError(QString text)
+{
+    if (m_snackBar)
+        m_snackBar->showErrorSnackBar(text);
+}
+
+QCoro::Task<std::optional<QString>> PageSharedFolderPrompts::unavailableFolderDialog(SharedRoot root)
+{
+    const QPointer<AppNavigator> asker = m_navigator;
+    if (!asker)
+        co_return std::nullopt;
+    auto asked = showUnavailableFolderDialog(*asker, std::move(root));
+    const std::optional<QString> answer = co_await asked;
+    co_return answer;
+}
+
+std::shared_ptr<SharedFolderPrompts> sharedFolderPrompts(const QObject* page, AppNavigator& navigator,
+    SnackBarService& snackBar, PageSharedFolderPrompts::DirectoryChooser chooseDirectory)
+{
+    return std::make_shared<PageSharedFolderPrompts>(page, &navigator, &snackBar, std::move(chooseDirectory));
 }
 
 } // namespace wendaro

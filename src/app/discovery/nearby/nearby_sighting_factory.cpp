@@ -1,26 +1,10 @@
-// The nearby-devices list as the host's device routes and the announcement listeners see
-// it. The notifier is read when a hook runs, not when the hooks are made, so that making the
-// hooks starts no heartbeat.
-
-#include "discovery/nearby/nearby_hook_factories.h"
+// The nearby-devices list as the announcement listeners see it. The notifier is read when a
+// step runs, not when the steps are made, so that making them starts no heartbeat.
 
 #include "discovery/multicast/nearby_sighting_hooks.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
-#include "hosting/routes/host_discovery_hooks.h"
 
 namespace wendaro {
-
-void installNearbyHostDiscoveryHooks(ProviderContainer& container)
-{
-    HostDiscoveryHooks* hooks = &container.read(hostDiscoveryHooksProvider);
-    ProviderContainer* c = &container;
-    hooks->isDiscoverable = [c] { return c->read(nearbyDevicesProvider).state().discoverable; };
-    hooks->nearbyDeviceAt = [c](const QString& ip) { return c->read(nearbyDevicesProvider).deviceAt(ip); };
-    hooks->requestDevice = [c](QString ip, int port, std::optional<QString> fingerprint) {
-        return c->read(nearbyDevicesProvider).requestDevice(std::move(ip), port, std::move(fingerprint));
-    };
-    hooks->recordDevice = [c](const Device& device) { c->read(nearbyDevicesProvider).recordDevice(device); };
-}
 
 std::shared_ptr<NearbySightingHooks> makeNearbySightingHooks(ProviderContainer& container)
 {

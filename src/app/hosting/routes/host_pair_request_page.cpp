@@ -1,0 +1,16 @@
+#include "hosting/routes/host_pair_request_page.h"
+
+namespace wendaro {
+
+QCoro::Task<void> AttachedPairRequestPage::showPairRequestPage(FavoriteDevice candidate)
+{
+    // Kept alive while the page is open, even if another page is attached meanwhile.
+    const std::shared_ptr<HostPairRequestPage> page = m_page;
+    if (!page) {
+        co_return;
+    }
+    auto shown = page->showPairRequestPage(std::move(candidate));
+    co_await shown;
+}
+
+} // namespace wendaro
