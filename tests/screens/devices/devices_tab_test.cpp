@@ -1,4 +1,5 @@
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/persistence/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
@@ -8,10 +9,14 @@
 #include "screens/devices/devices_tab_state.h"
 #include "screens/devices/paired_device_dialog.h"
 #include "screens/devices/reorder_target.h"
+#include "support/captured_log.h"
+#include "support/test_env.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QTcpServer>
+#include <QUuid>
 
 namespace wendaro {
 namespace {
@@ -258,6 +263,59 @@ TEST_F(DevicesTabTest, ARenameWhoseServerCannotStartKeepsTheNameAndShowsTheError
     EXPECT_TRUE(snackBar.isError());
     EXPECT_FALSE(snackBar.message().isEmpty());
     EXPECT_FALSE(scanned);
+}
+
+TEST_F(DevicesTabTest, ARenameStartedFromTheViewShowsAServerThatCannotStartAndLogsWhy)
+{
+    CapturedLog log;
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 41379));
+    runVoidTask(fixture.container().read(settingsProvider).setPort(41379));
+    DevicesTabState tab(fixture.container(), navigator, snackBar);
+    answers.then([](AppRoute* route) {
+        auto* prompt = qobject_cast<TextPromptDialogState*>(route->state());
+        prompt->setText(QStringLiteral("Studio"));
+        prompt->submit();
+    });
+    // As the view calls it: nobody awaits the action.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&tab, "requestRename"));
+    ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Server Failure"));
+    EXPECT_TRUE(log.has({ "Applying the server settings failed", "41379" })) << log.text().toStdString();
+}
+
+TEST(DevicesTabFailures, AnEditWhoseStoreFailsReachesThePersonAndTheLog)
+{
+    CapturedLog log;
+    // The preferences file would go inside a plain file: every write fails.
+    const QString blocker
+        = testRoot() + QStringLiteral("/devices-blocker-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ProviderContainer container({ persistenceProvider.overrideWithValue(std::make_shared<PersistenceService>(
+        PreferencesStore::open(blocker + QStringLiteral("/Wendaro/preferences.json")))) });
+    container.read(favoriteDevicesProvider).setState({ pairedDevice("Laptop", "aa") });
+    AppNavigator navigator;
+    SnackBarService snackBar;
+    ScriptedAnswers answers(navigator);
+    DevicesTabState tab(container, navigator, snackBar);
+    answers.then([](AppRoute* route) {
+        auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
+        ASSERT_TRUE(dialog);
+        dialog->startEditingName();
+        dialog->setNameField(QStringLiteral("Work laptop"));
+        dialog->save();
+    });
+    ASSERT_TRUE(QMetaObject::invokeMethod(&tab, "requestEdit", Q_ARG(int, 0)));
+    ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "DevicesTab", "Editing a paired device failed", "Could not create the folder" }))
+        << log.text().toStdString();
+    navigator.dismissAll();
 }
 
 TEST(PairedDeviceDialog, EditsACopyAndSavesWhatTheUserChose)

@@ -2,11 +2,17 @@
 
 #include "core/settings/settings_notifier.h"
 #include "hosting/roots/shared_folder_editing.h"
+#include "screens/common/action_launcher.h"
 #include "screens/settings/shared_folder_prompts.h"
 
 #include <QScopeGuard>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("SharedFolders"));
+
+} // namespace
 
 SharedFolderListState::SharedFolderListState(Services services, bool rowsOpenFolder, QObject* parent)
     : QObject(parent)
@@ -26,6 +32,11 @@ SharedFolderListState::SharedFolderListState(Services services, bool rowsOpenFol
         if (wasEmpty != empty())
             Q_EMIT emptyChanged();
     });
+}
+
+void SharedFolderListState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
 SharedFolderPrompts SharedFolderListState::prompts()
@@ -48,17 +59,17 @@ SharedFolderPrompts SharedFolderListState::prompts()
 
 void SharedFolderListState::addFolder()
 {
-    addFolderAction();
+    launch(addFolderAction(), QStringLiteral("Adding a shared folder"));
 }
 
 void SharedFolderListState::removeFolder(const QString& rootId)
 {
-    removeFolderAction(rootId);
+    launch(removeFolderAction(rootId), QStringLiteral("Removing a shared folder"));
 }
 
 void SharedFolderListState::openFolder(const QString& rootId)
 {
-    openFolderAction(rootId);
+    launch(openFolderAction(rootId), QStringLiteral("Opening a shared folder"));
 }
 
 QCoro::Task<void> SharedFolderListState::addFolderAction()
@@ -83,9 +94,9 @@ QCoro::Task<void> SharedFolderListState::removeFolderAction(QString rootId)
     try {
         auto removing = m_container.read(settingsProvider).removeSharedRoot(rootId);
         co_await removing;
-    } catch (const std::exception& error) {
-        if (self && snackBar)
-            snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        reportActionFailure({ kLog, QStringLiteral("Removing a shared folder"), self ? snackBar : nullptr },
+            std::current_exception());
     }
 }
 

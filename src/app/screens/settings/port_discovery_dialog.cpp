@@ -1,12 +1,15 @@
 #include "screens/settings/port_discovery_dialog.h"
 
 #include "discovery/scans/ip_range.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "translations/locale_settings.h"
 
 namespace wendaro {
 
 namespace {
+
+const Logger kLog(QStringLiteral("PortDiscoveryDialog"));
 
 std::optional<int> portNumber(const QString& text)
 {
@@ -142,6 +145,12 @@ void PortDiscoveryDialogState::setBusy(bool busy)
     }
 }
 
+void PortDiscoveryDialogState::submit()
+{
+    launchAction(
+        this, applyPortDiscovery(), { kLog, QStringLiteral("Storing the port and discovery"), m_snackBar });
+}
+
 void PortDiscoveryDialogState::cancel()
 {
     closeRoute(this, QVariant());
@@ -202,7 +211,10 @@ QCoro::Task<void> PortDiscoveryDialogState::applyPortDiscovery()
             closeRoute(self, choice->port);
         }
     } catch (const std::exception&) {
-        // A store that failed ends the submit; the dialog stays open for another try.
+        // A store that failed ends the submit without a message; the dialog stays open for
+        // another try.
+        reportActionFailure(
+            { kLog, QStringLiteral("Storing the port and discovery"), nullptr }, std::current_exception());
     }
     if (self) {
         self->setBusy(false);
