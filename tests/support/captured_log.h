@@ -7,7 +7,8 @@
 
 namespace wendaro::testing {
 
-// Takes the log's records while it lives; the log writes to standard error again after it.
+// Collects the log's records (each a line or more) while it lives; the log writes to standard
+// error again after it.
 class CapturedLog {
 public:
     CapturedLog()
@@ -31,6 +32,7 @@ public:
         return {};
     }
     bool has(const QStringList& parts) const { return !recordWith(parts).isEmpty(); }
+    const QStringList& lines() const { return m_records; }
     QString text() const { return m_records.join(QLatin1Char('\n')); }
 
 private:
