@@ -14,9 +14,9 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
-#include <QUuid>
 
 namespace wendaro {
 namespace {
@@ -285,23 +285,15 @@ TEST_F(DevicesTabTest, ARenameStartedFromTheViewShowsAServerThatCannotStartAndLo
     EXPECT_TRUE(log.has({ "Applying the server settings failed", "41379" })) << log.text().toStdString();
 }
 
-TEST(DevicesTabFailures, AnEditWhoseStoreFailsReachesThePersonAndTheLog)
+TEST_F(DevicesTabTest, AnEditWhoseStoreFailsReachesThePersonAndTheLog)
 {
     CapturedLog log;
-    // The preferences file would go inside a plain file: every write fails.
-    const QString blocker
-        = testRoot() + QStringLiteral("/devices-blocker-") + QUuid::createUuid().toString(QUuid::Id128);
-    {
-        QFile file(blocker);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    ProviderContainer container({ persistenceProvider.overrideWithValue(std::make_shared<PersistenceService>(
-        PreferencesStore::open(blocker + QStringLiteral("/Wendaro/preferences.json")))) });
-    container.read(favoriteDevicesProvider).setState({ pairedDevice("Laptop", "aa") });
-    AppNavigator navigator;
-    SnackBarService snackBar;
-    ScriptedAnswers answers(navigator);
-    DevicesTabState tab(container, navigator, snackBar);
+    store(pairedDevice("Laptop", "aa"));
+    // The store's file can no longer be replaced: its place is taken by a folder.
+    const QString file = fixture.container().read(persistenceProvider).store().filePath();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    DevicesTabState tab(fixture.container(), navigator, snackBar);
     answers.then([](AppRoute* route) {
         auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
         ASSERT_TRUE(dialog);
@@ -309,13 +301,14 @@ TEST(DevicesTabFailures, AnEditWhoseStoreFailsReachesThePersonAndTheLog)
         dialog->setNameField(QStringLiteral("Work laptop"));
         dialog->save();
     });
+    // As the view calls it: nobody awaits the action.
     ASSERT_TRUE(QMetaObject::invokeMethod(&tab, "requestEdit", Q_ARG(int, 0)));
     ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
     EXPECT_TRUE(snackBar.isError());
     EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
-    EXPECT_TRUE(log.has({ "DevicesTab", "Editing a paired device failed", "Could not create the folder" }))
+    EXPECT_TRUE(log.has({ "DevicesTab", "Editing a paired device failed", file }))
         << log.text().toStdString();
-    navigator.dismissAll();
+    QDir(file).removeRecursively();
 }
 
 TEST(PairedDeviceDialog, EditsACopyAndSavesWhatTheUserChose)

@@ -251,7 +251,6 @@ TEST_F(WelcomeFlowTest, TheRootStoresWelcomeCompletedBeforeUncoveringTheHome)
     ASSERT_TRUE(root.showWelcome());
     auto* flow = new WelcomePageState({ &container(), &navigator, &snackBar, {}, {}, {}, {} });
     root.setWelcome(flow);
-    CapturedLog log;
     EXPECT_EQ(root.welcome(), flow);
     bool storedWhenUncovered = false;
     QObject::connect(&root, &AppRootModel::showWelcomeChanged, &root,
@@ -277,6 +276,7 @@ TEST_F(WelcomeFlowTest, WhenWelcomeCompletedCannotBeStoredTheWelcomeStaysAndSays
     ASSERT_TRUE(root.showWelcome());
     auto* flow = new WelcomePageState({ &container(), &navigator, &snackBar, {}, {}, {}, {} });
     root.setWelcome(flow);
+    CapturedLog log;
 
     flow->close();
     ASSERT_TRUE(spinUntil([&] { return !flow->busy(); }));
