@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 #include "core/persistence/preferences_store.h"
+#include "support/captured_log.h"
 #include "support/test_env.h"
 
 #include <exception>
@@ -61,20 +62,5 @@ inline PreferencesStore freshStore()
 {
     return PreferencesStore::open(freshFolder() + QStringLiteral("/Wendaro/preferences.json"));
 }
-
-// Collects the console lines while it lives.
-class CapturedLog {
-public:
-    CapturedLog()
-    {
-        setLogSink([this](const QString& text) { m_lines.append(text); });
-    }
-    ~CapturedLog() { setLogSink({}); }
-    const QStringList& lines() const { return m_lines; }
-    QString text() const { return m_lines.join(QLatin1Char('\n')); }
-
-private:
-    QStringList m_lines;
-};
 
 } // namespace wendaro::testing

@@ -2,6 +2,7 @@
 #include "screens/browser/fake_actions_source.h"
 #include "screens/browser/file_browser_actions.h"
 #include "support/await_task.h"
+#include "support/captured_log.h"
 #include "transfers/api/remote_api_exception.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,7 @@ struct FileBrowserActionsTest : ::testing::Test {
         return snackBar.visible() && snackBar.isError() ? snackBar.message() : QString();
     }
 
+    testing::CapturedLog log;
     std::shared_ptr<FakeActionsSource> source;
     DownloadManager downloads;
     AppNavigator navigator;
@@ -284,8 +286,9 @@ TEST_F(FileBrowserActionsTest, FailedRenamesAndNewFoldersShowTheirReason)
             QStringLiteral("Exists") },
         { "this computer", std::make_exception_ptr(FileHostError(QStringLiteral("entry-busy"))),
             QStringLiteral("entry-busy") },
+        // Not a person's text: they read the generic one, the log gets the detail.
         { "anything else", std::make_exception_ptr(std::runtime_error("Disk on fire")),
-            QStringLiteral("Disk on fire") },
+            QStringLiteral("Error") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +303,8 @@ TEST_F(FileBrowserActionsTest, FailedRenamesAndNewFoldersShowTheirReason)
             EXPECT_EQ(errorShown(), c.shown);
         }
     }
+    EXPECT_TRUE(log.has({ "Renaming failed", "Disk on fire" })) << log.text().toStdString();
+    EXPECT_TRUE(log.has({ "Creating a folder failed", "Disk on fire" }));
     EXPECT_EQ(host.loads, 0);
     EXPECT_TRUE(actions->busyKeys().isEmpty());
 }
@@ -396,7 +401,7 @@ TEST_F(FileBrowserActionsTest, DeleteRefusalsAndFailuresEndWithoutARetryOrWithTh
             { "delete docs/a.txt -" }, QStringLiteral("trash-unavailable") },
         { "unexpected failure", true, { "yes" },
             std::make_exception_ptr(std::runtime_error("Connection reset")), { toTrash },
-            { "delete docs/a.txt -" }, QStringLiteral("Connection reset") },
+            { "delete docs/a.txt -" }, QStringLiteral("Error") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +416,7 @@ TEST_F(FileBrowserActionsTest, DeleteRefusalsAndFailuresEndWithoutARetryOrWithTh
         EXPECT_EQ(source->tokens(), c.requests);
         EXPECT_EQ(errorShown(), c.shown);
     }
+    EXPECT_TRUE(log.has({ "Deleting failed", "Connection reset" })) << log.text().toStdString();
 }
 
 TEST_F(FileBrowserActionsTest, ASingleDeleteOfAnEntryWhoseRootIsGoneSaysSo)
@@ -470,7 +476,8 @@ TEST_F(FileBrowserActionsTest, BulkDeleteWithoutTheTrashWarnsAndAFailedRetryIsRe
     awaitTask(actions->deleteSelectedEntries());
     EXPECT_EQ(dialogs.asked.first(), QStringLiteral("Delete selected? | This action cannot be undone."));
     EXPECT_EQ(source->calls.size(), 4);
-    EXPECT_EQ(errorShown(), QStringLiteral("gone"));
+    EXPECT_EQ(errorShown(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "Deleting failed", "gone" })) << log.text().toStdString();
     EXPECT_EQ(host.removed.size(), 1);
 
     // Declining the second question deletes nothing more and leaves the listing alone.

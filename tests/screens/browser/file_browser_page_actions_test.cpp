@@ -3,6 +3,7 @@
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/uploads/file_dialog_picker.h"
 #include "screens/uploads/file_drop_target.h"
+#include "support/captured_log.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -27,6 +28,7 @@ QStringList menuOf(FileBrowserActions& actions, const QString& key)
 
 TEST(FileBrowserPageActions, ThePageHandsFileTapsAndItsButtonsToItsActions)
 {
+    CapturedLog log;
     BrowserFixture fixture;
     FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
     const FileEntryDto file = fileEntry(QStringLiteral("docs"), QStringLiteral("a.txt"));
@@ -60,7 +62,8 @@ TEST(FileBrowserPageActions, ThePageHandsFileTapsAndItsButtonsToItsActions)
     ASSERT_TRUE(spinUntil([&] { return fixture.snackBar.visible(); }));
     EXPECT_EQ(asked, QStringList({ "New folder" }));
     EXPECT_TRUE(fixture.snackBar.isError());
-    EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("unused"));
+    EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "Creating a folder failed", "unused" })) << log.text().toStdString();
 }
 
 TEST(FileBrowserPageActions, AddFilesOpensTheDesktopFileDialogAndHandsItsFilesToTheUploadPage)

@@ -1,6 +1,7 @@
 #include "hosting/files/file_host_error.h"
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/common/confirm_dialog.h"
+#include "support/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -167,11 +168,14 @@ TEST(FileBrowserListing, ErrorTextsFollowTheKindOfFailure)
     FileBrowserPageState& page = fixture.open(kTwoRoots);
     for (const Case& c : cases)
         EXPECT_EQ(page.errorMessageFor(BrowserFailure::from(c.error)), c.text);
-    // The snack bar shows the host's message, the local code, or the error's own text.
+    // The snack bar shows the host's message, the local code, or the generic text while the
+    // error's own text goes to the log.
+    testing::CapturedLog log;
     page.showErrorMessage(std::make_exception_ptr(FileHostError("entry-busy")));
     EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("entry-busy"));
     page.showErrorMessage(std::make_exception_ptr(std::runtime_error("boom")));
-    EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("boom"));
+    EXPECT_EQ(fixture.snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "FileBrowserPage", "boom" })) << log.text().toStdString();
 }
 
 TEST(FileBrowserListing, AnUnpairedHostClosesThePageOnlyAtTheRootsOfARemoteSource)

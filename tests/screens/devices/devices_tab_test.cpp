@@ -1,4 +1,5 @@
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/persistence/persistence_service.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
@@ -8,9 +9,13 @@
 #include "screens/devices/devices_tab_state.h"
 #include "screens/devices/paired_device_dialog.h"
 #include "screens/devices/reorder_target.h"
+#include "support/captured_log.h"
+#include "support/test_env.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 
 namespace wendaro {
@@ -258,6 +263,52 @@ TEST_F(DevicesTabTest, ARenameWhoseServerCannotStartKeepsTheNameAndShowsTheError
     EXPECT_TRUE(snackBar.isError());
     EXPECT_FALSE(snackBar.message().isEmpty());
     EXPECT_FALSE(scanned);
+}
+
+TEST_F(DevicesTabTest, ARenameStartedFromTheViewShowsAServerThatCannotStartAndLogsWhy)
+{
+    CapturedLog log;
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 41379));
+    runVoidTask(fixture.container().read(settingsProvider).setPort(41379));
+    DevicesTabState tab(fixture.container(), navigator, snackBar);
+    answers.then([](AppRoute* route) {
+        auto* prompt = qobject_cast<TextPromptDialogState*>(route->state());
+        prompt->setText(QStringLiteral("Studio"));
+        prompt->submit();
+    });
+    // As the view calls it: nobody awaits the action.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&tab, "requestRename"));
+    ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Server Failure"));
+    EXPECT_TRUE(log.has({ "Applying the server settings failed", "41379" })) << log.text().toStdString();
+}
+
+TEST_F(DevicesTabTest, AnEditWhoseStoreFailsReachesThePersonAndTheLog)
+{
+    CapturedLog log;
+    store(pairedDevice("Laptop", "aa"));
+    // The store's file can no longer be replaced: its place is taken by a folder.
+    const QString file = fixture.container().read(persistenceProvider).store().filePath();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    DevicesTabState tab(fixture.container(), navigator, snackBar);
+    answers.then([](AppRoute* route) {
+        auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
+        ASSERT_TRUE(dialog);
+        dialog->startEditingName();
+        dialog->setNameField(QStringLiteral("Work laptop"));
+        dialog->save();
+    });
+    // As the view calls it: nobody awaits the action.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&tab, "requestEdit", Q_ARG(int, 0)));
+    ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "DevicesTab", "Editing a paired device failed", file }))
+        << log.text().toStdString();
+    QDir(file).removeRecursively();
 }
 
 TEST(PairedDeviceDialog, EditsACopyAndSavesWhatTheUserChose)

@@ -10,6 +10,7 @@
 #include "screens/netlog/diagnostics_text.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
+#include "support/captured_log.h"
 #include "transfers/api/client_test_fixture.h"
 #include "transfers/history/recent_files_notifier.h"
 
@@ -253,6 +254,7 @@ TEST_F(NetworkLogPageTest, CopyingTheInfoWaitsForTheSystemInformationAndCopiesTh
 
 TEST_F(NetworkLogPageTest, CopyingTheInfoCopiesNothingWhenTheSystemInformationFails)
 {
+    CapturedLog log;
     NetworkLogPageState& page = open();
     page.copyNetworkInfo();
     systemInfo.fails = true;
@@ -262,6 +264,9 @@ TEST_F(NetworkLogPageTest, CopyingTheInfoCopiesNothingWhenTheSystemInformationFa
     EXPECT_TRUE(clipboard.isEmpty());
     EXPECT_FALSE(snackBar.visible());
     EXPECT_EQ(rowValue(page, 5), QStringLiteral("-"));
+    // The loading in the background says nothing on the page, but the log knows why.
+    EXPECT_TRUE(log.has({ "Loading the system information failed", "not available" }))
+        << log.text().toStdString();
 }
 
 // Every list that some part writes back on quit or on a timer.
@@ -363,6 +368,7 @@ TEST_F(NetworkLogPageTest, AResetFinishingAfterThePageClosedDoesNothingFurther)
 
 TEST_F(NetworkLogPageTest, AFailedResetSaysSoAndLetsTheUserTryAgain)
 {
+    CapturedLog log;
     int failures = 1;
     resetAllData = [&failures]() -> QCoro::Task<void> {
         if (failures-- > 0) {
@@ -375,7 +381,8 @@ TEST_F(NetworkLogPageTest, AFailedResetSaysSoAndLetsTheUserTryAgain)
     page.confirmResetSettings();
     ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
     EXPECT_TRUE(snackBar.isError());
-    EXPECT_EQ(snackBar.message(), QStringLiteral("disk full"));
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "Reset failed", "disk full" })) << log.text().toStdString();
     EXPECT_FALSE(page.resetting());
     EXPECT_EQ(quits, 0);
     page.confirmResetSettings();

@@ -5,9 +5,14 @@
 #include "screens/settings/language_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
+#include "support/captured_log.h"
+#include "support/test_env.h"
 #include "translations/locale_choice.h"
+#include "translations/translation_export.h"
 
 #include <gtest/gtest.h>
+#include <QSaveFile>
+#include <QUuid>
 
 namespace wendaro {
 namespace {
@@ -303,6 +308,7 @@ struct LanguageDialogTest : ::testing::Test, SettingsFixture {
             trayBuilds.append(currentTranslations()->tray().quit());
         };
         services.snackBar = &snackBar;
+        services.chooseSaveLocation = chooseSaveLocation;
         closed = false;
         showAndWait(services);
         return navigator.top() ? qobject_cast<LanguageDialogState*>(navigator.top()->state()) : nullptr;
@@ -315,6 +321,7 @@ struct LanguageDialogTest : ::testing::Test, SettingsFixture {
             .value_or(QString());
     }
     QStringList trayBuilds;
+    SaveLocationChooser chooseSaveLocation;
     bool closed = false;
     BackToEnglish backToEnglish;
 };
@@ -364,6 +371,27 @@ TEST_F(LanguageDialogTest, AChoiceIsStoredTheTrayRebuiltInItAndTheDialogClosed)
     EXPECT_FALSE(container.read(persistenceProvider).store().contains(QString::fromLatin1(kLocaleKey)));
     EXPECT_EQ(settings().state().locale, std::nullopt);
     EXPECT_EQ(trayBuilds.size(), 2);
+}
+
+TEST_F(LanguageDialogTest, AnExportThatCannotBeWrittenSaysSoAndLogsTheSystemsReason)
+{
+    CapturedLog log;
+    const QString path = testRoot() + QStringLiteral("/no-such-folder-")
+        + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral("/Wendaro (en).json");
+    chooseSaveLocation = [path](QString) -> QCoro::Task<std::optional<QString>> { co_return path; };
+    LanguageDialogState* dialog = open();
+    ASSERT_TRUE(dialog);
+    // As the view calls it: nobody awaits the action.
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "editTranslation"));
+    ASSERT_TRUE(spinUntil([&] { return snackBar.visible(); }));
+    EXPECT_TRUE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
+    QSaveFile probe(path);
+    EXPECT_FALSE(probe.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(log.has({ "Exporting a translation failed", probe.errorString() }))
+        << log.text().toStdString();
+    EXPECT_FALSE(closed) << "the dialog stays for another try";
+    dialog->cancel();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "screens/settings/settings_page_requests.h"
 #include "screens/welcome/welcome_again_opener.h"
 #include "screens/welcome/welcome_page_state.h"
+#include "support/captured_log.h"
 #include "support/test_env.h"
 #include "translations/locale_settings.h"
 
@@ -150,13 +151,15 @@ TEST_F(WelcomeFlowTest, EveryWayOutFinishesTheFlowOnce)
 
 TEST_F(WelcomeFlowTest, AFailingFinishLeavesThePageShownAndUsable)
 {
+    CapturedLog log;
     finishFails = true;
     state().close();
     ASSERT_TRUE(spinUntil([&] { return !state().busy(); }));
     EXPECT_EQ(finished, 1);
     // The page says why it is still there.
     EXPECT_TRUE(snackBar.visible());
-    EXPECT_EQ(snackBar.message(), QStringLiteral("the store is gone"));
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "Finishing the welcome failed", "the store is gone" })) << log.text().toStdString();
     finishFails = false;
     state().close();
     EXPECT_EQ(finished, 2);
@@ -273,13 +276,16 @@ TEST_F(WelcomeFlowTest, WhenWelcomeCompletedCannotBeStoredTheWelcomeStaysAndSays
     ASSERT_TRUE(root.showWelcome());
     auto* flow = new WelcomePageState({ &container(), &navigator, &snackBar, {}, {}, {}, {} });
     root.setWelcome(flow);
+    CapturedLog log;
 
     flow->close();
     ASSERT_TRUE(spinUntil([&] { return !flow->busy(); }));
     EXPECT_TRUE(root.showWelcome());
     EXPECT_TRUE(snackBar.visible());
-    EXPECT_TRUE(snackBar.message().startsWith(QStringLiteral("Could not create the folder")))
-        << snackBar.message().toStdString();
+    // The person reads the generic text; why the folder could not be made is in the log.
+    EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
+    EXPECT_TRUE(log.has({ "Finishing the welcome failed", "Could not create the folder" }))
+        << log.text().toStdString();
     // Nothing reached the disk: the next start shows the welcome again.
     EXPECT_FALSE(
         PersistenceService(PreferencesStore::open(blocker + QStringLiteral("/Wendaro/preferences.json")))

@@ -2,15 +2,24 @@
 
 #include "core/platform/open_url.h"
 #include "screens/about/licenses_page_state.h"
+#include "screens/common/action_launcher.h"
 
 #include <QCoreApplication>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("AboutPage"));
+
+} // namespace
 
 AboutPageState::AboutPageState(QObject* parent)
     : AboutPageState(
         QCoreApplication::applicationVersion(), builtAboutLinks(),
-        [](const QString& address) { openUrl(address); }, [] { return QDate::currentDate(); }, parent)
+        [](const QString& address) {
+            launchAction(nullptr, openUrl(address), { kLog, QStringLiteral("Opening a link"), nullptr });
+        },
+        [] { return QDate::currentDate(); }, parent)
 {
 }
 

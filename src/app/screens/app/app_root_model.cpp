@@ -1,6 +1,7 @@
 #include "screens/app/app_root_model.h"
 
 #include "core/logging/logger.h"
+#include "screens/common/action_launcher.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -30,14 +31,8 @@ void AppRootModel::setWelcome(WelcomePageState* welcome)
 
 void AppRootModel::finishWelcome()
 {
-    [](QPointer<AppRootModel> self) -> QCoro::Task<void> {
-        try {
-            auto storing = self->storeWelcomeCompleted();
-            co_await storing;
-        } catch (const std::exception&) {
-            // Logged where it failed; the welcome pages stay.
-        }
-    }(this);
+    // The welcome pages stay when it fails; nobody here shows a snack bar.
+    launchAction(this, storeWelcomeCompleted(), { kLog, QStringLiteral("Finishing the welcome"), nullptr });
 }
 
 QCoro::Task<void> AppRootModel::storeWelcomeCompleted()
@@ -64,7 +59,7 @@ void AppRootModel::homeFirstFrame()
     }
     m_homeFrameSeen = true;
     kLog.fine(QStringLiteral("Home shell drew its first frame"));
-    startHome();
+    launchAction(this, startHome(), { kLog, QStringLiteral("Starting the home"), nullptr });
 }
 
 QCoro::Task<void> AppRootModel::startHome()

@@ -16,6 +16,7 @@
 #include "screens/app/home_shell_state.h"
 #include "screens/app/theme_model.h"
 #include "screens/app/tray_icon_controller.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/screens_qml_module.h"
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
@@ -60,8 +61,10 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
     connect(&m_terminationSignals, &TerminationSignalWatcher::terminationRequested, this,
         [this] { quitApplication(); });
     // Saving is all a checkpoint asks for; the quit comes with the session's end.
-    connect(&m_sessionEnd, &SessionEndWatcher::checkpointRequested, this,
-        [this] { m_persistence->store().finishWrites(); });
+    connect(&m_sessionEnd, &SessionEndWatcher::checkpointRequested, this, [this] {
+        launchAction(this, m_persistence->store().finishWrites(),
+            { kInitLog, QStringLiteral("Saving at the session's checkpoint"), nullptr });
+    });
     connect(&m_sessionEnd, &SessionEndWatcher::sessionEnding, this, [this] { quitApplication(); });
 }
 
@@ -223,10 +226,10 @@ QCoro::Task<void> AppSession::startHomeServices()
     co_await m_container->read(networkStateProvider).dispatch(StartNetworkMonitorAction {});
     try {
         co_await m_container->read(serverProvider).startServer();
-    } catch (const std::exception& error) {
-        if (m_snackBar) {
-            m_snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception&) {
+        reportActionFailure({ kInitLog, QStringLiteral("Starting the server"), m_snackBar,
+                                currentTranslations()->server().failureTitle() },
+            std::current_exception());
     }
     // Follows the network state from now on (each change restarts discovery) and runs the
     // light smart scan.
@@ -238,7 +241,7 @@ QCoro::Task<void> AppSession::startHomeServices()
 
 void AppSession::quitApplication()
 {
-    m_quit->exitApplication();
+    launchAction(this, m_quit->exitApplication(), { kInitLog, QStringLiteral("Quitting"), m_snackBar });
 }
 
 void AppSession::showWindow()
@@ -250,7 +253,8 @@ void AppSession::showWindow()
 
 void AppSession::toggleWindowFromTray()
 {
-    toggleWindow();
+    launchAction(
+        this, toggleWindow(), { kInitLog, QStringLiteral("Showing or hiding the window"), m_snackBar });
 }
 
 QCoro::Task<void> AppSession::toggleWindow()

@@ -14,6 +14,7 @@
 #include "screens/browser/file_browser_opener.h"
 #include "screens/browser/file_browser_page_actions.h"
 #include "screens/browser/file_browser_page_state.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/confirm_sheet.h"
 #include "screens/common/content_layout.h"
 #include "screens/common/history_clear_prompts.h"
@@ -194,7 +195,7 @@ void HomeShellState::activateFab()
         openQuickOptions();
         break;
     case HomeTab::recent:
-        clearHistoryAction();
+        launch(clearHistoryAction(), QStringLiteral("Clearing the history"));
         break;
     case HomeTab::devices:
         openAddDevice();
@@ -218,8 +219,7 @@ void HomeShellState::openAddDevice()
     if (m_services.openAddDevice) {
         m_services.openAddDevice();
     } else if (m_navigator) {
-        auto showing = showAddDeviceDialog(*m_services.container, *m_navigator);
-        Q_UNUSED(showing);
+        launch(showAddDeviceDialog(*m_services.container, *m_navigator), QStringLiteral("Adding a device"));
     }
 }
 
@@ -341,7 +341,12 @@ QString HomeShellState::appIconSource(double devicePixelRatio) const
 
 void HomeShellState::restartServer()
 {
-    restartServerAction();
+    launch(restartServerAction(), QStringLiteral("Restarting the server"));
+}
+
+void HomeShellState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
 QCoro::Task<void> HomeShellState::restartServerAction()
@@ -368,10 +373,10 @@ QCoro::Task<void> HomeShellState::restartServerAction()
         }
         auto scanning = container.read(discoveryControllerProvider).quickScan(false);
         co_await scanning;
-    } catch (const std::exception& error) {
-        if (self && m_snackBar) {
-            m_snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception&) {
+        reportActionFailure({ kLog, QStringLiteral("Restarting the server"), self ? m_snackBar : nullptr,
+                                text("server.failureTitle") },
+            std::current_exception());
     }
 }
 
@@ -385,10 +390,9 @@ QCoro::Task<void> HomeShellState::clearHistoryAction()
         auto clearing = confirmAndClearHistory(
             *m_services.container, m_historyFilter, historyClearPrompts(this, *m_navigator, *m_snackBar));
         co_await clearing;
-    } catch (const std::exception& error) {
-        if (self && m_snackBar) {
-            m_snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception&) {
+        reportActionFailure({ kLog, QStringLiteral("Clearing the history"), self ? m_snackBar : nullptr },
+            std::current_exception());
     }
 }
 
@@ -426,9 +430,10 @@ void HomeShellState::registerSleepHandler()
     m_sleepHandlerRegistered = true;
     ProviderContainer* container = m_services.container;
     const QPointer<DesktopSleepService> service(sleep);
+    const QPointer<SnackBarService> snackBar = m_snackBar;
     // Tied to the service, not to the shell: the shell lives as long as the window.
-    wendaro::registerSleepHandler(*sleep, [container, service](const QString& name) {
-        handleSleepEvent(
+    wendaro::registerSleepHandler(*sleep, [container, service, snackBar](const QString& name) {
+        auto handling = handleSleepEvent(
             name, container->read(discoveryLifecycleProvider),
             [service] {
                 if (service) {
@@ -440,6 +445,8 @@ void HomeShellState::registerSleepHandler()
                     service->allowSleep();
                 }
             });
+        launchAction(
+            nullptr, std::move(handling), { kLog, QStringLiteral("Handling a sleep event"), snackBar });
     });
 }
 

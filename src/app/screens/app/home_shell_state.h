@@ -109,6 +109,7 @@ Q_SIGNALS:
     void fabChanged();
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
     void pushTabAsPage(HomeTab tab);
     void openQuickOptions();
     void openAddDevice();

@@ -1,6 +1,7 @@
 #include "screens/app/quick_options_sheet_state.h"
 
 #include "core/logging/logger.h"
+#include "screens/common/action_launcher.h"
 
 #include <QPointer>
 
@@ -28,17 +29,22 @@ QuickOptionsSheetState::Shown QuickOptionsSheetState::shownOf(const SettingsStat
 
 void QuickOptionsSheetState::setOpenFilesWithSingleClick(bool on)
 {
-    store(m_settings.setOpenFilesWithSingleClick(on));
+    launch(store(m_settings.setOpenFilesWithSingleClick(on)));
 }
 
 void QuickOptionsSheetState::setConfirmFileBrowserClose(bool on)
 {
-    store(m_settings.setConfirmFileBrowserClose(on));
+    launch(store(m_settings.setConfirmFileBrowserClose(on)));
 }
 
 void QuickOptionsSheetState::setSaveHistory(bool on)
 {
-    store(m_settings.setSaveHistory(on));
+    launch(store(m_settings.setSaveHistory(on)));
+}
+
+void QuickOptionsSheetState::launch(QCoro::Task<void> task)
+{
+    launchAction(this, std::move(task), { kLog, QStringLiteral("Storing a quick option"), nullptr });
 }
 
 QCoro::Task<void> QuickOptionsSheetState::store(QCoro::Task<void> write)

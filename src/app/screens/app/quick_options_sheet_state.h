@@ -40,6 +40,7 @@ private:
     };
     static Shown shownOf(const SettingsState& state);
     QCoro::Task<void> store(QCoro::Task<void> write);
+    void launch(QCoro::Task<void> task);
 
     SettingsNotifier& m_settings;
     Shown m_shown;

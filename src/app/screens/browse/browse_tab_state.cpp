@@ -9,6 +9,7 @@
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/local/local_browse_session.h"
 #include "screens/browse/browse_links.h"
+#include "screens/common/action_launcher.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -16,6 +17,8 @@
 namespace wendaro {
 
 namespace {
+
+const Logger kLog(QStringLiteral("BrowseTab"));
 
 const QString kThisDeviceKey = QStringLiteral("this_device");
 
@@ -34,12 +37,15 @@ BrowseTabState::BrowseTabState(ProviderContainer& container, SnackBarService& sn
     , m_pushFileBrowser(pushFileBrowser)
     , m_pushSharedFolders(std::move(pushSharedFolders))
     , m_opener(container, snackBar, std::move(pushFileBrowser))
+    , m_snackBar(&snackBar)
     , m_visible([this](const QString& key) { return isBusy(key); })
     , m_hidden([this](const QString& key) { return isBusy(key); })
     , m_canHost(thisDeviceCanHost(container))
     , m_hiddenTypes(deviceTypesInMask(container.read(settingsProvider).state().hideDeviceTypes))
     , m_helpUrl(builtGuideUrl())
-    , m_openUrl([](const QString& address) { wendaro::openUrl(address); })
+    , m_openUrl([](const QString& address) {
+        launchAction(nullptr, wendaro::openUrl(address), { kLog, QStringLiteral("Opening a link"), nullptr });
+    })
 {
     const auto rebuildOnChange = [this](const auto&) { rebuild(); };
     container.read(favoriteDevicesProvider).watch(this, rebuildOnChange);
@@ -96,7 +102,8 @@ void BrowseTabState::toggleHiddenType(int type)
     else
         m_hiddenTypes.append(flipped);
     rebuild();
-    m_container.read(settingsProvider).setHideDeviceTypes(m_hiddenTypes);
+    launch(m_container.read(settingsProvider).setHideDeviceTypes(m_hiddenTypes),
+        QStringLiteral("Storing the hidden device types"));
 }
 
 void BrowseTabState::toggleShowMore()
@@ -107,7 +114,12 @@ void BrowseTabState::toggleShowMore()
 
 void BrowseTabState::rescan()
 {
-    m_container.read(discoveryControllerProvider).forceSmartScan();
+    launch(m_container.read(discoveryControllerProvider).forceSmartScan(), QStringLiteral("Scanning"));
+}
+
+void BrowseTabState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
 void BrowseTabState::rebuild()
@@ -148,11 +160,11 @@ const BrowseEntry* BrowseTabState::entryOf(const QString& key) const
 void BrowseTabState::open(const QString& key)
 {
     if (key == kThisDeviceKey) {
-        openThisDevice();
+        launch(openThisDevice(), QStringLiteral("Opening this device"));
         return;
     }
     if (const BrowseEntry* entry = entryOf(key))
-        openEntry(*entry);
+        launch(openEntry(*entry), QStringLiteral("Opening a device"));
 }
 
 QCoro::Task<void> BrowseTabState::openEntry(BrowseEntry entry)

@@ -75,6 +75,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
     void rebuild();
     void refreshBusy();
     const BrowseEntry* entryOf(const QString& key) const;
@@ -83,6 +84,7 @@ private:
     PushFileBrowser m_pushFileBrowser;
     PushSharedFolders m_pushSharedFolders;
     PairedDeviceOpener m_opener;
+    QPointer<SnackBarService> m_snackBar;
     BrowseCardsModel m_visible;
     BrowseCardsModel m_hidden;
     bool m_canHost;

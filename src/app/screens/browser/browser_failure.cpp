@@ -1,6 +1,7 @@
 #include "screens/browser/browser_failure.h"
 
 #include "hosting/files/file_host_error.h"
+#include "screens/common/action_launcher.h"
 #include "transfers/api/remote_api_exception.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
@@ -15,10 +16,8 @@ BrowserFailure BrowserFailure::from(const std::exception_ptr& error)
         return { Kind::remote, remote.code(), remote.message() };
     } catch (const FileHostError& local) {
         return { Kind::local, local.code(), local.code() };
-    } catch (const std::exception& other) {
-        return { Kind::other, {}, QString::fromUtf8(other.what()) };
     } catch (...) {
-        return { Kind::other, {}, QStringLiteral("unknown error") };
+        return { Kind::other, {}, personFailureText(std::current_exception()) };
     }
 }
 

@@ -1,8 +1,10 @@
 #include "screens/browser/browser_file_drag.h"
 
 #include "core/async/completion_signal.h"
+#include "core/logging/failure_text.h"
 #include "core/logging/logger.h"
 #include "hosting/roots/shared_roots_access.h"
+#include "screens/common/action_launcher.h"
 #include "transfers/uploads/drag_session.h"
 
 #include <exception>
@@ -64,11 +66,17 @@ QCoro::Task<void> holdSharedRootFile(ProviderContainer& container, FileRootDto r
     }
 }
 
-// Completes `settled` once the download has ended, unless something else did first.
+// Completes `settled` once the download has ended, failed included (the path stays none),
+// unless something else did first.
 QCoro::Task<void> settleWith(QCoro::Task<std::optional<QString>> download,
     std::shared_ptr<std::optional<QString>> path, CompletionSignal settled)
 {
-    *path = co_await download;
+    try {
+        *path = co_await download;
+    } catch (...) {
+        kLog.warning(
+            QStringLiteral("Downloading a dragged file failed"), failureText(std::current_exception()));
+    }
     if (!settled.isCompleted()) {
         settled.complete();
     }
@@ -101,7 +109,8 @@ LocalDragFileHolder sharedRootsDragFileHolder(ProviderContainer& container)
         CompletionSignal released;
         auto path = std::make_shared<QString>();
         auto failure = std::make_shared<std::exception_ptr>();
-        holdSharedRootFile(container, root, entry, ready, released, path, failure);
+        launchAction(nullptr, holdSharedRootFile(container, root, entry, ready, released, path, failure),
+            { kLog, QStringLiteral("Holding a dragged file"), nullptr });
         co_await ready;
         if (*failure) {
             std::rethrow_exception(*failure);
@@ -145,7 +154,9 @@ bool BrowserFileDrag::canDrag(const QString& key) const
 void BrowserFileDrag::beginDrag(const QString& key, QObject* dragSource)
 {
     if (const std::optional<FileEntryDto> entry = m_host.findShownEntry(key)) {
-        runDrag(*entry, dragSource ? dragSource : this);
+        // Nothing to show: what cannot be dragged is logged where it failed.
+        launchAction(this, runDrag(*entry, dragSource ? dragSource : this),
+            { kLog, QStringLiteral("Dragging files out"), nullptr });
     }
 }
 
@@ -243,7 +254,8 @@ QCoro::Task<std::optional<QUrl>> BrowserFileDrag::prepareOne(
         auto path = std::make_shared<std::optional<QString>>();
         const CompletionSignal settled;
         preparation->waits.append(settled);
-        settleWith(std::move(download), path, settled);
+        launchAction(nullptr, settleWith(std::move(download), path, settled),
+            { kLog, QStringLiteral("Waiting for a dragged file"), nullptr });
         co_await settled;
         if (!self || preparation->canceled) {
             co_return std::nullopt;

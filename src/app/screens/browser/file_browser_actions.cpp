@@ -2,6 +2,7 @@
 
 #include "hosting/files/file_host_error.h"
 #include "hosting/local/local_file_source.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "transfers/api/remote_api_exception.h"
@@ -18,13 +19,15 @@ namespace wendaro {
 namespace {
 
 // A root the listing named that the page no longer knows.
-class BrowserRootMissing : public std::runtime_error {
+class BrowserRootMissing : public ShownTextError {
 public:
     BrowserRootMissing()
-        : std::runtime_error(currentTranslations()->errors().itemNoLongerAccessible().toStdString())
+        : ShownTextError(currentTranslations()->errors().itemNoLongerAccessible())
     {
     }
 };
+
+const Logger kLog("FileBrowserPage");
 
 bool isTrashUnavailable(const QString& code)
 {
@@ -66,15 +69,29 @@ bool FileBrowserActions::writePossible() const
     return m_host.currentPlace().isInsideRoot() && m_host.canWrite();
 }
 
-QString FileBrowserActions::failureText(const std::exception& error)
+void FileBrowserActions::showFailure(const QString& action)
 {
-    if (const auto* remote = dynamic_cast<const RemoteApiException*>(&error)) {
-        return remote->message();
+    const std::exception_ptr failure = std::current_exception();
+    try {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    } catch (const RemoteApiException& remote) {
+        // The host took the write right away since the page opened: the write actions end.
+        if (remote.code() == QLatin1String("write-not-allowed") && m_host.canWrite()) {
+            m_host.writeRefused();
+            Q_EMIT changed();
+        }
+    } catch (...) {
     }
-    if (const auto* local = dynamic_cast<const FileHostError*>(&error)) {
-        return local->code();
-    }
-    return QString::fromLocal8Bit(error.what());
+    reportActionFailure({ kLog, action, m_host.isMounted() ? m_deps.snackBar : nullptr }, failure);
+}
+
+void FileBrowserActions::launch(QCoro::Task<void> task, const QString& action)
+{
+    const QPointer<FileBrowserActions> self(this);
+    launchAction(this, std::move(task),
+        { kLog, action, m_deps.snackBar, {}, [self] { return self && self->m_host.isMounted(); } });
 }
 
 bool FileBrowserActions::stillHere(const BrowserPlace& place) const
@@ -90,23 +107,6 @@ FileRootDto FileBrowserActions::rootFor(const QString& rootId) const
         }
     }
     throw BrowserRootMissing();
-}
-
-void FileBrowserActions::showError(const QString& message) const
-{
-    if (m_host.isMounted()) {
-        m_deps.snackBar->showErrorSnackBar(message);
-    }
-}
-
-void FileBrowserActions::showFailure(const std::exception& error)
-{
-    const auto* remote = dynamic_cast<const RemoteApiException*>(&error);
-    if (remote && remote->code() == QLatin1String("write-not-allowed") && m_host.canWrite()) {
-        m_host.writeRefused();
-        Q_EMIT changed();
-    }
-    showError(failureText(error));
 }
 
 void FileBrowserActions::setBusy(const QString& key, bool busy)
@@ -206,7 +206,7 @@ QVariantMap FileBrowserActions::selectionActions() const
 void FileBrowserActions::openEntryByKey(const QString& key)
 {
     if (const std::optional<FileEntryDto> entry = m_host.findShownEntry(key)) {
-        openEntry(*entry);
+        launch(openEntry(*entry), QStringLiteral("Opening an entry"));
     }
 }
 
@@ -215,42 +215,44 @@ void FileBrowserActions::runEntryMenuActionByKey(const QString& key, const QStri
     const std::optional<FileEntryDto> entry = m_host.findShownEntry(key);
     const std::optional<EntryMenuItem> chosen = entryMenuItemFromName(item);
     if (entry && chosen) {
-        runEntryMenuAction(*entry, *chosen);
+        launch(runEntryMenuAction(*entry, *chosen), QStringLiteral("An entry's menu action"));
     }
 }
 
 void FileBrowserActions::downloadSelected()
 {
-    downloadSelectedEntries();
+    launch(downloadSelectedEntries(), QStringLiteral("Downloading the selected entries"));
 }
 
 void FileBrowserActions::saveSelected()
 {
     if (isRemote()) {
-        fileActions().saveEntriesLocally(m_host.selectedVisibleEntries());
+        launch(fileActions().saveEntriesLocally(m_host.selectedVisibleEntries()),
+            QStringLiteral("Saving the selected files"));
     }
 }
 
 void FileBrowserActions::shareSelected()
 {
     if (canShare()) {
-        fileActions().shareEntries(m_host.selectedVisibleEntries());
+        launch(fileActions().shareEntries(m_host.selectedVisibleEntries()),
+            QStringLiteral("Sharing the selected files"));
     }
 }
 
 void FileBrowserActions::deleteSelected()
 {
-    deleteSelectedEntries();
+    launch(deleteSelectedEntries(), QStringLiteral("Deleting the selected entries"));
 }
 
 void FileBrowserActions::createFolderHere()
 {
-    createFolder();
+    launch(createFolder(), QStringLiteral("Creating a folder"));
 }
 
 void FileBrowserActions::addFiles()
 {
-    addFilesToUpload();
+    launch(addFilesToUpload(), QStringLiteral("Adding files to upload"));
 }
 
 QCoro::Task<void> FileBrowserActions::openEntry(FileEntryDto entry)
@@ -266,8 +268,8 @@ QCoro::Task<void> FileBrowserActions::openEntry(FileEntryDto entry)
         std::optional<FileRootDto> root;
         try {
             root = rootFor(entry.rootId);
-        } catch (const BrowserRootMissing& error) {
-            showFailure(error);
+        } catch (const BrowserRootMissing&) {
+            showFailure(QStringLiteral("Opening a folder"));
             co_return;
         }
         if (!m_host.currentPlace().isInsideRoot()) {
@@ -293,8 +295,8 @@ QCoro::Task<void> FileBrowserActions::openEntry(FileEntryDto entry)
     std::optional<FileRootDto> root;
     try {
         root = rootFor(entry.rootId);
-    } catch (const BrowserRootMissing& error) {
-        showFailure(error);
+    } catch (const BrowserRootMissing&) {
+        showFailure(QStringLiteral("Opening a file"));
         co_return;
     }
     auto download = m_deps.downloads->ensureDownloaded(*root, entry);
@@ -355,7 +357,7 @@ QCoro::Task<void> FileBrowserActions::downloadSelectedEntries()
     DownloadedFileActions& actions = fileActions();
     // Started one after another without waiting for each: a folder's walk may take long.
     for (const FileEntryDto& entry : m_host.selectedVisibleEntries()) {
-        actions.downloadEntry(entry);
+        launch(actions.downloadEntry(entry), QStringLiteral("Downloading an entry"));
     }
 }
 
@@ -398,10 +400,10 @@ QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
         m_host.revealEntry(entryKey(renamed), true);
         auto reload = m_host.loadDirectory();
         co_await reload;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self) {
             setBusy(key, false);
-            showFailure(error);
+            showFailure(QStringLiteral("Renaming"));
         }
     }
 }
@@ -436,9 +438,9 @@ QCoro::Task<void> FileBrowserActions::createFolder()
         m_host.revealEntry(entryKey(folder), true);
         auto reload = m_host.loadDirectory();
         co_await reload;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self) {
-            showFailure(error);
+            showFailure(QStringLiteral("Creating a folder"));
         }
     }
 }
@@ -490,7 +492,7 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
         // A second refusal of the trash after a permanent try is a plain failure.
         retryToken = permanentRetryToken ? std::nullopt : permanentRetryTokenOf(error);
         if (!retryToken) {
-            showFailure(error);
+            showFailure(QStringLiteral("Deleting"));
             co_return;
         }
     }
@@ -536,7 +538,7 @@ QCoro::Task<void> FileBrowserActions::deleteSelectedEntries()
             if (retryToken) {
                 retryList->append({ entry, *retryToken });
             } else {
-                showFailure(error);
+                showFailure(QStringLiteral("Deleting"));
             }
         }
         if (!alive) {

@@ -103,9 +103,8 @@ public:
     QCoro::Task<void> uploadFilesHere(
         QList<UploadSourceFilePtr> items, std::optional<BrowserPlace> place = {});
 
-    // The text a failed action shows: the host's message, the code of this computer's file
-    // error, else the error's own text.
-    static QString failureText(const std::exception& error);
+    // Runs a started action to its end: a failure is logged, and shown while the page is.
+    void launch(QCoro::Task<void> task, const QString& action);
 
 Q_SIGNALS:
     void changed();
@@ -114,10 +113,9 @@ private:
     bool stillHere(const BrowserPlace& place) const;
     FileRootDto rootFor(const QString& rootId) const;
     std::optional<QString> permanentRetryTokenOf(const std::exception& error) const;
-    void showError(const QString& message) const;
-    // Shows a failed action's text; a write the host refused also ends the page's write
-    // actions.
-    void showFailure(const std::exception& error);
+    // Logs the failure being handled and shows its person's text while the page is shown; a
+    // write the host refused also ends the page's write actions.
+    void showFailure(const QString& action);
     void setBusy(const QString& key, bool busy);
     DownloadedFileActions& fileActions() const;
 

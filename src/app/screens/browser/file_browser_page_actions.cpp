@@ -2,6 +2,7 @@
 
 #include "core/settings/settings_notifier.h"
 #include "screens/browser/file_browser_page_state.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/local_path_dialogs.h"
 #include "screens/common/platform_tests.h"
 #include "screens/uploads/file_dialog_picker.h"
@@ -54,7 +55,7 @@ public:
     void enterFolder(const FileRootDto& root, const QString& relativePath, const QString& title,
         const QString& key) override
     {
-        m_page.enterFolder(root, relativePath, title, key);
+        m_page.launch(m_page.enterFolder(root, relativePath, title, key), QStringLiteral("Opening a folder"));
     }
     QCoro::Task<void> loadDirectory() override
     {
@@ -189,11 +190,13 @@ FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, Provi
     m_dropRegion->setOnDrop([uploads](QList<UploadSourceFilePtr> files) {
         if (uploads) {
             // Into the folder shown now; one the user has left meanwhile takes nothing.
-            uploads->uploadFilesHere(std::move(files));
+            uploads->launch(
+                uploads->uploadFilesHere(std::move(files)), QStringLiteral("Uploading dropped files"));
             return;
         }
         for (const UploadSourceFilePtr& file : files) {
-            file->release();
+            launchAction(nullptr, file->release(),
+                { Logger("FileBrowserPage"), QStringLiteral("Releasing a dropped file"), nullptr });
         }
     });
     FileDropRegion* region = m_dropRegion.get();

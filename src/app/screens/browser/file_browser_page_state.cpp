@@ -1,10 +1,12 @@
 #include "screens/browser/file_browser_page_state.h"
 
 #include "core/files/entry_key.h"
+#include "core/logging/failure_text.h"
 #include "core/logging/logger.h"
 #include "core/platform/keep_awake.h"
 #include "core/settings/settings_notifier.h"
 #include "screens/browser/file_browser_entry_model.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/common/confirm_dialog.h"
 #include "transfers/api/remote_api_exception.h"
@@ -42,10 +44,11 @@ QList<FileEntryDto> rootEntries(const QList<FileRootDto>& roots)
 // The close of the downloads outlives the page: the manager is kept until it has finished.
 void closeDownloadsInBackground(std::shared_ptr<DownloadManager> downloads)
 {
-    [](std::shared_ptr<DownloadManager> manager) -> QCoro::Task<void> {
-        auto closing = manager->closeDownloadManager();
-        co_await closing;
+    auto closing = [](std::shared_ptr<DownloadManager> manager) -> QCoro::Task<void> {
+        auto closed = manager->closeDownloadManager();
+        co_await closed;
     }(std::move(downloads));
+    launchAction(nullptr, std::move(closing), { kLog, QStringLiteral("Closing the downloads"), nullptr });
 }
 
 } // namespace
@@ -195,7 +198,15 @@ QString FileBrowserPageState::errorMessageFor(const BrowserFailure& failure) con
 
 void FileBrowserPageState::showErrorMessage(const std::exception_ptr& error)
 {
+    kLog.warning(QStringLiteral("A browser action failed"), failureText(error));
     showErrorMessage(BrowserFailure::from(error));
+}
+
+void FileBrowserPageState::launch(QCoro::Task<void> task, const QString& action)
+{
+    const QPointer<FileBrowserPageState> self(this);
+    launchAction(this, std::move(task),
+        { kLog, action, m_snackBar, {}, [self] { return self && self->isMounted(); } });
 }
 
 void FileBrowserPageState::showErrorMessage(const BrowserFailure& failure)
@@ -238,8 +249,7 @@ CancelTokenPtr FileBrowserPageState::startRequest()
 
 void FileBrowserPageState::reload()
 {
-    auto running = loadDirectory();
-    Q_UNUSED(running);
+    launch(loadDirectory(), QStringLiteral("Listing the folder"));
 }
 
 QCoro::Task<void> FileBrowserPageState::loadDirectory()
@@ -466,8 +476,7 @@ void FileBrowserPageState::handleBackRequest()
 
 void FileBrowserPageState::requestClose()
 {
-    auto running = requestCloseBrowser();
-    Q_UNUSED(running);
+    launch(requestCloseBrowser(), QStringLiteral("Closing the browser"));
 }
 
 QCoro::Task<void> FileBrowserPageState::requestCloseBrowser()
@@ -590,9 +599,9 @@ void FileBrowserPageState::openEntry(const QString& key)
             showErrorMessage(std::current_exception());
             return;
         }
-        auto entering = atRootsLevel() ? enterFolder(root, QString(), root.name, key)
-                                       : enterFolder(root, entry->relativePath, entry->name, key);
-        Q_UNUSED(entering);
+        launch(atRootsLevel() ? enterFolder(root, QString(), root.name, key)
+                              : enterFolder(root, entry->relativePath, entry->name, key),
+            QStringLiteral("Opening a folder"));
         return;
     }
     Q_EMIT fileActivated(key);
@@ -978,14 +987,9 @@ bool FileBrowserPageState::gridView() const
 
 void FileBrowserPageState::setGridView(bool grid)
 {
-    [](SettingsNotifier& settings, bool value) -> QCoro::Task<void> {
-        try {
-            auto storing = settings.setGridView(value);
-            co_await storing;
-        } catch (const std::exception& error) {
-            kLog.warning(QStringLiteral("Could not store the view mode"), QString::fromUtf8(error.what()));
-        }
-    }(m_container.read(settingsProvider), grid);
+    // A failed write leaves the view as it was (logged); the next press tries again.
+    launchAction(this, m_container.read(settingsProvider).setGridView(grid),
+        { kLog, QStringLiteral("Storing the view mode"), nullptr });
 }
 
 void FileBrowserPageState::setRightToLeft(bool rightToLeft)
@@ -1051,8 +1055,7 @@ void FileBrowserPageState::revealEntry(const QString& key, bool showBars)
 {
     m_revealKey = key;
     m_revealShowsBars = showBars;
-    auto running = runReveal(key);
-    Q_UNUSED(running);
+    launch(runReveal(key), QStringLiteral("Revealing an entry"));
 }
 
 void FileBrowserPageState::setEntryView(QQuickItem* view)

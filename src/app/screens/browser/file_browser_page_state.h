@@ -162,6 +162,9 @@ public:
     // The error snack bar for the failure being handled (call it inside a catch block).
     void showErrorMessage(const std::exception_ptr& error);
     void showErrorMessage(const BrowserFailure& failure);
+    // Runs a started action of the page to its end: a failure is logged, and shown while the
+    // page is.
+    void launch(QCoro::Task<void> task, const QString& action);
 
     // Entries, in the order and under the filter the user chose
     FileBrowserEntryModel* entryModel() const { return m_entryModel; }

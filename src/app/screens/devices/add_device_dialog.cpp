@@ -4,6 +4,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "discovery/scans/discovery_controller.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/devices/device_type_icon.h"
 #include "screens/home/address_probe_dialog_state.h"
@@ -11,6 +12,11 @@
 #include <QSet>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("AddDeviceDialog"));
+
+} // namespace
 
 QList<Device> unpairedCandidates(const QList<Device>& nearby, const QList<FavoriteDevice>& paired)
 {
@@ -96,22 +102,30 @@ void AddDeviceDialogState::shown()
     if (m_scanStarted)
         return;
     m_scanStarted = true;
-    m_container.read(discoveryControllerProvider).smartScan();
+    launch(m_container.read(discoveryControllerProvider).smartScan(), QStringLiteral("Scanning"));
 }
 
 void AddDeviceDialogState::refresh()
 {
-    m_container.read(discoveryControllerProvider).forceSmartScan();
+    launch(m_container.read(discoveryControllerProvider).forceSmartScan(), QStringLiteral("Scanning"));
 }
 
 void AddDeviceDialogState::choose(int row)
 {
-    chooseCandidate(row);
+    // The dialog closes on the way: the pair request reports its own failures, the log the rest.
+    launchAction(
+        nullptr, chooseCandidate(row), { kLog, QStringLiteral("Pairing with a nearby device"), nullptr });
 }
 
 void AddDeviceDialogState::lookUpAddress()
 {
-    openAddressLookUp();
+    launchAction(
+        nullptr, openAddressLookUp(), { kLog, QStringLiteral("Opening the address look-up"), nullptr });
+}
+
+void AddDeviceDialogState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, nullptr });
 }
 
 QCoro::Task<void> AddDeviceDialogState::chooseCandidate(int row)

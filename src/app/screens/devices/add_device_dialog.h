@@ -71,6 +71,7 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void launch(QCoro::Task<void> task, const QString& action);
 
     ProviderContainer& m_container;
     QPointer<AppNavigator> m_navigator;

@@ -2,6 +2,7 @@
 
 #include "core/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_this_device.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/devices/paired_device_dialog.h"
 #include "screens/devices/reorder_target.h"
@@ -9,6 +10,11 @@
 #include "translations/locale_settings.h"
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("DevicesTab"));
+
+} // namespace
 
 DevicesTabState::DevicesTabState(
     ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar, QObject* parent)
@@ -28,9 +34,30 @@ QString DevicesTabState::thisDeviceName() const
     return m_container.read(thisDeviceProvider).state().alias;
 }
 
+void DevicesTabState::requestRename()
+{
+    launch(renameThisDevice(), QStringLiteral("Renaming this device"));
+}
+
+void DevicesTabState::requestEdit(int row)
+{
+    launch(editPairedDevice(row), QStringLiteral("Editing a paired device"));
+}
+
+void DevicesTabState::requestRemove(int row)
+{
+    launch(removePairedDevice(row), QStringLiteral("Removing a paired device"));
+}
+
 void DevicesTabState::finishDrag(int from, int to)
 {
-    movePairedDevice(from, int(correctedReorderTarget(from, to)));
+    launch(movePairedDevice(from, int(correctedReorderTarget(from, to))),
+        QStringLiteral("Moving a paired device"));
+}
+
+void DevicesTabState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
 QCoro::Task<void> DevicesTabState::movePairedDevice(int from, int to)

@@ -30,9 +30,9 @@ public:
     QString thisDeviceName() const;
     PairedDevicesModel* pairedDevices() { return &m_rows; }
 
-    Q_INVOKABLE void requestRename() { renameThisDevice(); }
-    Q_INVOKABLE void requestEdit(int row) { editPairedDevice(row); }
-    Q_INVOKABLE void requestRemove(int row) { removePairedDevice(row); }
+    Q_INVOKABLE void requestRename();
+    Q_INVOKABLE void requestEdit(int row);
+    Q_INVOKABLE void requestRemove(int row);
     // A finished drag: `to` counts the dragged row still in its old place.
     Q_INVOKABLE void finishDrag(int from, int to);
 
@@ -46,6 +46,8 @@ Q_SIGNALS:
     void thisDeviceChanged();
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
+
     ProviderContainer& m_container;
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;

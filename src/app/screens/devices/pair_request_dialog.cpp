@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "hosting/routes/host_pairing_handlers.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/devices/device_type_icon.h"
 #include "screens/devices/paired_device_dialog.h"
@@ -56,6 +57,18 @@ void PairRequestDialogState::decline()
     closeRoute(this, QVariant());
 }
 
+void PairRequestDialogState::advanced()
+{
+    launchAction(
+        this, editPairRequestPermissions(), { kLog, QStringLiteral("Editing the pair request"), m_snackBar });
+}
+
+void PairRequestDialogState::approve()
+{
+    launchAction(
+        this, approvePairRequest(), { kLog, QStringLiteral("Approving the pair request"), m_snackBar });
+}
+
 QCoro::Task<void> PairRequestDialogState::editPairRequestPermissions()
 {
     if (!m_navigator)
@@ -82,9 +95,11 @@ QCoro::Task<void> PairRequestDialogState::approvePairRequest()
         const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
         auto stored = container.read(favoriteDevicesProvider).dispatch(save);
         co_await stored;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // Without the stored device the request is not approved; leaving the page declines it.
-        kLog.warning(QStringLiteral("Failed to store the paired device"), QString::fromUtf8(error.what()));
+        reportActionFailure(
+            { kLog, QStringLiteral("Storing the paired device"), self ? m_snackBar : nullptr },
+            std::current_exception());
         if (self) {
             self->m_busy = false;
             Q_EMIT self->busyChanged();

@@ -37,8 +37,8 @@ public:
     int icon() const;
     bool busy() const { return m_busy; }
 
-    Q_INVOKABLE void advanced() { editPairRequestPermissions(); }
-    Q_INVOKABLE void approve() { approvePairRequest(); }
+    Q_INVOKABLE void advanced();
+    Q_INVOKABLE void approve();
     Q_INVOKABLE void decline();
 
     QCoro::Task<void> editPairRequestPermissions();

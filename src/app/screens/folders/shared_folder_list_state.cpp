@@ -2,11 +2,17 @@
 
 #include "core/settings/settings_notifier.h"
 #include "hosting/roots/shared_folder_editing.h"
+#include "screens/common/action_launcher.h"
 #include "screens/settings/shared_folder_prompts.h"
 
 #include <QScopeGuard>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("SharedFolders"));
+
+} // namespace
 
 SharedFolderListState::SharedFolderListState(Services services, bool rowsOpenFolder, QObject* parent)
     : QObject(parent)
@@ -28,6 +34,11 @@ SharedFolderListState::SharedFolderListState(Services services, bool rowsOpenFol
     });
 }
 
+void SharedFolderListState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
+}
+
 std::shared_ptr<SharedFolderPrompts> SharedFolderListState::prompts()
 {
     const std::shared_ptr<FolderPicker> picker = m_picker;
@@ -43,17 +54,17 @@ std::shared_ptr<SharedFolderPrompts> SharedFolderListState::prompts()
 
 void SharedFolderListState::addFolder()
 {
-    addFolderAction();
+    launch(addFolderAction(), QStringLiteral("Adding a shared folder"));
 }
 
 void SharedFolderListState::removeFolder(const QString& rootId)
 {
-    removeFolderAction(rootId);
+    launch(removeFolderAction(rootId), QStringLiteral("Removing a shared folder"));
 }
 
 void SharedFolderListState::openFolder(const QString& rootId)
 {
-    openFolderAction(rootId);
+    launch(openFolderAction(rootId), QStringLiteral("Opening a shared folder"));
 }
 
 QCoro::Task<void> SharedFolderListState::addFolderAction()
@@ -78,9 +89,9 @@ QCoro::Task<void> SharedFolderListState::removeFolderAction(QString rootId)
     try {
         auto removing = m_container.read(settingsProvider).removeSharedRoot(rootId);
         co_await removing;
-    } catch (const std::exception& error) {
-        if (self && snackBar)
-            snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        reportActionFailure({ kLog, QStringLiteral("Removing a shared folder"), self ? snackBar : nullptr },
+            std::current_exception());
     }
 }
 

@@ -55,6 +55,7 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<SharedFolderPrompts> prompts();
+    void launch(QCoro::Task<void> task, const QString& action);
 
     ProviderContainer& m_container;
     QPointer<AppNavigator> m_navigator;

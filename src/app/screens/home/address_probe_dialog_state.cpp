@@ -3,6 +3,7 @@
 #include "core/settings/settings_notifier.h"
 #include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_service.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/app_route.h"
 #include "screens/common/close_route.h"
 #include "translations/locale_settings.h"
@@ -10,6 +11,11 @@
 #include <QPointer>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("AddDeviceDialog"));
+
+} // namespace
 
 std::pair<QString, int> parseProbeAddress(const QString& text, int defaultPort)
 {
@@ -37,7 +43,9 @@ QString AddressProbeDialogState::portNote() const
 
 void AddressProbeDialogState::submit(const QString& text)
 {
-    submitAddressProbe(text);
+    // The dialog closes once the device answers; the pair request reports its own failures.
+    launchAction(
+        nullptr, submitAddressProbe(text), { kLog, QStringLiteral("Looking up an address"), nullptr });
 }
 
 QCoro::Task<void> AddressProbeDialogState::submitAddressProbe(QString text)

@@ -1,12 +1,19 @@
 #include "screens/home/paired_device_opener.h"
 
+#include "core/logging/failure_text.h"
 #include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/client_pairing_service.h"
+#include "screens/common/action_launcher.h"
 #include "transfers/api/remote_api_exception.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("BrowseTab"));
+
+} // namespace
 
 PairedDeviceOpener::PairedDeviceOpener(
     ProviderContainer& container, SnackBarService& snackBar, PushFileBrowser pushFileBrowser, QObject* parent)
@@ -49,8 +56,10 @@ QCoro::Task<void> PairedDeviceOpener::openPairedDevice(BrowseDeviceCard card)
         failure = error.code() == QLatin1String("read-not-allowed")
             ? currentTranslations()->devices().browsingDisabledOn(shownName(card.favorite))
             : error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (const std::exception&) {
+        const std::exception_ptr error = std::current_exception();
+        kLog.warning(QStringLiteral("Opening a paired device failed"), failureText(error));
+        failure = personFailureText(error);
     }
     if (!self)
         co_return;

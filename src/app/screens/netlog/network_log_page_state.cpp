@@ -1,12 +1,14 @@
 #include "screens/netlog/network_log_page_state.h"
 
 #include "core/async/lifetime_guard.h"
+#include "core/logging/failure_text.h"
 #include "core/logging/log_entry_line.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "core/startup/launch_args.h"
 #include "discovery/network/network_state_notifier.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/app_route.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/diagnostics_text.h"
@@ -42,14 +44,19 @@ CompletionSignal startLoading(
     return CompletionSignal::forTask(fillFrom(source, into));
 }
 
-QCoro::Task<bool> ended(CompletionSignal signal)
+// False when the loading failed; with `loading`, the failure is logged under that name.
+QCoro::Task<bool> ended(CompletionSignal signal, QString loading = {})
 {
+    std::exception_ptr failure;
     try {
         co_await signal;
         co_return true;
     } catch (...) {
-        co_return false;
+        failure = std::current_exception();
     }
+    if (!loading.isEmpty())
+        kLog.warning(loading + QStringLiteral(" failed"), failureText(failure));
+    co_return false;
 }
 
 } // namespace
@@ -67,7 +74,7 @@ NetworkLogPageState::NetworkLogPageState(NetworkLogPageServices services, QObjec
     }
     m_systemInfoLoaded = startLoading(m_services.systemInfo, m_systemInfo);
     m_displaysLoaded = startLoading(m_services.displays, m_displays);
-    watchPending();
+    launch(watchPending(), QStringLiteral("Loading the device information"));
 }
 
 NetworkLogPageState::~NetworkLogPageState() = default;
@@ -159,13 +166,13 @@ void NetworkLogPageState::setResetting(bool resetting)
 QCoro::Task<void> NetworkLogPageState::watchPending()
 {
     const LifetimeGuard guard(this);
-    auto systemInfo = ended(m_systemInfoLoaded);
+    auto systemInfo = ended(m_systemInfoLoaded, QStringLiteral("Loading the system information"));
     co_await systemInfo;
     if (!guard) {
         co_return;
     }
     Q_EMIT infoChanged();
-    auto displays = ended(m_displaysLoaded);
+    auto displays = ended(m_displaysLoaded, QStringLiteral("Loading the displays"));
     co_await displays;
     if (guard) {
         Q_EMIT infoChanged();
@@ -191,7 +198,12 @@ void NetworkLogPageState::clearLog()
 
 void NetworkLogPageState::copyNetworkInfo()
 {
-    copyNetworkInfoAction();
+    launch(copyNetworkInfoAction(), QStringLiteral("Copying the network information"));
+}
+
+void NetworkLogPageState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_services.snackBar });
 }
 
 QCoro::Task<void> NetworkLogPageState::copyNetworkInfoAction()
@@ -212,7 +224,7 @@ QCoro::Task<void> NetworkLogPageState::copyNetworkInfoAction()
 
 void NetworkLogPageState::confirmResetSettings()
 {
-    confirmResetSettingsAction();
+    launch(confirmResetSettingsAction(), QStringLiteral("Resetting the settings"));
 }
 
 QCoro::Task<void> NetworkLogPageState::confirmResetSettingsAction()
@@ -228,22 +240,23 @@ QCoro::Task<void> NetworkLogPageState::confirmResetSettingsAction()
         co_return;
     }
     setResetting(true);
-    QString failure;
+    std::exception_ptr failure;
     try {
         auto resetting = m_services.resetAllData();
         co_await resetting;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
-    if (!guard || !isShown()) {
+    if (failure) {
+        const bool shown = guard && isShown();
+        reportActionFailure(
+            { kLog, QStringLiteral("Reset"), shown ? m_services.snackBar : nullptr }, failure);
+        if (shown) {
+            setResetting(false);
+        }
         co_return;
     }
-    if (!failure.isEmpty()) {
-        kLog.warning(QStringLiteral("Reset failed"), failure);
-        setResetting(false);
-        if (m_services.snackBar) {
-            m_services.snackBar->showErrorSnackBar(failure);
-        }
+    if (!guard || !isShown()) {
         co_return;
     }
     // What the running parts hold in memory no longer matches the store: only a fresh start

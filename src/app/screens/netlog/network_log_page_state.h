@@ -62,6 +62,7 @@ Q_SIGNALS:
     void resettingChanged();
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
     struct InfoRow {
         QString label;
         QString value;

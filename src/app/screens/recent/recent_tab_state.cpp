@@ -6,6 +6,7 @@
 #include "hosting/local/local_browse_session.h"
 #include "hosting/server/server_notifier.h"
 #include "hosting/uploads/active_uploads_notifier.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/home_tab_notifier.h"
 #include "screens/common/screen_format.h"
@@ -23,6 +24,8 @@
 namespace wendaro {
 
 namespace {
+
+const Logger kLog(QStringLiteral("RecentTab"));
 
 bool sameFingerprint(const QString& a, const QString& b)
 {
@@ -223,7 +226,7 @@ void RecentTabState::rebuildUploadCards(const QList<ActiveUpload>& uploads)
             card = new TransferProgressCardState(this);
             const QString sessionId = upload.sessionId;
             connect(card, &TransferProgressCardState::cancelRequested, this,
-                [this, sessionId] { cancelIncomingUpload(sessionId); });
+                [this, sessionId] { cancelUpload(sessionId); });
         }
         const FavoriteDevice* device = pairedWith(upload.sender.fingerprint);
         card->update(senderName(upload), device ? device->deviceType : upload.sender.deviceType,
@@ -330,21 +333,36 @@ void RecentTabState::invertEntrySelection()
 
 void RecentTabState::deleteEntry(const QString& id)
 {
-    auto removing = m_services.container->read(recentFilesProvider)
-                        .removeHistoryWhere([id](const RecentFileEntry& entry) { return entry.id == id; });
-    Q_UNUSED(removing);
+    launch(m_services.container->read(recentFilesProvider)
+               .removeHistoryWhere([id](const RecentFileEntry& entry) { return entry.id == id; }),
+        QStringLiteral("Deleting a history entry"));
 }
 
 void RecentTabState::showDetails(const QString& id)
 {
     if (const RecentEntryRow* row = m_entries.rowOf(id))
-        showRecentEntryDetails(row->entry);
+        launch(showRecentEntryDetails(row->entry), QStringLiteral("Showing a history entry"));
 }
 
 void RecentTabState::openLocation(const QString& id)
 {
     if (const RecentEntryRow* row = m_entries.rowOf(id))
-        openRecentEntryLocation(row->entry);
+        launch(openRecentEntryLocation(row->entry), QStringLiteral("Opening a history entry's folder"));
+}
+
+void RecentTabState::deleteSelected()
+{
+    launch(deleteSelectedHistory(), QStringLiteral("Deleting the selected history"));
+}
+
+void RecentTabState::cancelUpload(const QString& sessionId)
+{
+    launch(cancelIncomingUpload(sessionId), QStringLiteral("Cancelling an incoming upload"));
+}
+
+void RecentTabState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
 QCoro::Task<void> RecentTabState::deleteSelectedHistory()
@@ -365,9 +383,10 @@ QCoro::Task<void> RecentTabState::deleteSelectedHistory()
                   return ids.contains(entry.id);
               });
         co_await removing;
-    } catch (const std::exception& error) {
-        if (self && self->m_snackBar)
-            self->m_snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        reportActionFailure(
+            { kLog, QStringLiteral("Deleting the selected history"), self ? self->m_snackBar : nullptr },
+            std::current_exception());
         co_return;
     }
     if (!self)

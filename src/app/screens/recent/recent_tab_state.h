@@ -89,12 +89,12 @@ public:
     Q_INVOKABLE void exitSelectionMode();
     Q_INVOKABLE void selectAllEntries();
     Q_INVOKABLE void invertEntrySelection();
-    Q_INVOKABLE void deleteSelected() { deleteSelectedHistory(); }
+    Q_INVOKABLE void deleteSelected();
     // The row menu's delete: at once, without a question.
     Q_INVOKABLE void deleteEntry(const QString& id);
     Q_INVOKABLE void showDetails(const QString& id);
     Q_INVOKABLE void openLocation(const QString& id);
-    Q_INVOKABLE void cancelUpload(const QString& sessionId) { cancelIncomingUpload(sessionId); }
+    Q_INVOKABLE void cancelUpload(const QString& sessionId);
     // Repaints the remaining times of the incoming uploads.
     Q_INVOKABLE void refreshUploads();
 
@@ -118,6 +118,7 @@ Q_SIGNALS:
     void deviceFilterChanged(int index, const QString& name, const QString& fingerprint);
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
     void rebuild();
     void writeSelection(const HistoryDeviceSelection& selection);
     void updateSelection(bool modeChanged);

@@ -1,6 +1,7 @@
 #include "screens/settings/accent_color_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 
 #include <QClipboard>
@@ -11,6 +12,8 @@
 namespace wendaro {
 
 namespace {
+
+const Logger kLog(QStringLiteral("AccentColorDialog"));
 
 // The standard primary swatches, each from its lightest to its darkest shade (50, 100 to
 // 900); the main shade is the sixth.
@@ -153,14 +156,11 @@ void AccentColorDialogState::toggleDynamicColor()
     }
 }
 
-QCoro::Task<void> AccentColorDialogState::store(std::optional<ArgbColor> color)
+void AccentColorDialogState::store(std::optional<ArgbColor> color)
 {
-    try {
-        auto storing = m_settings.setPrimaryColor(color);
-        co_await storing;
-    } catch (const std::exception&) {
-        // The colour shown stays the stored one; the next pick tries again.
-    }
+    // The dialog has no snack bar of its own: the colour shown stays the stored one.
+    launchAction(this, m_settings.setPrimaryColor(color),
+        { kLog, QStringLiteral("Storing the accent colour"), nullptr });
 }
 
 void AccentColorDialogState::cancel()

@@ -53,7 +53,8 @@ public:
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void accept();
 
-    QCoro::Task<void> store(std::optional<ArgbColor> color);
+    // A write that fails leaves the stored colour shown (logged); the next pick tries again.
+    void store(std::optional<ArgbColor> color);
 
 Q_SIGNALS:
     void changed();

@@ -1,9 +1,15 @@
 #include "screens/settings/language_dialog.h"
 
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "translations/language_names.h"
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("LanguageDialog"));
+
+} // namespace
 
 LanguageDialogState::LanguageDialogState(
     SettingsNotifier& settings, LocaleSettings& locales, LanguageDialogServices services, QObject* parent)
@@ -16,8 +22,8 @@ LanguageDialogState::LanguageDialogState(
         this, [](const SettingsState& state) { return state.locale; },
         [this](const auto&) { Q_EMIT changed(); });
     connect(&locales, &LocaleSettings::currentLocaleChanged, this, &LanguageDialogState::changed);
-    auto loading = loadLanguageNames(locales, this, [this] { Q_EMIT changed(); });
-    Q_UNUSED(loading);
+    launchAction(this, loadLanguageNames(locales, this, [this] { Q_EMIT changed(); }),
+        { kLog, QStringLiteral("Loading the language names"), m_services.snackBar });
 }
 
 QVariantList LanguageDialogState::entries() const
@@ -40,6 +46,18 @@ QString LanguageDialogState::selectedTag() const
 {
     const std::optional<AppLocale>& locale = m_settings.state().locale;
     return locale ? localeTag(*locale) : QString();
+}
+
+void LanguageDialogState::choose(const QString& tag)
+{
+    launchAction(
+        this, chooseLanguage(tag), { kLog, QStringLiteral("Choosing a language"), m_services.snackBar });
+}
+
+void LanguageDialogState::editTranslation()
+{
+    launchAction(this, exportChosenTranslation(),
+        { kLog, QStringLiteral("Exporting a translation"), m_services.snackBar });
 }
 
 void LanguageDialogState::cancel()
@@ -88,10 +106,10 @@ QCoro::Task<void> LanguageDialogState::exportChosenTranslation()
         auto exporting
             = exportTranslation(m_locales, m_settings.state().locale, m_services.chooseSaveLocation);
         co_await exporting;
-    } catch (const std::exception& error) {
-        if (self && isRouteShown(self) && snackBar) {
-            snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception&) {
+        const bool shown = self && isRouteShown(self);
+        reportActionFailure({ kLog, QStringLiteral("Exporting a translation"), shown ? snackBar : nullptr },
+            std::current_exception());
     }
 }
 

@@ -49,9 +49,9 @@ public:
     bool showEditTranslation() const { return m_services.desktop; }
 
     // A line of the list; "" follows the system.
-    Q_INVOKABLE void choose(const QString& tag) { chooseLanguage(tag); }
+    Q_INVOKABLE void choose(const QString& tag);
     Q_INVOKABLE void cancel();
-    Q_INVOKABLE void editTranslation() { exportChosenTranslation(); }
+    Q_INVOKABLE void editTranslation();
 
     QCoro::Task<void> chooseLanguage(QString tag);
     QCoro::Task<void> exportChosenTranslation();

@@ -2,12 +2,15 @@
 
 #include "core/records/network_endpoint.h"
 #include "discovery/scans/ip_range.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "translations/locale_settings.h"
 
 namespace wendaro {
 
 namespace {
+
+const Logger kLog(QStringLiteral("PortDiscoveryDialog"));
 
 std::optional<int> portNumber(const QString& text)
 {
@@ -143,6 +146,12 @@ void PortDiscoveryDialogState::setBusy(bool busy)
     }
 }
 
+void PortDiscoveryDialogState::submit()
+{
+    launchAction(
+        this, applyPortDiscovery(), { kLog, QStringLiteral("Storing the port and discovery"), m_snackBar });
+}
+
 void PortDiscoveryDialogState::cancel()
 {
     closeRoute(this, QVariant());
@@ -203,7 +212,10 @@ QCoro::Task<void> PortDiscoveryDialogState::applyPortDiscovery()
             closeRoute(self, choice->port);
         }
     } catch (const std::exception&) {
-        // A store that failed ends the submit; the dialog stays open for another try.
+        // A store that failed ends the submit without a message; the dialog stays open for
+        // another try.
+        reportActionFailure(
+            { kLog, QStringLiteral("Storing the port and discovery"), nullptr }, std::current_exception());
     }
     if (self) {
         self->setBusy(false);

@@ -86,7 +86,7 @@ public:
     void setFullNetScan(bool on);
 
     // OK and Enter in any field.
-    Q_INVOKABLE void submit() { applyPortDiscovery(); }
+    Q_INVOKABLE void submit();
     Q_INVOKABLE void cancel();
     QCoro::Task<void> applyPortDiscovery();
 

@@ -4,6 +4,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/scans/discovery_controller.h"
 #include "hosting/server/server_notifier.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "translations/locale_settings.h"
 
@@ -11,11 +12,12 @@ namespace wendaro {
 
 namespace {
 
-void showFailure(const ServerSettingsCaller& caller, const std::exception& error)
+const Logger kLog(QStringLiteral("Server"));
+
+void showFailure(const ServerSettingsCaller& caller, const QString& action, const QString& otherText = {})
 {
-    if (caller.page && caller.snackBar) {
-        caller.snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-    }
+    const QPointer<SnackBarService> snackBar = caller.page ? caller.snackBar : nullptr;
+    reportActionFailure({ kLog, action, snackBar, otherText }, std::current_exception());
 }
 
 } // namespace
@@ -55,9 +57,11 @@ QCoro::Task<void> applyServerSettings(
             co_return;
         }
         // Others learn of the change from the scan's announcements; nobody waits for it.
-        container.read(discoveryControllerProvider).smartScan(true);
-    } catch (const std::exception& error) {
-        showFailure(caller, error);
+        launchAction(nullptr, container.read(discoveryControllerProvider).smartScan(true),
+            { kLog, QStringLiteral("Scanning"), nullptr });
+    } catch (const std::exception&) {
+        showFailure(caller, QStringLiteral("Applying the server settings"),
+            currentTranslations()->server().failureTitle());
     }
 }
 
@@ -81,8 +85,8 @@ QCoro::Task<void> editDeviceName(
     try {
         auto storing = container.read(settingsProvider).setDeviceName(*answer);
         co_await storing;
-    } catch (const std::exception& error) {
-        showFailure(caller, error);
+    } catch (const std::exception&) {
+        showFailure(caller, QStringLiteral("Storing the device name"));
         co_return;
     }
     if (!caller.page) {

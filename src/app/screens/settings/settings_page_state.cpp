@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/server/server_notifier.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/history_clear_prompts.h"
 #include "screens/common/local_path_dialogs.h"
 #include "screens/common/platform_tests.h"
@@ -26,6 +27,8 @@
 namespace wendaro {
 
 namespace {
+
+const Logger kLog(QStringLiteral("SettingsPage"));
 
 // The theme is applied at once; the window frame follows once the page has redrawn.
 constexpr std::chrono::milliseconds kThemeFrameDelay { 500 };
@@ -87,7 +90,10 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
     , m_snackBar(m_services.snackBar)
 {
     if (!m_services.openUrl) {
-        m_services.openUrl = [](const QString& address) { wendaro::openUrl(address); };
+        m_services.openUrl = [](const QString& address) {
+            launchAction(
+                nullptr, wendaro::openUrl(address), { kLog, QStringLiteral("Opening a link"), nullptr });
+        };
     }
     if (!m_services.delay) {
         m_services.delay = waitFor;
@@ -177,11 +183,14 @@ QString SettingsPageState::closeToTrayNote() const
     return currentTranslations()->devices().unavailableOn(m_services.desktopName);
 }
 
-void SettingsPageState::showError(const QString& message)
+void SettingsPageState::showFailure(const QString& action)
 {
-    if (m_snackBar) {
-        m_snackBar->showErrorSnackBar(message);
-    }
+    reportActionFailure({ kLog, action, m_snackBar }, std::current_exception());
+}
+
+void SettingsPageState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
 QCoro::Task<void> SettingsPageState::editHistoryDepth()
@@ -217,9 +226,9 @@ QCoro::Task<void> SettingsPageState::clearHistory()
         auto clearing = confirmAndClearHistory(*m_services.container, HistoryClearRequest {},
             historyClearPrompts(this, *m_navigator, *m_snackBar));
         co_await clearing;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self) {
-            showError(QString::fromUtf8(error.what()));
+            showFailure(QStringLiteral("Clearing the history"));
         }
     }
 }
@@ -264,7 +273,7 @@ void SettingsPageState::chooseThemeMode(int index)
     if (index >= int(std::size(kThemeModes))) {
         return;
     }
-    setThemeModeFromSettings(kThemeModes[index]);
+    launch(setThemeModeFromSettings(kThemeModes[index]), QStringLiteral("Changing the theme"));
 }
 
 QCoro::Task<void> SettingsPageState::setThemeModeFromSettings(ThemePreference mode)
@@ -276,9 +285,9 @@ QCoro::Task<void> SettingsPageState::setThemeModeFromSettings(ThemePreference mo
     try {
         auto storing = container.read(settingsProvider).setThemeMode(mode);
         co_await storing;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self) {
-            showError(QString::fromUtf8(error.what()));
+            showFailure(QStringLiteral("Storing the theme"));
         }
         co_return;
     }
@@ -316,9 +325,9 @@ QCoro::Task<void> SettingsPageState::openAccentColorDialog()
         auto showing = showAccentColorDialog(
             *m_navigator, container.read(settingsProvider), systemColorsOf(container));
         co_await showing;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         if (self) {
-            showError(QString::fromUtf8(error.what()));
+            showFailure(QStringLiteral("Choosing the accent colour"));
         }
     }
 }
@@ -326,8 +335,8 @@ QCoro::Task<void> SettingsPageState::openAccentColorDialog()
 void SettingsPageState::openNetworkLog()
 {
     if (m_navigator && m_snackBar) {
-        auto opening = openNetworkLogPage(*m_services.container, *m_navigator, *m_snackBar);
-        Q_UNUSED(opening);
+        launch(openNetworkLogPage(*m_services.container, *m_navigator, *m_snackBar),
+            QStringLiteral("Opening the network log"));
     }
 }
 

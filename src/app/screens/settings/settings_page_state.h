@@ -98,14 +98,26 @@ public:
     bool hasFeedbackLink() const { return !m_services.links.feedback.isEmpty(); }
     bool hasHomepageLink() const { return !m_services.links.homepage.isEmpty(); }
 
-    Q_INVOKABLE void requestHistoryDepth() { editHistoryDepth(); }
-    Q_INVOKABLE void requestClearHistory() { clearHistory(); }
-    Q_INVOKABLE void requestDeviceName() { editDeviceName(); }
-    Q_INVOKABLE void requestPortDiscovery() { editPortDiscovery(); }
-    Q_INVOKABLE void requestLanguage() { openLanguageDialog(); }
+    Q_INVOKABLE void requestHistoryDepth()
+    {
+        launch(editHistoryDepth(), QStringLiteral("Changing the history depth"));
+    }
+    Q_INVOKABLE void requestClearHistory() { launch(clearHistory(), QStringLiteral("Clearing the history")); }
+    Q_INVOKABLE void requestDeviceName() { launch(editDeviceName(), QStringLiteral("Renaming this device")); }
+    Q_INVOKABLE void requestPortDiscovery()
+    {
+        launch(editPortDiscovery(), QStringLiteral("Changing the port and discovery"));
+    }
+    Q_INVOKABLE void requestLanguage()
+    {
+        launch(openLanguageDialog(), QStringLiteral("Choosing the language"));
+    }
     // A button of the theme toggle, by its index; -1: the next mode after the current one.
     Q_INVOKABLE void chooseThemeMode(int index);
-    Q_INVOKABLE void requestAccentColor() { openAccentColorDialog(); }
+    Q_INVOKABLE void requestAccentColor()
+    {
+        launch(openAccentColorDialog(), QStringLiteral("Choosing the accent colour"));
+    }
     Q_INVOKABLE void openNetworkLog();
     Q_INVOKABLE void openWelcomeAgain();
     Q_INVOKABLE void openFeedback();
@@ -124,7 +136,9 @@ Q_SIGNALS:
 
 private:
     const SettingsState& settings() const;
-    void showError(const QString& message);
+    // Logs the failure being handled and shows its person's text.
+    void showFailure(const QString& action);
+    void launch(QCoro::Task<void> task, const QString& action);
     ServerSettingsCaller serverSettingsCaller();
 
     Services m_services;

@@ -1,11 +1,17 @@
 #include "screens/settings/settings_values.h"
 
 #include "core/startup/auto_start.h"
+#include "screens/common/action_launcher.h"
 #include "translations/locale_settings.h"
 
 #include <QSystemTrayIcon>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("SettingsPage"));
+
+} // namespace
 
 SettingsValues::SettingsValues(Services services, QObject* parent)
     : QObject(parent)
@@ -59,6 +65,16 @@ void SettingsValues::setCloseToTray(bool on)
     }
 }
 
+void SettingsValues::setAutostart(bool enable)
+{
+    launch(changeAutostart(enable), QStringLiteral("Changing the start at login"));
+}
+
+void SettingsValues::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_snackBar });
+}
+
 QCoro::Task<void> SettingsValues::changeAutostart(bool enable)
 {
     const QPointer<SettingsValues> self(this);
@@ -78,10 +94,9 @@ QCoro::Task<bool> SettingsValues::reportFailure(QCoro::Task<void> write)
     try {
         co_await write;
         co_return true;
-    } catch (const std::exception& error) {
-        if (self) {
-            showError(QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception&) {
+        reportActionFailure({ kLog, QStringLiteral("Storing a setting"), self ? m_snackBar : nullptr },
+            std::current_exception());
     }
     co_return false;
 }

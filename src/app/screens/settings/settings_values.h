@@ -85,7 +85,7 @@ public:
     void setDefaultAllowWrite(bool on) { store(&SettingsNotifier::setDefaultAllowWrite, on); }
     void setUseTrashForDeletes(bool on) { store(&SettingsNotifier::setUseTrashForDeletes, on); }
     void setShowHiddenFiles(bool on) { store(&SettingsNotifier::setShowHiddenFiles, on); }
-    void setAutostart(bool enable) { changeAutostart(enable); }
+    void setAutostart(bool enable);
     void setCloseToTray(bool on);
 
     // Stores the choice, then registers it; when the desktop refuses, says so and keeps the
@@ -113,9 +113,9 @@ private:
     template <class T> void notifyOnChange(T SettingsState::*field, void (SettingsValues::*changed)());
     template <class T> void store(QCoro::Task<void> (SettingsNotifier::*setter)(const T&), T value)
     {
-        auto storing = reportFailure((notifier().*setter)(value));
-        Q_UNUSED(storing);
+        launch((notifier().*setter)(value), QStringLiteral("Storing a setting"));
     }
+    void launch(QCoro::Task<void> task, const QString& action);
     // Waits for the write; true when it was stored.
     QCoro::Task<bool> reportFailure(QCoro::Task<void> write);
     void showError(const QString& message);

@@ -11,8 +11,10 @@ UploadPageOpener browserUploadPageOpener(
     const QPointer<SnackBarService> shownIn = &snackBar;
     return [&container, shownBy, shownIn](UploadPageRequest request) -> QCoro::Task<QList<FileEntryDto>> {
         if (!shownBy || !shownIn) {
-            for (const UploadSourceFilePtr& item : request.items)
-                item->release();
+            for (const UploadSourceFilePtr& item : request.items) {
+                auto releasing = item->release();
+                co_await releasing;
+            }
             co_return QList<FileEntryDto>();
         }
         UploadQueueTarget target { std::move(request.source), std::move(request.root),

@@ -9,8 +9,10 @@ QCoro::Task<QList<FileEntryDto>> openUploadPage(
 {
     const QPointer<AppNavigator> navigator = services.navigator;
     if (!navigator) {
-        for (const UploadSourceFilePtr& file : files)
-            file->release();
+        for (const UploadSourceFilePtr& file : files) {
+            auto releasing = file->release();
+            co_await releasing;
+        }
         co_return {};
     }
     auto* state = new UploadPageState(std::move(services), std::move(target), std::move(files));

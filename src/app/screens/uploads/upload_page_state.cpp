@@ -2,6 +2,7 @@
 
 #include "hosting/files/file_host_error.h"
 #include "hosting/local/local_file_source.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/overwrite_conflict_dialog.h"
@@ -17,22 +18,7 @@
 namespace wendaro {
 namespace {
 
-// The text a failed rename or delete shows: the host's message, the local error's code,
-// else the error's own text.
-QString failureText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RemoteApiException& failure) {
-        return failure.message();
-    } catch (const FileHostError& failure) {
-        return failure.code();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return {};
-    }
-}
+const Logger kLog(QStringLiteral("UploadPage"));
 
 bool isFinished(UploadItemStatus status)
 {
@@ -43,7 +29,7 @@ bool isFinished(UploadItemStatus status)
 void releaseAll(const QList<UploadSourceFilePtr>& files)
 {
     for (const UploadSourceFilePtr& file : files)
-        file->release();
+        launchAction(nullptr, file->release(), { kLog, QStringLiteral("Releasing a file"), nullptr });
 }
 
 } // namespace
@@ -115,8 +101,8 @@ UploadQueueHooks UploadPageState::queueHooks()
         co_return co_await asking;
     };
     hooks.showError = [snackBar](std::exception_ptr error) {
-        if (snackBar)
-            snackBar->showErrorSnackBar(failureText(error));
+        reportActionFailure(
+            { kLog, QStringLiteral("Renaming or deleting an uploaded file"), snackBar }, error);
     };
     // The fixed token belongs to this computer's own source: a host gives its own.
     const bool local = m_target.source && m_target.source->isLocal();
@@ -264,12 +250,17 @@ void UploadPageState::firstFrameShown()
         return;
     m_firstFrameDone = true;
     refresh();
-    m_queue->runUploadBatch();
+    launch(m_queue->runUploadBatch(), QStringLiteral("Uploading"));
 }
 
 void UploadPageState::close()
 {
-    closeUploadPage();
+    launch(closeUploadPage(), QStringLiteral("Closing the upload page"));
+}
+
+void UploadPageState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_services.snackBar });
 }
 
 void UploadPageState::pressBottomAction()
@@ -283,35 +274,36 @@ void UploadPageState::pressBottomAction()
 void UploadPageState::addFiles()
 {
     if (addFilesEnabled())
-        addPickedFiles();
+        launch(addPickedFiles(), QStringLiteral("Adding files to upload"));
 }
 
 void UploadPageState::cancelUploads()
 {
-    m_queue->confirmCancelUploads();
+    launchAction(this, m_queue->confirmCancelUploads(),
+        { kLog, QStringLiteral("Cancelling the uploads"), m_services.snackBar });
 }
 
 void UploadPageState::retryFailed()
 {
-    m_queue->retryFailed();
+    launch(m_queue->retryFailed(), QStringLiteral("Retrying the failed uploads"));
 }
 
 void UploadPageState::retryItem(int row)
 {
     if (const UploadItemPtr item = m_model->itemAt(row))
-        m_queue->retryItem(item);
+        launch(m_queue->retryItem(item), QStringLiteral("Retrying an upload"));
 }
 
 void UploadPageState::renameItem(int row)
 {
     if (const UploadItemPtr item = m_model->itemAt(row))
-        m_queue->renameUploadedItem(item);
+        launch(m_queue->renameUploadedItem(item), QStringLiteral("Renaming an uploaded file"));
 }
 
 void UploadPageState::deleteItem(int row)
 {
     if (const UploadItemPtr item = m_model->itemAt(row))
-        m_queue->deleteUploadedItem(item);
+        launch(m_queue->deleteUploadedItem(item), QStringLiteral("Deleting an uploaded file"));
 }
 
 void UploadPageState::toggleView()
@@ -322,14 +314,9 @@ void UploadPageState::toggleView()
         Q_EMIT gridViewChanged();
         return;
     }
-    [](std::shared_ptr<SettingsNotifier> settings, bool gridView) -> QCoro::Task<void> {
-        try {
-            auto storing = settings->setGridView(gridView);
-            co_await storing;
-        } catch (...) {
-            // the view stays as it was; the next press tries again
-        }
-    }(m_services.settings, next);
+    // A failed write leaves the view as it was (logged); the next press tries again.
+    launchAction(
+        this, m_services.settings->setGridView(next), { kLog, QStringLiteral("Storing the view"), nullptr });
 }
 
 QCoro::Task<void> UploadPageState::closeUploadPage()
@@ -376,7 +363,7 @@ QCoro::Task<void> UploadPageState::addPickedFiles()
 void UploadPageState::handleDroppedFiles(QList<UploadSourceFilePtr> files)
 {
     if (shown() && !m_closing && m_services.desktop && (!anyActive() || m_queue->sessionId())) {
-        m_queue->addUploadFiles(std::move(files));
+        launch(m_queue->addUploadFiles(std::move(files)), QStringLiteral("Adding dropped files to upload"));
         return;
     }
     releaseAll(files);

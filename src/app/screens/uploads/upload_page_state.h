@@ -95,6 +95,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
     UploadQueueHooks queueHooks();
     void refresh();
     void dispose();

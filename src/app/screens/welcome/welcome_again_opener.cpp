@@ -1,5 +1,6 @@
 #include "screens/welcome/welcome_again_opener.h"
 
+#include "screens/common/action_launcher.h"
 #include "screens/settings/settings_page_requests.h"
 #include "screens/welcome/welcome_page_state.h"
 #include "translations/locale_settings.h"
@@ -7,6 +8,11 @@
 #include <QPointer>
 
 namespace wendaro {
+namespace {
+
+const Logger kLog("Init");
+
+} // namespace
 
 void installWelcomeAgainOpener(
     ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
@@ -18,8 +24,8 @@ void installWelcomeAgainOpener(
     QObject::connect(
         &requests, &SettingsPageRequests::welcomeAgainRequested, &navigator, [shared, asker, bar] {
             if (asker && bar) {
-                auto showing = openWelcomePage(*shared, *asker, *bar);
-                Q_UNUSED(showing);
+                launchAction(nullptr, openWelcomePage(*shared, *asker, *bar),
+                    { kLog, QStringLiteral("Showing the welcome again"), bar });
             }
         });
 }

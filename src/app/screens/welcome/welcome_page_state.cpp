@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/persistence/persistence_service.h"
 #include "hosting/checks/file_hosting_support.h"
+#include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/common/motion.h"
 #include "screens/folders/shared_folders_page_opener.h"
@@ -62,7 +63,8 @@ WelcomePageState::WelcomePageState(Services services, QObject* parent)
     connect(
         &localeSettings(), &LocaleSettings::currentLocaleChanged, this, &WelcomePageState::languagesChanged);
     // The menu names each language in itself once every language is loaded.
-    loadLanguageNames(localeSettings(), this, [this] { Q_EMIT languagesChanged(); });
+    launch(loadLanguageNames(localeSettings(), this, [this] { Q_EMIT languagesChanged(); }),
+        QStringLiteral("Loading the language names"));
 }
 
 QString WelcomePageState::buttonKey() const
@@ -126,7 +128,7 @@ QString WelcomePageState::currentLocaleTag() const
 void WelcomePageState::pressButton()
 {
     if (lastPage()) {
-        finishWelcome(needsSharedFolders());
+        launch(finishWelcome(needsSharedFolders()), QStringLiteral("Finishing the welcome"));
     } else {
         animateToWelcomePage(kPageCount, m_pageIndex + 1, true);
     }
@@ -134,7 +136,12 @@ void WelcomePageState::pressButton()
 
 void WelcomePageState::close()
 {
-    finishWelcome(false);
+    launch(finishWelcome(false), QStringLiteral("Finishing the welcome"));
+}
+
+void WelcomePageState::launch(QCoro::Task<void> task, const QString& action)
+{
+    launchAction(this, std::move(task), { kLog, action, m_services.snackBar });
 }
 
 bool WelcomePageState::animateToWelcomePage(int count, int target, bool scrollToTop)
@@ -223,19 +230,18 @@ QCoro::Task<void> WelcomePageState::finishWelcome(bool openSharedFoldersFirst)
         const std::function<QCoro::Task<void>()> finish = m_services.finish;
         auto finishing = finish();
         co_await finishing;
-    } catch (const std::exception& error) {
-        kLog.warning(QStringLiteral("Finishing the welcome failed"), QString::fromUtf8(error.what()));
-        // The page stays shown: it says why, and "Get started" can be pressed again.
-        if (self && m_services.snackBar) {
-            m_services.snackBar->showErrorSnackBar(QString::fromUtf8(error.what()));
-        }
+    } catch (const std::exception&) {
+        // The page stays shown: it says so, and "Get started" can be pressed again.
+        reportActionFailure(
+            { kLog, QStringLiteral("Finishing the welcome"), self ? m_services.snackBar : nullptr },
+            std::current_exception());
     }
 }
 
 void WelcomePageState::chooseLanguage(const QString& tag)
 {
     if (const std::optional<AppLocale> locale = appLocaleFromTag(tag)) {
-        chooseWelcomeLanguage(*locale);
+        launch(chooseWelcomeLanguage(*locale), QStringLiteral("Choosing the language"));
     }
 }
 

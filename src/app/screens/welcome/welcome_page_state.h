@@ -110,6 +110,7 @@ Q_SIGNALS:
     void scrollToTopRequested(int duration);
 
 private:
+    void launch(QCoro::Task<void> task, const QString& action);
     void setBusy(bool busy);
 
     Services m_services;
