@@ -75,6 +75,29 @@ TEST(SleepEvents, SleepIsAllowedOnceThePeersWereToldAlsoWhenTellingThemFailed)
     }
 }
 
+TEST(SleepEvents, AQuitGoesOnOnceThePeersWereToldAlsoWhenTellingThemFailed)
+{
+    // The system holds its quit until the application lets it go: a failed announcement
+    // must not hold it for ever.
+    for (const bool fails : { false, true }) {
+        QStringList calls;
+        const std::shared_ptr<DiscoveryLifecycleScript> hooks = recordingHooks(calls);
+        ScriptedDiscoveryLifecycle discovery(hooks);
+        if (fails) {
+            hooks->stopForQuit = [&calls]() -> QCoro::Task<void> {
+                calls.append(QStringLiteral("quit"));
+                throw std::runtime_error("no network");
+                co_return;
+            };
+        }
+        const auto allowTermination = [&calls] { calls.append(QStringLiteral("allow")); };
+        const std::exception_ptr failure
+            = failureOf(handleSleepEvent(QStringLiteral("terminate_app"), discovery, allowTermination, {}));
+        EXPECT_EQ(bool(failure), fails);
+        EXPECT_EQ(calls, (QStringList { QStringLiteral("quit"), QStringLiteral("allow") })) << fails;
+    }
+}
+
 TEST(SleepEvents, TheRegisteredHandlerGetsWhatTheServiceReports)
 {
     DesktopSleepService service;

@@ -25,10 +25,9 @@ QCoro::Task<void> handleSleepEvent(QString name, DiscoveryLifecycle& discovery,
     } else if (name == QLatin1String(kWokeUpEvent)) {
         co_await discovery.resumeAfterWake();
     } else if (name == QLatin1String(kTerminateAppEvent)) {
+        // Also when the announcement fails: the system holds its quit until this.
+        const CallOnExit quitMayGoOn { std::move(allowAppTermination) };
         co_await discovery.stopForQuit();
-        if (allowAppTermination) {
-            allowAppTermination();
-        }
     }
 }
 
