@@ -1,15 +1,11 @@
 #pragma once
 
+#include "core/records/port_range.h"
+
 #include <QHostAddress>
 #include <QString>
 
 namespace wendaro {
-
-// TCP and UDP ports outside this range are never used.
-constexpr bool isPortInRange(qint64 port)
-{
-    return port >= 1 && port <= 65535;
-}
 
 // An address as logs, limits and peers name it: dotted IPv4 also when a socket reports it
 // IPv4-mapped ("::ffff:192.168.1.4"), any other address in its usual text.

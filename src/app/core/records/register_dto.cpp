@@ -1,6 +1,6 @@
 #include "core/records/register_dto.h"
 
-#include "core/records/network_endpoint.h"
+#include "core/records/port_range.h"
 
 namespace wendaro {
 

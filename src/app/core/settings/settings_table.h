@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/persistence/preference_keys.h"
-#include "core/records/network_endpoint.h"
+#include "core/records/port_range.h"
 #include "core/records/record.h"
 #include "core/settings/app_locale.h"
 #include "core/settings/argb_color.h"
