@@ -58,5 +58,37 @@ TEST(MapApiError, HostCodesWinOverStatusAndEverythingElseFallsBack)
     }
 }
 
+TEST(MapApiError, TheCodeIsAlsoAnEnumAndANameThisProgramDoesNotKnowPassesUnchanged)
+{
+    struct Case {
+        const char* name;
+        PeerHttpError error;
+        FileErrorCode code;
+        QString wireName;
+    };
+    const Case cases[] = {
+        { "a host code of the list",
+            PeerHttpError(
+                PeerFailure::status, "HTTP status 409", 409, R"({"code":"entry-busy","message":"Busy"})"),
+            FileErrorCode::entryBusy, "entry-busy" },
+        { "a host code of a newer version",
+            PeerHttpError(
+                PeerFailure::status, "HTTP status 507", 507, R"({"code":"quota-exceeded","message":"Full"})"),
+            FileErrorCode::other, "quota-exceeded" },
+        { "a code by status", PeerHttpError(PeerFailure::status, "HTTP status 429", 429),
+            FileErrorCode::rateLimit, "rate-limit" },
+        { "no answer", PeerHttpError(PeerFailure::connection, "Connection refused"),
+            FileErrorCode::networkError, "network-error" },
+    };
+    for (const Case& item : cases) {
+        const RemoteApiException mapped = mapApiError(item.error);
+        EXPECT_EQ(mapped.errorCode(), item.code) << item.name;
+        EXPECT_EQ(mapped.code(), item.wireName) << item.name;
+        EXPECT_EQ(QString::fromUtf8(mapped.what()), item.wireName + QStringLiteral(": ") + mapped.message())
+            << item.name;
+        EXPECT_FALSE(mapped.isLocal()) << item.name;
+    }
+}
+
 } // namespace
 } // namespace wendaro

@@ -31,8 +31,9 @@ using FileEntryStream = PullStream<FileEntryDto>;
 using UploadProgressCallback = std::function<void(qint64 sent, qint64 total)>;
 
 // What a browser can do with the roots of one device: this computer's own shared roots or
-// those of a paired host. Failures are thrown: RemoteApiException from a remote source,
-// the host-side file errors from the local one.
+// those of a paired host. A file operation that fails with a code throws a FileSourceError:
+// a failed call to the host from a remote source, this computer's own file error from the
+// local one; other failures (a file-system error of this computer) pass as they are.
 class FileSource {
 public:
     virtual ~FileSource() = default;

@@ -22,7 +22,7 @@ FileDescriptor openForReading(const HostEntry& file, EntryStatus& status)
         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isValid()) {
         if (errno == ELOOP || errno == ENOENT) {
-            throw FileHostError(QStringLiteral("entry-unavailable"));
+            throw FileHostError(FileErrorCode::entryUnavailable);
         }
         throw FileSystemError::fromErrno(QStringLiteral("Cannot open file"), file.path);
     }
@@ -32,7 +32,7 @@ FileDescriptor openForReading(const HostEntry& file, EntryStatus& status)
     }
     status = EntryStatus::fromStat(opened);
     if (status.type != EntryType::file) {
-        throw FileHostError(QStringLiteral("entry-unavailable"));
+        throw FileHostError(FileErrorCode::entryUnavailable);
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);

@@ -1,7 +1,5 @@
 #include "hosting/files/file_host_error.h"
 
-#include <QHash>
-
 namespace wendaro {
 
 namespace {
@@ -13,36 +11,48 @@ struct ErrorAnswer {
 
 const ErrorAnswer kFailedAnswer { 500, "The file operation failed" };
 
-const QHash<QString, ErrorAnswer>& errorAnswers()
+ErrorAnswer errorAnswer(FileErrorCode code)
 {
-    static const QHash<QString, ErrorAnswer> answers {
-        { QStringLiteral("invalid-name"), { 400, "The name is not allowed" } },
-        { QStringLiteral("root-unavailable"), { 404, "Shared root is unavailable" } },
-        { QStringLiteral("entry-unavailable"), { 404, "File entry is unavailable" } },
-        { QStringLiteral("name-conflict"), { 409, "An item with that name already exists" } },
-        { QStringLiteral("entry-busy"), { 409, "The item is busy" } },
-        { QStringLiteral("trash-unavailable"), { 409, "Trash or Recycle Bin is unavailable" } },
-        { QStringLiteral("session-invalid"), { 409, "The file operation failed" } },
-        { QStringLiteral("canceled"), { 409, "The file operation failed" } },
-        { QStringLiteral("token-invalid"), { 403, "The file operation failed" } },
-        { QStringLiteral("read-only-volume"), { 403, "The destination is read-only" } },
-        { QStringLiteral("size-mismatch"), { 422, "Upload size does not match" } },
-        { QStringLiteral("insufficient-space"), { 507, "The destination has insufficient space" } },
-        { QStringLiteral("write-failed"), kFailedAnswer },
-    };
-    return answers;
+    switch (code) {
+    case FileErrorCode::invalidName:
+        return { 400, "The name is not allowed" };
+    case FileErrorCode::rootUnavailable:
+        return { 404, "Shared root is unavailable" };
+    case FileErrorCode::entryUnavailable:
+        return { 404, "File entry is unavailable" };
+    case FileErrorCode::nameConflict:
+        return { 409, "An item with that name already exists" };
+    case FileErrorCode::entryBusy:
+        return { 409, "The item is busy" };
+    case FileErrorCode::trashUnavailable:
+        return { 409, "Trash or Recycle Bin is unavailable" };
+    case FileErrorCode::sessionInvalid:
+    case FileErrorCode::canceled:
+        return { 409, "The file operation failed" };
+    case FileErrorCode::tokenInvalid:
+        return { 403, "The file operation failed" };
+    case FileErrorCode::readOnlyVolume:
+        return { 403, "The destination is read-only" };
+    case FileErrorCode::sizeMismatch:
+        return { 422, "Upload size does not match" };
+    case FileErrorCode::insufficientSpace:
+        return { 507, "The destination has insufficient space" };
+    default:
+        // write-failed, the codes no host file operation raises, and names outside the list.
+        return kFailedAnswer;
+    }
 }
 
 } // namespace
 
 int fileHostErrorStatus(const QString& code)
 {
-    return errorAnswers().value(code, kFailedAnswer).status;
+    return errorAnswer(fileErrorCodeFromName(code)).status;
 }
 
 QString fileHostErrorMessage(const QString& code)
 {
-    return QString::fromLatin1(errorAnswers().value(code, kFailedAnswer).message);
+    return QString::fromLatin1(errorAnswer(fileErrorCodeFromName(code)).message);
 }
 
 } // namespace wendaro

@@ -1,28 +1,24 @@
 #pragma once
 
-#include <exception>
+#include "core/files/file_source_error.h"
+
 #include <QString>
-#include <string>
 
 namespace wendaro {
 
 // The failure of a host file operation: one stable kebab-case code that the files API
 // answers with a status and an English message, and that the client turns into a
-// translated text.
-class FileHostError : public std::exception {
+// translated text. It carries no message of its own.
+class FileHostError : public FileSourceError {
 public:
     explicit FileHostError(QString code)
-        : m_code(std::move(code))
-        , m_what(m_code.toStdString())
+        : FileSourceError(code, {}, JsonValue::object(), true, code.toStdString())
     {
     }
-
-    const QString& code() const { return m_code; }
-    const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_code;
-    std::string m_what;
+    explicit FileHostError(FileErrorCode code)
+        : FileHostError(fileErrorCodeName(code))
+    {
+    }
 };
 
 // The HTTP status of a code; unknown codes answer 500.

@@ -20,7 +20,7 @@ QCoro::Task<QSet<QString>> hiddenNamesOfHeldFolder(FileHostService service, Host
     QFuture<bool> checking = runFileWork([folder] { return folder.isStillAtItsPath(); });
     const bool inPlace = co_await checking;
     if (!inPlace) {
-        throw FileHostError(QStringLiteral("entry-unavailable"));
+        throw FileHostError(FileErrorCode::entryUnavailable);
     }
     if (failure) {
         std::rethrow_exception(failure);

@@ -27,7 +27,7 @@ FileEntryDto entryDtoFor(
 {
     const std::optional<EntryStatus> status = folder.statusOf(name);
     if (!status || (status->type != EntryType::file && status->type != EntryType::directory)) {
-        throw FileHostError(QStringLiteral("entry-unavailable"));
+        throw FileHostError(FileErrorCode::entryUnavailable);
     }
     return fileEntryDtoFromStatus(root.id, parentPath, name, *status);
 }

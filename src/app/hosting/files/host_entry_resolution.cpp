@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void entryUnavailable()
 {
-    throw FileHostError(QStringLiteral("entry-unavailable"));
+    throw FileHostError(FileErrorCode::entryUnavailable);
 }
 
 bool kindMatches(EntryType type, ExpectedKind kind)

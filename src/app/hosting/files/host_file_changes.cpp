@@ -15,8 +15,6 @@ namespace wendaro {
 
 namespace {
 
-const QString kNameConflict = QStringLiteral("name-conflict");
-
 // Renames within one folder without replacing anything; an entry in the way is a conflict.
 void renameWithoutReplacing(
     HostFileSystem& fileSystem, const HostFolder& folder, const QString& from, const QString& to)
@@ -24,7 +22,7 @@ void renameWithoutReplacing(
     const int error = fileSystem.rename(
         folder.fd(), HostFolder::encodeName(from), folder.fd(), HostFolder::encodeName(to), true);
     if (error == EEXIST || error == ENOTEMPTY) {
-        throw FileHostError(kNameConflict);
+        throw FileHostError(FileErrorCode::nameConflict);
     }
     throwIfFailed(error, QStringLiteral("Rename failed"), folder.childPath(from));
 }
@@ -43,7 +41,7 @@ void renameChangingCase(
     const bool sameEntry = existing->device == source.status.device && existing->inode == source.status.inode
         && !folder.entryNames().contains(newName);
     if (!sameEntry) {
-        throw FileHostError(kNameConflict);
+        throw FileHostError(FileErrorCode::nameConflict);
     }
     const QString detour = newReplaceBackupName();
     renameWithoutReplacing(fileSystem, folder, source.name, detour);
@@ -78,11 +76,11 @@ QCoro::Task<FileEntryDto> createFolderOnHost(
             QFuture<FileEntryDto> making
                 = runFileWork([folder, root, parentPath, name, fileSystem = service.fileSystem] {
                       if (folder.statusOf(name)) {
-                          throw FileHostError(kNameConflict);
+                          throw FileHostError(FileErrorCode::nameConflict);
                       }
                       const int error = fileSystem->makeFolder(folder.fd(), HostFolder::encodeName(name));
                       if (error == EEXIST) {
-                          throw FileHostError(kNameConflict);
+                          throw FileHostError(FileErrorCode::nameConflict);
                       }
                       try {
                           throwIfFailed(error, QStringLiteral("Creation failed"), folder.childPath(name));
@@ -116,7 +114,7 @@ QCoro::Task<FileEntryDto> renameEntryOnHost(
                               renameChangingCase(*fileSystem, folder, source, newName);
                           } else {
                               if (folder.statusOf(newName)) {
-                                  throw FileHostError(kNameConflict);
+                                  throw FileHostError(FileErrorCode::nameConflict);
                               }
                               renameWithoutReplacing(*fileSystem, folder, source.name, newName);
                           }
@@ -154,7 +152,7 @@ QCoro::Task<DeleteResult> deleteEntryOnHost(
                     co_await removing;
                 }
             } catch (const TrashUnavailableError&) {
-                throw FileHostError(QStringLiteral("trash-unavailable"));
+                throw FileHostError(FileErrorCode::trashUnavailable);
             } catch (const FileSystemError& failure) {
                 throw mapOsError(failure);
             }

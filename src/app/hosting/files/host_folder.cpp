@@ -37,7 +37,7 @@ HostFolder HostFolder::openChild(const QString& name) const
     const int fd = ::openat(this->fd(), encodeName(name).constData(), kFolderFlags);
     if (fd < 0) {
         if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT || errno == ENAMETOOLONG) {
-            throw FileHostError(QStringLiteral("entry-unavailable"));
+            throw FileHostError(FileErrorCode::entryUnavailable);
         }
         throw FileSystemError::fromErrno(QStringLiteral("Cannot open folder"), childPath(name));
     }

@@ -17,12 +17,12 @@ constexpr qsizetype kMaxNameBytes = 255;
 
 [[noreturn]] void entryUnavailable()
 {
-    throw FileHostError(QStringLiteral("entry-unavailable"));
+    throw FileHostError(FileErrorCode::entryUnavailable);
 }
 
 [[noreturn]] void invalidName()
 {
-    throw FileHostError(QStringLiteral("invalid-name"));
+    throw FileHostError(FileErrorCode::invalidName);
 }
 
 bool isWindowsDeviceName(const QString& name)

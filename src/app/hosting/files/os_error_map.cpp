@@ -4,10 +4,12 @@
 
 namespace wendaro {
 
-QString osErrorCodeName(std::optional<int> osErrorCode)
+namespace {
+
+FileErrorCode osErrorFileCode(std::optional<int> osErrorCode)
 {
     if (!osErrorCode) {
-        return QStringLiteral("write-failed");
+        return FileErrorCode::writeFailed;
     }
     switch (*osErrorCode) {
     // Refused access, or an entry another program holds.
@@ -15,16 +17,23 @@ QString osErrorCodeName(std::optional<int> osErrorCode)
     case EPERM:
     case EBUSY:
     case ETXTBSY:
-        return QStringLiteral("entry-busy");
+        return FileErrorCode::entryBusy;
     case EROFS:
-        return QStringLiteral("read-only-volume");
+        return FileErrorCode::readOnlyVolume;
     // A full quota is a full volume to the user it applies to.
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("insufficient-space");
+        return FileErrorCode::insufficientSpace;
     default:
-        return QStringLiteral("write-failed");
+        return FileErrorCode::writeFailed;
     }
+}
+
+} // namespace
+
+QString osErrorCodeName(std::optional<int> osErrorCode)
+{
+    return fileErrorCodeName(osErrorFileCode(osErrorCode));
 }
 
 FileHostError mapOsError(const FileSystemError& error)
@@ -32,7 +41,7 @@ FileHostError mapOsError(const FileSystemError& error)
     if (error.isDescriptorShortage()) {
         throw error;
     }
-    return FileHostError(osErrorCodeName(error.osErrorCode()));
+    return FileHostError(osErrorFileCode(error.osErrorCode()));
 }
 
 } // namespace wendaro

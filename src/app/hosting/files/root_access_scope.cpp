@@ -14,7 +14,7 @@ SharedRoot findRoot(const FileHostService& service, const QString& rootId)
             }
         }
     }
-    throw FileHostError(QStringLiteral("root-unavailable"));
+    throw FileHostError(FileErrorCode::rootUnavailable);
 }
 
 namespace detail {
@@ -22,7 +22,7 @@ namespace detail {
 QCoro::Task<RootAccess> openRootAccessOf(FileHostService service, SharedRoot root)
 {
     if (!service.openRootAccess) {
-        throw FileHostError(QStringLiteral("root-unavailable"));
+        throw FileHostError(FileErrorCode::rootUnavailable);
     }
     co_return co_await service.openRootAccess(root);
 }
@@ -47,7 +47,7 @@ std::exception_ptr translateRootActionFailure(std::exception_ptr failure)
         if (error.isDescriptorShortage()) {
             return std::current_exception();
         }
-        return std::make_exception_ptr(FileHostError(QStringLiteral("entry-unavailable")));
+        return std::make_exception_ptr(FileHostError(FileErrorCode::entryUnavailable));
     } catch (...) {
         return std::current_exception();
     }

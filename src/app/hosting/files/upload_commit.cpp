@@ -108,7 +108,7 @@ void moveIntoPlace(HostFileSystem& fileSystem, const HostFolder& folder, const Q
         }
         if (error == EEXIST) {
             // Someone took the name after the checks.
-            throw FileHostError(QStringLiteral("name-conflict"));
+            throw FileHostError(FileErrorCode::nameConflict);
         }
         throwIfFailed(
             error, QStringLiteral("Cannot move file into place"), folder.childPath(target.targetName));
@@ -141,11 +141,11 @@ QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget tar
                 const std::optional<QString> tempName = tempNameIn(folder, target);
                 const std::optional<EntryStatus> temp = tempName ? folder.statusOf(*tempName) : std::nullopt;
                 if (!temp || temp->type != EntryType::file) {
-                    throw FileHostError(QStringLiteral("session-invalid"));
+                    throw FileHostError(FileErrorCode::sessionInvalid);
                 }
                 if (temp->sizeBytes != target.expectedSize) {
                     removeTempFile(*fileSystem, folder, *tempName);
-                    throw FileHostError(QStringLiteral("size-mismatch"));
+                    throw FileHostError(FileErrorCode::sizeMismatch);
                 }
                 return std::pair(*tempName, folder.statusOf(target.targetName).has_value());
             });
@@ -156,19 +156,19 @@ QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget tar
                     QFuture<void> removing = runFileWork(
                         [folder, tempName, fileSystem] { removeTempFile(*fileSystem, folder, tempName); });
                     co_await removing;
-                    throw FileHostError(QStringLiteral("entry-unavailable"));
+                    throw FileHostError(FileErrorCode::entryUnavailable);
                 }
             }
             QFuture<FileEntryDto> moving = runFileWork([folder, target, fileSystem, tempName, root] {
                 const std::optional<EntryStatus> destination = folder.statusOf(target.targetName);
                 if (destination && (destination->type != EntryType::file || !target.replaceExisting)) {
                     removeTempFile(*fileSystem, folder, tempName);
-                    throw FileHostError(QStringLiteral("name-conflict"));
+                    throw FileHostError(FileErrorCode::nameConflict);
                 }
                 try {
                     moveIntoPlace(*fileSystem, folder, tempName, target, destination.has_value());
                 } catch (const FileHostError& failure) {
-                    if (failure.code() == QLatin1String("name-conflict")) {
+                    if (failure.errorCode() == FileErrorCode::nameConflict) {
                         removeTempFile(*fileSystem, folder, tempName);
                     }
                     throw;

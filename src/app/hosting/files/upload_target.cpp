@@ -21,7 +21,7 @@ QString keepBothName(const HostFolder& folder, const QString& name)
             return candidate;
         }
     }
-    throw FileHostError(QStringLiteral("name-conflict"));
+    throw FileHostError(FileErrorCode::nameConflict);
 }
 
 QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString rootId, QString parentPath,
@@ -29,7 +29,7 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
 {
     validateEntryName(name, service.showHiddenFiles);
     if (declaredSize < 0) {
-        throw FileHostError(QStringLiteral("invalid-name"));
+        throw FileHostError(FileErrorCode::invalidName);
     }
     co_return co_await withRootAccess(
         service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<UploadTarget> {
@@ -38,7 +38,7 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
             if (co_await looking && !service.showHiddenFiles) {
                 const bool hidden = co_await service.isHiddenFile(folder.childPath(name));
                 if (hidden) {
-                    throw FileHostError(QStringLiteral("entry-unavailable"));
+                    throw FileHostError(FileErrorCode::entryUnavailable);
                 }
             }
             UploadTarget target { root.id, normalizeRelativePath(parentPath), name, QString(), declaredSize,
@@ -47,7 +47,7 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
                 [folder, name, policy, target, fileSystem = service.fileSystem]() mutable {
                     if (const std::optional<EntryStatus> existing = folder.statusOf(name)) {
                         if (existing->type != EntryType::file || !policy) {
-                            throw FileHostError(QStringLiteral("name-conflict"));
+                            throw FileHostError(FileErrorCode::nameConflict);
                         }
                         if (*policy == UploadConflictPolicy::keepBoth) {
                             target.targetName = keepBothName(folder, name);

@@ -96,19 +96,19 @@ QCoro::Task<UploadTempFile> UploadTempFile::open(
         const QString name = lastPathSegment(target.tempPath);
         if (!name.startsWith(QLatin1String(kTempUploadPrefix), Qt::CaseInsensitive)
             || QFileInfo(target.tempPath).path() != folder.path()) {
-            throw FileHostError(QStringLiteral("session-invalid"));
+            throw FileHostError(FileErrorCode::sessionInvalid);
         }
         FileDescriptor file(::openat(folder.fd(), HostFolder::encodeName(name).constData(),
             O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.isValid()) {
             if (errno == ENOENT || errno == ELOOP) {
-                throw FileHostError(QStringLiteral("session-invalid"));
+                throw FileHostError(FileErrorCode::sessionInvalid);
             }
             throw mapOsError(FileSystemError::fromErrno(QStringLiteral("Cannot open file"), target.tempPath));
         }
         struct stat status { };
         if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            throw FileHostError(QStringLiteral("session-invalid"));
+            throw FileHostError(FileErrorCode::sessionInvalid);
         }
         ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
         auto state = std::make_shared<State>();

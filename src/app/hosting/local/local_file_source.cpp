@@ -49,7 +49,7 @@ RemoteApiException conflictsFailure(const QList<UploadConflictDto>& conflicts)
     }
     JsonValue details = JsonValue::object();
     details.insert(QStringLiteral("conflicts"), std::move(list));
-    return RemoteApiException(QStringLiteral("name-conflict"),
+    return RemoteApiException(FileErrorCode::nameConflict,
         QStringLiteral("Upload conflicts require a decision"), std::move(details));
 }
 
@@ -187,7 +187,7 @@ QCoro::Task<PrepareUploadResponseDto> LocalFileSource::prepareUpload(FileRootDto
                 const UploadTarget uploadTarget = co_await runPathLocked(root.id, parentPath, prepare);
                 prepared.insert(file.id, uploadTarget);
             } catch (const FileHostError& error) {
-                if (error.code() != QLatin1String("name-conflict") || policy) {
+                if (error.errorCode() != FileErrorCode::nameConflict || policy) {
                     throw;
                 }
                 conflicts.append(UploadConflictDto { file.id, file.name, QStringLiteral("exists") });
@@ -236,7 +236,7 @@ QCoro::Task<void> LocalFileSource::writeUploadContent(FileHostService hostServic
                     break;
                 }
                 if (isCanceled(cancel)) {
-                    throw FileHostError(QStringLiteral("canceled"));
+                    throw FileHostError(FileErrorCode::canceled);
                 }
                 written += chunk->size();
                 QCoro::Task<void> writing = file.write(std::move(*chunk));
@@ -263,7 +263,7 @@ QCoro::Task<FileEntryDto> LocalFileSource::uploadFile(QString sessionId, QString
 {
     const auto session = m_uploads.constFind(sessionId);
     if (session == m_uploads.constEnd() || !session->targets.contains(fileId) || token != fileId) {
-        throw FileHostError(QStringLiteral("token-invalid"));
+        throw FileHostError(FileErrorCode::tokenInvalid);
     }
     const UploadTarget target = session->targets.value(fileId);
     const FileHostService hostService = service();

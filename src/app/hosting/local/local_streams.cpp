@@ -32,12 +32,12 @@ QCoro::Task<std::optional<QByteArray>> ContentReaderStream::next()
     }
     if (isCanceled(m_cancel)) {
         m_reader->close();
-        throw FileHostError(QStringLiteral("canceled"));
+        throw FileHostError(FileErrorCode::canceled);
     }
     const QByteArray chunk = m_reader->read(kChunkSize);
     if (m_reader->hasFailed() || chunk.isEmpty()) {
         m_reader->close();
-        throw FileHostError(QStringLiteral("entry-unavailable"));
+        throw FileHostError(FileErrorCode::entryUnavailable);
     }
     co_return chunk;
 }

@@ -14,7 +14,7 @@ namespace {
 
 [[noreturn]] void failUnavailable()
 {
-    throw FileHostError(QStringLiteral("root-unavailable"));
+    throw FileHostError(FileErrorCode::rootUnavailable);
 }
 
 QCoro::Task<void> stopAccessQuietly(QString path)

@@ -335,13 +335,14 @@ QCoro::Task<HttpResponse> FilesApiController::handleDelete(HttpRequest& request)
     }
 
     DeleteResult result;
+    std::optional<FileHostError> deleteFailure;
     try {
         result
             = co_await deleteEntryOnHost(m_services.createSharedRootsAccess(), body.rootId, body.path, mode);
     } catch (const FileHostError& error) {
-        failure = error.code();
+        deleteFailure = error;
     }
-    if (failure == QLatin1String("trash-unavailable")) {
+    if (deleteFailure && deleteFailure->errorCode() == FileErrorCode::trashUnavailable) {
         const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_retryTokens.insert(token,
             DeleteRetryToken {
@@ -351,8 +352,8 @@ QCoro::Task<HttpResponse> FilesApiController::handleDelete(HttpRequest& request)
         co_return errorResponse(409, QStringLiteral("trash-unavailable"),
             QStringLiteral("Trash or Recycle Bin is unavailable"), details);
     }
-    if (failure) {
-        co_return fileHostErrorResponse(*failure);
+    if (deleteFailure) {
+        co_return fileHostErrorResponse(deleteFailure->code());
     }
 
     const RecentFileAction action

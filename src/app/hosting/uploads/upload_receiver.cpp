@@ -69,7 +69,7 @@ QString firstKeepBothVariant(const QString& name, const std::function<bool(const
             return candidate;
         }
     }
-    throw FileHostError(QStringLiteral("name-conflict"));
+    throw FileHostError(FileErrorCode::nameConflict);
 }
 
 Device senderOf(const FavoriteDevice& device, const QString& remoteAddress)
@@ -218,7 +218,7 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
                 = co_await prepareFile(body.rootId, body.parentPath, metadata, policy, reserved);
             prepared.append(PreparedFile { metadata.id, std::move(file) });
         } catch (const FileHostError& error) {
-            if (error.code() == QLatin1String("name-conflict") && !policy) {
+            if (error.errorCode() == FileErrorCode::nameConflict && !policy) {
                 conflicts.append(
                     toMap(UploadConflictDto { metadata.id, metadata.name, QStringLiteral("exists") }));
                 anyConflict = true;
@@ -321,7 +321,7 @@ QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
                     received += chunk->size();
                     file->receivedBytes = received;
                     if (received > declared) {
-                        throw FileHostError(QStringLiteral("size-mismatch"));
+                        throw FileHostError(FileErrorCode::sizeMismatch);
                     }
                     QCoro::Task<void> writing = output.write(std::move(*chunk));
                     co_await writing;
@@ -335,7 +335,7 @@ QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
                     if (!request.body().isComplete()) {
                         throw RequestBodyError("upload body ended early");
                     }
-                    throw FileHostError(QStringLiteral("size-mismatch"));
+                    throw FileHostError(FileErrorCode::sizeMismatch);
                 }
                 if (declared == 0) {
                     reportProgress(*session, fileId, *file);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/files/file_error_code.h"
+#include "core/files/file_source_error.h"
+
 #include <exception>
+#include <optional>
 #include <QString>
 
 namespace wendaro {
@@ -12,8 +16,10 @@ struct BrowserFailure {
     enum class Kind { remote, local, other };
 
     Kind kind = Kind::other;
-    QString code;
+    FileErrorCode code = FileErrorCode::other;
     QString text;
+    // The file source's failure; none for any other.
+    std::optional<FileSourceError> error;
 
     // Must be called with a live exception; an exception of no known type gives `other`.
     static BrowserFailure from(const std::exception_ptr& error);

@@ -1,11 +1,10 @@
 #include "screens/browser/file_browser_actions.h"
 
-#include "hosting/files/file_host_error.h"
+#include "core/files/file_source_error.h"
 #include "hosting/local/local_file_source.h"
 #include "screens/common/action_launcher.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
-#include "transfers/api/remote_api_exception.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
@@ -28,11 +27,6 @@ public:
 };
 
 const Logger kLog("FileBrowserPage");
-
-bool isTrashUnavailable(const QString& code)
-{
-    return code == QLatin1String("trash-unavailable");
-}
 
 bool isFolder(const FileEntryDto& entry)
 {
@@ -76,9 +70,9 @@ void FileBrowserActions::showFailure(const QString& action)
         if (failure) {
             std::rethrow_exception(failure);
         }
-    } catch (const RemoteApiException& remote) {
+    } catch (const FileSourceError& refused) {
         // The host took the write right away since the page opened: the write actions end.
-        if (remote.code() == QLatin1String("write-not-allowed") && m_host.canWrite()) {
+        if (refused.errorCode() == FileErrorCode::writeNotAllowed && m_host.canWrite()) {
             m_host.writeRefused();
             Q_EMIT changed();
         }
@@ -132,20 +126,17 @@ DownloadedFileActions& FileBrowserActions::fileActions() const
 // host must never see it, so from a remote source only the host's own token counts.
 std::optional<QString> FileBrowserActions::permanentRetryTokenOf(const std::exception& error) const
 {
-    if (const auto* remote = dynamic_cast<const RemoteApiException*>(&error)) {
-        if (!isTrashUnavailable(remote->code())) {
-            return std::nullopt;
-        }
-        const JsonValue* token = remote->details().member(u"permanentRetryToken");
-        if (token && token->isString() && !token->toString().isEmpty()) {
-            return token->toString();
-        }
+    const auto* failure = dynamic_cast<const FileSourceError*>(&error);
+    if (!failure || failure->errorCode() != FileErrorCode::trashUnavailable) {
         return std::nullopt;
     }
-    if (const auto* local = dynamic_cast<const FileHostError*>(&error)) {
-        if (isTrashUnavailable(local->code()) && m_deps.source->isLocal()) {
-            return QString::fromLatin1(kPermanentDeleteRetryToken);
-        }
+    if (failure->isLocal()) {
+        return m_deps.source->isLocal() ? std::optional(QString::fromLatin1(kPermanentDeleteRetryToken))
+                                        : std::nullopt;
+    }
+    const JsonValue* token = failure->details().member(u"permanentRetryToken");
+    if (token && token->isString() && !token->toString().isEmpty()) {
+        return token->toString();
     }
     return std::nullopt;
 }

@@ -292,7 +292,7 @@ QCoro::Task<void> FileBrowserPageState::loadDirectory()
     if (failure && !token->isCanceled()) {
         BrowserFailure known = BrowserFailure::from(failure);
         if (location.isRootsLevel() && !source->isLocal() && known.kind == BrowserFailure::Kind::remote
-            && known.code == QLatin1String("unpaired")) {
+            && known.code == FileErrorCode::unpaired) {
             self->closeBrowser();
             co_return;
         }

@@ -1,10 +1,9 @@
 #include "screens/common/action_launcher.h"
 
 #include "core/logging/failure_text.h"
-#include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/roots/shared_folder_editing.h"
-#include "transfers/api/remote_api_exception.h"
+#include "translations/file_failure_text.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
@@ -29,10 +28,8 @@ QString personFailureText(const std::exception_ptr& failure, const QString& othe
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const RemoteApiException& remote) {
-        return remote.message();
-    } catch (const FileHostError& local) {
-        return local.code();
+    } catch (const FileSourceError& error) {
+        return fileFailureText(error, FileFailureView::notice);
     } catch (const ShownTextError& shown) {
         return shown.text();
     } catch (const FileSystemError& error) {

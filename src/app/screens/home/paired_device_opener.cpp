@@ -4,9 +4,7 @@
 #include "discovery/pairing/client_paired_connection.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "screens/common/action_launcher.h"
-#include "transfers/api/remote_api_exception.h"
-#include "translations/generated/translation_tree.h"
-#include "translations/locale_settings.h"
+#include "translations/file_failure_text.h"
 
 namespace wendaro {
 namespace {
@@ -52,10 +50,8 @@ QCoro::Task<void> PairedDeviceOpener::openPairedDevice(BrowseDeviceCard card)
             auto browsing = self->m_pushFileBrowser(*session);
             co_await browsing;
         }
-    } catch (const RemoteApiException& error) {
-        failure = error.code() == QLatin1String("read-not-allowed")
-            ? currentTranslations()->devices().browsingDisabledOn(shownName(card.favorite))
-            : error.message();
+    } catch (const FileSourceError& error) {
+        failure = fileFailureText(error, FileFailureView::deviceOpening, shownName(card.favorite));
     } catch (const std::exception&) {
         const std::exception_ptr error = std::current_exception();
         kLog.warning(QStringLiteral("Opening a paired device failed"), failureText(error));

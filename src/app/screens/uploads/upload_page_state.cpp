@@ -1,13 +1,12 @@
 #include "screens/uploads/upload_page_state.h"
 
-#include "hosting/files/file_host_error.h"
+#include "core/files/file_source_error.h"
 #include "hosting/local/local_file_source.h"
 #include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
-#include "transfers/api/remote_api_exception.h"
 #include "transfers/uploads/picked_upload_file.h"
 #include "translations/locale_settings.h"
 
@@ -111,8 +110,8 @@ UploadQueueHooks UploadPageState::queueHooks()
             return std::nullopt;
         try {
             std::rethrow_exception(error);
-        } catch (const FileHostError& failure) {
-            if (failure.code() == QLatin1String("trash-unavailable"))
+        } catch (const FileSourceError& failure) {
+            if (failure.isLocal() && failure.errorCode() == FileErrorCode::trashUnavailable)
                 return QString::fromLatin1(kPermanentDeleteRetryToken);
         } catch (...) {
         }
@@ -121,8 +120,8 @@ UploadQueueHooks UploadPageState::queueHooks()
     hooks.isLocalFileError = [](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
-        } catch (const FileHostError&) {
-            return true;
+        } catch (const FileSourceError& failure) {
+            return failure.isLocal();
         } catch (...) {
         }
         return false;

@@ -3,21 +3,21 @@
 namespace wendaro {
 namespace {
 
-QString codeForStatus(int status)
+FileErrorCode codeForStatus(int status)
 {
     switch (status) {
     case 401:
-        return QStringLiteral("unpaired");
+        return FileErrorCode::unpaired;
     case 403:
-        return QStringLiteral("forbidden");
+        return FileErrorCode::forbidden;
     case 404:
-        return QStringLiteral("entry-unavailable");
+        return FileErrorCode::entryUnavailable;
     case 429:
-        return QStringLiteral("rate-limit");
+        return FileErrorCode::rateLimit;
     case 501:
-        return QStringLiteral("file-host-unsupported");
+        return FileErrorCode::fileHostUnsupported;
     default:
-        return QStringLiteral("network-error");
+        return FileErrorCode::networkError;
     }
 }
 
@@ -33,8 +33,9 @@ RemoteApiException mapApiError(const PeerHttpError& error)
     const JsonValue* message = body ? body->member(u"message") : nullptr;
     const JsonValue* details = body ? body->member(u"details") : nullptr;
 
-    const QString mappedCode
-        = code && code->isString() ? code->toString() : codeForStatus(answered ? error.statusCode() : -1);
+    const QString mappedCode = code && code->isString()
+        ? code->toString()
+        : fileErrorCodeName(codeForStatus(answered ? error.statusCode() : -1));
     QString mappedMessage;
     if (message && !message->isNull())
         mappedMessage = message->textForm();

@@ -88,7 +88,7 @@ RemoteApiClient::RemoteApiClient(ProviderContainer& container)
 QString RemoteApiClient::prepareFilesRequest(const Device& device, const FavoriteDevice& favorite)
 {
     if (!favorite.pairId || favorite.pairId->isEmpty())
-        throw RemoteApiException(QStringLiteral("unpaired"),
+        throw RemoteApiException(FileErrorCode::unpaired,
             QStringLiteral("No pairing with ") + device.alias
                 + QStringLiteral(" to send a files request with"));
     m_container.read(certificatePinStoreProvider)

@@ -14,7 +14,7 @@ namespace {
 RemoteApiException invalidTreeEvent()
 {
     return RemoteApiException(
-        QStringLiteral("invalid-tree-event"), currentTranslations()->errors().invalidDirectoryResponse());
+        FileErrorCode::invalidTreeEvent, currentTranslations()->errors().invalidDirectoryResponse());
 }
 
 } // namespace
@@ -63,7 +63,7 @@ std::optional<FileEntryDto> TreeEventStream::readLine(const QByteArray& line)
         return std::nullopt;
     }
     if (event.type == QLatin1String("error"))
-        throw RemoteApiException(event.code.value_or(QStringLiteral("entry-unavailable")),
+        throw RemoteApiException(event.code.value_or(fileErrorCodeName(FileErrorCode::entryUnavailable)),
             event.message.value_or(currentTranslations()->errors().directoryUnavailable()));
     throw invalidTreeEvent();
 }
@@ -90,7 +90,7 @@ QCoro::Task<std::optional<FileEntryDto>> TreeEventStream::advance()
         if (m_bodyEnded) {
             m_finished = true;
             if (!m_sawDone && !isCanceled(m_cancel))
-                throw RemoteApiException(QStringLiteral("incomplete-tree"),
+                throw RemoteApiException(FileErrorCode::incompleteTree,
                     currentTranslations()->errors().directoryResponseIncomplete());
             break;
         }

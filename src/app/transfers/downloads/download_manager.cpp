@@ -286,7 +286,7 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
         } catch (const DownloadCanceled&) {
             canceled = true;
         } catch (const RemoteApiException& error) {
-            rateLimited = error.code() == QLatin1String("rate-limit") && !task->canceled;
+            rateLimited = error.errorCode() == FileErrorCode::rateLimit && !task->canceled;
             canceled = task->canceled || isCanceled(task->cancelToken);
             if (!rateLimited && !canceled) {
                 kLog.info(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()));

@@ -36,7 +36,7 @@ QCoro::Task<FileRootsResult> RemoteFileSource::roots()
     auto reconnected = m_reconnect(client, m_device);
     const std::optional<PairedConnection> connection = co_await reconnected;
     if (!connection)
-        throw RemoteApiException(QStringLiteral("unpaired"), currentTranslations()->errors().notPaired());
+        throw RemoteApiException(FileErrorCode::unpaired, currentTranslations()->errors().notPaired());
     m_favorite = connection->favorite;
     FileRootsResult result { connection->rootsResponse.roots, connection->rootsResponse.canWrite,
         connection->rootsResponse.deletesUseTrash };

@@ -25,7 +25,7 @@ QString interruptedText()
 // left under the same code.
 bool hostCanceled(const RemoteApiException& error)
 {
-    return error.code() == QLatin1String("canceled")
+    return error.errorCode() == FileErrorCode::canceled
         && (error.failure() == PeerFailure::status || error.failure() == PeerFailure::none);
 }
 
@@ -233,19 +233,19 @@ QCoro::Task<void> UploadQueue::runUploadBatch(
             markAll(items, UploadItemStatus::failed, interruptedText());
             co_return;
         }
-        const QString& code = apiFailure->code();
-        if (code == QLatin1String("session-invalid") && sessionId) {
+        const FileErrorCode code = apiFailure->errorCode();
+        if (code == FileErrorCode::sessionInvalid && sessionId) {
             m_batch = items;
             m_batchStartMs.reset();
             sessionId.reset();
             continue;
         }
-        if (code == QLatin1String("canceled") && sessionId) {
+        if (code == FileErrorCode::canceled && sessionId) {
             m_receiverCanceled = true;
             markAll(items, UploadItemStatus::canceled, std::nullopt);
             co_return;
         }
-        if (code == QLatin1String("name-conflict") && m_mounted) {
+        if (code == FileErrorCode::nameConflict && m_mounted) {
             auto resolving = resolveUploadConflicts(items, apiFailure->details());
             const std::optional<QMap<QString, UploadConflictPolicy>> chosen = co_await resolving;
             if (!chosen || cancelAllCount != m_cancelAllCount) {
@@ -391,7 +391,7 @@ QCoro::Task<void> UploadQueue::uploadOneItem(UploadItemPtr item, QString session
     bool canceled = token->isCanceled();
     if (apiFailure && !canceled && !isTimeout(*apiFailure)) {
         bool receiverCancel = hostCanceled(*apiFailure)
-            || (m_receiverCanceled && apiFailure->code() == QLatin1String("session-invalid"));
+            || (m_receiverCanceled && apiFailure->errorCode() == FileErrorCode::sessionInvalid);
         // A host that cancels while the body goes out may only show as a closed connection.
         // Once the receiver is known to have cancelled, that is what it was; before, it is a
         // failure to retry: asking the session would spend one of the host's write tokens.
@@ -545,7 +545,7 @@ QCoro::Task<void> UploadQueue::deleteUploadedItem(
         co_await deleting;
     } catch (const RemoteApiException& error) {
         failure = std::current_exception();
-        if (error.code() == QLatin1String("trash-unavailable"))
+        if (error.errorCode() == FileErrorCode::trashUnavailable)
             if (const JsonValue* token = error.details().member(u"permanentRetryToken");
                 token && token->isString())
                 retryToken = token->toString();
