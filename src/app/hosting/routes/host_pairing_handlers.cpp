@@ -247,6 +247,8 @@ QCoro::Task<HttpResponse> handlePair(
     auto answer = std::make_shared<std::optional<bool>>();
     auto wake = std::make_shared<QTimer>();
     wake->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the answer time limit is a floor.
+    wake->setTimerType(Qt::PreciseTimer);
     const PairResponseChannel channel([answer, weakWake = std::weak_ptr<QTimer>(wake)](bool accepted) {
         *answer = accepted;
         if (const std::shared_ptr<QTimer> timer = weakWake.lock(); timer && timer->isActive()) {
