@@ -14,13 +14,22 @@ QString fileFailureText(const FileSourceError& error, FileFailureView view, cons
         return view == FileFailureView::folderListing ? texts->errors().itemNoLongerAccessible()
                                                       : error.code();
     }
-    if (view != FileFailureView::notice && code == FileErrorCode::readNotAllowed)
-        return texts->devices().browsingDisabledOn(deviceName);
-    if (view != FileFailureView::folderListing)
-        return error.message();
-    if (code == FileErrorCode::rootUnavailable || code == FileErrorCode::entryUnavailable)
-        return texts->errors().itemNoLongerAccessible();
-    return texts->errors().connectionLost();
+    // A paired host's answer, or the failure of a call that got none.
+    switch (view) {
+    case FileFailureView::notice:
+        break;
+    case FileFailureView::deviceOpening:
+        if (code == FileErrorCode::readNotAllowed)
+            return texts->devices().browsingDisabledOn(deviceName);
+        break;
+    case FileFailureView::folderListing:
+        if (code == FileErrorCode::readNotAllowed)
+            return texts->devices().browsingDisabledOn(deviceName);
+        if (code == FileErrorCode::rootUnavailable || code == FileErrorCode::entryUnavailable)
+            return texts->errors().itemNoLongerAccessible();
+        return texts->errors().connectionLost();
+    }
+    return error.message();
 }
 
 } // namespace wendaro
