@@ -9,11 +9,11 @@
 
 namespace wendaro {
 
-// The one failure a file source throws for a file operation that did not succeed: the files
-// API's code (as an enum to branch on, and as the name it has on the wire, kept unchanged
-// for names this program does not know), a message and details. A failed call to a paired
-// host (RemoteApiException) and a file error of this computer (FileHostError) are its two
-// kinds; the screens catch this type and tell them apart by isLocal().
+// The failure of a file operation that carries a files API code, from either file source:
+// the code (as an enum to branch on, and as the name it has on the wire, kept unchanged for
+// names this program does not know), a message and details. A failed call to a paired host
+// (RemoteApiException) and a file error of this computer (FileHostError) are its two kinds;
+// the screens catch this one type and tell the kinds apart by isLocal().
 class FileSourceError : public std::exception {
 public:
     // `other` for a name outside the known list; code() still has the name.
