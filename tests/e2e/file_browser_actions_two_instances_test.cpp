@@ -16,6 +16,7 @@
 #include "hosting/roots/shared_folder_editing.h"
 #include "screens/browser/fake_actions_source.h"
 #include "screens/browser/file_browser_actions.h"
+#include "transfers/downloads/scripted_file_actions_page.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -96,11 +97,8 @@ struct BrowserAtB {
         host.place = BrowserPlace { session->roots[0].id, QStringLiteral("docs") };
         runVoidTask(host.loadDirectory());
         downloads = std::make_unique<DownloadManager>(session->source, nullptr);
-        DownloadedFileActionsHooks hooks;
-        hooks.showError = [this](QString text) { errors.append(text); };
-        hooks.chooseDirectory = [this]() -> QCoro::Task<std::optional<QString>> { co_return saveFolder; };
         auto fileActions
-            = std::make_shared<DownloadedFileActions>(session->source, *downloads, session->roots, hooks);
+            = std::make_shared<DownloadedFileActions>(session->source, *downloads, session->roots, page);
         FileBrowserActionsDeps deps;
         deps.source = session->source;
         deps.downloads = downloads.get();
@@ -123,9 +121,10 @@ struct BrowserAtB {
     ListingHost host;
     std::unique_ptr<DownloadManager> downloads;
     std::unique_ptr<FileBrowserActions> actions;
-    QStringList errors;
+    std::shared_ptr<ScriptedFileActionsPage> page = std::make_shared<ScriptedFileActionsPage>();
+    QStringList& errors = page->errors;
     // Where the folder picker of a save of several files answers; none dismisses it.
-    std::optional<QString> saveFolder;
+    std::optional<QString>& saveFolder = page->folder;
 };
 
 TEST(FileBrowserActionsTwoInstances, OpenRenameCreateAndDeleteOnAPeerAndNothingToWriteWhenReadOnly)
@@ -297,6 +296,7 @@ TEST(FileBrowserActionsTwoInstances, TheSelectionBarDownloadsSavesAndDeletesOnAP
     EXPECT_TRUE(browser.host.selected.isEmpty());
     EXPECT_FALSE(browser.snackBar.visible());
     EXPECT_TRUE(browser.errors.isEmpty()) << browser.errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(browser.page->failures.isEmpty());
     platform->refuseTrash = false;
 }
 

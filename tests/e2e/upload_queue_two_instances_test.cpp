@@ -95,6 +95,36 @@ QStringList filesIn(const QString& folder)
 }
 
 struct UploadQueueTwoInstances : ::testing::Test {
+    // The page of these runs only answers the overwrite question, from the test; nothing
+    // else is asked of it.
+    class OverwriteAnswers final : public UploadQueuePrompts {
+    public:
+        explicit OverwriteAnswers(UploadQueueTwoInstances& test)
+            : m_test(test)
+        {
+        }
+        QCoro::Task<std::optional<bool>> askOverwrite(QString names) override
+        {
+            m_test.askedNames.append(names);
+            const std::optional<bool> answer = m_test.overwriteAnswer;
+            co_return answer;
+        }
+        QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
+        QCoro::Task<std::optional<QString>> promptText(QString, QString, QString) override
+        {
+            co_return std::nullopt;
+        }
+        void showError(std::exception_ptr) override { }
+        std::optional<QString> localTrashRetryToken(std::exception_ptr) const override
+        {
+            return std::nullopt;
+        }
+        bool isLocalFileError(std::exception_ptr) const override { return false; }
+
+    private:
+        UploadQueueTwoInstances& m_test;
+    };
+
     UploadQueueTwoInstances()
     {
         macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
@@ -115,13 +145,9 @@ struct UploadQueueTwoInstances : ::testing::Test {
     {
         QDir().mkpath(shared + QLatin1Char('/') + folder);
         UploadQueueTarget target { session->source, session->roots[0], folder, true, {} };
-        UploadQueueHooks hooks;
-        hooks.askOverwrite = [this](QString names) -> QCoro::Task<std::optional<bool>> {
-            askedNames.append(names);
-            co_return overwriteAnswer;
-        };
-        hooks.keepAwake = [this](bool on) { keepAwake.append(on); };
-        return makeUploadQueue(target, hooks, files);
+        UploadQueueOptions options;
+        options.keepAwake = [this](bool on) { keepAwake.append(on); };
+        return makeUploadQueue(target, std::make_shared<OverwriteAnswers>(*this), options, files);
     }
 
     static QList<UploadSourceFilePtr> fiveFiles(int pauseMs = 0, qsizetype size = 0)

@@ -2,6 +2,7 @@
 #include "core/persistence/store_test_support.h"
 #include "core/window/window_events_handler.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +19,32 @@ using testing::CapturedLog;
 using testing::freshStore;
 using testing::spinUntil;
 
+QCoro::Task<void> nothingToDo()
+{
+    co_return;
+}
+
+// The steps of ending as a test plays them: the exit announcement and the pending writes run
+// what the test gives (nothing by default), the announcements are counted and every end of
+// the process is noted. The tasks come from free functions, never from this object's own
+// frames, so that a clean-up the sequence abandoned may outlive the steps.
+class ScriptedQuitSteps final : public QuitSteps {
+public:
+    QCoro::Task<void> removeTray() override { return nothingToDo(); }
+    QCoro::Task<void> sendExitAnnouncement() override
+    {
+        ++exitAnnouncements;
+        return announce ? announce() : nothingToDo();
+    }
+    QCoro::Task<void> finishWrites() override { return writes ? writes() : nothingToDo(); }
+    void endProcess(int code) override { exitCodes.append(code); }
+
+    std::function<QCoro::Task<void>()> announce;
+    std::function<QCoro::Task<void>()> writes;
+    int exitAnnouncements = 0;
+    QList<int> exitCodes;
+};
+
 class WindowEventsHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,13 +52,7 @@ protected:
         window.setGeometry(QRect(40, 40, 820, 680));
         window.show();
         ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
-        QuitSequence::Hooks hooks;
-        hooks.sendExitAnnouncement = [this]() -> QCoro::Task<void> {
-            ++exitAnnouncements;
-            co_return;
-        };
-        hooks.endProcess = [this](int code) { exitCodes.append(code); };
-        quit = std::make_unique<QuitSequence>(QPointer<QWindow>(&window), std::move(hooks));
+        quit = std::make_unique<QuitSequence>(QPointer<QWindow>(&window), steps);
         WindowEventsHandler::Options options;
         options.closeToTray = [this] { return closeToTray; };
         options.trayAvailable = [this] { return trayAvailable; };
@@ -56,12 +77,13 @@ protected:
 
     std::shared_ptr<PersistenceService> persistence = std::make_shared<PersistenceService>(freshStore());
     QWindow window;
+    ScriptedQuitSteps steps;
     std::unique_ptr<QuitSequence> quit;
     std::unique_ptr<WindowEventsHandler> handler;
     bool closeToTray = true;
     bool trayAvailable = true;
-    int exitAnnouncements = 0;
-    QList<int> exitCodes;
+    int& exitAnnouncements = steps.exitAnnouncements;
+    QList<int>& exitCodes = steps.exitCodes;
 };
 
 TEST_F(WindowEventsHandlerTest, SavesTheFrameOnce300msAfterTheLastResize)
@@ -136,16 +158,14 @@ QCoro::Task<void> stallUntil(CompletionSignal ends, bool* ended)
 
 TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
 {
-    QList<int> exitCodes;
+    ScriptedQuitSteps steps;
+    QList<int>& exitCodes = steps.exitCodes;
     CompletionSignal stallEnds;
     bool lateCleanupEnded = false;
-    QuitSequence::Hooks hooks;
-    // Not a capturing coroutine: the closure goes with the sequence while the frame runs on.
-    hooks.sendExitAnnouncement
-        = [stallEnds, ended = &lateCleanupEnded] { return stallUntil(stallEnds, ended); };
-    hooks.endProcess = [&](int code) { exitCodes.append(code); };
+    // Not a capturing coroutine: the closure goes with the steps while the frame runs on.
+    steps.announce = [stallEnds, ended = &lateCleanupEnded] { return stallUntil(stallEnds, ended); };
     {
-        QuitSequence quit(nullptr, std::move(hooks));
+        QuitSequence quit(nullptr, steps);
         CapturedLog log;
         quit.exitApplication();
         quit.exitApplication();
@@ -164,12 +184,11 @@ TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
 
 TEST(QuitSequence, EndsOnlyOncePendingWritesHaveFinished)
 {
-    QList<int> exitCodes;
+    ScriptedQuitSteps steps;
+    QList<int>& exitCodes = steps.exitCodes;
     CompletionSignal writesDone;
-    QuitSequence::Hooks hooks;
-    hooks.finishWrites = [writesDone]() -> QCoro::Task<void> { co_await writesDone; };
-    hooks.endProcess = [&](int code) { exitCodes.append(code); };
-    QuitSequence quit(nullptr, std::move(hooks));
+    steps.writes = [writesDone]() -> QCoro::Task<void> { co_await writesDone; };
+    QuitSequence quit(nullptr, steps);
     quit.exitApplication();
     spinUntil([] { return false; }, std::chrono::milliseconds(600)); // past the clean-up limit
     EXPECT_TRUE(exitCodes.isEmpty());

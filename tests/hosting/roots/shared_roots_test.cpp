@@ -318,7 +318,18 @@ protected:
             co_return answer;
         }
         bool isShown() const override { return true; }
-        void showError(QString text) override { m_flows.shownErrors.append(text); }
+        // The message of a file-system failure, else what(): the flows hand the failure on
+        // as it was raised.
+        void showError(std::exception_ptr failure) override
+        {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const FileSystemError& error) {
+                m_flows.shownErrors.append(error.message());
+            } catch (const std::exception& error) {
+                m_flows.shownErrors.append(QString::fromUtf8(error.what()));
+            }
+        }
         QCoro::Task<std::optional<QString>> unavailableFolderDialog(SharedRoot root) override
         {
             m_flows.dialogRoots.append(root);

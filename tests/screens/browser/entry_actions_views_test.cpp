@@ -2,6 +2,7 @@
 #include "screens/browser/file_browser_actions.h"
 #include "screens/support/view_harness.h"
 #include "support/await_task.h"
+#include "transfers/downloads/scripted_file_actions_page.h"
 
 #include <gtest/gtest.h>
 #include <QQmlComponent>
@@ -29,7 +30,7 @@ struct ShownActions {
         deps.source = source;
         deps.downloads = &downloads;
         deps.fileActions = std::make_shared<DownloadedFileActions>(
-            source, downloads, host.rootList, DownloadedFileActionsHooks {});
+            source, downloads, host.rootList, std::make_shared<ScriptedFileActionsPage>());
         deps.navigator = &harness.navigator();
         deps.snackBar = &harness.snackBar();
         actions = std::make_unique<FileBrowserActions>(deps, host);

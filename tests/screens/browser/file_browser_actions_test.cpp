@@ -1,9 +1,11 @@
 #include "hosting/files/file_host_error.h"
 #include "screens/browser/fake_actions_source.h"
 #include "screens/browser/file_browser_actions.h"
+#include "screens/common/action_launcher.h"
 #include "support/await_task.h"
 #include "support/captured_log.h"
 #include "transfers/api/remote_api_exception.h"
+#include "transfers/downloads/scripted_file_actions_page.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -37,6 +39,25 @@ std::exception_ptr hostRefusesTrash(const QString& token)
 }
 
 struct FileBrowserActionsTest : ::testing::Test {
+    // The page of the file actions: shown while the host is mounted, its messages in the
+    // test's snack bar.
+    class HostPage final : public ScriptedFileActionsPage {
+    public:
+        explicit HostPage(FileBrowserActionsTest& test)
+            : m_test(test)
+        {
+        }
+        bool isShown() const override { return m_test.host.mounted; }
+        void showError(QString text) override { m_test.snackBar.showErrorSnackBar(text); }
+        void showFailure(std::exception_ptr failure) override
+        {
+            m_test.snackBar.showErrorSnackBar(personFailureText(failure));
+        }
+
+    private:
+        FileBrowserActionsTest& m_test;
+    };
+
     explicit FileBrowserActionsTest(bool local = false)
         : source(std::make_shared<FakeActionsSource>())
         , downloads(source, nullptr)
@@ -47,14 +68,13 @@ struct FileBrowserActionsTest : ::testing::Test {
         host.place = BrowserPlace { kRoot.id, QStringLiteral("docs") };
         host.entries = { file(QStringLiteral("docs/a.txt")), file(QStringLiteral("docs/b.txt")),
             folder(QStringLiteral("docs/sub")) };
-        DownloadedFileActionsHooks hooks;
-        hooks.isShown = [this] { return host.mounted; };
-        hooks.showError = [this](QString text) { snackBar.showErrorSnackBar(text); };
-        hooks.openLocalFile = [this](QString path) -> QCoro::Task<bool> {
+        DownloadedFileActionsPlatform platform;
+        platform.openLocalFile = [this](QString path) -> QCoro::Task<bool> {
             opened.append(path);
             co_return true;
         };
-        fileActions = std::make_shared<DownloadedFileActions>(source, downloads, host.rootList, hooks);
+        fileActions = std::make_shared<DownloadedFileActions>(
+            source, downloads, host.rootList, std::make_shared<HostPage>(*this), platform);
         FileBrowserActionsDeps deps;
         deps.source = source;
         deps.downloads = &downloads;

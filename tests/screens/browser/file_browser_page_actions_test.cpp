@@ -1,9 +1,11 @@
+#include "screens/browser/browser_file_actions_page.h"
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/common/local_path_dialogs.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/uploads/file_dialog_picker.h"
 #include "screens/uploads/file_drop_target.h"
 #include "support/captured_log.h"
+#include "transfers/api/remote_api_exception.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
+#include <stdexcept>
 
 namespace wendaro {
 namespace {
@@ -334,6 +337,47 @@ TEST(FileBrowserPageActions, ChangesReachTheShownListAndTheLevelsBelowWithoutARe
     ASSERT_TRUE(page.navigateBack());
     EXPECT_EQ(namesOf(page.visibleEntries()), QStringList({ "Sub", "c.txt" }));
     EXPECT_EQ(fixture.source->requests.size(), requests);
+}
+
+TEST(FileBrowserPageActions, AFailedOpenShowsThePersonsTextOnlyWhileThePageIsShownAndAlwaysLogsItsDetail)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString shown;
+        QString logged;
+    };
+    const Case cases[] = {
+        { "a host's answer", std::make_exception_ptr(RemoteApiException("entry-busy", "Busy")),
+            QStringLiteral("Busy"), QStringLiteral("entry-busy") },
+        { "an internal failure", std::make_exception_ptr(std::runtime_error("no launcher for inode/x")),
+            QStringLiteral("Error"), QStringLiteral("no launcher for inode/x") },
+    };
+    BrowserFixture fixture;
+    runVoidTask(fixture.settings().setConfirmFileBrowserClose(false));
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    fixture.source->last()->answer(listing({}));
+    ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+    BrowserFileActionsPage actionsPage(page);
+    EXPECT_TRUE(actionsPage.isShown());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        fixture.snackBar.close();
+        actionsPage.showFailure(c.failure);
+        EXPECT_TRUE(fixture.snackBar.isError());
+        EXPECT_EQ(fixture.snackBar.message(), c.shown);
+        EXPECT_TRUE(log.has({ "Opening or downloading failed", c.logged })) << log.text().toStdString();
+    }
+
+    page.requestClose();
+    ASSERT_TRUE(fixture.waitUntilClosed());
+    EXPECT_FALSE(actionsPage.isShown());
+    fixture.snackBar.close();
+    CapturedLog log;
+    actionsPage.showFailure(std::make_exception_ptr(std::runtime_error("late failure")));
+    EXPECT_FALSE(fixture.snackBar.visible());
+    EXPECT_TRUE(log.has({ "Opening or downloading failed", "late failure" })) << log.text().toStdString();
 }
 
 } // namespace

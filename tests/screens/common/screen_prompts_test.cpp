@@ -1,11 +1,14 @@
+#include "hosting/files/file_system_error.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/history_clear_prompts.h"
 #include "screens/settings/shared_folder_prompts.h"
 #include "screens/settings/unavailable_folder_dialog.h"
 #include "support/await_task.h"
+#include "support/captured_log.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace wendaro {
 namespace {
@@ -17,7 +20,8 @@ TEST(HistoryClearPrompts, AskThroughTheNavigatorAndTellOnlyWhileTheScreenExists)
     AppNavigator navigator;
     SnackBarService snackBar;
     auto screen = std::make_unique<QObject>();
-    const HistoryClearPrompts prompts = historyClearPrompts(screen.get(), navigator, snackBar);
+    const std::shared_ptr<HistoryClearPrompts> prompts
+        = historyClearPrompts(screen.get(), navigator, snackBar);
 
     bool confirm = true;
     QObject::connect(&navigator, &AppNavigator::routeOpened, &navigator, [&confirm](AppRoute* route) {
@@ -29,15 +33,15 @@ TEST(HistoryClearPrompts, AskThroughTheNavigatorAndTellOnlyWhileTheScreenExists)
         else
             route->dismiss();
     });
-    EXPECT_TRUE(runTask(prompts.confirm(QStringLiteral("Clear History?"), QString())));
+    EXPECT_TRUE(runTask(prompts->confirm(QStringLiteral("Clear History?"), QString())));
     confirm = false;
-    EXPECT_FALSE(runTask(prompts.confirm(QStringLiteral("Clear History?"), QString())));
+    EXPECT_FALSE(runTask(prompts->confirm(QStringLiteral("Clear History?"), QString())));
 
-    prompts.showSuccess(QStringLiteral("History cleared"));
+    prompts->showSuccess(QStringLiteral("History cleared"));
     EXPECT_EQ(snackBar.style(), SnackBarService::Style::success);
-    EXPECT_TRUE(prompts.isMounted());
+    EXPECT_TRUE(prompts->isMounted());
     screen.reset();
-    EXPECT_FALSE(prompts.isMounted());
+    EXPECT_FALSE(prompts->isMounted());
 }
 
 TEST(SharedFolderPrompts, TheUnavailableFolderDialogAnswersRemoveReselectOrNothing)
@@ -74,9 +78,54 @@ TEST(SharedFolderPrompts, TheUnavailableFolderDialogAnswersRemoveReselectOrNothi
             EXPECT_EQ(chosen, action);
     }
     EXPECT_EQ(runTask(prompts->chooseDirectory()), QStringLiteral("/tmp/chosen"));
-    prompts->showError(QStringLiteral("Could not retain access to the selected folder"));
+    prompts->showError(
+        std::make_exception_ptr(FileSystemError(QString::fromLatin1(kRetainAccessFailed), "/tmp/chosen")));
     EXPECT_TRUE(snackBar.isError());
     EXPECT_TRUE(prompts->isShown());
+}
+
+TEST(SharedFolderPrompts, AFailureShowsThePersonsTextAndLogsItsDetail)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString shown;
+        QString logged;
+    };
+    const Case cases[] = {
+        { "no bookmark for the folder",
+            std::make_exception_ptr(
+                FileSystemError(QString::fromLatin1(kRetainAccessFailed), "/home/me/Music")),
+            QStringLiteral("Could not retain access to the selected folder"),
+            QStringLiteral("/home/me/Music") },
+        { "the system's own words",
+            std::make_exception_ptr(FileSystemError("Permission denied", "/home/me/x")),
+            QStringLiteral("Error"), QStringLiteral("Permission denied") },
+        { "an internal failure", std::make_exception_ptr(std::runtime_error("settings store corrupted")),
+            QStringLiteral("Error"), QStringLiteral("settings store corrupted") },
+    };
+    AppNavigator navigator;
+    SnackBarService snackBar;
+    auto page = std::make_unique<QObject>();
+    const std::shared_ptr<SharedFolderPrompts> prompts = sharedFolderPrompts(page.get(), navigator, snackBar,
+        []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        snackBar.close();
+        prompts->showError(c.failure);
+        EXPECT_TRUE(snackBar.isError());
+        EXPECT_EQ(snackBar.message(), c.shown);
+        EXPECT_TRUE(log.has({ "Adding a shared folder failed", c.logged })) << log.text().toStdString();
+    }
+
+    // A page that has gone shows nothing, and the log still hears of it.
+    page.reset();
+    CapturedLog log;
+    snackBar.close();
+    prompts->showError(std::make_exception_ptr(std::runtime_error("late failure")));
+    EXPECT_FALSE(snackBar.visible());
+    EXPECT_TRUE(log.has({ "Adding a shared folder failed", "late failure" }));
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "support/await_task.h"
+#include "support/captured_log.h"
 #include "transfers/downloads/downloaded_file_actions.h"
 #include "transfers/downloads/fake_download_source.h"
 #include "transfers/downloads/local_file_names.h"
+#include "transfers/downloads/scripted_file_actions_page.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <stdexcept>
 
 namespace wendaro {
 namespace {
@@ -46,24 +49,13 @@ struct DownloadedFileActionsTest : ::testing::Test {
     {
         folder = testRoot() + QStringLiteral("/saves-") + downloads.sessionId();
         QDir().mkpath(folder);
-        hooks.showError = [this](QString text) { errors.append(text); };
-        hooks.clearSelection = [this] { ++selectionCleared; };
-        // co_return moves from a non-const lvalue: the members are handed out as copies.
-        hooks.chooseDirectory = [this]() -> QCoro::Task<std::optional<QString>> {
-            const std::optional<QString> chosen = folder;
-            co_return chosen;
-        };
-        hooks.chooseSaveLocation = [this](QString suggested) -> QCoro::Task<std::optional<QString>> {
-            suggestions.append(suggested);
-            const std::optional<QString> chosen = saveTarget;
-            co_return chosen;
-        };
-        hooks.openLocalFile = [this](QString path) -> QCoro::Task<bool> {
+        page->folder = folder;
+        platform.openLocalFile = [this](QString path) -> QCoro::Task<bool> {
             opened.append(path);
             const bool answer = opens;
             co_return answer;
         };
-        hooks.revealInFinder = [this](QString path) -> QCoro::Task<bool> {
+        platform.revealInFinder = [this](QString path) -> QCoro::Task<bool> {
             revealed.append(path);
             const bool answer = reveals;
             co_return answer;
@@ -71,20 +63,24 @@ struct DownloadedFileActionsTest : ::testing::Test {
     }
     ~DownloadedFileActionsTest() override { awaitTask(downloads.closeDownloadManager()); }
 
-    DownloadedFileActions actions() { return DownloadedFileActions(source, downloads, { kRoot }, hooks); }
+    DownloadedFileActions actions()
+    {
+        return DownloadedFileActions(source, downloads, { kRoot }, page, platform);
+    }
 
     std::shared_ptr<FakeDownloadSource> source;
     DownloadManager downloads;
-    DownloadedFileActionsHooks hooks;
+    std::shared_ptr<ScriptedFileActionsPage> page = std::make_shared<ScriptedFileActionsPage>();
+    DownloadedFileActionsPlatform platform;
     QString folder;
-    std::optional<QString> saveTarget;
+    std::optional<QString>& saveTarget = page->saveTarget;
     bool opens = true;
     bool reveals = true;
-    QStringList errors;
-    QStringList suggestions;
+    QStringList& errors = page->errors;
+    QStringList& suggestions = page->suggestions;
     QStringList opened;
     QStringList revealed;
-    int selectionCleared = 0;
+    int& selectionCleared = page->selectionCleared;
 };
 
 TEST_F(DownloadedFileActionsTest, SavingSeveralFilesNeverOverwritesAndRecordsEach)
@@ -169,7 +165,7 @@ TEST_F(DownloadedFileActionsTest, NothingIsSavedWhenADownloadFailsOrAFolderIsSel
     awaitTask(actions().saveEntriesLocally({ file("ok.txt"), file("gone.txt") }));
     const FileEntryDto folderEntry(kRoot.id, "d", "d", FileEntryKind::directory, QString());
     awaitTask(actions().saveEntriesLocally({ file("ok.txt"), folderEntry }));
-    hooks.isDesktop = false;
+    platform.isDesktop = false;
     awaitTask(actions().saveEntriesLocally({ file("ok.txt") }));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(errors.isEmpty());
@@ -194,7 +190,7 @@ TEST_F(DownloadedFileActionsTest, OpeningFallsBackToRevealingThenToAMessage)
     reveals = false;
     awaitTask(act.openThenReveal(opened[0]));
     EXPECT_EQ(errors, QStringList { "No application could open this file." });
-    hooks.isShown = [] { return false; };
+    page->shown = false;
     awaitTask(actions().openThenReveal(opened[0]));
     EXPECT_EQ(errors.size(), 1);
 }
@@ -202,7 +198,7 @@ TEST_F(DownloadedFileActionsTest, OpeningFallsBackToRevealingThenToAMessage)
 TEST_F(DownloadedFileActionsTest, SharingDownloadsFirstAndThisSystemReportsUnsupported)
 {
     auto sharing = std::make_shared<RecordingSharing>();
-    hooks.sharing = sharing;
+    platform.sharing = sharing;
     awaitTask(actions().shareEntries({ file("a.txt"), file("b.txt") }));
     EXPECT_EQ(sharing->shared.size(), 2);
     EXPECT_EQ(sharing->subject, QStringLiteral("Wendaro"));
@@ -210,22 +206,65 @@ TEST_F(DownloadedFileActionsTest, SharingDownloadsFirstAndThisSystemReportsUnsup
 
     // Local files are shared in place, without a download.
     source->local = true;
-    std::optional<QString> localSubject;
-    hooks.shareLocalEntries
-        = [&](QList<FileEntryDto>, std::optional<QRectF>, QString subject) -> QCoro::Task<bool> {
-        localSubject = subject;
-        co_return true;
-    };
     const int requests = source->requests;
     awaitTask(actions().shareEntries({ file("here.txt") }));
-    EXPECT_EQ(localSubject, QStringLiteral("here.txt"));
+    EXPECT_EQ(page->localShareSubject, QStringLiteral("here.txt"));
     EXPECT_EQ(source->requests, requests);
 
     source->local = false;
-    hooks.sharing = systemFileSharing();
+    platform.sharing = systemFileSharing();
     EXPECT_FALSE(actions().canShare());
     awaitTask(actions().shareEntries({ file("a.txt") }));
     EXPECT_EQ(errors, QStringList { "The selected files could not be shared." });
+}
+
+TEST_F(DownloadedFileActionsTest, AFailedOpenOrFolderDownloadReachesTheShownPageAsItsFailure)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(DownloadedFileActions&)> act;
+        QString detail;
+    };
+    const FileEntryDto folderEntry(kRoot.id, "d", "d", FileEntryKind::directory, QString());
+    source->openFailure = std::make_exception_ptr(std::runtime_error("sandbox refused /Users/me/a.txt"));
+    source->treeFailure = QStringLiteral("entry-unavailable");
+    const Case cases[] = {
+        { "opening a file of this computer",
+            [](DownloadedFileActions& act) { return act.openLocalEntry(file("a.txt")); },
+            QStringLiteral("sandbox refused") },
+        { "downloading a folder", [&](DownloadedFileActions& act) { return act.downloadEntry(folderEntry); },
+            QStringLiteral("tree failed") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->shown = true;
+        page->failures.clear();
+        DownloadedFileActions act = actions();
+        awaitTask(c.act(act));
+        ASSERT_EQ(page->failures.size(), 1);
+        EXPECT_TRUE(errors.isEmpty()) << "the page makes the text a person reads";
+
+        // A page that has gone hears nothing; the log keeps the detail.
+        page->shown = false;
+        CapturedLog log;
+        awaitTask(c.act(act));
+        EXPECT_EQ(page->failures.size(), 1);
+        EXPECT_TRUE(log.has({ "A file action failed", c.detail })) << log.text().toStdString();
+    }
+}
+
+TEST_F(DownloadedFileActionsTest, WithoutAPageNothingIsChosenSavedOrShared)
+{
+    auto sharing = std::make_shared<RecordingSharing>();
+    platform.sharing = sharing;
+    DownloadedFileActions act(source, downloads, { kRoot }, nullptr, platform);
+    awaitTask(act.saveEntriesLocally({ file("x/a.txt"), file("y/b.txt") }));
+    awaitTask(act.shareEntries({ file("a.txt") }));
+    source->openFailure = std::make_exception_ptr(std::runtime_error("refused"));
+    awaitTask(act.openLocalEntry(file("a.txt")));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(sharing->shared.isEmpty());
+    EXPECT_EQ(source->requests, 0);
 }
 
 } // namespace

@@ -49,6 +49,7 @@ public:
     QStringList recordedDownloads;
     QStringList recordedSaves;
     bool historyFails = false; // recordSave throws after noting the call
+    std::exception_ptr openFailure; // openLocal throws it
     // Held answers and held trees wait while this is set.
     bool holding = true;
 
@@ -124,7 +125,12 @@ public:
             throw std::runtime_error("history store unavailable");
         co_return;
     }
-    QCoro::Task<void> openLocal(FileRootDto, FileEntryDto) override { co_return; }
+    QCoro::Task<void> openLocal(FileRootDto, FileEntryDto) override
+    {
+        if (openFailure)
+            std::rethrow_exception(openFailure);
+        co_return;
+    }
 
 private:
     // Waits for the gate unless the request is canceled first; a canceled request throws

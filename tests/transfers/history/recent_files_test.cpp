@@ -352,19 +352,34 @@ TEST_F(RecentFiles, AQuietRecordingSwallowsTheFailure)
     EXPECT_FALSE(failureOf(recordQuietly(recordLocalDownload(*container, root, file))));
 }
 
-TEST_F(RecentFiles, ClearingAsksFirstAndClearsWhatWasSelected)
-{
+// Answers the confirmation with `answer` and notes what was asked and told; the screen goes
+// away while the question is open when `leaveWhileAsking` is set.
+class RecordingClearPrompts final : public HistoryClearPrompts {
+public:
+    QCoro::Task<bool> confirm(QString title, QString message) override
+    {
+        asked.append(title + QStringLiteral(" / ") + message);
+        if (leaveWhileAsking)
+            mounted = false;
+        const bool given = answer;
+        co_return given;
+    }
+    bool isMounted() const override { return mounted; }
+    void showSuccess(QString text) override { told.append(text); }
+
     QStringList asked;
     QStringList told;
     bool answer = false;
-    HistoryClearPrompts prompts;
-    prompts.confirm = [&](QString title, QString message) -> QCoro::Task<bool> {
-        asked.append(title + QStringLiteral(" / ") + message);
-        const bool given = answer;
-        co_return given;
-    };
-    prompts.isMounted = [] { return true; };
-    prompts.showSuccess = [&](QString text) { told.append(text); };
+    bool mounted = true;
+    bool leaveWhileAsking = false;
+};
+
+TEST_F(RecentFiles, ClearingAsksFirstAndClearsWhatWasSelected)
+{
+    auto prompts = std::make_shared<RecordingClearPrompts>();
+    QStringList& asked = prompts->asked;
+    QStringList& told = prompts->told;
+    bool& answer = prompts->answer;
 
     runVoidTask(confirmAndClearHistory(*container, {}, prompts));
     EXPECT_TRUE(asked.isEmpty()) << "nothing is asked while the history is empty";
@@ -394,6 +409,25 @@ TEST_F(RecentFiles, ClearingAsksFirstAndClearsWhatWasSelected)
     EXPECT_EQ(told,
         (QStringList { QStringLiteral("History cleared for Phone"), QStringLiteral("History cleared for "),
             QStringLiteral("History cleared") }));
+}
+
+TEST_F(RecentFiles, AScreenGoneWhileAskingClearsWhatWasConfirmedButShowsNothing)
+{
+    runVoidTask(writeHistory(*persistence, { download(QStringLiteral("phone"), QStringLiteral("p.txt")) }));
+    container = newContainer();
+    auto prompts = std::make_shared<RecordingClearPrompts>();
+    prompts->answer = true;
+    prompts->leaveWhileAsking = true;
+    runVoidTask(confirmAndClearHistory(*container, {}, prompts));
+    EXPECT_TRUE(history().state().isEmpty());
+    EXPECT_EQ(prompts->asked.size(), 1);
+    EXPECT_TRUE(prompts->told.isEmpty());
+
+    // Without a screen to ask, nothing is cleared.
+    runVoidTask(writeHistory(*persistence, { download(QStringLiteral("phone"), QStringLiteral("p.txt")) }));
+    container = newContainer();
+    runVoidTask(confirmAndClearHistory(*container, {}, nullptr));
+    EXPECT_EQ(history().state().size(), 1);
 }
 
 } // namespace

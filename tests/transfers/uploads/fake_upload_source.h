@@ -75,6 +75,8 @@ public:
     QCoro::Task<FileEntryDto> rename(FileRootDto, FileEntryDto entry, QString newName) override
     {
         renames.append(newName);
+        if (renameFailure)
+            std::rethrow_exception(renameFailure);
         entry.name = newName;
         co_return entry;
     }
@@ -147,6 +149,7 @@ public:
     QStringList uploads;
     QStringList canceledSessions;
     QStringList renames;
+    std::exception_ptr renameFailure; // rename throws it after noting the call
     QStringList deletes;
     bool trashUnavailable = false;
     std::exception_ptr deleteFailure; // thrown by every delete when set

@@ -55,10 +55,10 @@ struct KeepAwakeWiringTest : ::testing::Test {
     std::shared_ptr<UploadQueue> makeQueue(KeepAwakeSwitch keepAwake)
     {
         UploadQueueTarget target { uploads, FileRootDto(), QString(), true, {} };
-        UploadQueueHooks hooks;
-        hooks.keepAwake = std::move(keepAwake);
+        UploadQueueOptions options;
+        options.keepAwake = std::move(keepAwake);
         return makeUploadQueue(
-            target, hooks, { std::make_shared<MemoryUploadFile>(QStringLiteral("a.bin"), 4) });
+            target, nullptr, options, { std::make_shared<MemoryUploadFile>(QStringLiteral("a.bin"), 4) });
     }
 };
 

@@ -4,9 +4,11 @@
 #include "transfers/uploads/upload_queue.h"
 #include "transfers/uploads/upload_worker_count.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 #include <QTimer>
+#include <stdexcept>
 
 namespace wendaro {
 namespace {
@@ -75,6 +77,53 @@ struct UploadQueueTest : ::testing::Test {
     QStringList shownErrors;
     qint64 steadyUs = 0;
     bool localFileErrors = false; // every failure counts as the local source's file error
+    std::optional<QString> renameTo; // the rename prompt's answer; none keeps the name
+    std::function<void()> whilePrompting; // runs while the rename prompt is open
+
+    // The page as the test plays it: it notes what was asked and shown, and answers from the
+    // fixture.
+    class RecordingPrompts final : public UploadQueuePrompts {
+    public:
+        explicit RecordingPrompts(UploadQueueTest& test)
+            : m_test(test)
+        {
+        }
+        QCoro::Task<std::optional<bool>> askOverwrite(QString names) override
+        {
+            m_test.asked.append(names);
+            const std::optional<bool> answer = m_test.overwriteAnswer;
+            co_return answer;
+        }
+        QCoro::Task<bool> confirm(QString title, QString message) override
+        {
+            m_test.asked.append(title + QStringLiteral(" | ") + message);
+            const bool answer = m_test.confirmAnswer;
+            co_return answer;
+        }
+        QCoro::Task<std::optional<QString>> promptText(QString, QString name, QString) override
+        {
+            if (m_test.whilePrompting)
+                m_test.whilePrompting();
+            const std::optional<QString> answer = m_test.renameTo.value_or(name);
+            co_return answer;
+        }
+        void showError(std::exception_ptr error) override
+        {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                m_test.shownErrors.append(QString::fromUtf8(e.what()));
+            }
+        }
+        std::optional<QString> localTrashRetryToken(std::exception_ptr) const override
+        {
+            return std::nullopt;
+        }
+        bool isLocalFileError(std::exception_ptr) const override { return m_test.localFileErrors; }
+
+    private:
+        UploadQueueTest& m_test;
+    };
 
     // Every upload holds on until it is canceled, so the workers stay busy with what they took.
     void holdEveryUploadUntilCanceled()
@@ -94,30 +143,12 @@ struct UploadQueueTest : ::testing::Test {
             sources.append(files.last());
         }
         UploadQueueTarget target { source, FileRootDto(), QStringLiteral("docs"), true, {} };
-        UploadQueueHooks hooks;
-        hooks.askOverwrite = [this](QString names) -> QCoro::Task<std::optional<bool>> {
-            asked.append(names);
-            co_return overwriteAnswer;
-        };
-        hooks.confirm = [this](QString title, QString message) -> QCoro::Task<bool> {
-            asked.append(title + QStringLiteral(" | ") + message);
-            co_return confirmAnswer;
-        };
-        hooks.promptText
-            = [](QString, QString name, QString) -> QCoro::Task<std::optional<QString>> { co_return name; };
-        hooks.showError = [this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                shownErrors.append(QString::fromUtf8(e.what()));
-            }
-        };
-        hooks.isLocalFileError = [this](std::exception_ptr) { return localFileErrors; };
-        hooks.keepAwake = [this](bool on) { keepAwake.append(on); };
-        hooks.steadyNowUs = [this] { return steadyUs; };
-        hooks.nowMs = [] { return qint64(5000); };
-        hooks.desktop = desktop;
-        return makeUploadQueue(target, hooks, sources);
+        UploadQueueOptions options;
+        options.keepAwake = [this](bool on) { keepAwake.append(on); };
+        options.steadyNowUs = [this] { return steadyUs; };
+        options.nowMs = [] { return qint64(5000); };
+        options.desktop = desktop;
+        return makeUploadQueue(target, std::make_shared<RecordingPrompts>(*this), options, sources);
     }
 
     static QList<UploadItemStatus> statuses(const UploadQueue& queue)
@@ -587,6 +618,39 @@ TEST_F(UploadQueueTest, DeletingWithoutATrashAsksTwiceWithTheHostsTokenAndRenami
 
     runVoidTask(queue->renameUploadedItem(queue->items()[0])); // the prompt answers the same name
     EXPECT_TRUE(source->renames.isEmpty());
+}
+
+TEST_F(UploadQueueTest, ARenameThatFailsAfterThePageWentAwayShowsNothing)
+{
+    std::shared_ptr<UploadQueue> queue = makeQueue({ 1 });
+    runVoidTask(queue->runUploadBatch());
+    source->renameFailure = std::make_exception_ptr(std::runtime_error("host went away"));
+    renameTo = QStringLiteral("new.bin");
+    runVoidTask(queue->renameUploadedItem(queue->items()[0]));
+    EXPECT_EQ(shownErrors, QStringList { "host went away" });
+
+    shownErrors.clear();
+    whilePrompting = [&queue] { queue->dispose(); };
+    runVoidTask(queue->renameUploadedItem(queue->items()[0]));
+    EXPECT_EQ(source->renames.size(), 2);
+    EXPECT_TRUE(shownErrors.isEmpty());
+}
+
+TEST_F(UploadQueueTest, WithoutPromptsNothingIsAskedReplacedCancelledRenamedOrDeleted)
+{
+    files.append(std::make_shared<MemoryUploadFile>(QStringLiteral("a.bin"), 4));
+    std::shared_ptr<UploadQueue> queue = makeUploadQueue(
+        { source, FileRootDto(), QStringLiteral("docs"), true, {} }, nullptr, {}, { files[0] });
+    runVoidTask(queue->runUploadBatch());
+    ASSERT_EQ(queue->items()[0]->status, UploadItemStatus::uploaded);
+    EXPECT_FALSE(runTask(queue->resolveUploadConflicts(queue->items(), JsonValue::object())).has_value())
+        << "a conflict cancels the run";
+    runVoidTask(queue->renameUploadedItem(queue->items()[0]));
+    runVoidTask(queue->deleteUploadedItem(queue->items()[0]));
+    EXPECT_FALSE(runTask(queue->confirmCancelUploads()));
+    EXPECT_TRUE(source->renames.isEmpty());
+    EXPECT_TRUE(source->deletes.isEmpty());
+    EXPECT_EQ(queue->items().size(), 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/await_task.h"
+#include "support/captured_log.h"
 #include "support/test_env.h"
 #include "transfers/uploads/add_files_menu.h"
 #include "transfers/uploads/local_path_upload_file.h"
@@ -119,10 +120,13 @@ public:
         asked = options;
         if (denied)
             throw MediaPermissionError();
+        if (fails)
+            throw std::runtime_error("PHPhotosErrorDomain 3311");
         co_return answer;
     }
     std::optional<QList<PickedMediaAsset>> answer;
     bool denied = false;
+    bool fails = false;
     QList<MediaKind> kinds;
     MediaPickerOptions asked;
 };
@@ -142,19 +146,37 @@ public:
 };
 
 struct PickerTest : ::testing::Test {
+    // The screen that opened the pickers, as the test plays it: it notes what was shown and
+    // asked, and answers the photo access sheet with `openSettings`.
+    class RecordingScreen final : public UploadPickerScreen {
+    public:
+        explicit RecordingScreen(PickerTest& test)
+            : m_test(test)
+        {
+        }
+        bool isMounted() const override { return m_test.mounted; }
+        void showErrorSnackBar(QString text) override { m_test.errors.append(text); }
+        std::function<void()> showBusyDialog() override
+        {
+            ++m_test.busyShown;
+            return [test = &m_test] { ++test->busyClosed; };
+        }
+        QCoro::Task<bool> confirmPhotoAccess() override
+        {
+            ++m_test.accessSheets;
+            const bool open = m_test.openSettings;
+            co_return open;
+        }
+        void openAppSystemSettings() override { ++m_test.settingsOpened; }
+        void restoreBrightness() override { ++m_test.brightnessRestored; }
+
+    private:
+        PickerTest& m_test;
+    };
+
     PickerTest()
     {
-        context.showErrorSnackBar = [this](QString text) { errors.append(text); };
-        context.confirmPhotoAccess = [this]() -> QCoro::Task<bool> {
-            ++accessSheets;
-            co_return openSettings;
-        };
-        context.openAppSystemSettings = [this] { ++settingsOpened; };
-        context.restoreBrightness = [this] { ++brightnessRestored; };
-        context.showBusyDialog = [this] {
-            ++busyShown;
-            return std::function<void()>([this] { ++busyClosed; });
-        };
+        context.screen = std::make_shared<RecordingScreen>(*this);
         context.screenWidth = 393;
         context.devicePixelRatio = 3;
         context.mediaPicker = media;
@@ -163,6 +185,7 @@ struct PickerTest : ::testing::Test {
     std::shared_ptr<FakeMediaPicker> media = std::make_shared<FakeMediaPicker>();
     std::shared_ptr<FakePhonePicker> phone = std::make_shared<FakePhonePicker>();
     UploadPickerContext context;
+    bool mounted = true;
     QStringList errors;
     bool openSettings = true;
     int accessSheets = 0;
@@ -219,8 +242,6 @@ TEST_F(PickerTest, ThePhoneFilePickerSuppressesForegroundEventsAndReportsNoPermi
 
 TEST_F(PickerTest, TheAddFilesSheetClosesFirstAndPicksOnlyWhileItsScreenIsThere)
 {
-    bool mounted = true;
-    context.isMounted = [&] { return mounted; };
     phone->files = { std::make_shared<FakePickedFile>(QStringLiteral("/x/a.pdf"), std::nullopt, "pdf") };
     QStringList order;
     QList<int> picked;
@@ -245,6 +266,52 @@ TEST_F(PickerTest, TheAddFilesSheetClosesFirstAndPicksOnlyWhileItsScreenIsThere)
     runVoidTask(menu->choose(AddFilesMenu::Row::videos));
     EXPECT_EQ(order, QStringList { "closed" });
     EXPECT_EQ(media->kinds.size(), 1);
+}
+
+TEST_F(PickerTest, ALibraryFailureShowsTheErrorTextAndLogsItsDetail)
+{
+    media->fails = true;
+    CapturedLog log;
+    EXPECT_TRUE(runTask(pickMediaForUpload(context, MediaKind::image)).isEmpty());
+    EXPECT_EQ(errors, QStringList { "Error" });
+    EXPECT_TRUE(log.has({ "Picking media to upload failed", "PHPhotosErrorDomain 3311" }))
+        << log.text().toStdString();
+    EXPECT_EQ(brightnessRestored, 1);
+
+    phone->fails = true;
+    EXPECT_TRUE(runTask(pickFilesForUpload(context)).isEmpty());
+    EXPECT_TRUE(log.has({ "Picking files to upload failed", "denied" })) << log.text().toStdString();
+}
+
+TEST_F(PickerTest, WithoutItsScreenAPickerAsksAndShowsNothing)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<UploadPickerScreen> screen;
+        bool mounted;
+    };
+    const Case cases[] = {
+        { "no screen was given", nullptr, true },
+        { "the screen has gone", context.screen, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.screen = c.screen;
+        mounted = c.mounted;
+        context.android = true;
+        phone->fails = true;
+        EXPECT_TRUE(runTask(pickFilesForUpload(context)).isEmpty());
+        media->denied = true;
+        EXPECT_TRUE(runTask(pickMediaForUpload(context, MediaKind::image)).isEmpty());
+        media->denied = false;
+        media->fails = true;
+        EXPECT_TRUE(runTask(pickMediaForUpload(context, MediaKind::video)).isEmpty());
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(busyShown, 0);
+        EXPECT_EQ(accessSheets, 0);
+        EXPECT_EQ(settingsOpened, 0);
+        EXPECT_EQ(brightnessRestored, 0);
+    }
 }
 
 } // namespace

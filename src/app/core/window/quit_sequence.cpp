@@ -3,8 +3,6 @@
 #include "core/logging/logger.h"
 #include "core/platform/answer_within.h"
 
-#include <QCoreApplication>
-
 namespace wendaro {
 
 namespace {
@@ -21,13 +19,10 @@ QCoro::Task<bool> bothEnded(QCoro::Task<void> first, QCoro::Task<void> second)
 
 } // namespace
 
-QuitSequence::QuitSequence(QPointer<QWindow> window, Hooks hooks)
+QuitSequence::QuitSequence(QPointer<QWindow> window, QuitSteps& steps)
     : m_window(std::move(window))
-    , m_hooks(std::move(hooks))
+    , m_steps(steps)
 {
-    if (!m_hooks.endProcess) {
-        m_hooks.endProcess = [](int code) { QCoreApplication::exit(code); };
-    }
 }
 
 QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
@@ -41,8 +36,8 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     }
     bool completed = false;
     try {
-        QCoro::Task<void> removeTray = m_hooks.removeTray();
-        QCoro::Task<void> exitAnnouncement = m_hooks.sendExitAnnouncement();
+        QCoro::Task<void> removeTray = m_steps.removeTray();
+        QCoro::Task<void> exitAnnouncement = m_steps.sendExitAnnouncement();
         completed = (co_await answerWithin(
                          bothEnded(std::move(removeTray), std::move(exitAnnouncement)), kCleanupLimit))
                         .has_value();
@@ -54,12 +49,12 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
         kLog.warning(QStringLiteral("Exit cleanup did not complete"));
     }
     try {
-        QCoro::Task<void> writes = m_hooks.finishWrites();
+        QCoro::Task<void> writes = m_steps.finishWrites();
         co_await writes;
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Pending writes did not complete"), QString::fromUtf8(error.what()));
     }
-    m_hooks.endProcess(0);
+    m_steps.endProcess(0);
 }
 
 } // namespace wendaro

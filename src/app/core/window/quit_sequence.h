@@ -1,39 +1,41 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWindow>
 
 namespace wendaro {
 
+// The steps of ending the application, which the application's wiring implements.
+class QuitSteps {
+public:
+    virtual ~QuitSteps() = default;
+    virtual QCoro::Task<void> removeTray() = 0;
+    virtual QCoro::Task<void> sendExitAnnouncement() = 0;
+    // Ends once the writes already started (the preferences) have reached the disk; the
+    // process ends only after it, however long that takes.
+    virtual QCoro::Task<void> finishWrites() = 0;
+    // Ends the event loop with the exit code.
+    virtual void endProcess(int code) = 0;
+};
+
 // The one way the application ends on purpose (tray, Ctrl+Q, closing without close-to-tray,
 // the session ending, SIGTERM): hide, tell the peers, end. Runs once per process: later
 // requests return at once. Pending writes are awaited last, so that what the clean-up itself
-// stored is kept too.
+// stored is kept too. The steps outlive the sequence.
 class QuitSequence {
 public:
     static constexpr std::chrono::milliseconds kCleanupLimit { 400 };
 
-    struct Hooks {
-        std::function<QCoro::Task<void>()> removeTray = []() -> QCoro::Task<void> { co_return; };
-        std::function<QCoro::Task<void>()> sendExitAnnouncement = []() -> QCoro::Task<void> { co_return; };
-        // Ends once the writes already started (the preferences) have reached the disk; the
-        // process ends only after it, however long that takes.
-        std::function<QCoro::Task<void>()> finishWrites = []() -> QCoro::Task<void> { co_return; };
-        // Ends the event loop with the exit code (QCoreApplication::exit by default).
-        std::function<void(int)> endProcess;
-    };
-
-    QuitSequence(QPointer<QWindow> window, Hooks hooks);
+    QuitSequence(QPointer<QWindow> window, QuitSteps& steps);
 
     QCoro::Task<void> exitApplication(bool windowAlreadyHidden = false);
     bool isExiting() const { return m_exiting; }
 
 private:
     QPointer<QWindow> m_window;
-    Hooks m_hooks;
+    QuitSteps& m_steps;
     bool m_exiting = false;
 };
 

@@ -1,5 +1,6 @@
 #include "hosting/roots/shared_folder_editing.h"
 
+#include "core/logging/failure_text.h"
 #include "core/logging/logger.h"
 #include "core/platform/platform_channel_client.h"
 #include "hosting/files/file_system_error.h"
@@ -21,19 +22,6 @@ QCoro::Task<QString> bookmarkFor(QString path)
         throw FileSystemError(QString::fromLatin1(kRetainAccessFailed), path);
     }
     co_return *bookmark;
-}
-
-QString failureText(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const FileSystemError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 QCoro::Task<void> recover(
@@ -110,8 +98,13 @@ QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, std::shared_ptr<Sh
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && prompts->isShown()) {
-        prompts->showError(failureText(failure));
+    if (!failure) {
+        co_return;
+    }
+    if (prompts->isShown()) {
+        prompts->showError(failure);
+    } else {
+        kLog.warning(QStringLiteral("Adding a shared folder failed"), failureText(failure));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/settings/settings_notifier.h"
 #include "core/settings/shared_root.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
@@ -31,13 +32,15 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseDirectory() = 0;
     // Whether the page that started the flow is still shown.
     virtual bool isShown() const = 0;
-    // Shows a failure's text in the error snack bar.
-    virtual void showError(QString text) = 0;
+    // A failure of adding a folder: its detail goes to the log, the person's text to the
+    // error snack bar.
+    virtual void showError(std::exception_ptr failure) = 0;
     // The dialog for a folder that cannot be opened: "remove", "reselect" or nothing.
     virtual QCoro::Task<std::optional<QString>> unavailableFolderDialog(SharedRoot root) = 0;
 };
 
-// "Add folder": picks a folder and adds it; a failure is shown while the page is.
+// "Add folder": picks a folder and adds it; a failure goes to the page while it is shown,
+// else only to the log.
 QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, std::shared_ptr<SharedFolderPrompts> prompts);
 
 // Opens the root's folder in the file manager; when that fails in any way (the root cannot

@@ -48,11 +48,8 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
     , m_persistence(std::move(persistence))
     , m_arguments(std::move(arguments))
 {
-    QuitSequence::Hooks quitHooks;
-    quitHooks.removeTray = [this]() { return m_tray->removeTray(); };
-    quitHooks.sendExitAnnouncement = [this]() { return sendExitAnnouncement(); };
-    quitHooks.finishWrites = [this]() { return m_persistence->store().finishWrites(); };
-    m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), std::move(quitHooks));
+    QuitSteps& steps = *this;
+    m_quit = std::make_unique<QuitSequence>(QPointer<QWindow>(m_window.data()), steps);
     TrayIconController::Actions trayActions;
     trayActions.toggleWindow = [this] { toggleWindowFromTray(); };
     trayActions.showWindow = [this] { showWindow(); };
@@ -192,6 +189,21 @@ void AppSession::setUpTray()
     if (m_window) {
         m_window->setIcon(m_tray->appIcon());
     }
+}
+
+QCoro::Task<void> AppSession::removeTray()
+{
+    return m_tray->removeTray();
+}
+
+QCoro::Task<void> AppSession::finishWrites()
+{
+    return m_persistence->store().finishWrites();
+}
+
+void AppSession::endProcess(int code)
+{
+    QCoreApplication::exit(code);
 }
 
 QCoro::Task<void> AppSession::sendExitAnnouncement()

@@ -31,7 +31,7 @@ class LogindSleepWatcher;
 // Everything the running application holds between the start-up and the end of the
 // process: the provider container, the window's and the tray's handlers, the desktop's
 // sleep and quit reports, and the application view in the shell's window.
-class AppSession : public QObject {
+class AppSession : public QObject, private QuitSteps {
     Q_OBJECT
 public:
     AppSession(ShellHost host, std::shared_ptr<PersistenceService> persistence, QStringList arguments);
@@ -70,7 +70,11 @@ private:
     void afterFirstFrame();
     void setUpTray();
     QCoro::Task<void> startHomeServices();
-    QCoro::Task<void> sendExitAnnouncement();
+    // The quit sequence's steps.
+    QCoro::Task<void> removeTray() override;
+    QCoro::Task<void> sendExitAnnouncement() override;
+    QCoro::Task<void> finishWrites() override;
+    void endProcess(int code) override;
     QCoro::Task<void> toggleWindow();
 
     QPointer<QQmlEngine> m_engine;

@@ -1,16 +1,15 @@
 #include "screens/browser/file_browser_page_actions.h"
 
 #include "core/settings/settings_notifier.h"
+#include "screens/browser/browser_file_actions_page.h"
 #include "screens/browser/file_browser_page_state.h"
 #include "screens/common/action_launcher.h"
-#include "screens/common/local_path_dialogs.h"
 #include "screens/common/platform_tests.h"
 #include "screens/uploads/file_dialog_picker.h"
 #include "transfers/uploads/picked_upload_file.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -107,32 +106,11 @@ FileBrowserPageActions::FileBrowserPageActions(FileBrowserPageState& page, Provi
     , m_picker(std::make_shared<std::shared_ptr<LocalFilesPicker>>(
           std::make_shared<FileDialogPicker>(page.navigator())))
 {
-    const QPointer<FileBrowserPageState> shown(&page);
-    DownloadedFileActionsHooks hooks;
-    hooks.isShown = [shown] { return shown && shown->isMounted(); };
-    hooks.showError = [shown](QString text) {
-        if (shown && shown->snackBar()) {
-            shown->snackBar()->showErrorSnackBar(text);
-        }
-    };
-    hooks.clearSelection = [shown] {
-        if (shown) {
-            shown->clearSelection();
-        }
-    };
-    // The toolkit's save and folder dialogs, through the page's navigator, both opened in the
-    // home folder; the folder dialog of a save of several files confirms with "Save".
-    const QPointer<AppNavigator> navigator(&page.navigator());
-    hooks.chooseSaveLocation
-        = [navigator](QString suggestedName) { return chooseSaveFileLocation(navigator, suggestedName); };
-    hooks.chooseDirectory = [navigator] {
-        return chooseLocalFolder(navigator, currentTranslations()->common().save(), QDir::homePath());
-    };
     FileBrowserActionsDeps deps;
     deps.source = page.source();
     deps.downloads = &page.downloads();
-    deps.fileActions
-        = std::make_shared<DownloadedFileActions>(page.source(), page.downloads(), page.roots(), hooks);
+    deps.fileActions = std::make_shared<DownloadedFileActions>(
+        page.source(), page.downloads(), page.roots(), std::make_shared<BrowserFileActionsPage>(page));
     deps.navigator = &page.navigator();
     deps.snackBar = page.snackBar();
     deps.openUploadPage

@@ -1,8 +1,14 @@
 #include "screens/settings/shared_folder_prompts.h"
 
+#include "screens/common/action_launcher.h"
 #include "screens/settings/unavailable_folder_dialog.h"
 
 namespace wendaro {
+namespace {
+
+const Logger kLog(QStringLiteral("SharedFolders"));
+
+} // namespace
 
 PageSharedFolderPrompts::PageSharedFolderPrompts(
     const QObject* page, AppNavigator* navigator, SnackBarService* snackBar, DirectoryChooser chooseDirectory)
@@ -23,10 +29,11 @@ QCoro::Task<std::optional<QString>> PageSharedFolderPrompts::chooseDirectory()
     co_return path;
 }
 
-void PageSharedFolderPrompts::showError(QString text)
+void PageSharedFolderPrompts::showError(std::exception_ptr failure)
 {
-    if (m_snackBar)
-        m_snackBar->showErrorSnackBar(text);
+    reportActionFailure({ kLog, QStringLiteral("Adding a shared folder"), m_snackBar, {},
+                            [page = m_page] { return !page.isNull(); } },
+        failure);
 }
 
 QCoro::Task<std::optional<QString>> PageSharedFolderPrompts::unavailableFolderDialog(SharedRoot root)

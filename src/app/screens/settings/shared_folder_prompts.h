@@ -13,8 +13,8 @@ namespace wendaro {
 
 // The questions and messages of editing the shared folders, asked for `page` (the
 // shared-folders list): the folder picker given, the unavailable-folder dialog, and failures
-// in the error snack bar while that page exists. Without a navigator the dialog answers
-// nothing; without a snack bar no failure is shown.
+// in the log and, with the person's text, in the error snack bar while that page exists.
+// Without a navigator the dialog answers nothing; without a snack bar no failure is shown.
 class PageSharedFolderPrompts final : public SharedFolderPrompts {
 public:
     using DirectoryChooser = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -24,7 +24,7 @@ public:
 
     QCoro::Task<std::optional<QString>> chooseDirectory() override;
     bool isShown() const override { return !m_page.isNull(); }
-    void showError(QString text) override;
+    void showError(std::exception_ptr failure) override;
     QCoro::Task<std::optional<QString>> unavailableFolderDialog(SharedRoot root) override;
 
 private:

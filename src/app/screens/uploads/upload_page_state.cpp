@@ -1,12 +1,8 @@
 #include "screens/uploads/upload_page_state.h"
 
-#include "core/files/file_source_error.h"
-#include "hosting/local/local_file_source.h"
 #include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
-#include "screens/common/confirm_dialog.h"
-#include "screens/common/overwrite_conflict_dialog.h"
-#include "screens/common/text_prompt_dialog.h"
+#include "screens/uploads/upload_page_prompts.h"
 #include "transfers/uploads/picked_upload_file.h"
 #include "translations/locale_settings.h"
 
@@ -40,7 +36,10 @@ UploadPageState::UploadPageState(UploadPageServices services, UploadQueueTarget 
     , m_target(std::move(target))
     , m_keepAwake(keepAwakeSwitch(m_services.keepAwake))
 {
-    m_queue = makeUploadQueue(m_target, queueHooks(), std::move(initialFiles));
+    m_queue = makeUploadQueue(m_target,
+        std::make_shared<UploadPagePrompts>(
+            this, m_services.navigator, m_services.snackBar, m_target.source && m_target.source->isLocal()),
+        queueOptions(), std::move(initialFiles));
     m_model = new UploadItemListModel(m_target.root.id, m_target.targetPath, this);
     m_card = new TransferProgressCardState(this);
     connect(m_card, &TransferProgressCardState::cancelRequested, this, &UploadPageState::cancelUploads);
@@ -73,63 +72,13 @@ UploadPageState::~UploadPageState()
     dispose();
 }
 
-UploadQueueHooks UploadPageState::queueHooks()
+UploadQueueOptions UploadPageState::queueOptions() const
 {
-    const QPointer<AppNavigator> navigator = m_services.navigator;
-    const QPointer<SnackBarService> snackBar = m_services.snackBar;
-    UploadQueueHooks hooks;
-    hooks.askOverwrite = [navigator](QString names) -> QCoro::Task<std::optional<bool>> {
-        if (!navigator)
-            co_return std::nullopt;
-        auto asking = showOverwriteConflictDialog(*navigator, std::move(names));
-        co_return co_await asking;
-    };
-    hooks.confirm = [navigator](QString title, QString message) -> QCoro::Task<bool> {
-        if (!navigator)
-            co_return false;
-        auto asking = showConfirmDialog(*navigator, std::move(title), std::move(message));
-        const std::optional<bool> answer = co_await asking;
-        co_return answer.value_or(false);
-    };
-    hooks.promptText
-        = [navigator](QString title, QString name, QString hint) -> QCoro::Task<std::optional<QString>> {
-        if (!navigator)
-            co_return std::nullopt;
-        auto asking
-            = showTextPrompt(*navigator, { std::move(title), std::move(name), std::move(hint), false, true });
-        co_return co_await asking;
-    };
-    hooks.showError = [snackBar](std::exception_ptr error) {
-        reportActionFailure(
-            { kLog, QStringLiteral("Renaming or deleting an uploaded file"), snackBar }, error);
-    };
-    // The fixed token belongs to this computer's own source: a host gives its own.
-    const bool local = m_target.source && m_target.source->isLocal();
-    hooks.localTrashRetryToken = [local](std::exception_ptr error) -> std::optional<QString> {
-        if (!local)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(error);
-        } catch (const FileSourceError& failure) {
-            if (failure.isLocal() && failure.errorCode() == FileErrorCode::trashUnavailable)
-                return QString::fromLatin1(kPermanentDeleteRetryToken);
-        } catch (...) {
-        }
-        return std::nullopt;
-    };
-    hooks.isLocalFileError = [](std::exception_ptr error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const FileSourceError& failure) {
-            return failure.isLocal();
-        } catch (...) {
-        }
-        return false;
-    };
-    hooks.keepAwake = m_keepAwake;
-    hooks.nowMs = m_services.nowMs;
-    hooks.desktop = m_services.desktop;
-    return hooks;
+    UploadQueueOptions options;
+    options.keepAwake = m_keepAwake;
+    options.nowMs = m_services.nowMs;
+    options.desktop = m_services.desktop;
+    return options;
 }
 
 bool UploadPageState::event(QEvent* event)

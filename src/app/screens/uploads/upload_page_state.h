@@ -96,7 +96,7 @@ protected:
 
 private:
     void launch(QCoro::Task<void> task, const QString& action);
-    UploadQueueHooks queueHooks();
+    UploadQueueOptions queueOptions() const;
     void refresh();
     void dispose();
     bool shown() const;

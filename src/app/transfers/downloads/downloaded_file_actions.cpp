@@ -1,9 +1,9 @@
 #include "transfers/downloads/downloaded_file_actions.h"
 
 #include "core/async/file_work.h"
+#include "core/logging/failure_text.h"
 #include "core/logging/logger.h"
 #include "core/platform/platform_channel_client.h"
-#include "transfers/api/remote_api_exception.h"
 #include "transfers/downloads/local_file_names.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
@@ -23,14 +23,6 @@ bool holdsFolder(const QList<FileEntryDto>& entries)
 {
     return std::any_of(entries.begin(), entries.end(),
         [](const FileEntryDto& entry) { return entry.kind == FileEntryKind::directory; });
-}
-
-QString failureText(const std::exception& error)
-{
-    if (const auto* remote = dynamic_cast<const RemoteApiException*>(&error)) {
-        return remote->message();
-    }
-    return QString::fromLocal8Bit(error.what());
 }
 
 void copyFileTo(const QString& from, const QString& to)
@@ -68,17 +60,19 @@ void replaceFileWithCopy(const QString& from, const QString& target)
 }
 
 DownloadedFileActions::DownloadedFileActions(std::shared_ptr<FileSource> source, DownloadManager& downloads,
-    QList<FileRootDto> roots, DownloadedFileActionsHooks hooks)
+    QList<FileRootDto> roots, std::shared_ptr<DownloadedFileActionsPage> page,
+    DownloadedFileActionsPlatform platform)
     : m_source(std::move(source))
     , m_downloads(downloads)
     , m_roots(std::move(roots))
-    , m_hooks(std::move(hooks))
+    , m_page(std::move(page))
+    , m_platform(std::move(platform))
 {
-    if (!m_hooks.openLocalFile) {
-        m_hooks.openLocalFile = [](QString path) { return wendaro::openLocalFile(path); };
+    if (!m_platform.openLocalFile) {
+        m_platform.openLocalFile = [](QString path) { return wendaro::openLocalFile(path); };
     }
-    if (!m_hooks.revealInFinder) {
-        m_hooks.revealInFinder = [](QString path) { return wendaro::revealInFinder(path); };
+    if (!m_platform.revealInFinder) {
+        m_platform.revealInFinder = [](QString path) { return wendaro::revealInFinder(path); };
     }
 }
 
@@ -94,8 +88,17 @@ std::optional<FileRootDto> DownloadedFileActions::findBrowserRoot(const QString&
 
 void DownloadedFileActions::showErrorIfShown(const QString& message) const
 {
-    if (m_hooks.isShown()) {
-        m_hooks.showError(message);
+    if (pageShown()) {
+        m_page->showError(message);
+    }
+}
+
+void DownloadedFileActions::showFailureIfShown(const std::exception_ptr& failure) const
+{
+    if (pageShown()) {
+        m_page->showFailure(failure);
+    } else {
+        kLog.warning(QStringLiteral("A file action failed"), failureText(failure));
     }
 }
 
@@ -103,7 +106,7 @@ QCoro::Task<void> DownloadedFileActions::openThenReveal(QString localPath)
 {
     bool opened = false;
     try {
-        auto open = m_hooks.openLocalFile(localPath);
+        auto open = m_platform.openLocalFile(localPath);
         opened = co_await open;
     } catch (const std::exception&) {
         opened = false;
@@ -113,7 +116,7 @@ QCoro::Task<void> DownloadedFileActions::openThenReveal(QString localPath)
     }
     bool revealed = false;
     try {
-        auto reveal = m_hooks.revealInFinder(localPath);
+        auto reveal = m_platform.revealInFinder(localPath);
         revealed = co_await reveal;
     } catch (const std::exception&) {
         revealed = false;
@@ -144,15 +147,15 @@ QCoro::Task<void> DownloadedFileActions::openLocalEntry(FileEntryDto entry)
     if (!root) {
         co_return;
     }
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         auto open = m_source->openLocal(*root, entry);
         co_await open;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     if (failure) {
-        showErrorIfShown(*failure);
+        showFailureIfShown(failure);
     }
 }
 
@@ -166,15 +169,15 @@ QCoro::Task<void> DownloadedFileActions::downloadEntry(FileEntryDto entry)
         m_downloads.enqueueDownload(*root, entry);
         co_return;
     }
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         auto folder = m_downloads.downloadFolder(*root, entry);
         co_await folder;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     if (failure) {
-        showErrorIfShown(*failure);
+        showFailureIfShown(failure);
     }
 }
 
@@ -214,7 +217,7 @@ QCoro::Task<std::optional<QStringList>> DownloadedFileActions::downloadEntriesFo
 
 QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> entries)
 {
-    if (!m_hooks.isDesktop || entries.isEmpty() || holdsFolder(entries)) {
+    if (!m_platform.isDesktop || !m_page || entries.isEmpty() || holdsFolder(entries)) {
         co_return;
     }
     auto download = downloadEntriesForOpen(entries);
@@ -236,8 +239,9 @@ QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> 
 
 QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto> entries, QStringList paths)
 {
+    const std::shared_ptr<DownloadedFileActionsPage> page = m_page;
     if (entries.size() == 1) {
-        auto choose = m_hooks.chooseSaveLocation(safeLocalFileName(entries[0].name));
+        auto choose = page->chooseSaveLocation(safeLocalFileName(entries[0].name));
         const std::optional<QString> target = co_await choose;
         if (!target) {
             co_return;
@@ -247,7 +251,7 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
         auto record = recordSaveQuietly(entries[0], *target);
         co_await record;
     } else {
-        auto choose = m_hooks.chooseDirectory();
+        auto choose = page->chooseDirectory();
         const std::optional<QString> folder = co_await choose;
         if (!folder) {
             co_return;
@@ -263,8 +267,8 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
             co_await record;
         }
     }
-    if (m_hooks.isShown()) {
-        m_hooks.clearSelection();
+    if (pageShown()) {
+        m_page->clearSelection();
     }
 }
 
@@ -284,16 +288,17 @@ QCoro::Task<void> DownloadedFileActions::recordSaveQuietly(FileEntryDto entry, Q
 
 QCoro::Task<void> DownloadedFileActions::shareEntries(QList<FileEntryDto> entries)
 {
-    if (entries.isEmpty() || holdsFolder(entries)) {
+    if (!m_page || entries.isEmpty() || holdsFolder(entries)) {
         co_return;
     }
-    const std::optional<QRectF> origin = m_hooks.shareOriginRect(entries);
+    const std::shared_ptr<DownloadedFileActionsPage> page = m_page;
+    const std::optional<QRectF> origin = page->shareOriginRect(entries);
     const QString subject = entries.size() == 1 ? entries[0].name : QStringLiteral("Wendaro");
     bool shared = false;
     bool failed = false;
     try {
         if (m_source->isLocal()) {
-            auto share = m_hooks.shareLocalEntries(entries, origin, subject);
+            auto share = page->shareLocalEntries(entries, origin, subject);
             shared = co_await share;
         } else {
             auto download = downloadEntriesForOpen(entries);
@@ -301,7 +306,7 @@ QCoro::Task<void> DownloadedFileActions::shareEntries(QList<FileEntryDto> entrie
             if (!paths) {
                 co_return;
             }
-            auto share = m_hooks.sharing->shareFiles(*paths, origin, subject);
+            auto share = m_platform.sharing->shareFiles(*paths, origin, subject);
             shared = co_await share;
         }
     } catch (const std::exception&) {
@@ -309,8 +314,8 @@ QCoro::Task<void> DownloadedFileActions::shareEntries(QList<FileEntryDto> entrie
     }
     if (failed) {
         showErrorIfShown(currentTranslations()->errors().filesNotShared());
-    } else if (shared && m_hooks.isShown()) {
-        m_hooks.clearSelection();
+    } else if (shared && pageShown()) {
+        m_page->clearSelection();
     }
 }
 

@@ -4,13 +4,15 @@
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
+#include <functional>
+
 namespace wendaro {
 
 QCoro::Task<void> confirmAndClearHistory(
-    ProviderContainer& container, HistoryClearRequest request, HistoryClearPrompts prompts)
+    ProviderContainer& container, HistoryClearRequest request, std::shared_ptr<HistoryClearPrompts> prompts)
 {
     RecentFilesNotifier& history = container.read(recentFilesProvider);
-    if (history.state().isEmpty() || !prompts.confirm) {
+    if (history.state().isEmpty() || !prompts) {
         co_return;
     }
     const std::shared_ptr<const Translations> texts = currentTranslations();
@@ -18,7 +20,8 @@ QCoro::Task<void> confirmAndClearHistory(
     const QString title
         = request.all ? texts->history().confirmClear() : texts->history().confirmClearFor(name);
     const QString message = texts->common().cannotBeUndone();
-    if (!co_await prompts.confirm(title, message)) {
+    auto asked = prompts->confirm(title, message);
+    if (!co_await asked) {
         co_return;
     }
     QString done;
@@ -35,8 +38,8 @@ QCoro::Task<void> confirmAndClearHistory(
         co_await history.removeHistoryWhere(std::move(matches));
         done = currentTranslations()->history().clearedFor(name);
     }
-    if ((!prompts.isMounted || prompts.isMounted()) && prompts.showSuccess) {
-        prompts.showSuccess(done);
+    if (prompts->isMounted()) {
+        prompts->showSuccess(done);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/providers/provider_container.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
 
@@ -17,19 +17,22 @@ struct HistoryClearRequest {
     std::optional<QString> fingerprint = std::nullopt;
 };
 
-// What the asking screen supplies.
-struct HistoryClearPrompts {
-    // The yes/no confirmation with a title and a message; true for yes.
-    std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
+// What the asking screen supplies; the screens implement it.
+class HistoryClearPrompts {
+public:
+    virtual ~HistoryClearPrompts() = default;
+    // The yes/no confirmation with a title and a message; true for yes only.
+    virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
     // Whether the screen that asked is still shown.
-    std::function<bool()> isMounted;
-    std::function<void(QString)> showSuccess;
+    virtual bool isMounted() const = 0;
+    // The notice that the history was cleared.
+    virtual void showSuccess(QString text) = 0;
 };
 
 // Nothing when the history is empty; otherwise asks for confirmation, then clears what was
-// selected and, while the screen is still shown, says so. Failures of the clearing reach
-// the caller.
+// selected and, while the screen is still shown, says so. Without prompts nothing is asked
+// and nothing cleared. Failures of the clearing reach the caller.
 QCoro::Task<void> confirmAndClearHistory(
-    ProviderContainer& container, HistoryClearRequest request, HistoryClearPrompts prompts);
+    ProviderContainer& container, HistoryClearRequest request, std::shared_ptr<HistoryClearPrompts> prompts);
 
 } // namespace wendaro

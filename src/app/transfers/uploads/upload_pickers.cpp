@@ -1,5 +1,7 @@
 #include "transfers/uploads/upload_pickers.h"
 
+#include "core/logging/failure_text.h"
+#include "core/logging/logger.h"
 #include "transfers/uploads/local_path_upload_file.h"
 #include "transfers/uploads/picked_upload_file.h"
 #include "translations/locale_settings.h"
@@ -10,6 +12,8 @@
 
 namespace wendaro {
 namespace {
+
+const Logger kLog(QStringLiteral("UploadPickers"));
 
 bool g_foregroundSuppressed = false;
 
@@ -28,8 +32,8 @@ QCoro::Task<void> restoreBrightnessLater(UploadPickerContext context)
     timer.setSingleShot(true);
     timer.start(500);
     co_await timer;
-    if (context.isMounted() && context.restoreBrightness)
-        context.restoreBrightness();
+    if (context.isMounted())
+        context.screen->restoreBrightness();
 }
 
 } // namespace
@@ -51,8 +55,8 @@ QCoro::Task<QList<UploadSourceFilePtr>> pickFilesForUpload(UploadPickerContext c
 {
     ForegroundSuppression suppression;
     std::function<void()> closeBusy;
-    if (context.android && context.isMounted() && context.showBusyDialog)
-        closeBusy = context.showBusyDialog();
+    if (context.android && context.isMounted())
+        closeBusy = context.screen->showBusyDialog();
     QList<UploadSourceFilePtr> files;
     bool failed = false;
     try {
@@ -65,9 +69,10 @@ QCoro::Task<QList<UploadSourceFilePtr>> pickFilesForUpload(UploadPickerContext c
     } catch (...) {
         failed = true;
         files.clear();
+        kLog.warning(QStringLiteral("Picking files to upload failed"), failureText(std::current_exception()));
     }
-    if (failed && context.isMounted() && context.showErrorSnackBar)
-        context.showErrorSnackBar(currentTranslations()->errors().noFilePermission());
+    if (failed && context.isMounted())
+        context.screen->showErrorSnackBar(currentTranslations()->errors().noFilePermission());
     if (closeBusy)
         closeBusy();
     co_return files;
@@ -77,7 +82,6 @@ QCoro::Task<QList<UploadSourceFilePtr>> pickMediaForUpload(UploadPickerContext c
 {
     QList<UploadSourceFilePtr> files;
     bool permissionDenied = false;
-    std::optional<QString> failure;
     try {
         if (!context.mediaPicker)
             throw std::runtime_error("no media library");
@@ -96,20 +100,20 @@ QCoro::Task<QList<UploadSourceFilePtr>> pickMediaForUpload(UploadPickerContext c
         co_return files;
     } catch (const MediaPermissionError&) {
         permissionDenied = true;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = QStringLiteral("unknown error");
+        // The library's own words are no text for a person: they go to the log.
+        kLog.warning(QStringLiteral("Picking media to upload failed"), failureText(std::current_exception()));
     }
     if (permissionDenied) {
-        if (context.isMounted() && context.confirmPhotoAccess) {
-            auto asking = context.confirmPhotoAccess();
+        if (context.isMounted()) {
+            const std::shared_ptr<UploadPickerScreen> screen = context.screen;
+            auto asking = screen->confirmPhotoAccess();
             const bool open = co_await asking;
-            if (open && context.openAppSystemSettings)
-                context.openAppSystemSettings();
+            if (open)
+                screen->openAppSystemSettings();
         }
-    } else if (context.isMounted() && context.showErrorSnackBar) {
-        context.showErrorSnackBar(*failure);
+    } else if (context.isMounted()) {
+        context.screen->showErrorSnackBar(currentTranslations()->common().error());
     }
     auto restoring = restoreBrightnessLater(context);
     co_await restoring;

@@ -66,22 +66,33 @@ public:
         = 0;
 };
 
-// What the pickers need of the screen that opened them.
-struct UploadPickerContext {
-    std::function<bool()> isMounted = [] { return true; };
-    std::function<void(QString)> showErrorSnackBar;
-    bool android = false;
+// What the pickers ask of the screen that opened them; the screens implement it.
+class UploadPickerScreen {
+public:
+    virtual ~UploadPickerScreen() = default;
+    // Whether the screen that opened the picker is still shown.
+    virtual bool isMounted() const = 0;
+    virtual void showErrorSnackBar(QString text) = 0;
     // Shows the busy dialog that cannot be dismissed; the answer closes it.
-    std::function<std::function<void()>()> showBusyDialog;
-    // The photo access sheet; true when its button was chosen.
-    std::function<QCoro::Task<bool>()> confirmPhotoAccess;
-    std::function<void()> openAppSystemSettings;
-    // Applies the window brightness noted before the picker opened, 500 ms after it closed.
-    std::function<void()> restoreBrightness;
+    virtual std::function<void()> showBusyDialog() = 0;
+    // The photo access sheet; true only when its button was chosen.
+    virtual QCoro::Task<bool> confirmPhotoAccess() = 0;
+    virtual void openAppSystemSettings() = 0;
+    // Applies the window brightness noted before the picker opened.
+    virtual void restoreBrightness() = 0;
+};
+
+// What the pickers need: the screen that opened them (none counts as a screen no longer
+// shown, so nothing is picked and nothing shown), the platform and the pickers themselves.
+struct UploadPickerContext {
+    std::shared_ptr<UploadPickerScreen> screen;
+    bool android = false;
     double screenWidth = 0;
     double devicePixelRatio = 1;
     std::shared_ptr<PhoneFilePicker> filePicker;
     std::shared_ptr<MediaLibraryPicker> mediaPicker;
+
+    bool isMounted() const { return screen && screen->isMounted(); }
 };
 
 // While a system picker covers the application its going to the background and coming
@@ -94,7 +105,8 @@ QCoro::Task<QList<UploadSourceFilePtr>> pickFilesForUpload(UploadPickerContext c
 
 // Chosen library assets as upload sources, in the order returned; assets without a stored
 // file are skipped. Failures give an empty list after the photo access sheet (permission)
-// or the error's text.
+// or the error text, their detail going to the log. The window brightness is restored 500 ms
+// after a failure.
 QCoro::Task<QList<UploadSourceFilePtr>> pickMediaForUpload(UploadPickerContext context, MediaKind kind);
 
 } // namespace wendaro

@@ -66,10 +66,11 @@ private:
     UploadQueue& m_queue;
 };
 
-UploadQueue::UploadQueue(
-    UploadQueueTarget target, UploadQueueHooks hooks, QList<UploadSourceFilePtr> initialFiles)
+UploadQueue::UploadQueue(UploadQueueTarget target, std::shared_ptr<UploadQueuePrompts> prompts,
+    UploadQueueOptions options, QList<UploadSourceFilePtr> initialFiles)
     : m_target(std::move(target))
-    , m_hooks(std::move(hooks))
+    , m_prompts(std::move(prompts))
+    , m_options(std::move(options))
 {
     for (const UploadSourceFilePtr& file : initialFiles)
         m_items.append(std::make_shared<UploadItem>(file));
@@ -78,10 +79,12 @@ UploadQueue::UploadQueue(
 
 UploadQueue::~UploadQueue() = default;
 
-std::shared_ptr<UploadQueue> makeUploadQueue(
-    UploadQueueTarget target, UploadQueueHooks hooks, QList<UploadSourceFilePtr> initialFiles)
+std::shared_ptr<UploadQueue> makeUploadQueue(UploadQueueTarget target,
+    std::shared_ptr<UploadQueuePrompts> prompts, UploadQueueOptions options,
+    QList<UploadSourceFilePtr> initialFiles)
 {
-    return std::make_shared<UploadQueue>(std::move(target), std::move(hooks), std::move(initialFiles));
+    return std::make_shared<UploadQueue>(
+        std::move(target), std::move(prompts), std::move(options), std::move(initialFiles));
 }
 
 bool UploadQueue::anyActive() const
@@ -103,8 +106,8 @@ void UploadQueue::dispose()
     m_mounted = false;
     if (sending)
         cancelAllUploads();
-    if (m_hooks.keepAwake)
-        m_hooks.keepAwake(false);
+    if (m_options.keepAwake)
+        m_options.keepAwake(false);
     if (m_working == 0)
         releaseFiles();
 }
@@ -128,12 +131,12 @@ void UploadQueue::redraw()
 
 qint64 UploadQueue::nowMs() const
 {
-    return m_hooks.nowMs ? m_hooks.nowMs() : QDateTime::currentMSecsSinceEpoch();
+    return m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
 }
 
 qint64 UploadQueue::steadyNowUs() const
 {
-    return m_hooks.steadyNowUs ? m_hooks.steadyNowUs() : qint64(steadyNow().count());
+    return m_options.steadyNowUs ? m_options.steadyNowUs() : qint64(steadyNow().count());
 }
 
 void UploadQueue::setBusy(bool starting)
@@ -141,8 +144,8 @@ void UploadQueue::setBusy(bool starting)
     const int before = m_busyCount;
     m_busyCount += starting ? 1 : -1;
     // Once the page is gone its keep-awake is off for good: runs still ending leave it so.
-    if (m_hooks.keepAwake && m_mounted && ((starting && before == 0) || (!starting && before == 1)))
-        m_hooks.keepAwake(starting);
+    if (m_options.keepAwake && m_mounted && ((starting && before == 0) || (!starting && before == 1)))
+        m_options.keepAwake(starting);
 }
 
 void UploadQueue::markAll(
@@ -286,7 +289,7 @@ QCoro::Task<void> UploadQueue::runUploadBatch(
     qint64 runTotal = 0;
     for (const UploadItemPtr& item : m_batch)
         runTotal += item->source->size();
-    const int workers = uploadWorkerCount(queuedSizes, runTotal, m_hooks.desktop);
+    const int workers = uploadWorkerCount(queuedSizes, runTotal, m_options.desktop);
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < workers; ++i)
         running.push_back(worker(run));
@@ -434,9 +437,9 @@ QCoro::Task<std::optional<QMap<QString, UploadConflictPolicy>>> UploadQueue::res
             conflicted.append(item);
             names.append(item->source->name());
         }
-    if (conflicted.isEmpty() || !m_hooks.askOverwrite)
+    if (conflicted.isEmpty() || !m_prompts)
         co_return std::nullopt;
-    auto asking = m_hooks.askOverwrite(names.join(QLatin1Char('\n')));
+    auto asking = m_prompts->askOverwrite(names.join(QLatin1Char('\n')));
     const std::optional<bool> replace = co_await asking;
     if (!replace)
         co_return std::nullopt;
@@ -496,9 +499,9 @@ QCoro::Task<void> UploadQueue::retryFailed()
 QCoro::Task<bool> UploadQueue::confirmCancelUploads()
 {
     const std::shared_ptr<UploadQueue> self = shared_from_this();
-    if (!m_hooks.confirm)
+    if (!m_prompts)
         co_return false;
-    auto asking = m_hooks.confirm(currentTranslations()->transfers().confirmCancelUpload(), QString());
+    auto asking = m_prompts->confirm(currentTranslations()->transfers().confirmCancelUpload(), QString());
     const bool yes = co_await asking;
     if (!yes)
         co_return false;
@@ -527,14 +530,14 @@ QCoro::Task<void> UploadQueue::deleteUploadedItem(
     UploadItemPtr item, std::optional<QString> permanentRetryToken)
 {
     const std::shared_ptr<UploadQueue> self = shared_from_this();
-    if (item->status != UploadItemStatus::uploaded || !item->uploadedEntry || !m_hooks.confirm)
+    if (item->status != UploadItemStatus::uploaded || !item->uploadedEntry || !m_prompts)
         co_return;
     const FileEntryDto entry = *item->uploadedEntry;
     const bool permanent = permanentRetryToken || !m_target.deletesUseTrash;
     const std::shared_ptr<const Translations> texts = currentTranslations();
     auto asking = permanent
-        ? m_hooks.confirm(texts->browser().confirmDeletePermanently(), texts->common().cannotBeUndone())
-        : m_hooks.confirm(texts->browser().confirmMoveToTrash(), entry.name);
+        ? m_prompts->confirm(texts->browser().confirmDeletePermanently(), texts->common().cannotBeUndone())
+        : m_prompts->confirm(texts->browser().confirmMoveToTrash(), entry.name);
     const bool yes = co_await asking;
     if (!yes)
         co_return;
@@ -551,11 +554,10 @@ QCoro::Task<void> UploadQueue::deleteUploadedItem(
                 retryToken = token->toString();
     } catch (...) {
         failure = std::current_exception();
-        if (m_hooks.localTrashRetryToken)
-            retryToken = m_hooks.localTrashRetryToken(failure);
+        retryToken = m_prompts->localTrashRetryToken(failure);
         // Neither the host's answer nor a file error of this computer's source: not a
         // message for the user but a fault for the caller.
-        if (!retryToken && !(m_hooks.isLocalFileError && m_hooks.isLocalFileError(failure)))
+        if (!retryToken && !m_prompts->isLocalFileError(failure))
             std::rethrow_exception(failure);
     }
     if (!m_mounted)
@@ -573,18 +575,17 @@ QCoro::Task<void> UploadQueue::deleteUploadedItem(
         co_await again;
         co_return;
     }
-    if (m_hooks.showError)
-        m_hooks.showError(failure);
+    m_prompts->showError(failure);
 }
 
 QCoro::Task<void> UploadQueue::renameUploadedItem(UploadItemPtr item)
 {
     const std::shared_ptr<UploadQueue> self = shared_from_this();
-    if (item->status != UploadItemStatus::uploaded || !item->uploadedEntry || !m_hooks.promptText)
+    if (item->status != UploadItemStatus::uploaded || !item->uploadedEntry || !m_prompts)
         co_return;
     const FileEntryDto entry = *item->uploadedEntry;
     const std::shared_ptr<const Translations> texts = currentTranslations();
-    auto asking = m_hooks.promptText(texts->common().rename(), entry.name, texts->common().newName());
+    auto asking = m_prompts->promptText(texts->common().rename(), entry.name, texts->common().newName());
     const std::optional<QString> newName = co_await asking;
     if (!newName || newName->isEmpty() || *newName == entry.name)
         co_return;
@@ -597,8 +598,9 @@ QCoro::Task<void> UploadQueue::renameUploadedItem(UploadItemPtr item)
             redraw();
         }
     } catch (...) {
-        if (m_hooks.showError)
-            m_hooks.showError(std::current_exception());
+        // A page gone meanwhile shows nothing, as for a failed delete.
+        if (m_mounted)
+            m_prompts->showError(std::current_exception());
     }
 }
 

@@ -28,23 +28,32 @@ struct UploadQueueTarget {
     std::function<QCoro::Task<void>(FileEntryDto, UploadSourceFilePtr)> onUploaded;
 };
 
-// What the queue asks of the page that owns it: its dialogs, messages and clocks. Every
-// default answers as a closed dialog would.
-struct UploadQueueHooks {
+// What the queue asks of the page that owns it: its dialogs and messages, and what the page
+// knows of its source's failures. The screens implement it; a queue without one answers as
+// a closed dialog would and shows nothing.
+class UploadQueuePrompts {
+public:
+    virtual ~UploadQueuePrompts() = default;
     // The overwrite question over the conflicting names: true replaces, false keeps both,
     // none cancels.
-    std::function<QCoro::Task<std::optional<bool>>(QString names)> askOverwrite;
-    std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
+    virtual QCoro::Task<std::optional<bool>> askOverwrite(QString names) = 0;
+    // A yes/no question; true only for yes.
+    virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
     // The rename prompt: title, the current name and the hint; none when dismissed.
-    std::function<QCoro::Task<std::optional<QString>>(QString title, QString name, QString hint)> promptText;
-    // An error snack bar for a failed rename or delete.
-    std::function<void(std::exception_ptr)> showError;
+    virtual QCoro::Task<std::optional<QString>> promptText(QString title, QString name, QString hint) = 0;
+    // A failed rename or delete: its detail to the log, the person's text to the error snack
+    // bar.
+    virtual void showError(std::exception_ptr failure) = 0;
     // The retry token with which a local source deletes permanently, when the failure is
     // its own "trash-unavailable"; none otherwise.
-    std::function<std::optional<QString>(std::exception_ptr)> localTrashRetryToken;
+    virtual std::optional<QString> localTrashRetryToken(std::exception_ptr failure) const = 0;
     // Whether the failure is a file error of this computer's own source, shown to the user
     // like a host's answer; other failures of a delete reach its caller.
-    std::function<bool(std::exception_ptr)> isLocalFileError;
+    virtual bool isLocalFileError(std::exception_ptr failure) const = 0;
+};
+
+// The queue's keep-awake switch, clocks and platform.
+struct UploadQueueOptions {
     KeepAwakeSwitch keepAwake;
     std::function<qint64()> nowMs; // wall clock, for the run's start
     std::function<qint64()> steadyNowUs; // for the progress throttle
@@ -58,7 +67,8 @@ struct UploadQueueHooks {
 class UploadQueue : public QObject, public std::enable_shared_from_this<UploadQueue> {
     Q_OBJECT
 public:
-    UploadQueue(UploadQueueTarget target, UploadQueueHooks hooks, QList<UploadSourceFilePtr> initialFiles);
+    UploadQueue(UploadQueueTarget target, std::shared_ptr<UploadQueuePrompts> prompts,
+        UploadQueueOptions options, QList<UploadSourceFilePtr> initialFiles);
     ~UploadQueue() override;
 
     const QList<UploadItemPtr>& items() const { return m_items; }
@@ -115,7 +125,8 @@ private:
     qint64 steadyNowUs() const;
 
     UploadQueueTarget m_target;
-    UploadQueueHooks m_hooks;
+    std::shared_ptr<UploadQueuePrompts> m_prompts;
+    UploadQueueOptions m_options;
     QList<UploadItemPtr> m_items;
     QList<UploadItemPtr> m_batch;
     QList<CancelTokenPtr> m_cancelTokens;
@@ -131,7 +142,8 @@ private:
     bool m_filesReleased = false;
 };
 
-std::shared_ptr<UploadQueue> makeUploadQueue(
-    UploadQueueTarget target, UploadQueueHooks hooks, QList<UploadSourceFilePtr> initialFiles = {});
+std::shared_ptr<UploadQueue> makeUploadQueue(UploadQueueTarget target,
+    std::shared_ptr<UploadQueuePrompts> prompts, UploadQueueOptions options = {},
+    QList<UploadSourceFilePtr> initialFiles = {});
 
 } // namespace wendaro
