@@ -198,13 +198,45 @@ TEST_F(BrowserViewState, ArrowKeysMoveTheFocusInTheListAndInTheGridMirroredRight
         EXPECT_FALSE(page.selectionMode());
     }
     runVoidTask(fixture.settings().setGridView(false));
-    page.setViewportHeight(480); // ten rows of 48
+    page.setViewportHeight(4 + 10 * 64); // ten rows of 64 below the list's top margin
     page.clearFocusedEntry();
     press(page, Qt::Key_Down);
     press(page, Qt::Key_PageDown);
     EXPECT_EQ(page.focusedKey(), key("f10.txt"));
     EXPECT_TRUE(press(page, Qt::Key_Escape));
     EXPECT_TRUE(page.focusedKey().isEmpty());
+}
+
+// A page is what the view shows whole: rows of at least 64 px below the list's top margin,
+// or square tiles as wide as the grid's width shared out among its columns.
+TEST_F(BrowserViewState, PageDownMovesByTheRowsOrTilesTheViewShowsWhole)
+{
+    FileBrowserPageState& page = openWith(files(30));
+    struct Case {
+        const char* name;
+        bool grid;
+        double width;
+        double height;
+        QString focused;
+    };
+    const Case cases[] {
+        { "five rows", false, 600, 4 + 5 * 64, "f05.txt" },
+        { "a sixth row cut off", false, 600, 4 + 6 * 64 - 1, "f05.txt" },
+        { "a row at least", false, 600, 30, "f01.txt" },
+        { "one row of 226 px tiles in three columns", true, 700, 400, "f03.txt" },
+        { "two rows of 226 px tiles", true, 700, 2 * 226, "f06.txt" },
+        { "two rows of 245 px tiles in four columns", true, 1000, 500, "f08.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runVoidTask(fixture.settings().setGridView(c.grid));
+        page.setViewportWidth(c.width);
+        page.setViewportHeight(c.height);
+        page.clearFocusedEntry();
+        press(page, Qt::Key_Down);
+        press(page, Qt::Key_PageDown);
+        EXPECT_EQ(page.focusedKey(), key(c.focused));
+    }
 }
 
 TEST_F(BrowserViewState, ShiftExtendsTheSelectionFromTheAnchor)

@@ -514,8 +514,8 @@ FocusScope {
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: pageView.endPull(list)
             reuseItems: true
-            topMargin: 4
-            bottomMargin: 64
+            topMargin: BrowserMetrics.listTopMargin
+            bottomMargin: BrowserMetrics.listBottomMargin
             leftMargin: pageView.layout.leftPadding + (pageView.wide ? 16 : 0)
             rightMargin: pageView.layout.rightPadding + (pageView.wide ? 16 : 0)
             ScrollBar.vertical: ScrollBar {}
@@ -539,9 +539,9 @@ FocusScope {
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: pageView.endPull(grid)
             reuseItems: true
-            leftMargin: 10
-            rightMargin: 10
-            bottomMargin: 64
+            leftMargin: BrowserMetrics.gridSideMargin
+            rightMargin: BrowserMetrics.gridSideMargin
+            bottomMargin: BrowserMetrics.gridBottomMargin
             cellWidth: Math.floor((width - leftMargin - rightMargin) / pageView.page.gridColumns)
             cellHeight: cellWidth
             ScrollBar.vertical: ScrollBar {}
