@@ -1,6 +1,7 @@
 #include "screens/browser/browser_sort.h"
 #include "screens/browser/browser_test_fixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
@@ -158,6 +159,49 @@ TEST_F(BrowserViewState, TypingOpensTheFilterAndItsKeysCloseIt)
     EXPECT_TRUE(page.handleKey(Qt::Key_Escape, 0, QStringLiteral("\x1b"), false, false));
     EXPECT_FALSE(page.filterVisible());
     EXPECT_TRUE(page.filterText().isEmpty());
+}
+
+// The rows the views draw and the entries the page acts on stay one list, in the order and
+// under the filter chosen, when an action edits the folder shown.
+TEST_F(BrowserViewState, EditedEntriesTakeTheirPlaceInTheSortAndUnderTheFilter)
+{
+    FileBrowserPageState& page = openWith({ fileEntry("docs", "a.txt", 10), fileEntry("docs", "b.txt", 20),
+        fileEntry("docs", "c.txt", 30), folderEntry("docs", "Zed") });
+    FileBrowserEntryModel& model = *page.entryModel();
+    const auto rows = [&] {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names.append(model.data(model.index(row), FileBrowserEntryModel::NameRole).toString());
+        return names;
+    };
+    page.setSort(BrowserSortField::size, false);
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        QStringList shown;
+    };
+    const Step steps[] {
+        { "sorted", [] {}, { "Zed", "c.txt", "b.txt", "a.txt" } },
+        { "a file grows past the others",
+            [&] { page.replaceEntryAt("docs", {}, key("a.txt"), fileEntry("docs", "a.txt", 40)); },
+            { "Zed", "a.txt", "c.txt", "b.txt" } },
+        { "filtered", [&] { page.setFilterText(QStringLiteral("A")); }, { "a.txt" } },
+        { "a new match goes to its place",
+            [&] { page.appendEntryAt("docs", {}, fileEntry("docs", "ab.txt", 50)); }, { "ab.txt", "a.txt" } },
+        { "a new entry the filter hides",
+            [&] { page.appendEntryAt("docs", {}, fileEntry("docs", "d.txt", 60)); }, { "ab.txt", "a.txt" } },
+        { "a removed match", [&] { page.removeEntriesAt("docs", {}, { key("ab.txt") }); }, { "a.txt" } },
+        { "the filter closed", [&] { page.closeFilter(); }, { "Zed", "d.txt", "a.txt", "c.txt", "b.txt" } },
+        { "ascending", [&] { page.setSort(BrowserSortField::size, true); },
+            { "Zed", "b.txt", "c.txt", "a.txt", "d.txt" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        ASSERT_TRUE(spinUntil([&] { return page.visibleCount() == step.shown.size(); }));
+        EXPECT_EQ(namesOf(page.visibleEntries()), step.shown);
+        EXPECT_EQ(rows(), step.shown);
+    }
 }
 
 TEST_F(BrowserViewState, ArrowKeysMoveTheFocusInTheListAndInTheGridMirroredRightToLeft)
