@@ -56,6 +56,8 @@ public:
     // Entries whose name holds the text (trimmed, any case) are shown.
     void setFilterText(const QString& text);
     void setSort(BrowserSortField field, bool ascending);
+    BrowserSortField sortField() const { return m_sortField; }
+    bool sortAscending() const { return m_sortAscending; }
     // Selection, focus, the folder being opened or a download changed.
     void refreshRowStates() { m_listing->refreshRowStates(); }
 

@@ -10,6 +10,8 @@
 
 namespace wendaro {
 
+// How the page closes: the back request's order, the confirmation, and the end of its downloads.
+
 namespace {
 
 const Logger kLog("FileBrowserPage");

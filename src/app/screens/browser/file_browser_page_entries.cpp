@@ -9,7 +9,8 @@
 
 namespace wendaro {
 
-// Entries
+// What the page shows of a level's entries: the visible list, taps on it, sort, filter and
+// selection.
 
 void FileBrowserPageState::refreshVisible()
 {
@@ -101,12 +102,22 @@ void FileBrowserPageState::cancelEntryDownload(const QString& key)
 
 // Sort
 
+BrowserSortField FileBrowserPageState::sortField() const
+{
+    return m_entryModel->sortField();
+}
+
+bool FileBrowserPageState::sortAscending() const
+{
+    return m_entryModel->sortAscending();
+}
+
 void FileBrowserPageState::chooseSort(int field)
 {
     if (field < int(BrowserSortField::name) || field > int(BrowserSortField::type))
         return;
     const auto chosen = BrowserSortField(field);
-    setSort(chosen, chosen == m_sortField ? !m_sortAscending : true);
+    setSort(chosen, chosen == sortField() ? !sortAscending() : true);
 }
 
 QStringList FileBrowserPageState::sortLabels() const
@@ -114,14 +125,12 @@ QStringList FileBrowserPageState::sortLabels() const
     const auto texts = currentTranslations();
     QStringList labels { texts->browser().sortName(), texts->browser().sortDate(),
         texts->browser().sortSize(), texts->browser().sortType() };
-    labels[int(m_sortField)] += m_sortAscending ? QStringLiteral(" \u2191") : QStringLiteral(" \u2193");
+    labels[sortFieldIndex()] += sortAscending() ? QStringLiteral(" \u2191") : QStringLiteral(" \u2193");
     return labels;
 }
 
 void FileBrowserPageState::setSort(BrowserSortField field, bool ascending)
 {
-    m_sortField = field;
-    m_sortAscending = ascending;
     m_entryModel->setSort(field, ascending);
     Q_EMIT listingChanged();
     Q_EMIT sortChanged();

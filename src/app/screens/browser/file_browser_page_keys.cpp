@@ -7,7 +7,7 @@
 
 namespace wendaro {
 
-// Keyboard
+// The page's keys on desktops: the filter's typing, focus movement, ranges and paging.
 
 bool FileBrowserPageState::handleKey(
     int key, int modifiers, const QString& text, bool autoRepeat, bool pageHasFocus)

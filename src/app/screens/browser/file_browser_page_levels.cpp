@@ -3,6 +3,8 @@
 
 namespace wendaro {
 
+// The page's way down and back: the levels it shows, and the edits of actions that reach them.
+
 void FileBrowserPageState::replaceLevel(int index, BrowserLocation level)
 {
     m_levels.replace(index, std::move(level));

@@ -11,6 +11,9 @@
 
 namespace wendaro {
 
+// The page's layout as the views report it, the bars that hide on scroll, and the reveal of
+// an entry.
+
 namespace {
 
 const Logger kLog("FileBrowserPage");

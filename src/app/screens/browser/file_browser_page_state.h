@@ -186,9 +186,9 @@ public:
     Q_INVOKABLE void cancelEntryDownload(const QString& key);
 
     // Sort
-    BrowserSortField sortField() const { return m_sortField; }
-    int sortFieldIndex() const { return int(m_sortField); }
-    bool sortAscending() const { return m_sortAscending; }
+    BrowserSortField sortField() const;
+    int sortFieldIndex() const { return int(sortField()); }
+    bool sortAscending() const;
     // The sort menu: the field's index in the menu's order. Choosing the field in use again
     // turns the direction round.
     Q_INVOKABLE void chooseSort(int field);
@@ -321,8 +321,6 @@ private:
     bool m_closing = false;
     bool m_disposed = false;
 
-    BrowserSortField m_sortField = BrowserSortField::name;
-    bool m_sortAscending = true;
     QString m_filterText;
     QString m_appliedFilterText;
     bool m_filterVisible = false;
