@@ -63,6 +63,11 @@ int FileBrowserPageState::gridColumns() const
     return BrowserMetrics::gridColumns(m_viewportWidth);
 }
 
+double FileBrowserPageState::tileSide() const
+{
+    return BrowserMetrics::tileSide(m_viewportWidth);
+}
+
 // Bars
 
 void FileBrowserPageState::setBarsVisible(bool visible)

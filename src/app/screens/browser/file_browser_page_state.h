@@ -79,6 +79,7 @@ class FileBrowserPageState : public QObject {
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY layoutChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY layoutChanged)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
+    Q_PROPERTY(double tileSide READ tileSide NOTIFY layoutChanged)
     Q_PROPERTY(wendaro::FileBrowserActions* actions READ actions CONSTANT)
     Q_PROPERTY(wendaro::BrowserFileDrag* fileDrag READ fileDrag CONSTANT)
     Q_PROPERTY(QObject* dropRegion READ dropRegionObject CONSTANT)
@@ -237,6 +238,8 @@ public:
     double viewportHeight() const { return m_viewportHeight; }
     void setViewportHeight(double height);
     int gridColumns() const;
+    // The side of the grid's square cells.
+    double tileSide() const;
 
     // Bars that hide while scrolling down
     bool barsVisible() const { return m_barsVisible; }

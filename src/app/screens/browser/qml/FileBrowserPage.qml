@@ -542,7 +542,7 @@ FocusScope {
             leftMargin: BrowserMetrics.gridSideMargin
             rightMargin: BrowserMetrics.gridSideMargin
             bottomMargin: BrowserMetrics.gridBottomMargin
-            cellWidth: Math.floor((width - leftMargin - rightMargin) / pageView.page.gridColumns)
+            cellWidth: pageView.page.tileSide
             cellHeight: cellWidth
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: pageView.page.reportListScroll(contentY - originY,
