@@ -13,7 +13,6 @@
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
