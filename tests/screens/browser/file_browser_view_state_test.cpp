@@ -1,6 +1,7 @@
 #include "screens/browser/browser_sort.h"
 #include "screens/browser/browser_test_fixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
@@ -160,6 +161,49 @@ TEST_F(BrowserViewState, TypingOpensTheFilterAndItsKeysCloseIt)
     EXPECT_TRUE(page.filterText().isEmpty());
 }
 
+// The rows the views draw and the entries the page acts on stay one list, in the order and
+// under the filter chosen, when an action edits the folder shown.
+TEST_F(BrowserViewState, EditedEntriesTakeTheirPlaceInTheSortAndUnderTheFilter)
+{
+    FileBrowserPageState& page = openWith({ fileEntry("docs", "a.txt", 10), fileEntry("docs", "b.txt", 20),
+        fileEntry("docs", "c.txt", 30), folderEntry("docs", "Zed") });
+    FileBrowserEntryModel& model = *page.entryModel();
+    const auto rows = [&] {
+        QStringList names;
+        for (int row = 0; row < model.rowCount(); ++row)
+            names.append(model.data(model.index(row), FileBrowserEntryModel::NameRole).toString());
+        return names;
+    };
+    page.setSort(BrowserSortField::size, false);
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        QStringList shown;
+    };
+    const Step steps[] {
+        { "sorted", [] {}, { "Zed", "c.txt", "b.txt", "a.txt" } },
+        { "a file grows past the others",
+            [&] { page.replaceEntryAt("docs", {}, key("a.txt"), fileEntry("docs", "a.txt", 40)); },
+            { "Zed", "a.txt", "c.txt", "b.txt" } },
+        { "filtered", [&] { page.setFilterText(QStringLiteral("A")); }, { "a.txt" } },
+        { "a new match goes to its place",
+            [&] { page.appendEntryAt("docs", {}, fileEntry("docs", "ab.txt", 50)); }, { "ab.txt", "a.txt" } },
+        { "a new entry the filter hides",
+            [&] { page.appendEntryAt("docs", {}, fileEntry("docs", "d.txt", 60)); }, { "ab.txt", "a.txt" } },
+        { "a removed match", [&] { page.removeEntriesAt("docs", {}, { key("ab.txt") }); }, { "a.txt" } },
+        { "the filter closed", [&] { page.closeFilter(); }, { "Zed", "d.txt", "a.txt", "c.txt", "b.txt" } },
+        { "ascending", [&] { page.setSort(BrowserSortField::size, true); },
+            { "Zed", "b.txt", "c.txt", "a.txt", "d.txt" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        ASSERT_TRUE(spinUntil([&] { return page.visibleCount() == step.shown.size(); }));
+        EXPECT_EQ(namesOf(page.visibleEntries()), step.shown);
+        EXPECT_EQ(rows(), step.shown);
+    }
+}
+
 TEST_F(BrowserViewState, ArrowKeysMoveTheFocusInTheListAndInTheGridMirroredRightToLeft)
 {
     FileBrowserPageState& page = openWith(files(12));
@@ -198,13 +242,45 @@ TEST_F(BrowserViewState, ArrowKeysMoveTheFocusInTheListAndInTheGridMirroredRight
         EXPECT_FALSE(page.selectionMode());
     }
     runVoidTask(fixture.settings().setGridView(false));
-    page.setViewportHeight(480); // ten rows of 48
+    page.setViewportHeight(4 + 10 * 64); // ten rows of 64 below the list's top margin
     page.clearFocusedEntry();
     press(page, Qt::Key_Down);
     press(page, Qt::Key_PageDown);
     EXPECT_EQ(page.focusedKey(), key("f10.txt"));
     EXPECT_TRUE(press(page, Qt::Key_Escape));
     EXPECT_TRUE(page.focusedKey().isEmpty());
+}
+
+// A page is what the view shows whole: rows of at least 64 px below the list's top margin,
+// or square tiles as wide as the grid's width shared out among its columns.
+TEST_F(BrowserViewState, PageDownMovesByTheRowsOrTilesTheViewShowsWhole)
+{
+    FileBrowserPageState& page = openWith(files(30));
+    struct Case {
+        const char* name;
+        bool grid;
+        double width;
+        double height;
+        QString focused;
+    };
+    const Case cases[] {
+        { "five rows", false, 600, 4 + 5 * 64, "f05.txt" },
+        { "a sixth row cut off", false, 600, 4 + 6 * 64 - 1, "f05.txt" },
+        { "a row at least", false, 600, 30, "f01.txt" },
+        { "one row of 226 px tiles in three columns", true, 700, 400, "f03.txt" },
+        { "two rows of 226 px tiles", true, 700, 2 * 226, "f06.txt" },
+        { "two rows of 245 px tiles in four columns", true, 1000, 500, "f08.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runVoidTask(fixture.settings().setGridView(c.grid));
+        page.setViewportWidth(c.width);
+        page.setViewportHeight(c.height);
+        page.clearFocusedEntry();
+        press(page, Qt::Key_Down);
+        press(page, Qt::Key_PageDown);
+        EXPECT_EQ(page.focusedKey(), key(c.focused));
+    }
 }
 
 TEST_F(BrowserViewState, ShiftExtendsTheSelectionFromTheAnchor)

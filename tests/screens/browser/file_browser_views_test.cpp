@@ -358,5 +358,43 @@ TEST(FileBrowserViews, AnEntryScrolledIntoViewComesToAQuarterOfTheView)
     }
 }
 
+// Page Down moves the focus over the entries the view showed whole, to the first it cut off
+// or did not show, so that nothing is skipped unseen; the rows and tiles as the views draw
+// them decide where that is.
+TEST(FileBrowserViews, PageDownLandsOnTheFirstEntryThePageDidNotShowWhole)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view({ false, QStringLiteral("en"), QSize(600, 700) });
+        QList<FileEntryDto> entries;
+        for (int i = 0; i < 60; ++i)
+            entries.append(fileEntry("docs", QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
+        FileBrowserPageState& page = view.openWith(entries);
+        page.setGridView(grid);
+        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
+        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
+        QQuickItem* list
+            = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
+        ASSERT_TRUE(list && view.harness.waitFor(prefix + QStringLiteral("f00.txt")));
+        QQuickItem* keys = view.harness.find(QStringLiteral("browserKeyHandle"));
+        ASSERT_TRUE(keys);
+        ASSERT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
+        // What the page showed when the key was pressed, in the views' content coordinates.
+        const double shownBottom = list->property("contentY").toDouble() + list->height();
+
+        QTest::keyClick(&view.harness.window(), Qt::Key_Down);
+        ASSERT_EQ(page.focusedKey(), entryKey("docs", QStringLiteral("f00.txt")));
+        QTest::keyClick(&view.harness.window(), Qt::Key_PageDown);
+        const int index = page.indexOfKey(page.focusedKey());
+        ASSERT_GT(index, 0);
+        ASSERT_TRUE(spinUntil([&] { return !page.revealKey(); }));
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        ASSERT_TRUE(entry);
+        EXPECT_GT(entry->y() + entry->height(), shownBottom) << "entry " << index << " was shown whole";
+        EXPECT_LE(entry->y(), shownBottom) << "entry " << index << " skips entries never shown";
+    }
+}
+
 } // namespace
 } // namespace wendaro

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "core/records/files_api/file_entry_dto.h"
+#include "screens/browser/browser_listing_model.h"
+#include "screens/browser/browser_sort.h"
 
-#include <QAbstractListModel>
+#include <functional>
 #include <QList>
+#include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
 
 namespace wendaro {
 
 class FileBrowserPageState;
 
-// The visible entries of a file browser as rows and tiles: what each shows of the entry,
-// of its selection and focus and of its download.
-class FileBrowserEntryModel : public QAbstractListModel {
+// The visible entries of a file browser as rows and tiles: the listing of the level shown
+// under the filter and in the order the user chose.
+class FileBrowserEntryModel : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Part of a file browser page")
@@ -43,21 +46,38 @@ public:
 
     explicit FileBrowserEntryModel(const FileBrowserPageState& page, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    using QSortFilterProxyModel::index;
+    QModelIndex index(int row) const { return index(row, 0); }
 
-    const QList<FileEntryDto>& entries() const { return m_entries; }
-    // The same keys in the same order only redraw the rows; anything else starts over.
-    void setEntries(const QList<FileEntryDto>& entries);
+    // The visible entries in their order.
+    const QList<FileEntryDto>& entries() const { return m_visible; }
+    // The level's listing, in the order it came.
+    void setListing(const QList<FileEntryDto>& entries);
+    // Entries whose name holds the text (trimmed, any case) are shown.
+    void setFilterText(const QString& text);
+    void setSort(BrowserSortField field, bool ascending);
+    BrowserSortField sortField() const { return m_sortField; }
+    bool sortAscending() const { return m_sortAscending; }
     // Selection, focus, the folder being opened or a download changed.
-    void refreshRowStates();
+    void refreshRowStates() { m_listing->refreshRowStates(); }
 
     Q_INVOKABLE QVariantMap rowAt(int row) const;
 
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
 private:
-    const FileBrowserPageState& m_page;
-    QList<FileEntryDto> m_entries;
+    // A new filter or sort: the mapping is made again from the listing.
+    void restartWith(const std::function<void()>& change);
+    void collectVisible();
+
+    // A child, so that it goes after the proxy has let it go.
+    BrowserListingModel* m_listing;
+    QString m_filter;
+    BrowserSortField m_sortField = BrowserSortField::name;
+    bool m_sortAscending = true;
+    QList<FileEntryDto> m_visible;
 };
 
 } // namespace wendaro

@@ -5,13 +5,14 @@
 #include "core/providers/provider_container.h"
 #include "screens/browser/browser_failure.h"
 #include "screens/browser/browser_location.h"
+#include "screens/browser/browser_navigation.h"
+#include "screens/browser/browser_selection.h"
 #include "screens/browser/browser_sort.h"
 #include "screens/browser/entry_viewport.h"
 #include "screens/browser/file_browser_page_actions.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <QCoro/QCoroTask>
@@ -39,9 +40,10 @@ struct FileBrowserPage {
 
 // The file browser over one source: its way down as a stack of levels, the listing of the
 // top level where only the latest request is ever applied, its loading, error and empty
-// states, and how it closes. It owns the page's downloads for its whole life. The view
-// state (sort, filter, selection, keyboard, the bars that hide on scroll) lives here too;
-// the views only lay it out.
+// states, and how it closes. It owns the page's downloads for its whole life. It wires the
+// levels, the entry model (which sorts and filters the listing) and the selection to what
+// the views bind: sort, filter, selection, keyboard and the bars that hide on scroll. The
+// views only lay it out.
 class FileBrowserPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -76,6 +78,7 @@ class FileBrowserPageState : public QObject {
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY layoutChanged)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY layoutChanged)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
+    Q_PROPERTY(double tileSide READ tileSide NOTIFY layoutChanged)
     Q_PROPERTY(wendaro::FileBrowserActions* actions READ actions CONSTANT)
     Q_PROPERTY(wendaro::BrowserFileDrag* fileDrag READ fileDrag CONSTANT)
     Q_PROPERTY(QObject* dropRegion READ dropRegionObject CONSTANT)
@@ -112,8 +115,8 @@ public:
     FileBrowserPageActions& pageActions() { return *m_actions; }
 
     // Navigation and listing
-    const QList<BrowserLocation>& navigationStack() const { return m_stack; }
-    const BrowserLocation& currentLocation() const { return m_stack.last(); }
+    const QList<BrowserLocation>& navigationStack() const { return m_levels.levels(); }
+    const BrowserLocation& currentLocation() const { return m_levels.current(); }
     QStringList levelTitles() const;
     bool atRootsLevel() const { return currentLocation().isRootsLevel(); }
     const QList<FileRootDto>& roots() const { return m_roots; }
@@ -183,9 +186,9 @@ public:
     Q_INVOKABLE void cancelEntryDownload(const QString& key);
 
     // Sort
-    BrowserSortField sortField() const { return m_sortField; }
-    int sortFieldIndex() const { return int(m_sortField); }
-    bool sortAscending() const { return m_sortAscending; }
+    BrowserSortField sortField() const;
+    int sortFieldIndex() const { return int(sortField()); }
+    bool sortAscending() const;
     // The sort menu: the field's index in the menu's order. Choosing the field in use again
     // turns the direction round.
     Q_INVOKABLE void chooseSort(int field);
@@ -205,12 +208,12 @@ public:
     const QString& appliedFilterText() const { return m_appliedFilterText; }
 
     // Selection
-    bool selectionMode() const { return m_selectionMode; }
+    bool selectionMode() const { return m_selection.active(); }
     int selectedCount();
-    const QSet<QString>& selectedKeys() const { return m_selectedKeys; }
-    bool isSelected(const QString& key) const { return m_selectedKeys.contains(key); }
+    const QSet<QString>& selectedKeys() const { return m_selection.keys(); }
+    bool isSelected(const QString& key) const { return m_selection.contains(key); }
     QString focusedKey() const { return m_focusedKey.value_or(QString()); }
-    const std::optional<QString>& anchorKey() const { return m_anchorKey; }
+    const std::optional<QString>& anchorKey() const { return m_selection.anchor(); }
     Q_INVOKABLE void toggleEntrySelection(const QString& key);
     Q_INVOKABLE void enterSelectionMode(const QString& key = {});
     Q_INVOKABLE void clearSelection();
@@ -234,6 +237,8 @@ public:
     double viewportHeight() const { return m_viewportHeight; }
     void setViewportHeight(double height);
     int gridColumns() const;
+    // The side of the grid's square cells.
+    double tileSide() const;
 
     // Bars that hide while scrolling down
     bool barsVisible() const { return m_barsVisible; }
@@ -282,11 +287,13 @@ private:
     // A new request number and token; the previous token is canceled.
     CancelTokenPtr startRequest();
     void replaceLevel(int index, BrowserLocation level);
-    void editLevelsAt(const std::optional<QString>& rootId, const QString& relativePath,
-        const std::function<void(QList<FileEntryDto>&)>& edit);
+    // After an edit of the levels that changed one of them.
+    void levelsEdited(bool changed);
     void levelChanged();
     void leaveLevelsAbove(int index);
     void endSelectionMode();
+    // Selection mode hides the bars; the rows show what is selected.
+    void selectionEdited();
     void refreshVisible();
     void setBarsVisible(bool visible);
     QCoro::Task<void> runReveal(QString key);
@@ -303,7 +310,7 @@ private:
     std::shared_ptr<DownloadManager> m_downloads;
     FileBrowserEntryModel* m_entryModel = nullptr;
 
-    QList<BrowserLocation> m_stack;
+    BrowserNavigation m_levels;
     QList<FileRootDto> m_roots;
     bool m_canWrite = false;
     bool m_deletesUseTrash = false;
@@ -316,27 +323,15 @@ private:
     bool m_closing = false;
     bool m_disposed = false;
 
-    BrowserSortField m_sortField = BrowserSortField::name;
-    bool m_sortAscending = true;
     QString m_filterText;
     QString m_appliedFilterText;
     bool m_filterVisible = false;
     QTimer m_filterDebounce;
-    // The visible list and what it was made from.
-    QList<FileEntryDto> m_visible;
-    struct VisibleInputs {
-        int generation = -1;
-        QString filter;
-        BrowserSortField field = BrowserSortField::name;
-        bool ascending = true;
-        bool operator==(const VisibleInputs&) const = default;
-    };
-    std::optional<VisibleInputs> m_visibleInputs;
+    // The entries of the level whose listing the entry model shows.
+    int m_shownGeneration = -1;
 
-    QSet<QString> m_selectedKeys;
-    bool m_selectionMode = false;
+    BrowserSelection m_selection;
     std::optional<QString> m_focusedKey;
-    std::optional<QString> m_anchorKey;
 
     bool m_barsVisible = true;
     double m_lastScrollOffset = 0;

@@ -22,7 +22,7 @@ Item {
     readonly property bool downloading: downloadStatus === FileBrowserEntryModel.Downloading
 
     objectName: "entryRow_" + name
-    implicitHeight: Math.max(64, texts.implicitHeight + 16)
+    implicitHeight: Math.max(BrowserMetrics.rowHeight, texts.implicitHeight + 2 * BrowserMetrics.rowPadding)
 
     Rectangle {
         anchors.fill: parent

@@ -514,8 +514,8 @@ FocusScope {
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: pageView.endPull(list)
             reuseItems: true
-            topMargin: 4
-            bottomMargin: 64
+            topMargin: BrowserMetrics.listTopMargin
+            bottomMargin: BrowserMetrics.listBottomMargin
             leftMargin: pageView.layout.leftPadding + (pageView.wide ? 16 : 0)
             rightMargin: pageView.layout.rightPadding + (pageView.wide ? 16 : 0)
             ScrollBar.vertical: ScrollBar {}
@@ -539,10 +539,10 @@ FocusScope {
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: pageView.endPull(grid)
             reuseItems: true
-            leftMargin: 10
-            rightMargin: 10
-            bottomMargin: 64
-            cellWidth: Math.floor((width - leftMargin - rightMargin) / pageView.page.gridColumns)
+            leftMargin: BrowserMetrics.gridSideMargin
+            rightMargin: BrowserMetrics.gridSideMargin
+            bottomMargin: BrowserMetrics.gridBottomMargin
+            cellWidth: pageView.page.tileSide
             cellHeight: cellWidth
             ScrollBar.vertical: ScrollBar {}
             onContentYChanged: pageView.page.reportListScroll(contentY - originY,
