@@ -50,7 +50,7 @@ QCoro::Task<bool> uploadOnce(std::shared_ptr<FileSource> source, QString path)
     root.id = QStringLiteral("r1");
     root.name = QStringLiteral("share");
     UploadQueueTarget target { source, root, QString(), false, {} };
-    std::shared_ptr<UploadQueue> queue = makeUploadQueue(target, {}, { file });
+    std::shared_ptr<UploadQueue> queue = makeUploadQueue(target, nullptr, {}, { file });
     auto run = queue->runUploadBatch();
     co_await run;
     const UploadItemPtr item = queue->items().value(0);
