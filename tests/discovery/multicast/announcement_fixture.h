@@ -59,6 +59,7 @@ public:
     explicit AnnouncementFixture(Options options)
         : m_hooks(std::make_shared<NearbySightingHooks>())
     {
+        m_hooks->isDiscoverable = [] { return true; };
         const QString path = testRoot() + QStringLiteral("/announce-")
             + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".json");
         PreferencesStore store = PreferencesStore::open(path);

@@ -16,10 +16,10 @@ namespace wendaro {
 // An announcement is only a hint: the listeners never record a device themselves, they ask
 // probeHello, which records the device only when it answers with the expected fingerprint.
 // The provider's default is the nearby-devices notifier; the member defaults keep the
-// listeners running on their own (tests) without ever listing a device.
+// listeners running on their own (tests) without ever listing or answering for a device.
 struct NearbySightingHooks {
-    // The discoverable flag of the nearby-devices state.
-    std::function<bool()> isDiscoverable = [] { return true; };
+    // The discoverable flag of the nearby-devices state; unset, this device stays hidden.
+    std::function<bool()> isDiscoverable = [] { return false; };
     // Sends /hello to address and port expecting the fingerprint (lower case); the device
     // that answered and was recorded, or none. A cancelled probe records nothing.
     std::function<QCoro::Task<std::optional<Device>>(
