@@ -2,10 +2,10 @@
 #include "hosting/http/shared_tls_context.h"
 #include "http_server_fixture.h"
 
-#include <functional>
 #include <memory>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <utility>
 #include <vector>
 
@@ -65,5 +65,33 @@ TEST(SharedTlsContext, EveryLaterConnectionUsesTheFirstOnesContextWithItsOwnPeer
         EXPECT_EQ(
             listener.sockets[i]->peerCertificate(), peers[i] ? peers[i]->certificate : QSslCertificate());
         EXPECT_EQ(clients[i]->socket().peerCertificate(), serverIdentity().certificate);
+    }
+}
+
+TEST(SharedTlsContext, AFirstHandshakeThatFailedLeavesTheContextToTheNextConnections)
+{
+    SharedTlsContext tls(serverSslConfiguration(testServerTls()));
+    SharingListener listener(tls);
+    ASSERT_TRUE(listener.listen(QHostAddress(QHostAddress::LocalHost)));
+
+    // A peer that speaks no TLS to the first socket, whose context is the one kept.
+    QTcpSocket plain;
+    plain.connectToHost(QHostAddress(QHostAddress::LocalHost), listener.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return plain.state() == QAbstractSocket::ConnectedState; }, 10s));
+    plain.write("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    ASSERT_TRUE(spinUntil([&] { return listener.sockets.size() == 1; }, 10s));
+    QSslSocket& refused = *listener.sockets.front();
+    ASSERT_TRUE(spinUntil([&] { return refused.error() != QAbstractSocket::UnknownSocketError; }, 10s));
+    EXPECT_FALSE(refused.isEncrypted());
+    const QSslContext* const kept = tls.context();
+    ASSERT_NE(kept, nullptr);
+
+    for (const TestTlsIdentity* peer : { &clientIdentity(), static_cast<const TestTlsIdentity*>(nullptr) }) {
+        RawTlsClient client(listener.serverPort(), peer);
+        ASSERT_TRUE(client.connect());
+        QSslSocket& accepted = *listener.sockets.back();
+        ASSERT_TRUE(spinUntil([&] { return accepted.isEncrypted(); }, 10s));
+        EXPECT_EQ(SharedTlsContext::contextOf(accepted), kept);
+        EXPECT_EQ(accepted.peerCertificate(), peer ? peer->certificate : QSslCertificate());
     }
 }
