@@ -11,16 +11,16 @@ namespace wendaro {
 // The TLS context every connection of one server shares: the OpenSSL context with the key,
 // the certificate chain and the settings, made once for the first connection and handed to
 // every later one. Left to itself each socket makes a context of its own from the same
-// settings, which costs a copy of the key and some 30 KiB per open connection and the
+// settings, which costs a copy of the key and some 18 KiB per open connection, and the
 // making of it on every handshake.
 //
 // Each connection keeps what it must have alone: its own handshake, client certificate and
-// keys. The shared context could let a new connection resume an earlier one's session and so
-// skip its certificate; the server offers no ticket and resumes no session by its identifier
-// either, so every connection still does a full handshake and presents its certificate anew.
+// keys. A shared context could let a new connection resume an earlier one's session and so
+// skip its certificate; the server resumes none, by ticket or by session identifier, so
+// every connection still does a full handshake and presents its certificate anew.
 class SharedTlsContext {
 public:
-    explicit SharedTlsContext(QSslConfiguration configuration = {});
+    explicit SharedTlsContext(QSslConfiguration configuration);
     ~SharedTlsContext();
     SharedTlsContext(const SharedTlsContext&) = delete;
     SharedTlsContext& operator=(const SharedTlsContext&) = delete;
