@@ -303,6 +303,6 @@ if ours_ins and nginx_ins:
 else:
     print("handshake instructions: perf could not count here")
 print("sessions resumed on 19 new connections: wendaro %d, nginx %d" % (max(ours_resumed, 0), max(nginx_resumed, 0)))
-# Our connections each have a TLS context of their own, so a ticket could never be used.
+# Ours resumes no session (each connection shows its client certificate anew), so it gives no ticket.
 print("connections given a session ticket, of 20: wendaro %d, nginx %d" % (ours_ticketed, nginx_ticketed))
 PY

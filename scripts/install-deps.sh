@@ -8,7 +8,7 @@ set -euo pipefail
 # machine lacks.
 PACKAGES=(
   cmake ninja-build g++ pkgconf git
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-declarative-dev qt6-multimedia-dev qt6-svg-dev
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick
   qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-templates
   qml6-module-qtquick-controls qml6-module-qtquick-dialogs qml6-module-qttest

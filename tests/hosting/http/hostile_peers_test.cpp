@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <QDeadlineTimer>
 #include <QSslCipher>
@@ -70,11 +71,14 @@ void spinFor(std::chrono::milliseconds time)
     spinUntil([] { return false; }, time);
 }
 
+using SessionPointer = std::unique_ptr<SSL_SESSION, decltype(&SSL_SESSION_free)>;
+
 // A TLS client of OpenSSL's own, for what no toolkit socket does: a close_notify that leaves
-// the TCP connection open, and a count of the session tickets the server sends.
+// the TCP connection open, a count of the session tickets the server sends, and the offer of
+// an earlier connection's session.
 class NativeTlsClient {
 public:
-    explicit NativeTlsClient(quint16 port, int maxVersion = TLS1_3_VERSION)
+    explicit NativeTlsClient(quint16 port, int maxVersion = TLS1_3_VERSION, SSL_SESSION* offered = nullptr)
         : m_tcp(port)
     {
         SSL_CTX_set_max_proto_version(m_context.get(), maxVersion);
@@ -89,6 +93,26 @@ public:
         m_ssl.reset(SSL_new(m_context.get()));
         SSL_set_app_data(m_ssl.get(), this);
         SSL_set_fd(m_ssl.get(), m_tcp.descriptor());
+        if (offered) {
+            SSL_set_session(m_ssl.get(), offered);
+        }
+    }
+
+    // Presents this certificate in the handshake; before it.
+    void present(const TestTlsIdentity& identity)
+    {
+        const std::unique_ptr<BIO, decltype(&BIO_free)> certificate(
+            BIO_new_mem_buf(identity.certificatePem.constData(), int(identity.certificatePem.size())),
+            BIO_free);
+        const std::unique_ptr<BIO, decltype(&BIO_free)> key(
+            BIO_new_mem_buf(identity.privateKeyPem.constData(), int(identity.privateKeyPem.size())),
+            BIO_free);
+        const std::unique_ptr<X509, decltype(&X509_free)> x509(
+            PEM_read_bio_X509(certificate.get(), nullptr, nullptr, nullptr), X509_free);
+        const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+            PEM_read_bio_PrivateKey(key.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+        SSL_use_certificate(m_ssl.get(), x509.get());
+        SSL_use_PrivateKey(m_ssl.get(), pkey.get());
     }
 
     bool isValid() const { return m_tcp.isValid(); }
@@ -110,6 +134,9 @@ public:
     void sendCloseNotify() { SSL_shutdown(m_ssl.get()); }
     int tickets() const { return m_tickets; }
     QString version() const { return QString::fromLatin1(SSL_get_version(m_ssl.get())); }
+    // The session of this connection, as a later one would offer it.
+    SessionPointer session() const { return SessionPointer(SSL_get1_session(m_ssl.get()), SSL_SESSION_free); }
+    bool resumedASession() const { return SSL_session_reused(m_ssl.get()) == 1; }
 
 private:
     int retry(const std::function<int()>& step)
@@ -341,7 +368,7 @@ TEST_F(HostilePeers, ThePeersCloseNotifyEndsAnIdleConnection)
 
 TEST_F(HostilePeers, NoSessionTicketIsIssued)
 {
-    // Each connection has a TLS context of its own, so no ticket could ever be taken back.
+    // A session is never resumed (the next test), so a ticket would only cost its making.
     startServer();
     for (const auto& [name, version] :
         { std::pair { "TLS 1.3", TLS1_3_VERSION }, std::pair { "TLS 1.2", TLS1_2_VERSION } }) {
@@ -354,6 +381,43 @@ TEST_F(HostilePeers, NoSessionTicketIsIssued)
         ASSERT_TRUE(client.send(get("/echo")));
         ASSERT_TRUE(client.readSome());
         EXPECT_EQ(client.tickets(), 0);
+    }
+}
+
+TEST_F(HostilePeers, NoSessionIsResumed)
+{
+    // A resumed session would skip the client certificate of the new connection. The
+    // connections share one TLS context, so each one offers the session of the one before,
+    // from a peer with a certificate and from one without.
+    startServer();
+    const struct {
+        const char* name;
+        int version;
+        const TestTlsIdentity* identity;
+    } cases[] = {
+        { "TLS 1.3 with a certificate", TLS1_3_VERSION, &clientIdentity() },
+        { "TLS 1.3 without", TLS1_3_VERSION, nullptr },
+        { "TLS 1.2 with a certificate", TLS1_2_VERSION, &clientIdentity() },
+        { "TLS 1.2 without", TLS1_2_VERSION, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionPointer offered(nullptr, SSL_SESSION_free);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            NativeTlsClient client(m_server->port(), c.version, offered.get());
+            if (c.identity) {
+                client.present(*c.identity);
+            }
+            ASSERT_TRUE(client.isValid());
+            spinFor(50ms);
+            ASSERT_TRUE(client.handshake()) << "a session offered must not fail the handshake";
+            ASSERT_TRUE(client.send(get("/echo")));
+            ASSERT_TRUE(client.readSome());
+            EXPECT_FALSE(client.resumedASession());
+            offered = client.session();
+            ASSERT_TRUE(offered);
+        }
     }
 }
 

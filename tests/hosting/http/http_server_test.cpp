@@ -1,11 +1,13 @@
 #include "core/json/json_value.h"
 #include "http_server_fixture.h"
 
+#include <memory>
 #include <numeric>
 #include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <vector>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -114,6 +116,34 @@ TEST_F(HttpServerTest, HandlerSeesTheClientCertificateFingerprintAndAddress)
     EXPECT_EQ(jsonMember(presented->body, "fingerprint"), clientIdentity().fingerprint);
     EXPECT_EQ(jsonMember(none->body, "fingerprint"), QString());
     EXPECT_EQ(jsonMember(presented->body, "remote"), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(HttpServerTest, EachConnectionSeesOnlyItsOwnClientCertificate)
+{
+    // The connections share the server's TLS context; what a client presents stays its own,
+    // whether others with other certificates or none are open meanwhile or came before.
+    startServer();
+    const TestTlsIdentity* const peers[] = { &clientIdentity(), nullptr, &otherClientIdentity(),
+        &clientIdentity(), nullptr, &otherClientIdentity() };
+    const auto expected = [](const TestTlsIdentity* peer) { return peer ? peer->fingerprint : QString(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<RawTlsClient>> open;
+        for (const TestTlsIdentity* peer : peers) {
+            open.push_back(connectedClient(peer));
+            open.back()->send(get("/echo"));
+            const std::optional<RawResponse> answer = open.back()->readResponse();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(jsonMember(answer->body, "fingerprint"), expected(peer)) << open.size();
+        }
+        // Asked again once all are open, last first.
+        for (std::size_t i = open.size(); i-- > 0;) {
+            open[i]->send(get("/echo"));
+            const std::optional<RawResponse> answer = open[i]->readResponse();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(jsonMember(answer->body, "fingerprint"), expected(peers[i])) << i;
+        }
+    }
 }
 
 TEST_F(HttpServerTest, NetworkAccessManagerPresentsItsCertificateAndReusesTheConnection)

@@ -78,4 +78,11 @@ inline const TestTlsIdentity& clientIdentity()
     return identity;
 }
 
+// A second peer with a certificate of its own.
+inline const TestTlsIdentity& otherClientIdentity()
+{
+    static const TestTlsIdentity identity = makeTestTlsIdentity("other-client");
+    return identity;
+}
+
 } // namespace wendaro::testing

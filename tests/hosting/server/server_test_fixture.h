@@ -29,12 +29,6 @@
 
 namespace wendaro::testing {
 
-inline const TestTlsIdentity& otherClientIdentity()
-{
-    static const TestTlsIdentity identity = makeTestTlsIdentity("other-client");
-    return identity;
-}
-
 // One answer as a peer saw it.
 struct PeerAnswer {
     int status = 0;

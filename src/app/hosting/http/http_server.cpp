@@ -60,9 +60,10 @@ private:
     std::function<void(qintptr)> m_onIncoming;
 };
 
-HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits)
+HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits, const ServerTlsContext& tls)
     : m_handler(std::move(handler))
     , m_limits(limits)
+    , m_tls(serverSslConfiguration(tls))
 {
     m_limits.maxConnections = connectionCapFor(openFileLimit(), m_limits.maxConnections);
     m_trimTimer = std::make_unique<QTimer>();
@@ -97,8 +98,7 @@ std::shared_ptr<HttpServer> HttpServer::listen(const QHostAddress& address, quin
 {
     // Requests use them; none may have to start while peers hold every descriptor.
     startFileWorkers();
-    std::shared_ptr<HttpServer> server(new HttpServer(std::move(handler), limits));
-    server->m_tls = serverSslConfiguration(tls);
+    std::shared_ptr<HttpServer> server(new HttpServer(std::move(handler), limits, tls));
     HttpServer* raw = server.get();
     server->m_listener
         = std::make_unique<TlsListener>([raw](qintptr descriptor) { raw->incoming(descriptor); });
@@ -222,7 +222,6 @@ void HttpServer::incoming(qintptr descriptor)
         return;
     }
     m_handshaking.insert(socket, Handshake { address, std::chrono::steady_clock::now() });
-    socket->setSslConfiguration(m_tls);
     QObject::connect(socket, &QSslSocket::encrypted, socket, [this, socket] { handshakeDone(socket); });
     // A peer that closes, resets or speaks no TLS ends here, as does the time-out below.
     QObject::connect(
@@ -234,7 +233,7 @@ void HttpServer::incoming(qintptr descriptor)
             dropHandshake(socket);
         }
     });
-    socket->startServerEncryption();
+    m_tls.startServerEncryption(*socket);
 }
 
 void HttpServer::dropHandshake(QSslSocket* socket)

@@ -4,6 +4,7 @@
 #include "hosting/http/http_server_limits.h"
 #include "hosting/http/request_handler.h"
 #include "hosting/http/server_tls_context.h"
+#include "hosting/http/shared_tls_context.h"
 
 #include <chrono>
 #include <functional>
@@ -11,7 +12,6 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
-#include <QSslConfiguration>
 #include <QString>
 #include <stdexcept>
 
@@ -69,7 +69,7 @@ public:
     QCoro::Task<> close();
 
 private:
-    HttpServer(RequestHandler handler, HttpServerLimits limits);
+    HttpServer(RequestHandler handler, HttpServerLimits limits, const ServerTlsContext& tls);
     void incoming(qintptr descriptor);
     void handshakeDone(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
@@ -88,7 +88,7 @@ private:
 
     RequestHandler m_handler;
     HttpServerLimits m_limits;
-    QSslConfiguration m_tls;
+    SharedTlsContext m_tls;
     std::unique_ptr<TlsListener> m_listener;
     QHash<QSslSocket*, Handshake> m_handshaking;
     std::function<bool(const QString&)> m_isPairedPeer;

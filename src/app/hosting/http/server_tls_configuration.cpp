@@ -32,7 +32,7 @@ QSslConfiguration serverSslConfiguration(const ServerTlsContext& tls)
     configuration.setLocalCertificateChain(tls.certificateChain);
     configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
     // Client certificates are pinned by fingerprint, never checked against authorities:
-    // without this every connection's TLS context is handed the system's trust store.
+    // without this the server's TLS context is handed the system's trust store.
     configuration.setCaCertificates({});
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     QList<QSslCipher> ciphers;
@@ -43,12 +43,14 @@ QSslConfiguration serverSslConfiguration(const ServerTlsContext& tls)
         }
     }
     configuration.setCiphers(ciphers);
-    // No suite above uses finite-field Diffie-Hellman; without this every context would
-    // decode the default group anew.
+    // No suite above uses finite-field Diffie-Hellman; without this the context would
+    // decode the default group.
     configuration.setDiffieHellmanParameters(QSslDiffieHellmanParameters());
-    // A session could never be resumed: the tickets' key and the session cache belong to the
-    // connection's own context, gone with it. So no ticket is offered, in either version.
+    // No session is resumed: every connection shows its client certificate in a full
+    // handshake. So no ticket is offered, in either version, and no connection's session is
+    // kept in the context the connections share for the next one.
     configuration.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
+    configuration.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
     issueNoSessionTickets();
     return configuration;
 }
