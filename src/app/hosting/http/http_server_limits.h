@@ -38,10 +38,7 @@ struct HttpServerLimits {
 };
 
 // How the connection moves bytes; not limits a peer could abuse.
-// Bounds unread input per connection. The bytes of an upload pass through several buffers of
-// this size in the TLS layer before they are handed on; a size that stays within the
-// processor's cache costs less per byte than a larger one.
-inline constexpr qint64 kSocketReadBufferBytes = 256 * 1024;
+inline constexpr qint64 kSocketReadBufferBytes = 512 * 1024; // bounds unread input per connection
 inline constexpr qsizetype kRequestBodyChunkBytes = 128 * 1024; // largest chunk a body reader returns
 // A streamed body waits above this. It is what a slow reader holds of the process beside the
 // system's own socket buffer, so it stays small: the system's buffer keeps a fast peer busy.
