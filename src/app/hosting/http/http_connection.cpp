@@ -685,10 +685,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
         m_socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     }
     for (;;) {
-        if (std::optional<QByteArray> chunk = readPlainBodyFromSocket()) {
-            co_return chunk;
-        }
-        if (input().size() < kRequestBodyChunkBytes && !m_parser->plainBodyLeft()) {
+        if (input().size() < kRequestBodyChunkBytes) {
             pullInput();
         }
         if (!input().isEmpty()) {
@@ -728,29 +725,6 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
             throw RequestBodyError("The connection closed before the request body ended");
         }
     }
-}
-
-std::optional<QByteArray> HttpConnection::readPlainBodyFromSocket()
-{
-    const std::optional<quint64> left = m_parser->plainBodyLeft();
-    if (!left || *left == 0 || !input().isEmpty() || !m_socket) {
-        return std::nullopt;
-    }
-    const qint64 available = m_socket->bytesAvailable();
-    if (available <= 0) {
-        return std::nullopt;
-    }
-    // Sized to what is here, so that a short read leaves no large, mostly empty buffer behind;
-    // never beyond the body, so that the next request's bytes stay in the socket.
-    const qint64 wanted = std::min({ qint64(kRequestBodyChunkBytes), available, qint64(*left) });
-    QByteArray chunk(qsizetype(wanted), Qt::Uninitialized);
-    const qint64 got = m_socket->read(chunk.data(), wanted);
-    if (got <= 0) {
-        return std::nullopt;
-    }
-    chunk.truncate(qsizetype(got));
-    m_parser->takeBodyBytes(quint64(got));
-    return chunk;
 }
 
 void HttpConnection::closeBody(quint64 request)

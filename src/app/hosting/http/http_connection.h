@@ -7,7 +7,6 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -83,10 +82,6 @@ private:
     void wake();
     bool peerClosedTls() const;
     qint64 pendingOutput() const;
-    // The next piece of a body of a declared length read from the socket straight into the
-    // chunk handed on, once the input read with the head is used up; nothing when the body
-    // is of another kind or no byte is at hand.
-    std::optional<QByteArray> readPlainBodyFromSocket();
     void pullInput();
     void dropInput(qsizetype count);
     QByteArrayView input() const;

@@ -10,7 +10,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
-#include <cstring>
 #include <limits>
 #include <QString>
 
@@ -52,9 +51,6 @@ struct RequestParser::State {
     boost::system::error_code lastError;
     QString fault; // why a head that parsed is refused all the same
     QByteArray head; // the bytes of the head taken so far, as received
-    // A body of a declared length is counted here rather than by the parser, which would copy
-    // every byte of it once more.
-    std::optional<quint64> plainBodyLeft;
 };
 
 RequestParser::RequestParser(quint32 headerLimit)
@@ -99,11 +95,6 @@ RequestParser::Step RequestParser::parseHead(QByteArrayView input)
         }
         step.status = parser.is_done() ? Status::Done : Status::HeadComplete;
         parser.eager(true);
-        if (!parser.is_done() && !parser.chunked()) {
-            if (const auto length = parser.content_length()) {
-                m_state->plainBodyLeft = quint64(*length);
-            }
-        }
     } else {
         step.status = Status::NeedMore;
     }
@@ -113,18 +104,6 @@ RequestParser::Step RequestParser::parseHead(QByteArrayView input)
 RequestParser::Step RequestParser::parseBody(QByteArrayView input, char* out, qsizetype capacity)
 {
     Step step;
-    if (std::optional<quint64>& left = m_state->plainBodyLeft) {
-        const qsizetype count
-            = qsizetype(std::min<quint64>(*left, quint64(std::min(input.size(), capacity))));
-        if (count > 0) {
-            std::memcpy(out, input.data(), size_t(count));
-        }
-        *left -= quint64(count);
-        step.consumed = count;
-        step.bodyBytes = count;
-        step.status = count > 0 ? Status::Body : (*left == 0 ? Status::Done : Status::NeedMore);
-        return step;
-    }
     auto& parser = m_state->parser;
     if (parser.is_done()) {
         step.status = Status::Done;
@@ -156,22 +135,7 @@ bool RequestParser::isHeadComplete() const
 
 bool RequestParser::isDone() const
 {
-    if (m_state->plainBodyLeft) {
-        return *m_state->plainBodyLeft == 0;
-    }
     return m_state->parser.is_done();
-}
-
-std::optional<quint64> RequestParser::plainBodyLeft() const
-{
-    return m_state->plainBodyLeft;
-}
-
-void RequestParser::takeBodyBytes(quint64 count)
-{
-    if (std::optional<quint64>& left = m_state->plainBodyLeft) {
-        *left -= std::min(count, *left);
-    }
 }
 
 RequestHead RequestParser::head() const

@@ -49,13 +49,6 @@ public:
     // Feeds input after the head; writes body bytes into out (at most capacity).
     Step parseBody(QByteArrayView input, char* out, qsizetype capacity);
 
-    // The bytes still to come of a body of a declared length: the caller may read them from the
-    // connection into its own buffer and count them with takeBodyBytes(), without passing them
-    // through parseBody(). Nothing for a chunked body, or before the head is complete.
-    std::optional<quint64> plainBodyLeft() const;
-    // Counts body bytes the caller received itself; at most plainBodyLeft().
-    void takeBodyBytes(quint64 count);
-
     bool isHeadComplete() const;
     bool isDone() const;
     // Valid once the head is complete.
