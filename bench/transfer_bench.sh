@@ -103,6 +103,8 @@ auth=(--cert client.pem --key client.key)
 kib() { awk -v k="$1" '$1 == k":" {print $2}' /proc/$host_pid/status; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+# The host's CPU time so far, user and system of all its threads, in ms.
+cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); printf "%d", ($12 + $13) * 1000 / hz}' /proc/$host_pid/stat; }
 
 idle_kib=$(kib VmRSS)
 # The same probe with nothing to do: how late a timer runs on this machine anyway.
@@ -128,7 +130,10 @@ if wants transfers; then
 ours_download() {
   settle
   echo 5 > /proc/$host_pid/clear_refs
+  local cpu_before
+  cpu_before=$(cpu_ms)
   round_ours_down=$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
+  round_down_cpu=$(($(cpu_ms) - cpu_before))
   ours_down=$(best "$ours_down" "$round_ours_down")
   peak_down_kib=$(best "$peak_down_kib" "$(kib VmHWM)")
 }
@@ -139,7 +144,7 @@ nginx_download() {
 }
 # Upload through prepare + content; the same bytes PUT to nginx's WebDAV location.
 ours_upload() {
-  local prepared session token
+  local prepared session token cpu_before
   prepared=$(curl -sk "${auth[@]}" -H 'content-type: application/json' --data-binary \
     "{\"pairId\":\"bench-pair\",\"rootId\":\"r1\",\"parentPath\":\"\",\"files\":[{\"id\":\"f\",\"name\":\"upload.bin\",\"size\":$size}]}" \
     "$api/upload/prepare")
@@ -148,8 +153,10 @@ ours_upload() {
   settle
   echo 5 > /proc/$host_pid/clear_refs
   echo reset >&3
+  cpu_before=$(cpu_ms)
   round_ours_up=$(curl -sk "${auth[@]}" -X POST -H 'Expect:' -T share/big.bin -o upload.answer -w '%{speed_upload}' \
     "$api/upload/content?pairId=bench-pair&sessionId=$session&fileId=f&token=$token")
+  round_up_cpu=$(($(cpu_ms) - cpu_before))
   round_upload_delay=$(probe)
   upload_delay=$(best "$upload_delay" "$round_upload_delay")
   ours_up=$(best "$ours_up" "$round_ours_up")
@@ -166,8 +173,8 @@ nginx_upload() {
 for round in 1 2 3; do
   in_order "$round" ours_download nginx_download
   down_ratios+=("$(ratio "$round_ours_down" "$round_nginx_down")")
-  printf 'round %s: download wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.1)\n' "$round" \
-    "$(mibs "$round_ours_down")" "$(mibs "$round_nginx_down")" "${down_ratios[-1]}"
+  printf 'round %s: download wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.1); host CPU %s ms\n' "$round" \
+    "$(mibs "$round_ours_down")" "$(mibs "$round_nginx_down")" "${down_ratios[-1]}" "$round_down_cpu"
   in_order "$round" ours_upload nginx_upload
   up_ratios+=("$(ratio "$round_ours_up" "$round_nginx_up")")
   settle
@@ -176,9 +183,9 @@ for round in 1 2 3; do
   disk=$(awk -v b="$size" -v s="$started" -v e="$(date +%s.%N)" 'BEGIN {printf "%.0f", b / (e - s)}')
   rm -f disk.bin
   disk_up=$(best "$disk_up" "$disk")
-  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.0); disk durable %s MiB/s, wendaro/disk %s; event-loop delay %s ms (aim <= 50)\n' \
+  printf 'round %s: upload wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.0); disk durable %s MiB/s, wendaro/disk %s; event-loop delay %s ms (aim <= 50); host CPU %s ms\n' \
     "$round" "$(mibs "$round_ours_up")" "$(mibs "$round_nginx_up")" "${up_ratios[-1]}" "$(mibs "$disk")" \
-    "$(ratio "$round_ours_up" "$disk")" "$round_upload_delay"
+    "$(ratio "$round_ours_up" "$disk")" "$round_upload_delay" "$round_up_cpu"
 done
 fi
 

@@ -313,6 +313,63 @@ TEST_F(HttpServerTest, UploadBodyArrivesInBoundedChunks)
     EXPECT_EQ(response->header("connection"), std::nullopt) << "a body read to its end keeps the connection";
 }
 
+TEST_F(HttpServerTest, BodyInPiecesOfAnySizeIsReceivedWholeAndTheNextRequestAfterIt)
+{
+    startServer();
+    struct Case {
+        const char* name;
+        qsizetype withHead; // body bytes sent in the same write as the head
+        QList<qsizetype> pieces; // then these, each once the server has taken the ones before
+    };
+    const Case cases[] = {
+        { "the head alone, then single bytes and small pieces", 0, { 1, 1, 2, 3, 4093 } },
+        { "part with the head, then pieces across the chunk size", 1000,
+            { 7, kRequestBodyChunkBytes + 1, 65537, 2 * kRequestBodyChunkBytes - 1, 1 } },
+        { "the whole body with the head", 3 * kRequestBodyChunkBytes + 5, {} },
+    };
+    // One connection for every case: each body ends exactly where the next request begins.
+    auto client = connectedClient();
+    for (const Case& c : cases) {
+        const qsizetype total = std::accumulate(c.pieces.begin(), c.pieces.end(), c.withHead);
+        // Shifted per case, so that bytes of another case or another place would show.
+        const QByteArray payload = patternBytes(total + 13).mid(13);
+        const QByteArray next = get("/echo?name=after");
+        QByteArray first = "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\ncontent-length: "
+            + QByteArray::number(total) + "\r\n\r\n" + payload.first(c.withHead);
+        qsizetype sent = c.withHead;
+        if (c.pieces.isEmpty()) {
+            first += next;
+        }
+        ASSERT_TRUE(client->sendAll(first)) << c.name;
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            const auto takenSoFar = [&] {
+                return std::accumulate(
+                           m_state->uploadChunkSizes.begin(), m_state->uploadChunkSizes.end(), qsizetype(0))
+                    == sent;
+            };
+            ASSERT_TRUE(sent == 0 || spinUntil(takenSoFar)) << c.name << ": piece " << i;
+            QByteArray piece = payload.sliced(sent, c.pieces[i]);
+            sent += c.pieces[i];
+            if (i + 1 == c.pieces.size()) {
+                piece += next; // the next request right behind the body's last byte
+            }
+            ASSERT_TRUE(client->sendAll(piece)) << c.name << ": piece " << i;
+        }
+        const std::optional<RawResponse> upload = client->readResponse(false, 30s);
+        ASSERT_TRUE(upload) << c.name;
+        EXPECT_EQ(upload->status, 200) << c.name;
+        EXPECT_EQ(jsonMember(upload->body, "sha1"), QString::fromLatin1(sha1Hex(payload))) << c.name;
+        EXPECT_EQ(
+            std::accumulate(m_state->uploadChunkSizes.begin(), m_state->uploadChunkSizes.end(), qsizetype(0)),
+            total)
+            << c.name;
+        const std::optional<RawResponse> after = client->readResponse();
+        ASSERT_TRUE(after) << c.name;
+        EXPECT_EQ(jsonMember(after->body, "name"), QStringLiteral("after")) << c.name;
+    }
+    EXPECT_EQ(m_server->openConnections(), 1);
+}
+
 TEST_F(HttpServerTest, ChunkedUploadAndExpectContinueAreReceived)
 {
     startServer();
