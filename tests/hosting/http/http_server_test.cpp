@@ -1,4 +1,5 @@
 #include "core/json/json_value.h"
+#include "hosting/http/http_server_limits.h"
 #include "http_server_fixture.h"
 
 #include <memory>
@@ -421,6 +422,20 @@ TEST_F(HttpServerTest, DownloadStreamsTheWholeBodyAndReportsCompletion)
     EXPECT_EQ(response->body, patternBytes(3000001));
     EXPECT_TRUE(spinUntil([this] { return !m_state->downloadOutcomes.isEmpty(); }));
     EXPECT_EQ(m_state->downloadOutcomes, QList<bool>({ true }));
+}
+
+TEST_F(HttpServerTest, ABodyWhoseChunksAreReadyAtOnceLetsTheEventLoopRunWhileItGoesOut)
+{
+    // 64 small chunks, all ready, to a peer whose socket takes them all: without a turn of the
+    // loop between them the whole body went out before any other work of the window ran.
+    startServer();
+    auto client = connectedClient();
+    client->send(get("/ready"));
+    const std::optional<RawResponse> response = client->readResponse(false, 30s);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, QByteArray(64 * 1024, 'r'));
+    EXPECT_GE(m_state->readyChunksWhenLoopRan, 0);
+    EXPECT_LE(m_state->readyChunksWhenLoopRan, kResponseChunksPerLoopTurn);
 }
 
 TEST_F(HttpServerTest, AConnectionBackFromIdleCarriesLargeBodiesBothWays)

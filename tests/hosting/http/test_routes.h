@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <qcoro/qcorotimer.h>
 #include <QCryptographicHash>
+#include <QTimer>
 #include <stdexcept>
 
 namespace wendaro::testing {
@@ -54,6 +55,10 @@ struct TestRouteState {
     int slowRunning = 0;
     bool releaseSlow = false;
     bool slowFinished = false;
+    // The ready route: chunks given so far, and how many had been given when the event loop
+    // first ran a zero timer posted as the route answered (-1 while it has not run).
+    int readyChunksGiven = 0;
+    int readyChunksWhenLoopRan = -1;
     // The limiter of the limited route, on a clock the test moves.
     std::chrono::microseconds now { 0 };
     RateLimiter limiter { 3, std::chrono::seconds(60), [this] { return now; } };
@@ -86,6 +91,31 @@ private:
     QList<QByteArray> m_chunks;
     std::shared_ptr<TestRouteState> m_state;
     std::chrono::milliseconds m_endDelay;
+};
+
+// A body source whose chunks are all there at once, as a file's in the page cache are.
+class ReadyChunksSource : public ResponseBodySource {
+public:
+    ReadyChunksSource(int count, qsizetype size, std::shared_ptr<TestRouteState> state)
+        : m_left(count)
+        , m_size(size)
+        , m_state(std::move(state))
+    {
+    }
+    QCoro::Task<std::optional<QByteArray>> next() override
+    {
+        if (m_left == 0) {
+            co_return std::nullopt;
+        }
+        --m_left;
+        ++m_state->readyChunksGiven;
+        co_return QByteArray(m_size, 'r');
+    }
+
+private:
+    int m_left;
+    qsizetype m_size;
+    std::shared_ptr<TestRouteState> m_state;
 };
 
 inline QCoro::Task<HttpResponse> echoRoute(HttpRequest& request)
@@ -198,6 +228,15 @@ inline std::shared_ptr<RequestRouter> makeTestRouter(std::shared_ptr<TestRouteSt
             200, source, std::nullopt, { { "content-type", "application/x-ndjson" } });
     });
     router->get(QStringLiteral("/slow"), [state](HttpRequest&) { return slowRoute(state); });
+    router->get(QStringLiteral("/ready"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {
+        constexpr int count = 64;
+        constexpr qsizetype size = 1024;
+        state->readyChunksGiven = 0;
+        state->readyChunksWhenLoopRan = -1;
+        QTimer::singleShot(0, [state] { state->readyChunksWhenLoopRan = state->readyChunksGiven; });
+        auto source = std::make_shared<ReadyChunksSource>(count, size, state);
+        co_return HttpResponse::streamed(200, source, count * size);
+    });
     return router;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -529,8 +530,21 @@ QCoro::Task<bool> HttpConnection::writeStream(
     const std::shared_ptr<ResponseBodySource> source = response.bodySource();
     qint64 sent = 0;
     bool ok = true;
+    int chunksThisTurn = 0;
     try {
         for (;;) {
+            if (++chunksThisTurn > kResponseChunksPerLoopTurn) {
+                // Chunks that are ready at once (a file in the page cache) going to a peer
+                // that reads as fast would be written without the event loop ever getting a
+                // turn, and the window shares it: let it run between them.
+                chunksThisTurn = 1;
+                auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+                co_await turn;
+                if (!isOpen()) {
+                    ok = false;
+                    break;
+                }
+            }
             std::optional<QByteArray> chunk = co_await source->next();
             if (!isOpen()) {
                 ok = false;
