@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/file_error_code.h"
 #include "core/json/json_value.h"
 #include "core/records/mapping_error.h"
 #include "core/records/record.h"
@@ -44,8 +45,8 @@ template <RecordType R> QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& re
     if (std::optional<R> record = decodeJsonObjectBody<R>(*text)) {
         co_return ParsedBody<R>(std::move(*record));
     }
-    co_return ParsedBody<R>(
-        errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("Request body malformed")));
+    co_return ParsedBody<R>(errorResponse(
+        400, fileErrorCodeName(FileErrorCode::invalidName), QStringLiteral("Request body malformed")));
 }
 
 // parseJsonBody for a route whose body names the paired device: a connection of no paired

@@ -1,5 +1,6 @@
 #include "hosting/checks/location_check.h"
 
+#include "core/files/file_error_code.h"
 #include "hosting/http/api_responses.h"
 
 namespace wendaro {
@@ -18,7 +19,8 @@ bool isValidLocation(
 
 HttpResponse invalidLocationResponse()
 {
-    return errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("Invalid file location"));
+    return errorResponse(
+        400, fileErrorCodeName(FileErrorCode::invalidName), QStringLiteral("Invalid file location"));
 }
 
 } // namespace wendaro

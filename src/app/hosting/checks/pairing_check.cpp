@@ -1,5 +1,6 @@
 #include "hosting/checks/pairing_check.h"
 
+#include "core/files/file_error_code.h"
 #include "core/logging/network_log_notifier.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "hosting/http/api_responses.h"
@@ -24,8 +25,8 @@ HttpResponse refuseUnknownDevice(
     container.read(networkLogProvider)
         .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress()
             + QStringLiteral(": ") + reason);
-    return refuseUnpaired(
-        request, limiter, errorResponse(401, QStringLiteral("unpaired"), QStringLiteral("Unpaired devices")));
+    return refuseUnpaired(request, limiter,
+        errorResponse(401, fileErrorCodeName(FileErrorCode::unpaired), QStringLiteral("Unpaired devices")));
 }
 
 } // namespace
@@ -40,7 +41,7 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
 {
     if (!pairId || pairId->isEmpty() || pairId->size() > kMaxPairIdLength) {
         return refuseUnpaired(request, limiter,
-            errorResponse(400, QStringLiteral("unpaired"), QStringLiteral("Missing pairId")));
+            errorResponse(400, fileErrorCodeName(FileErrorCode::unpaired), QStringLiteral("Missing pairId")));
     }
     const std::optional<FavoriteDevice> device = findFavoriteByPairId(container, *pairId);
     if (!device || !presentsCertificate(request, device->fingerprint)) {
@@ -48,10 +49,12 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
             device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired"));
     }
     if ((read || write) && !device->allowRead) {
-        return errorResponse(403, QStringLiteral("read-not-allowed"), QStringLiteral("Read is disabled"));
+        return errorResponse(
+            403, fileErrorCodeName(FileErrorCode::readNotAllowed), QStringLiteral("Read is disabled"));
     }
     if (write && !device->allowWrite) {
-        return errorResponse(403, QStringLiteral("write-not-allowed"), QStringLiteral("Write is disabled"));
+        return errorResponse(
+            403, fileErrorCodeName(FileErrorCode::writeNotAllowed), QStringLiteral("Write is disabled"));
     }
     return *device;
 }

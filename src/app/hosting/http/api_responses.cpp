@@ -1,5 +1,7 @@
 #include "hosting/http/api_responses.h"
 
+#include "core/files/file_error_code.h"
+
 namespace wendaro {
 
 HttpResponse jsonResponse(int status, const QString& message)
@@ -35,7 +37,8 @@ HttpResponse bodyTooLargeResponse()
 
 HttpResponse rateLimitResponse()
 {
-    return errorResponse(429, QStringLiteral("rate-limit"), QStringLiteral("Too many requests"));
+    return errorResponse(
+        429, fileErrorCodeName(FileErrorCode::rateLimit), QStringLiteral("Too many requests"));
 }
 
 } // namespace wendaro

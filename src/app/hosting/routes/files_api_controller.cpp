@@ -2,6 +2,7 @@
 
 #include "core/async/file_work.h"
 #include "core/enums/api_route.h"
+#include "core/files/file_error_code.h"
 #include "core/records/files_api/create_folder_request_dto.h"
 #include "core/records/files_api/delete_entry_request_dto.h"
 #include "core/records/files_api/file_list_json.h"
@@ -54,7 +55,7 @@ QString lastSegment(const QString& path)
 
 HttpResponse retryTokenInvalid(const QString& message = QStringLiteral("Retry token is invalid"))
 {
-    return errorResponse(403, QStringLiteral("token-invalid"), message);
+    return errorResponse(403, fileErrorCodeName(FileErrorCode::tokenInvalid), message);
 }
 
 // Runs the file work of a handler; a FileHostError becomes its answer.

@@ -1,5 +1,6 @@
 #include "hosting/routes/files_api_tree_body.h"
 
+#include "core/files/file_error_code.h"
 #include "core/records/files_api/file_tree_event_dto.h"
 #include "hosting/files/file_host_error.h"
 
@@ -49,7 +50,8 @@ QCoro::Task<std::optional<QByteArray>> FilesApiTreeBody::next()
         chunk += errorLine(error.code(), QStringLiteral("Directory is unavailable"));
         m_ended = true;
     } catch (...) {
-        chunk += errorLine(QStringLiteral("tree-failed"), QStringLiteral("Directory enumeration failed"));
+        chunk += errorLine(
+            fileErrorCodeName(FileErrorCode::treeFailed), QStringLiteral("Directory enumeration failed"));
         m_ended = true;
     }
     co_return chunk;

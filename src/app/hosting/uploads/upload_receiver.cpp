@@ -1,5 +1,6 @@
 #include "hosting/uploads/upload_receiver.h"
 
+#include "core/files/file_error_code.h"
 #include "core/json/json_value.h"
 #include "core/records/files_api/cancel_upload_request_dto.h"
 #include "core/records/files_api/prepare_upload_request_dto.h"
@@ -29,17 +30,19 @@ constexpr int kMaxKeepBothNumber = 9999;
 
 HttpResponse sessionInvalidResponse()
 {
-    return errorResponse(409, QStringLiteral("session-invalid"), QStringLiteral("Upload session is invalid"));
+    return errorResponse(
+        409, fileErrorCodeName(FileErrorCode::sessionInvalid), QStringLiteral("Upload session is invalid"));
 }
 
 HttpResponse canceledResponse(const QString& message = QStringLiteral("Upload was canceled"))
 {
-    return errorResponse(409, QStringLiteral("canceled"), message);
+    return errorResponse(409, fileErrorCodeName(FileErrorCode::canceled), message);
 }
 
 HttpResponse noFilesResponse()
 {
-    return errorResponse(400, QStringLiteral("invalid-name"), QStringLiteral("No upload files supplied"));
+    return errorResponse(
+        400, fileErrorCodeName(FileErrorCode::invalidName), QStringLiteral("No upload files supplied"));
 }
 
 QString newUuid()
@@ -192,8 +195,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
     QSet<QString> ids;
     for (const UploadFileMetadataDto& file : body.files) {
         if (ids.contains(file.id) || (continued && continued->files.count(file.id) > 0)) {
-            co_return errorResponse(
-                400, QStringLiteral("invalid-name"), QStringLiteral("Duplicate upload file IDs"));
+            co_return errorResponse(400, fileErrorCodeName(FileErrorCode::invalidName),
+                QStringLiteral("Duplicate upload file IDs"));
         }
         ids.insert(file.id);
     }
@@ -244,7 +247,7 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
         co_await undoPrepared(prepared);
         JsonValue details = JsonValue::object();
         details.insert(QStringLiteral("conflicts"), conflicts);
-        co_return errorResponse(409, QStringLiteral("name-conflict"),
+        co_return errorResponse(409, fileErrorCodeName(FileErrorCode::nameConflict),
             QStringLiteral("Upload conflicts require a decision"), details);
     }
     if (continued && m_sessions.value(continued->sessionId) != continued) {
@@ -380,11 +383,11 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
     const std::shared_ptr<UploadSessionFile> file = session->files.at(fileId);
     if (!file->token || !token || *file->token != *token) {
         co_return errorResponse(
-            403, QStringLiteral("token-invalid"), QStringLiteral("Upload token is invalid"));
+            403, fileErrorCodeName(FileErrorCode::tokenInvalid), QStringLiteral("Upload token is invalid"));
     }
     if (request.contentLength() != file->metadata.size) {
-        co_return errorResponse(
-            422, QStringLiteral("size-mismatch"), QStringLiteral("Upload size does not match"));
+        co_return errorResponse(422, fileErrorCodeName(FileErrorCode::sizeMismatch),
+            QStringLiteral("Upload size does not match"));
     }
 
     const qint64 now = m_services.nowMs();
