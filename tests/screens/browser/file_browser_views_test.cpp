@@ -38,6 +38,32 @@ QList<FileEntryDto> someEntries()
         fileEntry("docs", "budget.xlsx") };
 }
 
+// Files f00.txt, f01.txt ... in the root.
+QList<FileEntryDto> numberedEntries(int count)
+{
+    QList<FileEntryDto> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(fileEntry("docs", QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
+    return entries;
+}
+
+// The object name of an entry's row or tile, before the entry's name.
+QString entryObjectPrefix(bool grid)
+{
+    return grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
+}
+
+// Shows the page's numbered entries as a list or a grid: the view once its first entry is
+// drawn, or null.
+QQuickItem* shownAs(BrowserView& view, FileBrowserPageState& page, bool grid)
+{
+    page.setGridView(grid);
+    if (!spinUntil([&] { return page.gridView() == grid; }))
+        return nullptr;
+    QQuickItem* list = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
+    return list && view.harness.waitFor(entryObjectPrefix(grid) + QStringLiteral("f00.txt")) ? list : nullptr;
+}
+
 TEST(FileBrowserViews, TheListShowsTheEntriesAndTheToggleStoresTheGrid)
 {
     BrowserView view;
@@ -327,16 +353,9 @@ TEST(FileBrowserViews, AnEntryScrolledIntoViewComesToAQuarterOfTheView)
     for (const bool grid : { false, true }) {
         SCOPED_TRACE(grid ? "grid" : "list");
         BrowserView view({ false, QStringLiteral("en"), QSize(500, 600) });
-        QList<FileEntryDto> entries;
-        for (int i = 0; i < 80; ++i)
-            entries.append(fileEntry("docs", QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
-        FileBrowserPageState& page = view.openWith(entries);
-        page.setGridView(grid);
-        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
-        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
-        QQuickItem* list
-            = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
-        ASSERT_TRUE(list && view.harness.waitFor(prefix + QStringLiteral("f00.txt")));
+        FileBrowserPageState& page = view.openWith(numberedEntries(80));
+        QQuickItem* list = shownAs(view, page, grid);
+        ASSERT_TRUE(list);
         QSet<int> offsets;
         QTimer sampler;
         QObject::connect(&sampler, &QTimer::timeout,
@@ -346,7 +365,7 @@ TEST(FileBrowserViews, AnEntryScrolledIntoViewComesToAQuarterOfTheView)
         page.revealEntry(entryKey("docs", QStringLiteral("f60.txt")));
         ASSERT_TRUE(spinUntil([&] { return !page.revealKey(); }));
         sampler.stop();
-        QQuickItem* entry = view.harness.find(prefix + QStringLiteral("f60.txt"));
+        QQuickItem* entry = view.harness.find(entryObjectPrefix(grid) + QStringLiteral("f60.txt"));
         ASSERT_TRUE(entry);
         const double top = entry->mapToScene(QPointF(0, 0)).y() - list->mapToScene(QPointF(0, 0)).y();
         // The bars slide away and back while the list moves, so the view's height may have
@@ -366,16 +385,9 @@ TEST(FileBrowserViews, PageDownLandsOnTheFirstEntryThePageDidNotShowWhole)
     for (const bool grid : { false, true }) {
         SCOPED_TRACE(grid ? "grid" : "list");
         BrowserView view({ false, QStringLiteral("en"), QSize(600, 700) });
-        QList<FileEntryDto> entries;
-        for (int i = 0; i < 60; ++i)
-            entries.append(fileEntry("docs", QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
-        FileBrowserPageState& page = view.openWith(entries);
-        page.setGridView(grid);
-        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
-        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
-        QQuickItem* list
-            = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
-        ASSERT_TRUE(list && view.harness.waitFor(prefix + QStringLiteral("f00.txt")));
+        FileBrowserPageState& page = view.openWith(numberedEntries(60));
+        QQuickItem* list = shownAs(view, page, grid);
+        ASSERT_TRUE(list);
         QQuickItem* keys = view.harness.find(QStringLiteral("browserKeyHandle"));
         ASSERT_TRUE(keys);
         ASSERT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
