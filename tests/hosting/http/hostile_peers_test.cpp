@@ -308,6 +308,9 @@ TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest
     auto last = connectedClient();
     EXPECT_TRUE(first->waitClosed(10s));
     EXPECT_TRUE(last->socket().isEncrypted());
+    // The requests under way end before the test does, not suspended in the routes for ever.
+    m_state->releaseSlow = true;
+    EXPECT_TRUE(spinUntil([this] { return m_state->slowRunning == 0; }));
 }
 
 TEST_F(HostilePeers, AtTheCapConnectionsWithARequestUnderWayKeepTheirPlace)
