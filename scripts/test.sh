@@ -70,11 +70,11 @@ report() {
 }
 trap report EXIT
 
-# The builds, the compiler cache and the tests' files take about 5 GB; on a fuller disk a
-# compile or a link fails with an error that does not say why, so this is said first.
+# The two builds and the compiler cache take about 4 GB; on a fuller disk a compile or a link
+# fails with an error that does not say why (a linker's bus error), so this is said first.
 free_gb=$(df --output=avail -B 1G . | tail -n 1 | tr -d ' ')
-if [ "$free_gb" -lt 6 ]; then
-  echo "test: warning: only $free_gb GB free on this disk; the builds and tests need about 6 GB" >&2
+if [ "$free_gb" -lt 5 ]; then
+  echo "test: warning: only $free_gb GB free on this disk; the builds and tests need about 5 GB" >&2
 fi
 stage install bash scripts/install-deps.sh
 stage "format check" bash scripts/check-format.sh
