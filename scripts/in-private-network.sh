@@ -24,4 +24,8 @@ exec unshare "${flags[@]}" env WENDARO_IN_PRIVATE_NETWORK=1 \
   ip link set lo up
   ip link set lo multicast on
   ip route add 224.0.0.0/4 dev lo 2>/dev/null || true
+  # The tests listen on fixed ports from 40000 to 41999 and at 53317 and above, some after
+  # their own connections went out: the kernel picks the ports of those connections from
+  # between, so that a connection never holds a port a test is about to listen on.
+  echo "42000 52999" > /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
   exec "$@"' bash "$@"
