@@ -90,13 +90,26 @@ HostEntry checkEntryTypeAndContainment(
     return HostEntry { std::move(folder), name, path, *status };
 }
 
-QCoro::Task<HostEntry> resolveEntry(
-    FileHostService service, ExpectedKind kind, QString normalizedPath, QString rootRealPath)
+namespace {
+
+// The first two checks of resolveEntry.
+QCoro::Task<void> rejectLinksAndHiddenAlongPath(
+    FileHostService service, QString normalizedPath, QString rootRealPath)
 {
     QFuture<void> links = runFileWork(
         [rootRealPath, normalizedPath] { rejectSymlinksAlongPath(rootRealPath, normalizedPath); });
     co_await links;
-    co_await rejectHiddenAlongPath(service, rootRealPath, normalizedPath);
+    QCoro::Task<void> hidden = rejectHiddenAlongPath(service, rootRealPath, normalizedPath);
+    co_await hidden;
+}
+
+} // namespace
+
+QCoro::Task<HostEntry> resolveEntry(
+    FileHostService service, ExpectedKind kind, QString normalizedPath, QString rootRealPath)
+{
+    QCoro::Task<void> checks = rejectLinksAndHiddenAlongPath(service, normalizedPath, rootRealPath);
+    co_await checks;
     QFuture<HostEntry> entry = runFileWork([rootRealPath, normalizedPath, kind] {
         return checkEntryTypeAndContainment(rootRealPath, normalizedPath, kind);
     });
@@ -106,8 +119,12 @@ QCoro::Task<HostEntry> resolveEntry(
 QCoro::Task<HostFolder> resolveFolder(FileHostService service, QString rootRealPath, QString relativePath)
 {
     const QString path = normalizeRelativePath(relativePath);
-    const HostEntry entry = co_await resolveEntry(service, ExpectedKind::directory, path, rootRealPath);
-    QFuture<HostFolder> folder = runFileWork([entry] { return entry.openAsFolder(); });
+    QCoro::Task<void> checks = rejectLinksAndHiddenAlongPath(service, path, rootRealPath);
+    co_await checks;
+    // The last check and the opening in one turn of file work.
+    QFuture<HostFolder> folder = runFileWork([rootRealPath, path] {
+        return checkEntryTypeAndContainment(rootRealPath, path, ExpectedKind::directory).openAsFolder();
+    });
     co_return co_await folder;
 }
 
