@@ -320,8 +320,9 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
         }
         return listing;
     };
-    co_return co_await readListing<FileListDto>(std::move(service), std::move(rootId),
+    QCoro::Task<FileListDto> listing = readListing<FileListDto>(std::move(service), std::move(rootId),
         std::move(relativePath), std::move(cancelCheck), limits, toDtos);
+    co_return co_await listing;
 }
 
 QCoro::Task<QByteArray> listDirectoryJson(FileHostService service, QString rootId, QString relativePath,
@@ -331,8 +332,9 @@ QCoro::Task<QByteArray> listDirectoryJson(FileHostService service, QString rootI
         const ListedEntries& found = chosen.read->found;
         return listedEntriesJson(found, found.order(chosen.indexes), rootId, path, chosen.truncated);
     };
-    co_return co_await readListing<QByteArray>(std::move(service), std::move(rootId), std::move(relativePath),
-        std::move(cancelCheck), limits, toJson);
+    QCoro::Task<QByteArray> listing = readListing<QByteArray>(std::move(service), std::move(rootId),
+        std::move(relativePath), std::move(cancelCheck), limits, toJson);
+    co_return co_await listing;
 }
 
 } // namespace wendaro
