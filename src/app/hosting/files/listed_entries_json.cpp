@@ -6,6 +6,7 @@
 #include "core/records/files_api/file_list_json.h"
 
 #include <algorithm>
+#include <array>
 
 namespace wendaro {
 
@@ -45,16 +46,16 @@ private:
     QByteArray m_written;
 };
 
-// The parts of one entry that differ from entry to entry, written again for each.
+// The parts of one entry that differ from entry to entry, written again for each into
+// buffers kept from one entry to the next.
 class EntryTexts {
 public:
     // The name escaped, its normalised extension and its MIME type, from the bytes of a plain
     // ASCII name.
     void setAscii(QLatin1StringView name, bool file, MimeTypeTexts& mimeTypes)
     {
-        m_name.resize(2 + 6 * name.size());
-        m_name.truncate(writeJsonStringBody(m_name.data(), name) - m_name.constData());
-        m_extension.resize(0);
+        m_nameSize = writeJsonStringBody(nameRoom(name.size()), name) - m_name.data();
+        m_extensionSize = 0;
         mimeType.reset();
         if (!file) {
             return;
@@ -62,9 +63,8 @@ public:
         // The text after the last dot, as a name's extension is found, without the dot.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot > 0) {
-            m_extension.resize(4);
-            m_extension.resize(std::max<qsizetype>(
-                normalizeAsciiFileExtension(name.sliced(dot + 1), m_extension.data()), 0));
+            m_extensionSize = std::max<qsizetype>(
+                normalizeAsciiFileExtension(name.sliced(dot + 1), m_extension.data()), 0);
         }
         // The look-up takes a text: the name widened into a buffer kept for the next one.
         m_wide.resize(size_t(name.size()));
@@ -75,18 +75,35 @@ public:
     // The same for any other name, through the entry the files API makes of it.
     void setText(const FileEntryDto& entry, MimeTypeTexts& mimeTypes)
     {
-        m_name = escaped(entry.name);
-        m_extension = escaped(entry.extension);
+        m_nameSize = writeJsonStringBody(nameRoom(entry.name.size()), entry.name) - m_name.data();
+        // A normalised extension is at most four ASCII letters or digits, which JSON takes as
+        // they are.
+        m_extensionSize = std::min<qsizetype>(entry.extension.size(), qsizetype(m_extension.size()));
+        for (qsizetype i = 0; i < m_extensionSize; ++i) {
+            m_extension[size_t(i)] = char(entry.extension.at(i).unicode());
+        }
         mimeType = mimeTypes.of(entry.mimeType);
     }
 
-    QByteArrayView name() const { return m_name; }
-    QByteArrayView extension() const { return m_extension; }
+    QByteArrayView name() const { return QByteArrayView(m_name.data(), m_nameSize); }
+    QByteArrayView extension() const { return QByteArrayView(m_extension.data(), m_extensionSize); }
     std::optional<QByteArrayView> mimeType;
 
 private:
-    QByteArray m_name;
-    QByteArray m_extension;
+    // Room for a name of that many code units, escaped at worst.
+    char* nameRoom(qsizetype units)
+    {
+        const size_t bound = size_t(jsonStringBound(QStringView()) + 6 * units);
+        if (m_name.size() < bound) {
+            m_name.resize(bound);
+        }
+        return m_name.data();
+    }
+
+    std::vector<char> m_name;
+    qsizetype m_nameSize = 0;
+    std::array<char, 4> m_extension {};
+    qsizetype m_extensionSize = 0;
     std::vector<QChar> m_wide;
 };
 

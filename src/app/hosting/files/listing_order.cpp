@@ -50,8 +50,15 @@ std::array<quint64, 2> headOf(const ListingSortKey& key)
 {
     std::array<quint64, 2> head {};
     const qsizetype count = std::min<qsizetype>(sizeOf(key), 8);
+    if (key.ascii) {
+        const char* name = key.asciiName.data();
+        for (qsizetype i = 0; i < count; ++i) {
+            head[size_t(i / 4)] |= quint64(asciiLower(name[i])) << (16 * (3 - i % 4));
+        }
+        return head;
+    }
     for (qsizetype i = 0; i < count; ++i) {
-        head[size_t(i / 4)] |= quint64(unitOf(key, i)) << (16 * (3 - i % 4));
+        head[size_t(i / 4)] |= quint64(key.lowered.at(i).unicode()) << (16 * (3 - i % 4));
     }
     return head;
 }
@@ -65,14 +72,23 @@ std::vector<qsizetype> listingOrder(const std::vector<ListingSortKey>& keys)
     for (size_t index = 0; index < keys.size(); ++index) {
         places.push_back(SortPlace { headOf(keys[index]), qsizetype(index), keys[index].folder });
     }
-    std::stable_sort(places.begin(), places.end(), [&](const SortPlace& a, const SortPlace& b) {
+    // Equal names are ordered by their places, which keeps them in order without a stable sort.
+    std::sort(places.begin(), places.end(), [&](const SortPlace& a, const SortPlace& b) {
         if (a.folder != b.folder) {
             return a.folder;
         }
-        if (a.head != b.head) {
-            return a.head < b.head;
+        if (a.head[0] != b.head[0]) {
+            return a.head[0] < b.head[0];
         }
-        return nameBefore(keys[size_t(a.index)], keys[size_t(b.index)]);
+        if (a.head[1] != b.head[1]) {
+            return a.head[1] < b.head[1];
+        }
+        const ListingSortKey& x = keys[size_t(a.index)];
+        const ListingSortKey& y = keys[size_t(b.index)];
+        if (nameBefore(x, y)) {
+            return true;
+        }
+        return !nameBefore(y, x) && a.index < b.index;
     });
     std::vector<qsizetype> order;
     order.reserve(places.size());
