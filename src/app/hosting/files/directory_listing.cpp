@@ -32,6 +32,9 @@ constexpr qsizetype kNamesPerCancelableTurn = 512;
 // hidden names took places does not go back to the folder for every name.
 constexpr qsizetype kMinNamesPerRead = 64;
 
+// How many names a turn handles between two looks at the time budget.
+constexpr size_t kNamesPerBudgetCheck = 16;
+
 // A name of plain ASCII reads back as the same bytes, so its entry is looked up by the bytes
 // the folder gave instead of by the name encoded again.
 bool isAsciiName(const char* name)
@@ -115,7 +118,8 @@ struct FolderRead {
                     return shared;
                 }
             }
-            if (stopwatch.elapsed() >= budgetMs) {
+            // The clock is read every few names, not for each: a name takes microseconds.
+            if (turn.steps.size() % kNamesPerBudgetCheck == 0 && stopwatch.elapsed() >= budgetMs) {
                 turn.end = End::limitReached;
                 break;
             }
