@@ -243,7 +243,7 @@ done
 small_ms=$(times_of "$api/roots?pairId=bench-pair" | median_ms)
 lstat_ms=$("$bench_bin" lstat share/list)
 floor_ms=$(awk -v a="$lstat_ms" -v b="$small_ms" 'BEGIN {printf "%.3f", a + b}')
-read -r _ read_ms _ json_ms < <("$bench_bin" listing share/list)
+read -r _ read_ms _ json_ms _ answer_ms < <("$bench_bin" listing share/list)
 fi
 
 echo "ratios to nginx: the median of three rounds (their range, half of it against the median), then the best rounds'"
@@ -268,7 +268,8 @@ printf 'listing 2000 entries: ratio %s, best wendaro %s ms, nginx JSON index %s 
   "$(spread "${list_ratios[@]}")" "$list_ms" "$index_ms" "$(ratio "$list_ms" "$index_ms")"
 printf '  beside lstat loop %s ms + small request %s ms = %s ms: ratio %s\n' \
   "$lstat_ms" "$small_ms" "$floor_ms" "$(ratio "$list_ms" "$floor_ms")"
-printf '  of which, in process: folder read %s ms, JSON of the answer %s ms\n' "$read_ms" "$json_ms"
+printf '  of which, in process: folder read %s ms, JSON of the answer %s ms; both as the route makes them: %s ms\n' \
+  "$read_ms" "$json_ms" "$answer_ms"
 fi
 printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (aim <= 50); idle for 3 s: %s ms\n' \
   "$upload_delay" "${list_delay:-0}" "$idle_delay"

@@ -84,7 +84,8 @@ int timeLstatLoop(const QString& folder)
 }
 
 // Where a listing's time goes: the folder read (listDirectory) and the JSON of its answer,
-// each the median of 11 passes, in ms.
+// then both as the list route makes them (listDirectoryJson), each the median of 11 passes,
+// in ms.
 QCoro::Task<void> timeListing(QString folder)
 {
     const QString root = QDir(folder).canonicalPath();
@@ -107,9 +108,20 @@ QCoro::Task<void> timeListing(QString folder)
         const QByteArray json = fileListJsonText(listing);
         encodings.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    // The answer as the list route makes it: the folder read and its JSON written in one go.
+    std::vector<double> answers;
+    for (int pass = 0; pass < 11; ++pass) {
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::Task<QByteArray> answering = listDirectoryJson(service, QStringLiteral("r1"), QString());
+        const QByteArray json = co_await answering;
+        answers.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
     std::sort(reads.begin(), reads.end());
     std::sort(encodings.begin(), encodings.end());
-    std::printf("read %.3f json %.3f\n", reads[reads.size() / 2], encodings[encodings.size() / 2]);
+    std::sort(answers.begin(), answers.end());
+    std::printf("read %.3f json %.3f answer %.3f\n", reads[reads.size() / 2], encodings[encodings.size() / 2],
+        answers[answers.size() / 2]);
     QCoreApplication::quit();
 }
 

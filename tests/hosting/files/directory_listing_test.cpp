@@ -234,8 +234,44 @@ TEST_F(DirectoryListing, LargeFolderListsAsTheRulesSayWithOrWithoutACancelCheck)
             EXPECT_EQ(listing.truncated, expected.truncated);
             EXPECT_EQ(listing.entries, expected.entries);
             EXPECT_EQ(fileListJsonText(listing), fileListJsonText(expected));
+            EXPECT_EQ(runTask(listDirectoryJson(service(), QStringLiteral("r1"), QString(), neverCanceled,
+                          { maxEntries, std::chrono::milliseconds(60000) })),
+                fileListJsonText(expected));
         }
     }
+}
+
+// The answer is written from the bytes of plain ASCII names and from the texts of the others:
+// names that JSON escapes, that sort by case or by characters beyond ASCII, whose extensions
+// are unusual, in a folder whose own name is escaped, give the text the entries would give.
+TEST_F(DirectoryListing, AnswerTextIsThatOfTheListedEntries)
+{
+    const QString folder = QStringLiteral("say \"hi\" \u00e9");
+    const QString names[] = { QStringLiteral("quote\"d.TXT"), QStringLiteral("back\\slash.Jpg"),
+        QStringLiteral("tab\tand\nline"), QStringLiteral("del\x7f.bin"), QStringLiteral("ctrl\x01.md"),
+        QStringLiteral("Upper.PNG"), QStringLiteral("lower.png"), QStringLiteral("no-ext."),
+        QStringLiteral("a.tar.GZ"), QStringLiteral("long.extension"), QStringLiteral("sp. ace"),
+        QStringLiteral("x.t t"), QStringLiteral("README"), QStringLiteral("Makefile"),
+        QStringLiteral("\u00c9t\u00e9.JPG"), QStringLiteral("\U0001F600.png"),
+        QStringLiteral("z\u00e9.\u00c9X"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("_"),
+        QStringLiteral("report-2024-B.txt"), QStringLiteral("report-2024-a.txt") };
+    for (const QString& name : names) {
+        writeFile(folder + QLatin1Char('/') + name, QByteArray(int(name.size()), 'x'));
+    }
+    makeFolder(folder + QStringLiteral("/Sub \"folder\""));
+    makeFolder(folder + QStringLiteral("/sub.d"));
+    for (const bool showHidden : { false, true }) {
+        writeFile(folder + QStringLiteral("/.dotted.TXT"));
+        const FileListDto listing = list(folder, showHidden);
+        ASSERT_EQ(listing.entries.size(), std::size(names) + 2 + (showHidden ? 1 : 0));
+        EXPECT_EQ(runTask(listDirectoryJson(service(showHidden), QStringLiteral("r1"), folder)),
+            fileListJsonText(listing))
+            << showHidden;
+    }
+    // The root itself, whose entries' paths have no parent part.
+    writeFile(QStringLiteral("Top.TXT"));
+    EXPECT_EQ(
+        runTask(listDirectoryJson(service(), QStringLiteral("r1"), QString())), fileListJsonText(list()));
 }
 
 TEST_F(DirectoryListing, LargeFolderListsWhileTheOtherFileWorkersAreBusy)

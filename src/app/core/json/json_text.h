@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -20,5 +21,12 @@ constexpr qsizetype jsonStringBound(QStringView text)
 // bytes; answers where the written bytes end. For writers that make room for a whole record
 // once instead of growing their buffer for every piece.
 char* writeJsonString(char* at, QStringView text);
+
+// The text's escaped characters as writeJsonString writes them, without the quotes around
+// them: pieces written this way join into one string. Room as for jsonStringBound, less two.
+char* writeJsonStringBody(char* at, QStringView text);
+// The same for a Latin-1 text, such as a plain ASCII file name read from a folder, without
+// making a QString of it first.
+char* writeJsonStringBody(char* at, QLatin1StringView text);
 
 } // namespace wendaro

@@ -84,51 +84,85 @@ void write(QByteArray& out, const JsonValue& value)
     }
 }
 
+constexpr char kHex[] = "0123456789abcdef";
+
+// The escape of an ASCII character that JSON does not take as it is.
+char* writeAsciiEscape(char* at, char16_t u)
+{
+    *at++ = '\\';
+    switch (u) {
+    case '"':
+        *at++ = '"';
+        break;
+    case '\\':
+        *at++ = '\\';
+        break;
+    case '\b':
+        *at++ = 'b';
+        break;
+    case '\f':
+        *at++ = 'f';
+        break;
+    case '\n':
+        *at++ = 'n';
+        break;
+    case '\r':
+        *at++ = 'r';
+        break;
+    case '\t':
+        *at++ = 't';
+        break;
+    default:
+        *at++ = 'u';
+        *at++ = '0';
+        *at++ = '0';
+        *at++ = kHex[u >> 4];
+        *at++ = kHex[u & 0xf];
+    }
+    return at;
+}
+
+bool isPlainAscii(char16_t u)
+{
+    return u >= 0x20 && u < 0x80 && u != '"' && u != '\\';
+}
+
 } // namespace
 
 char* writeJsonString(char* at, QStringView text)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     *at++ = '"';
+    at = writeJsonStringBody(at, text);
+    *at++ = '"';
+    return at;
+}
+
+char* writeJsonStringBody(char* at, QLatin1StringView text)
+{
+    for (const char c : text) {
+        const auto u = char16_t(static_cast<unsigned char>(c));
+        if (isPlainAscii(u)) {
+            *at++ = c;
+        } else if (u < 0x80) {
+            at = writeAsciiEscape(at, u);
+        } else {
+            *at++ = char(0xc0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3f));
+        }
+    }
+    return at;
+}
+
+char* writeJsonStringBody(char* at, QStringView text)
+{
     const char16_t* unit = text.utf16();
     const char16_t* const end = unit + text.size();
     while (unit != end) {
         const char16_t u = *unit++;
-        if (u < 0x80) {
-            if (u >= 0x20 && u != '"' && u != '\\') {
-                *at++ = char(u);
-                continue;
-            }
-            *at++ = '\\';
-            switch (u) {
-            case '"':
-                *at++ = '"';
-                break;
-            case '\\':
-                *at++ = '\\';
-                break;
-            case '\b':
-                *at++ = 'b';
-                break;
-            case '\f':
-                *at++ = 'f';
-                break;
-            case '\n':
-                *at++ = 'n';
-                break;
-            case '\r':
-                *at++ = 'r';
-                break;
-            case '\t':
-                *at++ = 't';
-                break;
-            default:
-                *at++ = 'u';
-                *at++ = '0';
-                *at++ = '0';
-                *at++ = kHex[u >> 4];
-                *at++ = kHex[u & 0xf];
-            }
+        if (isPlainAscii(u)) {
+            *at++ = char(u);
+        } else if (u < 0x80) {
+            at = writeAsciiEscape(at, u);
         } else if (u < 0x800) {
             *at++ = char(0xc0 | (u >> 6));
             *at++ = char(0x80 | (u & 0x3f));
@@ -153,7 +187,6 @@ char* writeJsonString(char* at, QStringView text)
             *at++ = kHex[u & 0xf];
         }
     }
-    *at++ = '"';
     return at;
 }
 

@@ -5,12 +5,14 @@
 #include "hosting/files/folder_enumerator.h"
 #include "hosting/files/folder_name_batch.h"
 #include "hosting/files/held_folder_hidden_names.h"
-#include "hosting/files/host_entry_dto.h"
+#include "hosting/files/host_entry_resolution.h"
 #include "hosting/files/host_paths.h"
+#include "hosting/files/listed_entries.h"
+#include "hosting/files/listed_entries_json.h"
+#include "hosting/files/listing_order.h"
 #include "hosting/files/root_access_scope.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <dirent.h>
 #include <QCoro/QCoroFuture>
@@ -29,6 +31,9 @@ constexpr qsizetype kNamesPerCancelableTurn = 512;
 // Names read from the folder at once when fewer are wanted: a turn that must read on after
 // hidden names took places does not go back to the folder for every name.
 constexpr qsizetype kMinNamesPerRead = 64;
+
+// How many names a turn handles between two looks at the time budget.
+constexpr size_t kNamesPerBudgetCheck = 16;
 
 // A name of plain ASCII reads back as the same bytes, so its entry is looked up by the bytes
 // the folder gave instead of by the name encoded again.
@@ -73,11 +78,11 @@ struct FolderRead {
 
     enum class End { notYet, folderEnded, limitReached };
 
-    // One step per name read, in the folder's order, with its entry unless the folder alone
-    // tells it is left out; the cancel check runs on the event loop before each step is
-    // taken, as it would between reads.
+    // One step per name read, in the folder's order, with its entry's index in `found`, or -1
+    // when the folder alone tells it is left out; the cancel check runs on the event loop
+    // before each step is taken, as it would between reads.
     struct Turn {
-        std::vector<std::optional<FileEntryDto>> steps;
+        std::vector<qsizetype> steps;
         End end = End::notYet;
         bool stalled = false; // the folder ended only after the enumeration stalled too long
     };
@@ -85,25 +90,26 @@ struct FolderRead {
     // Reads until one entry more than `wanted` was found (the one that shows whether the
     // listing stops short of the folder's end), the folder ends, the time budget is used up or
     // `maxNames` names were read.
-    // Shared rather than copied out of the future, which would copy every entry.
+    // Shared rather than copied out of the future.
     std::shared_ptr<Turn> readTurn(qsizetype wanted, qsizetype maxNames)
     {
         if (!enumerator) {
             enumerator.emplace(folder);
+            found.reserve(std::min(wanted + 1, maxNames));
         }
         auto shared = std::make_shared<Turn>();
         Turn& turn = *shared;
         turn.steps.reserve(size_t(std::min(wanted + 1, maxNames)));
         const qint64 budgetMs = limits.timeBudget.count();
-        qsizetype found = 0;
+        qsizetype foundNow = 0;
         qsizetype next = 0; // the batch's next name to handle
-        while (found <= wanted && qsizetype(turn.steps.size()) < maxNames) {
+        while (foundNow <= wanted && qsizetype(turn.steps.size()) < maxNames) {
             if (next == batch.size()) {
                 batch.dropFront(next);
                 next = 0;
                 if (!folderEnded) {
                     const qsizetype needed
-                        = std::min(wanted + 1 - found, maxNames - qsizetype(turn.steps.size()));
+                        = std::min(wanted + 1 - foundNow, maxNames - qsizetype(turn.steps.size()));
                     readBatch(std::max(needed, kMinNamesPerRead));
                 }
                 if (batch.size() == 0) {
@@ -112,13 +118,14 @@ struct FolderRead {
                     return shared;
                 }
             }
-            if (stopwatch.elapsed() >= budgetMs) {
+            // The clock is read every few names, not for each: a name takes microseconds.
+            if (turn.steps.size() % kNamesPerBudgetCheck == 0 && stopwatch.elapsed() >= budgetMs) {
                 turn.end = End::limitReached;
                 break;
             }
-            std::optional<FileEntryDto> entry = entryOf(next);
-            found += entry ? 1 : 0;
-            turn.steps.push_back(std::move(entry));
+            const qsizetype entry = entryOf(next);
+            foundNow += entry >= 0 ? 1 : 0;
+            turn.steps.push_back(entry);
             ++next;
         }
         // What was read past this turn's end stays for the next one.
@@ -160,20 +167,25 @@ struct FolderRead {
         batch.readStatuses(folder);
     }
 
-    std::optional<FileEntryDto> entryOf(qsizetype index) const
+    // The entry of the batch's name at that index, added to `found`: its index there, or -1
+    // when it is not listed.
+    qsizetype entryOf(qsizetype index)
     {
         const std::optional<EntryStatus>& status = batch.at(index).status;
         if (!status || (status->type != EntryType::file && status->type != EntryType::directory)) {
-            return std::nullopt;
+            return -1;
         }
         const char* encoded = batch.nameAt(index);
-        const QString name = isAsciiName(encoded) ? QString::fromLatin1(encoded) : QFile::decodeName(encoded);
-        return fileEntryDtoFromStatus(rootId, path, name, *status);
+        if (isAsciiName(encoded)) {
+            return found.addAscii(QLatin1StringView(encoded), *status);
+        }
+        return found.addText(QFile::decodeName(encoded), *status);
     }
 
     HostFolder folder;
     std::optional<FolderEnumerator> enumerator; // opened by the first turn, on a file worker
     FolderNameBatch batch; // names read and not yet handled, with their statuses
+    ListedEntries found; // by the turns; read on the event loop only between them
     bool folderEnded = false;
     bool endedAfterStall = false; // the folder ended only after the enumeration stalled too long
     qint64 lastNameMs = 0;
@@ -186,67 +198,46 @@ struct FolderRead {
 
 } // namespace
 
-namespace {
-
-// An entry's place in the order: most comparisons are decided by the first eight code units
-// of the lower-cased name, packed into two numbers, zeros past a name's end so that a shorter
-// name comes first; names that share those are compared whole.
-struct SortPlace {
-    std::array<quint64, 2> head {};
-    qsizetype index = 0;
-    bool folder = false;
-};
-
-std::array<quint64, 2> headOf(const QString& key)
-{
-    std::array<quint64, 2> head {};
-    const qsizetype count = std::min<qsizetype>(key.size(), 8);
-    for (qsizetype i = 0; i < count; ++i) {
-        head[size_t(i / 4)] |= quint64(key.at(i).unicode()) << (16 * (3 - i % 4));
-    }
-    return head;
-}
-
-} // namespace
-
 void sortListedEntries(QList<FileEntryDto>& entries)
 {
-    // Each name is lower-cased once, not once per comparison.
-    std::vector<QString> keys;
+    std::vector<ListingSortKey> keys;
     keys.reserve(size_t(entries.size()));
-    std::vector<SortPlace> places;
-    places.reserve(size_t(entries.size()));
-    for (qsizetype index = 0; index < entries.size(); ++index) {
-        const FileEntryDto& entry = entries.at(index);
-        keys.push_back(entry.name.toLower());
-        places.push_back(SortPlace { headOf(keys.back()), index, entry.kind == FileEntryKind::directory });
+    for (const FileEntryDto& entry : entries) {
+        ListingSortKey key;
+        key.folder = entry.kind == FileEntryKind::directory;
+        key.lowered = entry.name.toLower();
+        keys.push_back(std::move(key));
     }
-    std::stable_sort(places.begin(), places.end(), [&](const SortPlace& a, const SortPlace& b) {
-        if (a.folder != b.folder) {
-            return a.folder;
-        }
-        if (a.head != b.head) {
-            return a.head < b.head;
-        }
-        return keys[size_t(a.index)] < keys[size_t(b.index)];
-    });
     QList<FileEntryDto> sorted;
     sorted.reserve(entries.size());
-    for (const SortPlace& place : places) {
-        sorted.append(std::move(entries[place.index]));
+    for (const qsizetype index : listingOrder(keys)) {
+        sorted.append(std::move(entries[index]));
     }
     entries = std::move(sorted);
 }
 
-QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, QString relativePath,
-    std::function<bool()> cancelCheck, ListingLimits limits)
+namespace {
+
+// What a listing found, chosen in the folder's order: the entries of `read->found` at those
+// indexes.
+struct ChosenEntries {
+    std::shared_ptr<FolderRead> read;
+    std::vector<qsizetype> indexes;
+    bool truncated = false;
+};
+
+// Reads the folder as the listing's rules say and hands what it chose, on a file worker, to
+// finish(chosen, rootId, path), whose result is the listing's: one turn of file work sorts
+// and writes the answer, in whichever form the caller wants it.
+template <class Result, class Finish>
+QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString relativePath,
+    std::function<bool()> cancelCheck, ListingLimits limits, Finish finish)
 {
     co_return co_await withRootAccess(
-        service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileListDto> {
+        service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<Result> {
             const QString path = normalizeRelativePath(relativePath);
-            const HostEntry entry = co_await resolveEntry(service, ExpectedKind::directory, path, realPath);
-            QFuture<HostFolder> opening = runFileWork([entry] { return entry.openAsFolder(); });
-            const HostFolder folder = co_await opening;
+            QCoro::Task<HostFolder> resolving = resolveFolder(service, realPath, relativePath);
+            const HostFolder folder = co_await resolving;
             const auto canceled = [&] { return cancelCheck && cancelCheck(); };
             const qsizetype namesPerTurn = cancelCheck ? kNamesPerCancelableTurn : qsizetype(INT_MAX);
             const auto read
@@ -271,54 +262,83 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
                     std::rethrow_exception(failure);
                 }
             }
-            FileListDto listing;
-            qsizetype listed = 0;
+            ChosenEntries chosen { read, {}, false };
+            std::vector<qsizetype>& listed = chosen.indexes;
             for (bool more = true; more;) {
                 const std::shared_ptr<FolderRead::Turn> turned = co_await reading;
                 FolderRead::Turn& turn = *turned;
-                // Grown once for a large folder instead of doubling through thousands of moves.
-                listing.entries.reserve(turn.end == FolderRead::End::notYet
-                        ? qMax(listing.entries.capacity(), qsizetype(limits.maxEntries))
-                        : listing.entries.size() + qsizetype(turn.steps.size()));
-                for (std::optional<FileEntryDto>& step : turn.steps) {
-                    if (listed >= limits.maxEntries) {
+                listed.reserve(turn.end == FolderRead::End::notYet
+                        ? std::max(listed.capacity(), size_t(limits.maxEntries))
+                        : listed.size() + turn.steps.size());
+                for (const qsizetype step : turn.steps) {
+                    if (qsizetype(listed.size()) >= limits.maxEntries) {
                         // The name past the limit was read, so the cancel check sees it too.
-                        listing.truncated = !canceled();
+                        chosen.truncated = !canceled();
                         more = false;
                         break;
                     }
                     if (canceled()) {
-                        listing.truncated = false;
+                        chosen.truncated = false;
                         more = false;
                         break;
                     }
-                    if (step && !hiddenNames.contains(step->name)) {
-                        listing.entries.append(std::move(*step));
-                        ++listed;
+                    if (step >= 0
+                        && (hiddenNames.isEmpty() || !hiddenNames.contains(read->found.nameAt(step)))) {
+                        listed.push_back(step);
                     }
                 }
                 if (!more) {
                     break;
                 }
                 if (turn.end == FolderRead::End::folderEnded) {
-                    listing.truncated = turn.stalled;
+                    chosen.truncated = turn.stalled;
                     more = false;
                 } else if (turn.end == FolderRead::End::limitReached) {
-                    listing.truncated = !canceled();
+                    chosen.truncated = !canceled();
                     more = false;
                 } else {
                     // Hidden names took places the turn had filled: read on for what is missing.
-                    reading = runFileWork([read, wanted = limits.maxEntries - listed, namesPerTurn] {
-                        return read->readTurn(wanted, namesPerTurn);
-                    });
+                    reading = runFileWork([read, wanted = limits.maxEntries - qsizetype(listed.size()),
+                                              namesPerTurn] { return read->readTurn(wanted, namesPerTurn); });
                 }
             }
-            QFuture<FileListDto> sorting = runFileWork([listing = std::move(listing)]() mutable {
-                sortListedEntries(listing.entries);
-                return listing;
+            QFuture<Result> finishing = runFileWork([chosen = std::move(chosen), finish] {
+                return finish(chosen, chosen.read->rootId, chosen.read->path);
             });
-            co_return co_await sorting;
+            co_return co_await finishing;
         });
+}
+
+} // namespace
+
+QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, QString relativePath,
+    std::function<bool()> cancelCheck, ListingLimits limits)
+{
+    const auto toDtos = [](const ChosenEntries& chosen, const QString& rootId, const QString& path) {
+        const ListedEntries& found = chosen.read->found;
+        FileListDto listing;
+        listing.truncated = chosen.truncated;
+        listing.entries.reserve(qsizetype(chosen.indexes.size()));
+        for (const qsizetype index : found.order(chosen.indexes)) {
+            listing.entries.append(found.dtoAt(index, rootId, path));
+        }
+        return listing;
+    };
+    QCoro::Task<FileListDto> listing = readListing<FileListDto>(std::move(service), std::move(rootId),
+        std::move(relativePath), std::move(cancelCheck), limits, toDtos);
+    co_return co_await listing;
+}
+
+QCoro::Task<QByteArray> listDirectoryJson(FileHostService service, QString rootId, QString relativePath,
+    std::function<bool()> cancelCheck, ListingLimits limits)
+{
+    const auto toJson = [](const ChosenEntries& chosen, const QString& rootId, const QString& path) {
+        const ListedEntries& found = chosen.read->found;
+        return listedEntriesJson(found, found.order(chosen.indexes), rootId, path, chosen.truncated);
+    };
+    QCoro::Task<QByteArray> listing = readListing<QByteArray>(std::move(service), std::move(rootId),
+        std::move(relativePath), std::move(cancelCheck), limits, toJson);
+    co_return co_await listing;
 }
 
 } // namespace wendaro

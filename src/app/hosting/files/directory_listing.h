@@ -21,6 +21,11 @@ struct ListingLimits {
 QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, QString relativePath,
     std::function<bool()> cancelCheck = {}, ListingLimits limits = {});
 
+// The same listing as the JSON text of its answer, byte for byte fileListJsonText of what
+// listDirectory gives, written on the file worker that sorts it, straight from the names.
+QCoro::Task<QByteArray> listDirectoryJson(FileHostService service, QString rootId, QString relativePath,
+    std::function<bool()> cancelCheck = {}, ListingLimits limits = {});
+
 // Folders before files; within each, by the lower-cased names compared code unit by code unit.
 void sortListedEntries(QList<FileEntryDto>& entries);
 

@@ -90,25 +90,77 @@ HostEntry checkEntryTypeAndContainment(
     return HostEntry { std::move(folder), name, path, *status };
 }
 
+namespace {
+
+// What the file-system checks found: the links' failure, else the entry's failure or the
+// entry reached.
+template <class Found> struct FileSystemChecks {
+    std::exception_ptr linksFailure;
+    std::exception_ptr entryFailure;
+    std::optional<Found> found;
+};
+
+// The three checks, each failing as it would on its own in their order: links, hidden, then
+// the entry's kind and containment. They only read, so the file-system ones run in one turn
+// of file work at the same time as the platform's hidden check, instead of one after another.
+template <class Found, class Reach>
+QCoro::Task<Found> resolveChecked(
+    FileHostService service, QString normalizedPath, QString rootRealPath, Reach reach)
+{
+    QFuture<FileSystemChecks<Found>> checking = runFileWork([rootRealPath, normalizedPath, reach] {
+        FileSystemChecks<Found> checks;
+        try {
+            rejectSymlinksAlongPath(rootRealPath, normalizedPath);
+        } catch (...) {
+            checks.linksFailure = std::current_exception();
+            return checks;
+        }
+        try {
+            checks.found.emplace(reach(rootRealPath, normalizedPath));
+        } catch (...) {
+            checks.entryFailure = std::current_exception();
+        }
+        return checks;
+    });
+    std::exception_ptr hiddenFailure;
+    try {
+        QCoro::Task<void> hidden = rejectHiddenAlongPath(service, rootRealPath, normalizedPath);
+        co_await hidden;
+    } catch (...) {
+        hiddenFailure = std::current_exception();
+    }
+    FileSystemChecks<Found> checks = co_await checking;
+    for (const std::exception_ptr& failure : { checks.linksFailure, hiddenFailure, checks.entryFailure }) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    co_return std::move(*checks.found);
+}
+
+} // namespace
+
 QCoro::Task<HostEntry> resolveEntry(
     FileHostService service, ExpectedKind kind, QString normalizedPath, QString rootRealPath)
 {
-    QFuture<void> links = runFileWork(
-        [rootRealPath, normalizedPath] { rejectSymlinksAlongPath(rootRealPath, normalizedPath); });
-    co_await links;
-    co_await rejectHiddenAlongPath(service, rootRealPath, normalizedPath);
-    QFuture<HostEntry> entry = runFileWork([rootRealPath, normalizedPath, kind] {
+    const auto reach = [kind](const QString& rootRealPath, const QString& normalizedPath) {
         return checkEntryTypeAndContainment(rootRealPath, normalizedPath, kind);
-    });
-    co_return co_await entry;
+    };
+    QCoro::Task<HostEntry> resolving = resolveChecked<HostEntry>(
+        std::move(service), std::move(normalizedPath), std::move(rootRealPath), reach);
+    co_return co_await resolving;
 }
 
 QCoro::Task<HostFolder> resolveFolder(FileHostService service, QString rootRealPath, QString relativePath)
 {
-    const QString path = normalizeRelativePath(relativePath);
-    const HostEntry entry = co_await resolveEntry(service, ExpectedKind::directory, path, rootRealPath);
-    QFuture<HostFolder> folder = runFileWork([entry] { return entry.openAsFolder(); });
-    co_return co_await folder;
+    // The folder is opened in the same turn that reached it.
+    const auto reach = [](const QString& rootRealPath, const QString& normalizedPath) {
+        return checkEntryTypeAndContainment(rootRealPath, normalizedPath, ExpectedKind::directory)
+            .openAsFolder();
+    };
+    QCoro::Task<HostFolder> resolving = resolveChecked<HostFolder>(
+        std::move(service), normalizeRelativePath(relativePath), std::move(rootRealPath), reach);
+    co_return co_await resolving;
 }
 
 } // namespace wendaro

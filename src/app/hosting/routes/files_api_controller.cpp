@@ -5,7 +5,6 @@
 #include "core/files/file_error_code.h"
 #include "core/records/files_api/create_folder_request_dto.h"
 #include "core/records/files_api/delete_entry_request_dto.h"
-#include "core/records/files_api/file_list_json.h"
 #include "core/records/files_api/file_root_dto.h"
 #include "core/records/files_api/rename_entry_request_dto.h"
 #include "hosting/checks/file_host_error_response.h"
@@ -201,11 +200,11 @@ QCoro::Task<HttpResponse> FilesApiController::handleList(HttpRequest& request)
     const QString rootId = *request.queryParameter(QStringLiteral("rootId"));
     const QString path = request.queryParameter(QStringLiteral("path")).value_or(QString());
     co_return co_await answeringFileHostErrors([&]() -> QCoro::Task<HttpResponse> {
-        FileListDto listing = co_await listDirectory(m_services.createSharedRootsAccess(), rootId, path);
-        // Thousands of entries take milliseconds to write out: not on the event loop.
-        QFuture<QByteArray> encoding
-            = runFileWork([listing = std::move(listing)] { return fileListJsonText(listing); });
-        const QByteArray body = co_await encoding;
+        // Thousands of entries take milliseconds to write out: written on the file worker that
+        // sorts them, not on the event loop.
+        QCoro::Task<QByteArray> listing
+            = listDirectoryJson(m_services.createSharedRootsAccess(), rootId, path);
+        const QByteArray body = co_await listing;
         co_return HttpResponse(200, body, { { "content-type", "application/json" } });
     });
 }

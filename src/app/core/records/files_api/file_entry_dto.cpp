@@ -12,50 +12,63 @@ bool isAsciiSpace(char16_t c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The usual case, an ASCII extension, without the allocations of trimming, lower-casing and a
-// regular expression; nothing when the text holds other characters, whose case mapping the
-// general path handles.
-std::optional<QString> normalizedAsciiExtension(const QString& extension)
+// The normal form of an ASCII extension, written to `out` (room for four characters): how
+// many characters it has, or -1 when the text holds others, whose case mapping the general
+// path handles. Without the allocations of trimming, lower-casing and a regular expression.
+template <class View, class Char> qsizetype normalizeAsciiInto(View extension, Char* out)
 {
     qsizetype begin = 0;
     qsizetype end = extension.size();
-    for (const QChar c : extension) {
-        if (c.unicode() >= 0x80) {
-            return std::nullopt;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (char16_t(extension[i].unicode()) >= 0x80) {
+            return -1;
         }
     }
-    while (begin < end && isAsciiSpace(extension.at(begin).unicode())) {
+    while (begin < end && isAsciiSpace(extension[begin].unicode())) {
         ++begin;
     }
-    while (end > begin && isAsciiSpace(extension.at(end - 1).unicode())) {
+    while (end > begin && isAsciiSpace(extension[end - 1].unicode())) {
         --end;
     }
     if (end - begin < 1 || end - begin > 4) {
-        return QString();
+        return 0;
     }
-    const auto isNormal = [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-    };
-    if (begin == 0 && end == extension.size() && std::all_of(extension.begin(), extension.end(), isNormal)) {
-        // Already in its normal form: shared, not copied.
-        return extension;
-    }
-    QString result(end - begin, Qt::Uninitialized);
     for (qsizetype i = begin; i < end; ++i) {
-        char16_t c = extension.at(i).unicode();
+        char16_t c = extension[i].unicode();
         if (c >= 'A' && c <= 'Z') {
             c = char16_t(c + ('a' - 'A'));
         }
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-            return QString();
+            return 0;
         }
-        result[i - begin] = QChar(c);
+        out[i - begin] = Char(c);
     }
-    return result;
+    return end - begin;
+}
+
+std::optional<QString> normalizedAsciiExtension(const QString& extension)
+{
+    char16_t normal[4];
+    const qsizetype size = normalizeAsciiInto(QStringView(extension), normal);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    if (size == 0) {
+        return QString();
+    }
+    if (size == extension.size() && std::equal(normal, normal + size, extension.utf16())) {
+        // Already in its normal form: shared, not copied.
+        return extension;
+    }
+    return QString(reinterpret_cast<const QChar*>(normal), size);
 }
 
 } // namespace
+
+qsizetype normalizeAsciiFileExtension(QLatin1StringView extension, char* out)
+{
+    return normalizeAsciiInto(extension, out);
+}
 
 QString normalizeFileExtension(const QString& extension)
 {

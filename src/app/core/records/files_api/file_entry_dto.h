@@ -3,11 +3,17 @@
 #include "core/enums/file_entry_kind.h"
 #include "core/records/record.h"
 
+#include <QLatin1StringView>
+
 namespace wendaro {
 
 // One to four ASCII lower-case letters or digits after trimming and lower-casing; anything
 // else becomes the empty text. The extension is given without its leading full stop.
 QString normalizeFileExtension(const QString& extension);
+// The same for a Latin-1 text, written to `out` (room for four characters): how many
+// characters the normal form has, or -1 when the text holds characters beyond ASCII, which
+// only normalizeFileExtension maps.
+qsizetype normalizeAsciiFileExtension(QLatin1StringView extension, char* out);
 
 // One file or folder inside a shared root. Paths are relative to the root, "/" between
 // segments, no leading "/"; times are milliseconds since the epoch.

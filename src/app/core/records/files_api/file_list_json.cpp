@@ -18,6 +18,22 @@ template <qsizetype N> char* writeLiteral(char* at, const char (&text)[N])
     return at + N - 1;
 }
 
+char* writeBytes(char* at, QByteArrayView bytes)
+{
+    if (!bytes.isEmpty()) {
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+    }
+    return at + bytes.size();
+}
+
+char* writeQuoted(char* at, QByteArrayView body)
+{
+    *at++ = '"';
+    at = writeBytes(at, body);
+    *at++ = '"';
+    return at;
+}
+
 char* writeOptional(char* at, const std::optional<qint64>& value)
 {
     if (!value) {
@@ -26,93 +42,116 @@ char* writeOptional(char* at, const std::optional<qint64>& value)
     return std::to_chars(at, at + kNumberBound, *value).ptr;
 }
 
-// The written form of the text last seen in one field. Entries of a listing share their root's
-// id, their kind's name and, mostly, their MIME type's text: each is written once and its
-// bytes copied after. Texts are told apart by where their characters are, which no other
+// The escaped characters of a text, in a buffer kept from one entry to the next.
+class EscapedText {
+public:
+    QByteArrayView of(QStringView text)
+    {
+        m_written.resize(jsonStringBound(text));
+        m_written.truncate(writeJsonStringBody(m_written.data(), text) - m_written.constData());
+        return m_written;
+    }
+
+private:
+    QByteArray m_written;
+};
+
+// The escaped form of the text last seen in one field. Entries of a listing share their
+// root's id, their kind's name and, mostly, their MIME type's text: each is escaped once and
+// its bytes copied after. Texts are told apart by where their characters are, which no other
 // text alive at the same time can share with different content.
 struct RepeatedText {
     const QChar* data = nullptr;
     qsizetype size = -1;
-    QByteArray written;
+    EscapedText escaped;
+    QByteArrayView written;
 
-    char* writeAt(char* at, QStringView text)
+    QByteArrayView of(QStringView text)
     {
         if (text.data() != data || text.size() != size) {
-            written.resize(jsonStringBound(text));
-            written.truncate(writeJsonString(written.data(), text) - written.constData());
+            written = escaped.of(text);
             data = text.data();
             size = text.size();
         }
-        std::memcpy(at, written.constData(), size_t(written.size()));
-        return at + written.size();
+        return written;
     }
 };
 
-struct RepeatedFields {
-    RepeatedText rootId;
-    RepeatedText kind;
-    RepeatedText mimeType;
-};
-
-// Room for one entry: its fixed text, its numbers and each of its texts escaped at worst.
-qsizetype entryBound(const FileEntryDto& entry, QStringView kind)
-{
-    return 128 + 2 * kNumberBound + jsonStringBound(entry.rootId) + jsonStringBound(entry.relativePath)
-        + jsonStringBound(entry.name) + jsonStringBound(kind) + jsonStringBound(entry.extension)
-        + (entry.mimeType ? jsonStringBound(*entry.mimeType) : 0);
-}
-
-// Each entry's room is made once and its bytes written in place: no piece of it grows the
-// answer on its own.
-void appendEntry(QByteArray& out, const FileEntryDto& entry, QStringView kind, RepeatedFields& repeated)
-{
-    const qsizetype from = out.size();
-    out.resize(from + entryBound(entry, kind));
-    char* const begin = out.data();
-    char* at = begin + from;
-    at = writeLiteral(at, "{\"rootId\":");
-    at = repeated.rootId.writeAt(at, entry.rootId);
-    at = writeLiteral(at, ",\"relativePath\":");
-    at = writeJsonString(at, entry.relativePath);
-    at = writeLiteral(at, ",\"name\":");
-    at = writeJsonString(at, entry.name);
-    at = writeLiteral(at, ",\"kind\":");
-    at = repeated.kind.writeAt(at, kind);
-    at = writeLiteral(at, ",\"extension\":");
-    at = writeJsonString(at, entry.extension);
-    at = writeLiteral(at, ",\"sizeBytes\":");
-    at = writeOptional(at, entry.sizeBytes);
-    at = writeLiteral(at, ",\"modifiedMs\":");
-    at = writeOptional(at, entry.modifiedMs);
-    at = writeLiteral(at, ",\"mimeType\":");
-    at = entry.mimeType ? repeated.mimeType.writeAt(at, *entry.mimeType) : writeLiteral(at, "null");
-    *at++ = '}';
-    out.truncate(at - begin);
-}
-
 } // namespace
+
+qsizetype fileEntryJsonBound(const FileEntryJsonParts& parts)
+{
+    return 128 + 2 * kNumberBound + parts.rootId.size() + parts.pathHead.size() + parts.pathTail.size()
+        + parts.name.size() + parts.kind.size() + parts.extension.size()
+        + (parts.mimeType ? parts.mimeType->size() : 0);
+}
+
+char* writeFileEntryJson(char* at, const FileEntryJsonParts& parts)
+{
+    at = writeLiteral(at, "{\"rootId\":");
+    at = writeQuoted(at, parts.rootId);
+    at = writeLiteral(at, ",\"relativePath\":\"");
+    at = writeBytes(at, parts.pathHead);
+    at = writeBytes(at, parts.pathTail);
+    at = writeLiteral(at, "\",\"name\":");
+    at = writeQuoted(at, parts.name);
+    at = writeLiteral(at, ",\"kind\":");
+    at = writeQuoted(at, parts.kind);
+    at = writeLiteral(at, ",\"extension\":");
+    at = writeQuoted(at, parts.extension);
+    at = writeLiteral(at, ",\"sizeBytes\":");
+    at = writeOptional(at, parts.sizeBytes);
+    at = writeLiteral(at, ",\"modifiedMs\":");
+    at = writeOptional(at, parts.modifiedMs);
+    at = writeLiteral(at, ",\"mimeType\":");
+    at = parts.mimeType ? writeQuoted(at, *parts.mimeType) : writeLiteral(at, "null");
+    *at++ = '}';
+    return at;
+}
+
+QByteArray fileListJsonTail(bool truncated)
+{
+    return truncated ? QByteArrayLiteral("],\"truncated\":true}")
+                     : QByteArrayLiteral("],\"truncated\":false}");
+}
 
 QByteArray fileListJsonText(const FileListDto& listing)
 {
     QByteArray out;
     // About what an entry of a short name takes, so that most answers grow only once.
     out.reserve(32 + listing.entries.size() * 192);
-    out += "{\"entries\":[";
+    out += kFileListJsonHead;
     // The kind has two names; each is made once, not once per entry.
     const QString fileKind = enumName(FileEntryKind::file);
     const QString directoryKind = enumName(FileEntryKind::directory);
-    RepeatedFields repeated;
+    RepeatedText rootId;
+    RepeatedText kind;
+    RepeatedText mimeType;
+    EscapedText relativePath;
+    EscapedText name;
+    EscapedText extension;
     bool first = true;
     for (const FileEntryDto& entry : listing.entries) {
         if (!first) {
             out += ',';
         }
         first = false;
-        appendEntry(out, entry, entry.kind == FileEntryKind::directory ? directoryKind : fileKind, repeated);
+        FileEntryJsonParts parts;
+        parts.rootId = rootId.of(entry.rootId);
+        parts.pathHead = relativePath.of(entry.relativePath);
+        parts.name = name.of(entry.name);
+        parts.kind = kind.of(entry.kind == FileEntryKind::directory ? directoryKind : fileKind);
+        parts.extension = extension.of(entry.extension);
+        parts.sizeBytes = entry.sizeBytes;
+        parts.modifiedMs = entry.modifiedMs;
+        if (entry.mimeType) {
+            parts.mimeType = mimeType.of(*entry.mimeType);
+        }
+        const qsizetype from = out.size();
+        out.resize(from + fileEntryJsonBound(parts));
+        out.truncate(writeFileEntryJson(out.data() + from, parts) - out.constData());
     }
-    out += "],\"truncated\":";
-    out += listing.truncated ? "true" : "false";
-    out += '}';
+    out += fileListJsonTail(listing.truncated);
     return out;
 }
 
