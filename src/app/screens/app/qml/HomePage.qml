@@ -235,11 +235,10 @@ Item {
         anchors.rightMargin: 16
         anchors.bottomMargin: home.bottomInset + 16
         Material.background: App.theme.primaryContainer
-        Material.elevation: 3
         // The style's raised look renders the button into an offscreen layer through three
-        // blur shaders; with software OpenGL those cost the window's first frame most of its
-        // time and keep megabytes of compiled shaders. Faint rings under the lower edge give
-        // the soft shadow with the plain rectangles the rest of the page draws anyway.
+        // blur shaders, which the first frame must compile (with software OpenGL a large part
+        // of it when they are not cached yet). Faint rings under the lower edge give the soft
+        // shadow with the plain rectangles the rest of the page draws anyway.
         background: Item {
             implicitWidth: fab.Material.buttonHeight
             implicitHeight: fab.Material.buttonHeight
