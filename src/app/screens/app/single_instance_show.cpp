@@ -1,12 +1,12 @@
 #include "screens/app/single_instance_show.h"
 
+#include "core/async/socket_connection_wait.h"
 #include "core/identity/security_context_store.h"
 #include "hosting/routes/show_request_handler.h"
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
 
-#include <QCoro/QCoroAbstractSocket>
 #include <QTcpSocket>
 
 namespace wendaro {
@@ -16,12 +16,12 @@ QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence)
     try {
         const quint16 port = persistence.readPort();
         {
-            // Nothing listening is the common case and must be told within the connect
-            // time-out; only then is a handshake worth waiting for.
+            // Nothing listening is the common case: the refused connection is told at once
+            // (it delays the window's first frame), within the connect time-out at worst; only
+            // then is a handshake worth waiting for.
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, port);
-            auto awaitable = qCoro(probe);
-            auto connecting = awaitable.waitForConnected(kShowConnectTimeout);
+            auto connecting = waitForConnection(probe, kShowConnectTimeout);
             const bool listening = co_await connecting;
             probe.abort();
             if (!listening) {

@@ -41,9 +41,11 @@ Item {
                 easing.bezierCurve: Motion.welcomeFadeOut.curve
             }
         }
-        sourceComponent: WelcomePage {
-            welcomeState: App.root.welcome
-        }
+        // Named by its file rather than written inline, so that the welcome pages, their
+        // language menu and its controls are compiled only when they are shown: a returning
+        // user's start never loads them. Kept with the source, the state is given again if
+        // the loader is made active again.
+        Component.onCompleted: setSource(Qt.resolvedUrl("WelcomePage.qml"), { welcomeState: App.root.welcome })
     }
 
     RouteHost {

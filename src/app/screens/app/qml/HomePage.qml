@@ -235,7 +235,43 @@ Item {
         anchors.rightMargin: 16
         anchors.bottomMargin: home.bottomInset + 16
         Material.background: App.theme.primaryContainer
-        Material.elevation: 3
+        // The style's raised look renders the button into an offscreen layer through three
+        // blur shaders, which the first frame must compile (with software OpenGL a large part
+        // of it when they are not cached yet). Faint rings under the lower edge give the soft
+        // shadow with the plain rectangles the rest of the page draws anyway.
+        background: Item {
+            implicitWidth: fab.Material.buttonHeight
+            implicitHeight: fab.Material.buttonHeight
+            Repeater {
+                model: 4
+                delegate: Rectangle {
+                    required property int index
+                    anchors.centerIn: parent
+                    anchors.verticalCenterOffset: 2
+                    width: parent.width + 2 * index
+                    height: width
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, 0.07)
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: fab.enabled ? fab.Material.buttonColor : fab.Material.buttonDisabledColor
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    visible: fab.enabled && (fab.hovered || fab.visualFocus)
+                    color: fab.Material.rippleColor
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    visible: fab.down
+                    color: fab.Material.rippleColor
+                }
+            }
+        }
         ToolTip.visible: hovered
         ToolTip.text: home.shell.fabTooltipKey.length > 0 ? App.translator.scope.text(home.shell.fabTooltipKey) : ""
         contentItem: AppIcon {

@@ -166,26 +166,16 @@ Item {
                     ToolTip.visible: hovered
                     ToolTip.text: App.translator.scope.text("devices.filterDevices")
                     contentItem: AppIcon { codePoint: 0xef4f } // filter_list
-                    onClicked: filterMenu.open()
-                    Menu {
-                        id: filterMenu
-                        y: filterButton.height
-                        Repeater {
-                            model: tab.tabState ? tab.tabState.filterTypes : []
-                            delegate: MenuItem {
-                                required property int modelData
-                                objectName: "filterType" + modelData
-                                checkable: true
-                                checked: tab.tabState && !tab.tabState.isTypeHidden(modelData)
-                                text: ScreenUtils.deviceTypeLabel(modelData)
-                                // The menu stays open; the item shows its new mark at once.
-                                onTriggered: {
-                                    tab.tabState.toggleHiddenType(modelData)
-                                    checked = !tab.tabState.isTypeHidden(modelData)
-                                    filterMenu.open()
-                                }
-                            }
+                    // Made when first opened, from its own file: the tab's first frame waits
+                    // neither for the menu and its entries nor for compiling them. The tab's
+                    // state is given once: a tab keeps the state it was made with.
+                    property var filterMenu: null
+                    onClicked: {
+                        if (!filterMenu) {
+                            filterMenu = Qt.createComponent("BrowseFilterMenu.qml").createObject(filterButton,
+                                { tabState: tab.tabState })
                         }
+                        filterMenu.open()
                     }
                 }
             }
