@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <iterator>
 #include <QThread>
 #include <stdexcept>
 
@@ -31,6 +32,27 @@ std::shared_ptr<QIODevice> sharedOnEventLoop(std::unique_ptr<QIODevice> device)
     });
 }
 
+constexpr qsizetype kPageBytes = 4096;
+
+// Where in its page each new chunk buffer starts, taken in turn. On this kind of processor a
+// large copy runs many times slower when its destination lies a few bytes past its source
+// within a 4 KiB page, and a chunk is copied twice that way round unless placed well: the
+// file's bytes from the page cache (page-aligned) into it, and it into the TLS layer's record
+// buffer, which lies wherever the allocator put it. Starting well into a page keeps clear of
+// the first; a different start for each buffer means that a record buffer placed badly for
+// one of them is placed well for the others, instead of every chunk of a download crawling.
+constexpr qsizetype kChunkPageOffsets[] = { 256, 1280, 2304, 3328, 768, 1792, 2816, 3840 };
+
+QByteArray chunkBuffer(qsizetype pageOffset)
+{
+    QByteArray buffer(kResponseBodyChunkBytes + kPageBytes, Qt::Uninitialized);
+    const auto start = qsizetype(reinterpret_cast<quintptr>(buffer.constData()) % kPageBytes);
+    // An unshared array drops bytes at its front by moving its start, without copying.
+    buffer.remove(0, (pageOffset - start + kPageBytes) % kPageBytes);
+    buffer.resize(kResponseBodyChunkBytes);
+    return buffer;
+}
+
 } // namespace
 
 DeviceBodySource::DeviceBodySource(std::unique_ptr<QIODevice> device, std::function<void(bool)> onFinish)
@@ -52,10 +74,10 @@ void DeviceBodySource::startRead()
         }
     }
     if (buffer.isNull()) {
-        buffer = QByteArray(kRequestBodyChunkBytes, Qt::Uninitialized);
+        buffer = chunkBuffer(kChunkPageOffsets[m_buffersMade++ % std::size(kChunkPageOffsets)]);
     }
     m_reading = runFileWork([device = m_device, buffer = std::move(buffer)]() mutable -> Read {
-        buffer.resize(kRequestBodyChunkBytes);
+        buffer.resize(kResponseBodyChunkBytes);
         Read read { std::move(buffer), QString() };
         const qint64 got = device->read(read.chunk.data(), read.chunk.size());
         if (got < 0) {

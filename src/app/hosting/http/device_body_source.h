@@ -43,6 +43,7 @@ private:
     // its output may hold before a body waits.
     std::array<QByteArray, 6> m_sent;
     size_t m_nextSent = 0;
+    size_t m_buffersMade = 0;
     bool m_ended = false;
     bool m_finished = false;
 };
