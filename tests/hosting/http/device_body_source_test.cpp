@@ -153,7 +153,8 @@ TEST(DeviceBodySource, AChunkStillHeldIsNeverReadInto)
     for (int i = 0; i < 8; ++i) {
         if (i % 3 != 1) {
             ASSERT_LT(checked, held.size());
-            EXPECT_EQ(held[checked++], content.mid(i * kResponseBodyChunkBytes, kResponseBodyChunkBytes)) << i;
+            EXPECT_EQ(held[checked++], content.mid(i * kResponseBodyChunkBytes, kResponseBodyChunkBytes))
+                << i;
         }
     }
     EXPECT_EQ(checked, held.size());

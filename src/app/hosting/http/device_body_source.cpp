@@ -3,9 +3,9 @@
 #include "core/async/file_work.h"
 #include "hosting/http/http_server_limits.h"
 
+#include <iterator>
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <iterator>
 #include <QThread>
 #include <stdexcept>
 
