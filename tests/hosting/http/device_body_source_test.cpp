@@ -171,6 +171,26 @@ TEST(DeviceBodySource, AFailedReadEndsTheBodyWithAThrow)
     EXPECT_FALSE(runTask(source->next()).has_value());
 }
 
+// A read takes more than one chunk at a time: those it got before the device failed still go
+// out, in order, and the failure comes after them, wherever it falls.
+TEST(DeviceBodySource, ChunksReadBeforeAFailureGoOutBeforeIt)
+{
+    for (const qsizetype goodChunks : { 1, 2, 3, 4 }) {
+        SCOPED_TRACE(goodChunks);
+        auto device = std::make_unique<LoggingBuffer>(
+            patternOf(6 * kResponseBodyChunkBytes), std::make_shared<DeviceLog>());
+        device->failFrom = goodChunks * kResponseBodyChunkBytes;
+        auto source = std::make_shared<DeviceBodySource>(std::move(device));
+        QByteArray got;
+        for (qsizetype i = 0; i < goodChunks; ++i) {
+            got += runTask(source->next()).value_or(QByteArray());
+        }
+        EXPECT_EQ(got, patternOf(goodChunks * kResponseBodyChunkBytes));
+        EXPECT_THROW(runTask(source->next()), std::runtime_error);
+        EXPECT_FALSE(runTask(source->next()).has_value());
+    }
+}
+
 // A peer that goes away leaves a read ahead running on a worker: the device is closed, the
 // outcome reported and the device destroyed only after that read, on the event loop.
 TEST(DeviceBodySource, AFinishDuringAReadAheadWaitsForIt)
