@@ -175,7 +175,7 @@ TEST(DeviceBodySource, AFailedReadEndsTheBodyWithAThrow)
 // out, in order, and the failure comes after them, wherever it falls.
 TEST(DeviceBodySource, ChunksReadBeforeAFailureGoOutBeforeIt)
 {
-    for (const qsizetype goodChunks : { 1, 2, 3, 4 }) {
+    for (const qsizetype goodChunks : { 1, 2, 3, 4, 5 }) {
         SCOPED_TRACE(goodChunks);
         auto device = std::make_unique<LoggingBuffer>(
             patternOf(6 * kResponseBodyChunkBytes), std::make_shared<DeviceLog>());

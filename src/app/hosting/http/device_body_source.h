@@ -37,8 +37,9 @@ private:
         bool ended = false;
         QString failure;
     };
-    // Two chunks per read: one hand-over to a worker and back for each 128 KiB.
-    static constexpr size_t kChunksPerRead = 2;
+    // Four chunks per read: one hand-over to a worker and back for each 256 KiB, where each
+    // costs the event loop about as much as encrypting a few kilobytes.
+    static constexpr size_t kChunksPerRead = 4;
 
     void startRead(size_t chunks);
     static QCoro::Task<void> closeAfter(QFuture<Read> reading, std::function<void()> close);
@@ -52,7 +53,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     // The chunks last read, shared until the connection is done with them: as many as can be
     // read ahead, waiting to go, and in the socket's output at once.
-    std::array<QByteArray, 8> m_sent;
+    std::array<QByteArray, 2 * kChunksPerRead + 4> m_sent;
     size_t m_nextSent = 0;
     size_t m_buffersMade = 0;
     bool m_ended = false;
