@@ -51,6 +51,6 @@ inline constexpr qsizetype kResponseWriteSliceBytes = 64 * 1024;
 inline constexpr qsizetype kResponseBodyChunkBytes = kResponseWriteSliceBytes;
 // A response body gives the event loop a turn after this many chunks written one after
 // another (a megabyte of file chunks, a few milliseconds of encryption).
-inline constexpr int kResponseChunksPerLoopTurn = 8;
+inline constexpr int kResponseChunksPerLoopTurn = 16;
 
 } // namespace wendaro
