@@ -11,6 +11,12 @@
 # page cache and the previous round's writes are flushed to the disk before each measured
 # transfer, for both servers the same way, and the order of the two servers alternates from
 # round to round (the one measured second no longer inherits the other's leftovers each time).
+# A round's download figure is the median of three downloads from each server, taken in turn,
+# so that a burst of other work on the machine moves one of them and not the round; each
+# server's CPU time per download is printed beside it (ours: the whole host process; nginx:
+# its worker). Both servers speak TLS 1.3 with the same suite, AES-128-GCM, to the same
+# client: left to its defaults this nginx speaks TLS 1.2 with AES-256-GCM, and the two would
+# not be doing the same work.
 # Our upload stays durable (flushed before it is answered); nginx's PUT is not flushed, so
 # each round also writes the same bytes with dd and a flush at the end: the disk's own durable
 # rate, the most any durable upload can reach, measured beside ours.
@@ -19,7 +25,8 @@
 # four or more, so a client never takes a server's core; the bench says which.
 #
 # Usage: bench/transfer_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
-# WENDARO_BENCH_PARTS=listing (or transfers) measures only that part; both by default.
+# WENDARO_BENCH_PARTS=listing (or transfers, download, peers) measures only the parts named; all
+# but "download" (which is part of "transfers") by default.
 # WENDARO_BENCH_PROFILE=FILE records the host under `perf record -g` into FILE (its memory
 # figures are then perf's own).
 # Aims: download >= 1.1 of nginx, upload >= 1.0, four peers >= 1.0, peak <= 64 MiB above idle,
@@ -29,6 +36,8 @@
 set -euo pipefail
 parts=${WENDARO_BENCH_PARTS:-transfers listing peers}
 wants() { [[ " $parts " == *" $1 "* ]]; }
+# "download" alone measures the download of the transfers and not their upload.
+if wants transfers; then parts="$parts download"; fi
 
 # nginx comes from the distribution; installed before entering the namespace, which has no
 # way out.
@@ -50,7 +59,7 @@ mkdir -p share/list dav nginx-temp
 bench_identity server
 bench_identity client
 client_fp=$(bench_fingerprint client.pem)
-if wants transfers || wants peers; then head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin; else : > share/big.bin; fi
+if wants download || wants peers; then head -c $((1024 * 1024 * 1024)) /dev/urandom > share/big.bin; else : > share/big.bin; fi
 for i in $(seq -w 0 1999); do : > share/list/f$i.txt; done
 size=$(stat -c %s share/big.bin)
 
@@ -73,6 +82,7 @@ events { worker_connections 64; }
 http {
   access_log off;
   sendfile on;
+  ssl_protocols TLSv1.2 TLSv1.3;
   client_body_temp_path $work/nginx-temp;
   server {
     listen 127.0.0.1:$nginx_port ssl;
@@ -88,7 +98,10 @@ EOF
 bench_pids+=("$!")
 for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$nginx_port/list/f0000.txt" && break; sleep 0.1; done
 curl_bin=$(command -v curl)
-curl() { "${clients[@]}" "$curl_bin" "$@"; }
+tls=(--tls13-ciphers TLS_AES_128_GCM_SHA256)
+curl() { "${clients[@]}" "$curl_bin" "${tls[@]}" "$@"; }
+nginx_worker=$(pgrep -P "$(cat "$work/nginx.pid")" | head -n 1)
+negotiated() { curl -skv "$@" -o /dev/null 2>&1 | sed -n 's/^\* SSL connection using //p' | head -n 1; }
 
 # The host's largest event-loop delay since the last call, in ms.
 probe() {
@@ -103,8 +116,8 @@ auth=(--cert client.pem --key client.key)
 kib() { awk -v k="$1" '$1 == k":" {print $2}' /proc/$host_pid/status; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
-# The host's CPU time so far, user and system of all its threads, in ms.
-cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); printf "%d", ($12 + $13) * 1000 / hz}' /proc/$host_pid/stat; }
+# The CPU time so far of the host (or of the process given), user and system of all its threads, in ms.
+cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); printf "%d", ($12 + $13) * 1000 / hz}' "/proc/${1:-$host_pid}/stat"; }
 
 idle_kib=$(kib VmRSS)
 # The same probe with nothing to do: how late a timer runs on this machine anyway.
@@ -112,6 +125,7 @@ echo reset >&3
 sleep 3
 idle_delay=$(probe)
 
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 least() { awk -v a="$1" -v b="$2" 'BEGIN {print (a < b ? a : b)}'; }
 mibs() { awk -v b="$1" 'BEGIN {printf "%.1f", b / 1048576}'; }
 # The median of the numbers given, and their spread: "median (min-max, +-N% of the median)".
@@ -123,24 +137,27 @@ settle() { sync; cat share/big.bin > /dev/null; }
 # Odd rounds measure us first, even rounds nginx first.
 in_order() { if [ $(($1 % 2)) = 1 ]; then "$2"; "$3"; else "$3"; "$2"; fi; }
 ours_down=0 nginx_down=0 ours_up=0 nginx_up=0 disk_up=0 peak_down_kib=0 peak_up_kib=0 upload_delay=0
-down_ratios=() up_ratios=()
-echo "cores: $pinning"
+down_ratios=() up_ratios=() down_cpus=() nginx_down_cpus=()
+echo "cores: $pinning; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "tls: wendaro $(negotiated "${auth[@]}" "$api/roots?pairId=bench-pair"), nginx $(negotiated "https://127.0.0.1:$nginx_port/list/f0000.txt")"
 # The machine is shared and single runs vary: three rounds, each printed.
-if wants transfers; then
+if wants download; then
+downloads_per_round=3
 ours_download() {
   settle
   echo 5 > /proc/$host_pid/clear_refs
   local cpu_before
   cpu_before=$(cpu_ms)
-  round_ours_down=$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")
-  round_down_cpu=$(($(cpu_ms) - cpu_before))
-  ours_down=$(best "$ours_down" "$round_ours_down")
+  ours_speeds+=("$(curl -sk "${auth[@]}" -o /dev/null -w '%{speed_download}' "$api/content?pairId=bench-pair&rootId=r1&path=big.bin")")
+  ours_cpus+=("$(($(cpu_ms) - cpu_before))")
   peak_down_kib=$(best "$peak_down_kib" "$(kib VmHWM)")
 }
 nginx_download() {
   settle
-  round_nginx_down=$(curl -sk -o /dev/null -w '%{speed_download}' "https://127.0.0.1:$nginx_port/big.bin")
-  nginx_down=$(best "$nginx_down" "$round_nginx_down")
+  local cpu_before
+  cpu_before=$(cpu_ms "$nginx_worker")
+  nginx_speeds+=("$(curl -sk -o /dev/null -w '%{speed_download}' "https://127.0.0.1:$nginx_port/big.bin")")
+  nginx_cpus+=("$(($(cpu_ms "$nginx_worker") - cpu_before))")
 }
 # Upload through prepare + content; the same bytes PUT to nginx's WebDAV location.
 ours_upload() {
@@ -171,10 +188,17 @@ nginx_upload() {
   rm -f dav/up.bin
 }
 for round in 1 2 3; do
-  in_order "$round" ours_download nginx_download
+  ours_speeds=() nginx_speeds=() ours_cpus=() nginx_cpus=()
+  for _ in $(seq "$downloads_per_round"); do in_order "$round" ours_download nginx_download; done
+  round_ours_down=$(median "${ours_speeds[@]}") round_nginx_down=$(median "${nginx_speeds[@]}")
+  ours_down=$(best "$ours_down" "$round_ours_down")
+  nginx_down=$(best "$nginx_down" "$round_nginx_down")
   down_ratios+=("$(ratio "$round_ours_down" "$round_nginx_down")")
-  printf 'round %s: download wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.1); host CPU %s ms\n' "$round" \
-    "$(mibs "$round_ours_down")" "$(mibs "$round_nginx_down")" "${down_ratios[-1]}" "$round_down_cpu"
+  down_cpus+=("$(median "${ours_cpus[@]}")") nginx_down_cpus+=("$(median "${nginx_cpus[@]}")")
+  printf 'round %s: download wendaro %s MiB/s, nginx %s MiB/s (medians of %s), ratio %s (aim >= 1.1); CPU per GiB: host %s ms, nginx worker %s ms\n' \
+    "$round" "$(mibs "$round_ours_down")" "$(mibs "$round_nginx_down")" "$downloads_per_round" "${down_ratios[-1]}" \
+    "${down_cpus[-1]}" "${nginx_down_cpus[-1]}"
+  wants transfers || continue
   in_order "$round" ours_upload nginx_upload
   up_ratios+=("$(ratio "$round_ours_up" "$round_nginx_up")")
   settle
@@ -247,10 +271,14 @@ read -r _ read_ms _ json_ms _ answer_ms < <("$bench_bin" listing share/list)
 fi
 
 echo "ratios to nginx: the median of three rounds (their range, half of it against the median), then the best rounds'"
-if wants transfers; then
+if wants download; then
 printf 'download 1 GiB: ratio %s, best wendaro %s MiB/s, nginx %s MiB/s, ratio %s (aim >= 1.1)\n' \
   "$(spread "${down_ratios[@]}")" "$(mib $((${ours_down%.*} / 1024)))" "$(mib $((${nginx_down%.*} / 1024)))" \
   "$(ratio "$ours_down" "$nginx_down")"
+printf '  CPU per GiB downloaded, median of the rounds: host %s ms, nginx worker %s ms\n' \
+  "$(median "${down_cpus[@]}")" "$(median "${nginx_down_cpus[@]}")"
+fi
+if wants transfers; then
 printf 'upload 1 GiB:   ratio %s, best wendaro %s MiB/s (durable), nginx %s MiB/s, ratio %s (aim >= 1.0)\n' \
   "$(spread "${up_ratios[@]}")" "$(mib $((${ours_up%.*} / 1024)))" "$(mib $((${nginx_up%.*} / 1024)))" \
   "$(ratio "$ours_up" "$nginx_up")"
@@ -273,3 +301,4 @@ printf '  of which, in process: folder read %s ms, JSON of the answer %s ms; bot
 fi
 printf 'event-loop delay, worst of three: upload %s ms, listing %s ms (aim <= 50); idle for 3 s: %s ms\n' \
   "$upload_delay" "${list_delay:-0}" "$idle_delay"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

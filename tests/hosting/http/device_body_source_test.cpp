@@ -93,7 +93,7 @@ QCoro::Task<QByteArray> drain(std::shared_ptr<DeviceBodySource> source)
         if (!chunk) {
             co_return bytes;
         }
-        EXPECT_LE(chunk->size(), kRequestBodyChunkBytes);
+        EXPECT_LE(chunk->size(), kResponseBodyChunkBytes);
         bytes += *chunk;
     }
 }
@@ -107,8 +107,8 @@ TEST(DeviceBodySource, GivesEveryByteInOrderWithEachReadOffTheEventLoop)
     const Case cases[] = {
         { "empty", 0 },
         { "under one chunk", 1000 },
-        { "exactly two chunks", 2 * kRequestBodyChunkBytes },
-        { "many chunks and a piece", 9 * kRequestBodyChunkBytes + 17 },
+        { "exactly two chunks", 2 * kResponseBodyChunkBytes },
+        { "many chunks and a piece", 9 * kResponseBodyChunkBytes + 17 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,7 +133,7 @@ TEST(DeviceBodySource, GivesEveryByteInOrderWithEachReadOffTheEventLoop)
 // one still held (a socket's queue, say) must keep its bytes.
 TEST(DeviceBodySource, AChunkStillHeldIsNeverReadInto)
 {
-    const QByteArray content = patternOf(7 * kRequestBodyChunkBytes + 3);
+    const QByteArray content = patternOf(7 * kResponseBodyChunkBytes + 3);
     auto source = std::make_shared<DeviceBodySource>(
         std::make_unique<LoggingBuffer>(content, std::make_shared<DeviceLog>()));
     QList<QByteArray> held;
@@ -153,7 +153,8 @@ TEST(DeviceBodySource, AChunkStillHeldIsNeverReadInto)
     for (int i = 0; i < 8; ++i) {
         if (i % 3 != 1) {
             ASSERT_LT(checked, held.size());
-            EXPECT_EQ(held[checked++], content.mid(i * kRequestBodyChunkBytes, kRequestBodyChunkBytes)) << i;
+            EXPECT_EQ(held[checked++], content.mid(i * kResponseBodyChunkBytes, kResponseBodyChunkBytes))
+                << i;
         }
     }
     EXPECT_EQ(checked, held.size());
@@ -162,12 +163,32 @@ TEST(DeviceBodySource, AChunkStillHeldIsNeverReadInto)
 TEST(DeviceBodySource, AFailedReadEndsTheBodyWithAThrow)
 {
     auto log = std::make_shared<DeviceLog>();
-    auto device = std::make_unique<LoggingBuffer>(patternOf(3 * kRequestBodyChunkBytes), log);
-    device->failFrom = kRequestBodyChunkBytes;
+    auto device = std::make_unique<LoggingBuffer>(patternOf(3 * kResponseBodyChunkBytes), log);
+    device->failFrom = kResponseBodyChunkBytes;
     auto source = std::make_shared<DeviceBodySource>(std::move(device));
-    EXPECT_EQ(runTask(source->next()).value_or(QByteArray()), patternOf(kRequestBodyChunkBytes));
+    EXPECT_EQ(runTask(source->next()).value_or(QByteArray()), patternOf(kResponseBodyChunkBytes));
     EXPECT_THROW(runTask(source->next()), std::runtime_error);
     EXPECT_FALSE(runTask(source->next()).has_value());
+}
+
+// A read takes more than one chunk at a time: those it got before the device failed still go
+// out, in order, and the failure comes after them, wherever it falls.
+TEST(DeviceBodySource, ChunksReadBeforeAFailureGoOutBeforeIt)
+{
+    for (const qsizetype goodChunks : { 1, 2, 3, 4, 5 }) {
+        SCOPED_TRACE(goodChunks);
+        auto device = std::make_unique<LoggingBuffer>(
+            patternOf(6 * kResponseBodyChunkBytes), std::make_shared<DeviceLog>());
+        device->failFrom = goodChunks * kResponseBodyChunkBytes;
+        auto source = std::make_shared<DeviceBodySource>(std::move(device));
+        QByteArray got;
+        for (qsizetype i = 0; i < goodChunks; ++i) {
+            got += runTask(source->next()).value_or(QByteArray());
+        }
+        EXPECT_EQ(got, patternOf(goodChunks * kResponseBodyChunkBytes));
+        EXPECT_THROW(runTask(source->next()), std::runtime_error);
+        EXPECT_FALSE(runTask(source->next()).has_value());
+    }
 }
 
 // A peer that goes away leaves a read ahead running on a worker: the device is closed, the
@@ -181,9 +202,9 @@ TEST(DeviceBodySource, AFinishDuringAReadAheadWaitsForIt)
         log->gate = &gate;
         std::optional<bool> outcome;
         auto source = std::make_shared<DeviceBodySource>(
-            std::make_unique<LoggingBuffer>(patternOf(4 * kRequestBodyChunkBytes), log),
+            std::make_unique<LoggingBuffer>(patternOf(4 * kResponseBodyChunkBytes), log),
             [&outcome](bool completed) { outcome = completed; });
-        EXPECT_EQ(runTask(source->next()).value_or(QByteArray()), patternOf(kRequestBodyChunkBytes));
+        EXPECT_EQ(runTask(source->next()).value_or(QByteArray()), patternOf(kResponseBodyChunkBytes));
         EXPECT_TRUE(spinUntil([&] { return log->reads == 2; }, std::chrono::seconds(10)));
 
         source->finish(false);
@@ -226,7 +247,7 @@ class DeviceBodySourceFileTest : public testing::HostFilesTest { };
 // event loop.
 TEST_F(DeviceBodySourceFileTest, ReleasesTheRootAccessOnTheEventLoop)
 {
-    const QByteArray content = patternOf(3 * kRequestBodyChunkBytes + 5);
+    const QByteArray content = patternOf(3 * kResponseBodyChunkBytes + 5);
     writeFile(QStringLiteral("big.bin"), content);
     FileHostService service = this->service();
     auto releasedOffEventLoop = std::make_shared<std::optional<bool>>();

@@ -615,7 +615,13 @@ QCoro::Task<bool> HttpConnection::writeAndDrain(QByteArray bytes, QByteArray fol
             co_return false;
         }
         const qsizetype count = std::min(kResponseWriteSliceBytes, total - at);
-        if (count > 0) {
+        if (count > 0 && count == total && following.isEmpty()) {
+            // One slice on its own: the socket shares the array instead of copying it, and its
+            // TLS layer encrypts straight from it.
+            m_socket->write(bytes);
+            m_socket->flush();
+            at = total;
+        } else if (count > 0) {
             const qsizetype fromBytes = std::clamp<qsizetype>(bytes.size() - at, 0, count);
             if (fromBytes > 0) {
                 m_socket->write(bytes.constData() + at, fromBytes);

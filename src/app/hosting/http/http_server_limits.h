@@ -46,8 +46,11 @@ inline constexpr qint64 kResponseWriteHighWaterBytes = 128 * 1024;
 // What the TLS layer is handed and encrypted at a time. Given a whole chunk at once, it encrypts
 // all of it into buffers that large, allocated anew each time while the peer is behind.
 inline constexpr qsizetype kResponseWriteSliceBytes = 64 * 1024;
+// A file read into a response body comes in chunks of one slice each, so that every chunk goes
+// to the TLS layer as it is, without being copied into the socket's own buffer first.
+inline constexpr qsizetype kResponseBodyChunkBytes = kResponseWriteSliceBytes;
 // A response body gives the event loop a turn after this many chunks written one after
 // another (a megabyte of file chunks, a few milliseconds of encryption).
-inline constexpr int kResponseChunksPerLoopTurn = 8;
+inline constexpr int kResponseChunksPerLoopTurn = 16;
 
 } // namespace wendaro
