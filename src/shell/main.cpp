@@ -4,7 +4,7 @@
 #include "main_window.h"
 #include "platform_channel_handler_linux.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QQuickStyle>
 
 // The platform services the application relies on, in the order a desktop host sets them
@@ -15,13 +15,15 @@
 // colour (the desktop portal, read at start-up); file picking and choosing (Qt's dialogs);
 // sleep, wake and quit (logind's PrepareForSleep, SIGTERM and the session manager, watched
 // by the application); drag and drop and the clipboard (QDrag, QClipboard); displays
-// (QScreen); the preferences store (the application's own file); the tray
-// (QSystemTrayIcon); video (Qt Multimedia); window management (the QQuickWindow below).
+// (QScreen); the preferences store (the application's own file); the tray (the platform
+// theme's tray icon and menu: a StatusNotifierItem on the session bus); video (Qt
+// Multimedia); window management (the QQuickWindow below). No widgets: the application
+// object is a QGuiApplication.
 // Only the channel handler needs installing; the rest is there once the application
 // object exists.
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Wendaro"));
     application.setOrganizationName(QStringLiteral("Wendaro"));
     application.setApplicationVersion(QStringLiteral(WENDARO_VERSION));

@@ -21,11 +21,11 @@
 #include "screens/netlog/network_log_page_state.h"
 #include "transfers/history/recent_files_notifier.h"
 
-#include <QApplication>
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -155,7 +155,7 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Wendaro"));
     application.setOrganizationName(QStringLiteral("Wendaro"));
     application.setQuitOnLastWindowClosed(false);

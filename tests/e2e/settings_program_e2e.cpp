@@ -18,10 +18,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QMenu>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -95,10 +94,8 @@ bool showsText(QQuickWindow& window, const QString& text)
 QStringList trayLabels(AppSession& session)
 {
     QStringList labels;
-    if (QMenu* menu = session.tray().menu()) {
-        for (QAction* action : menu->actions())
-            labels.append(action->text());
-    }
+    for (const TrayIconController::Entry& entry : session.tray().entries())
+        labels.append(entry.label);
     return labels;
 }
 
@@ -200,7 +197,7 @@ QCoro::Task<void> run(
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Wendaro"));
     application.setOrganizationName(QStringLiteral("Wendaro"));
     application.setQuitOnLastWindowClosed(false);

@@ -44,6 +44,8 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     bool isRunning() const { return !m_address.isEmpty(); }
+    // Where it listens, as DBUS_SESSION_BUS_ADDRESS names a bus.
+    QString address() const { return m_address; }
     // A connection of its own under the name, closed with the bus.
     QDBusConnection connect(const QString& name)
     {

@@ -175,9 +175,8 @@ void AppSession::afterFirstFrame()
 
 void AppSession::setUpTray()
 {
-    // After the first frame: the tray's menu is the first widget, and with it come the
-    // widget style and its fonts, which the window's first frame does not need; the icon's
-    // nine sizes are drawn here too.
+    // After the first frame: the tray's icon and menu on the session bus, and the icon's nine
+    // sizes drawn, are nothing the window's first frame needs.
     if (m_traySetUp || m_quit->isExiting()) {
         return;
     }

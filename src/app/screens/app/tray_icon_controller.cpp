@@ -4,8 +4,12 @@
 #include "core/logging/logger.h"
 #include "translations/locale_settings.h"
 
+#include <qpa/qplatformmenu.h>
+#include <qpa/qplatformsystemtrayicon.h>
+#include <qpa/qplatformtheme.h>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtGui/private/qguiapplication_p.h>
 
 namespace wendaro {
 
@@ -31,6 +35,13 @@ QPixmap iconPixmap(int size)
     return pixmap;
 }
 
+// The desktop's tray icon as the platform theme makes it, or none where it shows no tray.
+std::unique_ptr<QPlatformSystemTrayIcon> platformTrayIcon()
+{
+    QPlatformTheme* theme = QGuiApplicationPrivate::platformTheme();
+    return std::unique_ptr<QPlatformSystemTrayIcon>(theme ? theme->createPlatformSystemTrayIcon() : nullptr);
+}
+
 } // namespace
 
 QIcon wendaroIcon()
@@ -43,14 +54,29 @@ QIcon wendaroIcon()
 }
 
 TrayIconController::TrayIconController(Actions actions, QObject* parent)
+    : TrayIconController(std::move(actions), platformTrayIcon, parent)
+{
+}
+
+TrayIconController::TrayIconController(Actions actions, IconMaker makeIcon, QObject* parent)
     : QObject(parent)
     , m_actions(std::move(actions))
+    , m_makeIcon(std::move(makeIcon))
 {
+}
+
+TrayIconController::~TrayIconController()
+{
+    if (m_icon) {
+        m_icon->cleanup();
+    }
 }
 
 bool TrayIconController::isSystemTrayAvailable()
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Asked of an icon not shown: the platform tells only through one.
+    const std::unique_ptr<QPlatformSystemTrayIcon> probe = platformTrayIcon();
+    return probe && probe->isSystemTrayAvailable();
 }
 
 void TrayIconController::initTray()
@@ -58,22 +84,65 @@ void TrayIconController::initTray()
     try {
         dropIcon();
         const auto translations = currentTranslations();
-        m_menu = std::make_unique<QMenu>();
         const QString labels[] = { translations->tray().show(), translations->tray().quit() };
+        m_entries.clear();
         for (TrayEntry entry : { TrayEntry::open, TrayEntry::close }) {
-            QAction* action = m_menu->addAction(labels[int(entry)]);
-            const QString key = enumName(entry);
-            action->setData(key);
-            connect(action, &QAction::triggered, this, [this, key] { activateMenuEntry(key); });
+            m_entries.append({ enumName(entry), labels[int(entry)] });
         }
-        m_icon = std::make_unique<QSystemTrayIcon>(appIcon());
-        m_icon->setContextMenu(m_menu.get());
-        m_icon->setToolTip(translations->appName());
-        connect(m_icon.get(), &QSystemTrayIcon::activated, this, &TrayIconController::onActivated);
-        m_icon->show();
+        m_icon = m_makeIcon();
+        if (!m_icon) {
+            return;
+        }
+        // In the order a platform icon expects: registered first, then its menu, picture and
+        // tooltip, each announced to the tray host as it changes.
+        m_icon->init();
+        connect(m_icon.get(), &QPlatformSystemTrayIcon::activated, this,
+            [this](QPlatformSystemTrayIcon::ActivationReason reason) {
+                // The context menu opens on its own for the right button.
+                if (reason == QPlatformSystemTrayIcon::Trigger) {
+                    m_actions.toggleWindow();
+                }
+            });
+        buildMenu();
+        m_icon->updateIcon(appIcon());
+        m_icon->updateToolTip(translations->appName());
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Failed to init tray"), QString::fromUtf8(error.what()));
     }
+}
+
+void TrayIconController::buildMenu()
+{
+    m_menu.reset(m_icon->createMenu());
+    if (!m_menu) {
+        if (QPlatformTheme* theme = QGuiApplicationPrivate::platformTheme()) {
+            m_menu.reset(theme->createPlatformMenu());
+        }
+    }
+    if (!m_menu) {
+        kLog.warning(QStringLiteral("The tray icon is shown without a menu: the platform makes none"));
+        return;
+    }
+    for (qsizetype index = 0; index < m_entries.size(); ++index) {
+        QPlatformMenuItem* item = m_menu->createMenuItem();
+        if (!item) {
+            kLog.warning(
+                QStringLiteral("The tray menu is shown without its entries: the platform makes none"));
+            return;
+        }
+        item->setParent(m_menu.get());
+        item->setText(m_entries[index].label);
+        item->setTag(quintptr(index));
+        item->setEnabled(true);
+        item->setVisible(true);
+        // Later, as a click on a widget menu is: the click's own handling ends first, even
+        // when the entry quits.
+        connect(
+            item, &QPlatformMenuItem::activated, this,
+            [this, key = m_entries[index].key] { activateMenuEntry(key); }, Qt::QueuedConnection);
+        m_menu->insertMenuItem(item, nullptr);
+    }
+    m_icon->updateMenu(m_menu.get());
 }
 
 QIcon TrayIconController::appIcon()
@@ -94,12 +163,17 @@ QCoro::Task<void> TrayIconController::removeTray()
 
 void TrayIconController::dropIcon()
 {
-    // The menu's own click may be what is running now: delete on a later turn.
+    // Taken off the tray now; deleted on a later turn, as the menu's own click may be what
+    // is running now. The icon goes before the menu it shows.
     if (m_icon) {
-        m_icon->hide();
+        m_icon->cleanup();
+        disconnect(m_icon.get(), nullptr, this, nullptr);
         m_icon.release()->deleteLater();
     }
     if (m_menu) {
+        for (QObject* item : m_menu->children()) {
+            disconnect(item, nullptr, this, nullptr);
+        }
         m_menu.release()->deleteLater();
     }
 }
@@ -117,14 +191,6 @@ void TrayIconController::activateMenuEntry(const QString& key)
     case TrayEntry::close:
         m_actions.quit();
         break;
-    }
-}
-
-void TrayIconController::onActivated(QSystemTrayIcon::ActivationReason reason)
-{
-    // The context menu opens on its own for the right button.
-    if (reason == QSystemTrayIcon::Trigger) {
-        m_actions.toggleWindow();
     }
 }
 

@@ -1,10 +1,9 @@
 #include "screens/settings/settings_values.h"
 
 #include "core/startup/auto_start.h"
+#include "screens/app/tray_icon_controller.h"
 #include "screens/common/action_launcher.h"
 #include "translations/locale_settings.h"
-
-#include <QSystemTrayIcon>
 
 namespace wendaro {
 namespace {
@@ -22,7 +21,7 @@ SettingsValues::SettingsValues(Services services, QObject* parent)
         m_services.applyAutoStart = [](bool enable) { return wendaro::applyAutoStart(enable); };
     }
     if (!m_services.trayAvailable) {
-        m_services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+        m_services.trayAvailable = [] { return TrayIconController::isSystemTrayAvailable(); };
     }
     notifyOnChange(&SettingsState::deviceName, &SettingsValues::deviceNameChanged);
     notifyOnChange(&SettingsState::port, &SettingsValues::portChanged);
