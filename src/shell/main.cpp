@@ -10,8 +10,9 @@
 // The platform services the application relies on, in the order a desktop host sets them
 // up, and what serves each here: system settings pages, URLs and opening files
 // (QDesktopServices); DNS-SD (the Avahi compatibility library, used by discovery);
-// connectivity and network information (QNetworkInformation, QNetworkInterface); device and
-// package information (QSysInfo, the application object's name and version); the accent
+// connectivity and network information (the kernel's link and address notifications, or
+// QNetworkInformation where they cannot be followed; QNetworkInterface); device and package
+// information (QSysInfo, the application object's name and version); the accent
 // colour (the desktop portal, read at start-up); file picking and choosing (Qt's dialogs);
 // sleep, wake and quit (logind's PrepareForSleep, SIGTERM and the session manager, watched
 // by the application); drag and drop and the clipboard (QDrag, QClipboard); displays

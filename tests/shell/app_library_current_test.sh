@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# The program loads the application library, which holds every area's static library in
-# whole: after a build, it must be no older than any of them, or a change to an area would
-# be built and tested but never reach the program a person starts.
+# The program holds every area's static library in whole: after a build, it must be no older
+# than any of them, or a change to an area would be built and tested but never reach the
+# program a person starts.
 set -euo pipefail
 build=${WENDARO_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}
-library=$build/libApp.so
-[ -f "$library" ] || { echo "SKIPPED: $library is not built"; exit 0; }
+program=$build/Wendaro
+[ -f "$program" ] || { echo "SKIPPED: $program is not built"; exit 0; }
 stale=0
-for area in "$build"/src/app/libapp_*.a; do
+for area in "$build"/src/app/libapp_*.a "$build"/src/app/libApp.a; do
   [ -f "$area" ] || continue
-  if [ "$area" -nt "$library" ]; then
-    echo "not ok - $(basename "$area") is newer than libApp.so: the program runs an older build of it"
+  if [ "$area" -nt "$program" ]; then
+    echo "not ok - $(basename "$area") is newer than the program: it runs an older build of it"
     stale=1
   fi
 done
 [ "$stale" = 0 ] || exit 1
-echo "ok - libApp.so is no older than any area library"
+echo "ok - the program is no older than any area library"

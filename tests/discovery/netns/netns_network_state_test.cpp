@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoroTask>
+#include <QFile>
 #include <QProcess>
 
 namespace wendaro {
@@ -56,6 +57,20 @@ TEST(NetnsNetworkState, ListsTheTestHostsAddressAndFollowsItsChanges)
     changeAddress("del", privateAddress + QStringLiteral("/24"));
     EXPECT_TRUE(testing::spinUntil([&] { return notifier.state().localIps.isEmpty(); }, 5s))
         << qPrintable(notifier.state().localIps.join(QLatin1Char(',')));
+}
+
+// Beside the kernel's notifications the platform's backend would add nothing but its
+// plugins (gio with one of them) in memory: it is not loaded.
+TEST(NetnsNetworkState, FollowingTheKernelsNotificationsLoadsNoPlatformBackend)
+{
+    SystemConnectivityMonitor monitor;
+    monitor.start();
+    monitor.startPlatformBackend();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/networkinformation/")) << "a network information plugin is loaded";
+    EXPECT_FALSE(mapped.contains("libgio-")) << "gio is loaded";
 }
 
 } // namespace

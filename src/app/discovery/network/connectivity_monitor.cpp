@@ -42,6 +42,14 @@ void SystemConnectivityMonitor::start()
 
 void SystemConnectivityMonitor::startPlatformBackend()
 {
+    // The kernel's notifications already report every change of a link or an address, and
+    // the addresses are all the receiver looks at; the backend's own events (reachability,
+    // transport medium) come with such a change. Loaded beside them it would only hold its
+    // plugins, gio among them, and a bus connection for nothing.
+    if (m_netlinkSocket >= 0) {
+        kLog.fine(QStringLiteral("Network changes followed through the kernel's notifications"));
+        return;
+    }
     watchNetworkInformation();
 }
 

@@ -24,11 +24,12 @@ Q_SIGNALS:
     void changed();
 };
 
-// The platform's connectivity information and, on Linux, the kernel's address and link
-// notifications: the former alone misses a new address on an interface that was already up,
-// and needs a network manager that a test host or a minimal system lacks. The kernel's
-// notifications are followed from the start; the platform's information is the backend, whose
-// plugins (every one of them is loaded, gio with one) and bus connection wait for the start-up.
+// On Linux, the kernel's address and link notifications; elsewhere, or where they cannot be
+// followed, the platform's connectivity information. The latter alone misses a new address on
+// an interface that was already up, and needs a network manager that a test host or a minimal
+// system lacks. The kernel's notifications are followed from the start; the platform's
+// information is the backend, whose plugins (every one of them is loaded, gio with one) and
+// bus connection wait for the start-up, and are not loaded at all beside the kernel's.
 class SystemConnectivityMonitor : public ConnectivityMonitor {
     Q_OBJECT
 public:
