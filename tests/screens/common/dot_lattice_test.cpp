@@ -54,6 +54,19 @@ QImage dotsFromTile(QPoint offset, QSize itemSize, QSize windowSize)
     return image;
 }
 
+// The bar's picture as the software renderer draws it: the placement's image at its area.
+QImage dotsFromImage(QPoint offset, QSize itemSize, QSize windowSize)
+{
+    const DotLatticePlacement placement = placeDotLattice(offset, itemSize, windowSize);
+    QImage image(itemSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (!placement.area.isEmpty()) {
+        QPainter painter(&image);
+        painter.drawImage(placement.area.topLeft(), dotLatticeImage(kDotColor, placement, offset, 1));
+    }
+    return image;
+}
+
 TEST(DotLattice, TheRepeatedTileDrawsTheSameDotsAsDrawingThemOneByOne)
 {
     struct Case {
@@ -77,17 +90,20 @@ TEST(DotLattice, TheRepeatedTileDrawsTheSameDotsAsDrawingThemOneByOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QImage expected = dotsOneByOne(c.offset, c.item, c.window);
-        const QImage drawn = dotsFromTile(c.offset, c.item, c.window);
-        int differing = 0;
-        for (int y = 0; y < expected.height(); ++y) {
-            for (int x = 0; x < expected.width(); ++x) {
-                if (expected.pixel(x, y) != drawn.pixel(x, y) && differing++ < 3) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << expected.pixel(x, y)
-                                  << " expected, " << drawn.pixel(x, y) << " drawn";
+        // By the scene graph repeating the tile, and by the software renderer's image.
+        for (const QImage& drawn :
+            { dotsFromTile(c.offset, c.item, c.window), dotsFromImage(c.offset, c.item, c.window) }) {
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y) {
+                for (int x = 0; x < expected.width(); ++x) {
+                    if (expected.pixel(x, y) != drawn.pixel(x, y) && differing++ < 3) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << expected.pixel(x, y)
+                                      << " expected, " << drawn.pixel(x, y) << " drawn";
+                    }
                 }
             }
+            EXPECT_EQ(differing, 0);
         }
-        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
 
@@ -47,6 +49,23 @@ private:
     QSGTextureMaterial m_material;
     std::unique_ptr<QSGTexture> m_texture;
 };
+
+// The software renderer draws no custom geometry: there the dots the item covers are drawn
+// into an image of its size, as large as the item but in memory the renderer reads anyway.
+QSGNode* softwareDotsNode(QSGNode* old, QQuickWindow& window, const QColor& color,
+    const DotLatticePlacement& placement, QPointF offset)
+{
+    const QImage image = dotLatticeImage(color, placement, offset, window.effectiveDevicePixelRatio());
+    auto* node = static_cast<QSGImageNode*>(old);
+    if (!node) {
+        node = window.createImageNode();
+        node->setOwnsTexture(true);
+    }
+    node->setTexture(window.createTextureFromImage(image));
+    node->setSourceRect(QRectF(QPointF(0, 0), image.size()));
+    node->setRect(placement.area);
+    return node;
+}
 
 } // namespace
 
@@ -102,6 +121,9 @@ QSGNode* BackgroundDots::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
         delete old;
         m_tileChanged = true;
         return nullptr;
+    }
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        return softwareDotsNode(old, *window(), m_color, placement, m_offset);
     }
     auto* node = static_cast<DotsNode*>(old);
     if (!node) {

@@ -53,4 +53,18 @@ DotLatticePlacement placeDotLattice(QPointF offset, QSizeF itemSize, QSizeF wind
     return { drawn.translated(-offset), tiles };
 }
 
+QImage dotLatticeImage(
+    const QColor& color, const DotLatticePlacement& placement, QPointF offset, qreal devicePixelRatio)
+{
+    QImage image((placement.area.size() * devicePixelRatio).toSize().expandedTo(QSize(1, 1)),
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(devicePixelRatio, devicePixelRatio);
+    // The tile's corner on the window's corner, seen from the image's corner.
+    painter.setBrushOrigin(-(placement.area.topLeft() + offset));
+    painter.fillRect(QRectF(QPointF(0, 0), placement.area.size()), QBrush(dotLatticeTile(color, 1)));
+    return image;
+}
+
 } // namespace wendaro

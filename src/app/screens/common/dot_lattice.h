@@ -31,4 +31,9 @@ struct DotLatticePlacement {
 // centre falls outside the window are left out, on the right and bottom edges as on the left.
 DotLatticePlacement placeDotLattice(QPointF offset, QSizeF itemSize, QSizeF windowSize);
 
+// The dots of that placement drawn into an image of its area, for a renderer that cannot
+// repeat a texture.
+QImage dotLatticeImage(
+    const QColor& color, const DotLatticePlacement& placement, QPointF offset, qreal devicePixelRatio);
+
 } // namespace wendaro
