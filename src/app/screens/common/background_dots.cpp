@@ -56,11 +56,10 @@ QSGNode* softwareDotsNode(QSGNode* old, QQuickWindow& window, const QColor& colo
     const DotLatticePlacement& placement, QPointF offset)
 {
     const QImage image = dotLatticeImage(color, placement, offset, window.effectiveDevicePixelRatio());
-    auto* node = static_cast<QSGImageNode*>(old);
-    if (!node) {
-        node = window.createImageNode();
-        node->setOwnsTexture(true);
-    }
+    // A new node with each image: the node deletes the texture it owns only with itself.
+    delete old;
+    QSGImageNode* node = window.createImageNode();
+    node->setOwnsTexture(true);
     node->setTexture(window.createTextureFromImage(image));
     node->setSourceRect(QRectF(QPointF(0, 0), image.size()));
     node->setRect(placement.area);
@@ -110,6 +109,15 @@ void BackgroundDots::geometryChange(const QRectF& newGeometry, const QRectF& old
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) {
+        update();
+    }
+}
+
+void BackgroundDots::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    // On a screen of another density the tile is drawn again at the new ratio.
+    if (change == ItemDevicePixelRatioHasChanged) {
         update();
     }
 }
