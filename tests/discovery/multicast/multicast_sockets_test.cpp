@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QNetworkInterface>
+#include <QNetworkProxyFactory>
 #include <QUdpSocket>
 
 namespace wendaro {
@@ -74,6 +75,36 @@ TEST(MulticastSender, SendsWholeDatagramsOutOfTheChosenInterface)
     // An address of no interface of this host.
     broken.address = QStringLiteral("192.0.2.77");
     EXPECT_THROW(sender.setOutgoingInterface(broken), MulticastError);
+}
+
+// What a desktop with a SOCKS proxy set answers for datagrams: a proxy, here one nobody runs.
+class DatagramProxyFactory : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        if (query.queryType() == QNetworkProxyQuery::UdpSocket) {
+            return { QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1) };
+        }
+        return { QNetworkProxy(QNetworkProxy::NoProxy) };
+    }
+};
+
+TEST(MulticastSockets, StayOnTheLocalNetworkWhenTheSystemNamesAProxy)
+{
+    QNetworkProxyFactory::setApplicationProxyFactory(new DatagramProxyFactory);
+    struct Restore {
+        ~Restore() { QNetworkProxyFactory::setApplicationProxyFactory(nullptr); }
+    } restore;
+
+    MulticastListener listener;
+    const MulticastJoinReport report = listener.bind(kGroup, 0, { loopback() });
+    EXPECT_EQ(report.joined, QStringList { QStringLiteral("lo") });
+    EXPECT_TRUE(listener.isBound());
+
+    MulticastSender sender;
+    sender.open();
+    sender.setOutgoingInterface(loopback());
+    EXPECT_TRUE(sender.send("L10|abc|41288", QHostAddress(kGroup), 41399));
 }
 
 } // namespace

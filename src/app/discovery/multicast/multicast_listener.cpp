@@ -4,6 +4,7 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QUdpSocket>
 
@@ -34,6 +35,9 @@ MulticastJoinReport MulticastListener::bind(
 {
     close();
     auto socket = std::make_unique<QUdpSocket>();
+    // Multicast stays on the local network: no proxy can carry it, and asking the system
+    // for one costs a thread.
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress)) {
         throw MulticastError(socket->errorString());
     }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 #include <sys/socket.h>
 
@@ -18,6 +19,9 @@ void MulticastSender::open()
 {
     close();
     auto socket = std::make_unique<QUdpSocket>();
+    // Multicast stays on the local network: no proxy can carry it, and asking the system
+    // for one costs a thread.
+    socket->setProxy(QNetworkProxy::NoProxy);
     if (!socket->bind(QHostAddress::AnyIPv4, 0)) {
         throw MulticastError(socket->errorString());
     }

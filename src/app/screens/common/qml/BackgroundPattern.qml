@@ -25,36 +25,10 @@ Item {
         height: Math.max(backdrop.patternSize.height, backdrop.height)
     }
 
-    // The dots of the window-sized lattice that fall within this item, and no more: a
-    // window-sized canvas would hold an image and a texture of the whole window for a bar.
-    Canvas {
+    BackgroundDots {
         anchors.fill: parent
-        readonly property color dotColor: Qt.alpha(backdrop.color, App.theme.dark ? 0.10 : 0.08)
-        readonly property point origin: backdrop.offset
-        readonly property size area: Qt.size(patternFill.width, patternFill.height)
-        onDotColorChanged: requestPaint()
-        onOriginChanged: requestPaint()
-        onAreaChanged: requestPaint()
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const context = getContext("2d")
-            context.reset()
-            context.clearRect(0, 0, width, height)
-            context.fillStyle = dotColor
-            const step = 22
-            const left = origin.x
-            const top = origin.y
-            const right = Math.min(left + width + 1, area.width)
-            const bottom = Math.min(top + height + 1, area.height)
-            const firstRow = Math.max(0, Math.floor((top - step / 2 - 1) / step))
-            for (let y = step / 2 + firstRow * step; y < bottom; y += step) {
-                // Every other row shifted by half a step: a diamond lattice.
-                const shift = (Math.round(y / step) % 2) * step / 2
-                const firstColumn = Math.max(0, Math.floor((left - step / 2 - shift - 1) / step))
-                for (let x = step / 2 + shift + firstColumn * step; x < right; x += step)
-                    context.fillRect(x - 1 - left, y - 1 - top, 2, 2)
-            }
-        }
+        color: Qt.alpha(backdrop.color, App.theme.dark ? 0.10 : 0.08)
+        offset: backdrop.offset
+        windowSize: Qt.size(patternFill.width, patternFill.height)
     }
 }
