@@ -1,10 +1,10 @@
 #include "discovery/multicast/multicast_error.h"
 #include "discovery/multicast/multicast_listener.h"
 #include "discovery/multicast/multicast_sender.h"
+#include "support/dead_system_proxy.h"
 
 #include <gtest/gtest.h>
 #include <QNetworkInterface>
-#include <QNetworkProxyFactory>
 #include <QUdpSocket>
 
 namespace wendaro {
@@ -77,24 +77,9 @@ TEST(MulticastSender, SendsWholeDatagramsOutOfTheChosenInterface)
     EXPECT_THROW(sender.setOutgoingInterface(broken), MulticastError);
 }
 
-// What a desktop with a SOCKS proxy set answers for datagrams: a proxy, here one nobody runs.
-class DatagramProxyFactory : public QNetworkProxyFactory {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
-    {
-        if (query.queryType() == QNetworkProxyQuery::UdpSocket) {
-            return { QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1) };
-        }
-        return { QNetworkProxy(QNetworkProxy::NoProxy) };
-    }
-};
-
 TEST(MulticastSockets, StayOnTheLocalNetworkWhenTheSystemNamesAProxy)
 {
-    QNetworkProxyFactory::setApplicationProxyFactory(new DatagramProxyFactory);
-    struct Restore {
-        ~Restore() { QNetworkProxyFactory::setApplicationProxyFactory(nullptr); }
-    } restore;
+    const testing::DeadSystemProxy proxy;
 
     MulticastListener listener;
     const MulticastJoinReport report = listener.bind(kGroup, 0, { loopback() });

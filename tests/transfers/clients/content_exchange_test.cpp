@@ -3,6 +3,7 @@
 // kept connections, and a large body that streams out without being held.
 
 #include "support/busy_machine.h"
+#include "support/dead_system_proxy.h"
 #include "support/test_env.h"
 #include "transfers/api/api_error_mapping.h"
 #include "transfers/clients/certificate_pin_store.h"
@@ -186,6 +187,20 @@ TEST_F(ContentExchangeTest, AnotherCertificateIsRefusedBeforeAnyByteGoesOut)
     // Still recorded as what the address presented.
     EXPECT_EQ(
         pins.observedFingerprint(QStringLiteral("127.0.0.1"), host.port()), testIdentity(1).fingerprint());
+}
+
+// Peers are on the local network: a proxy the desktop names is never asked to reach one.
+// (The address is one no route leads to here, so the exchange fails at once either way.)
+TEST_F(ContentExchangeTest, TheSystemsProxyIsNeverAskedToReachAPeer)
+{
+    const testing::DeadSystemProxy proxy;
+    auto peer = client();
+    PeerRequest request = get(host.port());
+    request.url.setHost(QStringLiteral("192.0.2.1"));
+    std::unique_ptr<ContentExchange> exchange = peer->startContent(request);
+    ASSERT_TRUE(finishes(*exchange));
+    EXPECT_NE(exchange->failure(), PeerFailure::none);
+    EXPECT_EQ(proxy.queries(), 0);
 }
 
 TEST_F(ContentExchangeTest, AKeptConnectionCarriesTheNextRequestAndIsCheckedAgain)

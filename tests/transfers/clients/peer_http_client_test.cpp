@@ -1,3 +1,4 @@
+#include "support/dead_system_proxy.h"
 #include "support/test_env.h"
 #include "transfers/clients/certificate_pinning.h"
 #include "transfers/clients/fake_peer_server.h"
@@ -70,6 +71,19 @@ TEST_F(PeerHttpClientTest, PinnedPeerAnswersAndQueryArrivesVerbatim)
     EXPECT_TRUE(server.requestLines[0].contains("?path=a%2Bb%20c%26d%3De.txt "))
         << server.requestLines[0].data();
     EXPECT_EQ(pins.observedFingerprint("127.0.0.1", server.port()), fingerprintB);
+}
+
+// Peers are on the local network: a proxy the desktop names is never asked to reach one.
+// (The address is one no route leads to here, so the call fails at once either way.)
+TEST_F(PeerHttpClientTest, TheSystemsProxyIsNeverAskedToReachAPeer)
+{
+    const testing::DeadSystemProxy proxy;
+    PeerRequest request;
+    request.url = apiUrl(ApiRoute::fileList, QStringLiteral("192.0.2.1"), 53317, {});
+    request.expectedFingerprint = fingerprintB;
+    const Outcome outcome = run(*client, request);
+    EXPECT_NE(outcome.failure, PeerFailure::none);
+    EXPECT_EQ(proxy.queries(), 0);
 }
 
 TEST_F(PeerHttpClientTest, OtherCertificateOnPinnedAddressGetsNoRequestBytes)

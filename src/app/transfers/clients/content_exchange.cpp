@@ -6,6 +6,7 @@
 #include "transfers/clients/content_connection_pool.h"
 
 #include <limits>
+#include <QNetworkProxy>
 #include <stdexcept>
 
 namespace wendaro {
@@ -102,6 +103,8 @@ ContentExchange::~ContentExchange()
 void ContentExchange::connectFresh()
 {
     m_socket = new QSslSocket;
+    // Directly, never through a proxy the desktop names: peers are on the local network.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
     m_socket->setSslConfiguration(m_setup.ssl);
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     attach();

@@ -3,6 +3,7 @@
 #include "transfers/clients/certificate_pin_store.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QNetworkProxy>
 
 namespace wendaro {
 
@@ -13,6 +14,9 @@ PeerHttpClient::PeerHttpClient(PeerTimeouts timeouts, QSslConfiguration ssl, Cer
 {
     // The pool key carries the expectations (see start()); no server name goes out for them.
     m_ssl.setSslOption(QSsl::SslOptionDisableServerNameIndication, true);
+    // Peers are on the local network, reached directly: a proxy the desktop names for the
+    // internet would refuse them or see where they are.
+    m_manager.setProxy(QNetworkProxy::NoProxy);
     m_manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_manager.setAutoDeleteReplies(false);
 }
