@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Wendaro.Screens
 
 // The home shell: the five tabs behind a side bar on a wide window, behind an app bar, a
@@ -121,12 +122,21 @@ Item {
             { shell: home.shell, bottomBarHeight: home.bottomBarHeight })
     }
 
-    RoundButton {
+    // The template rather than the style's round button: the style's file brings its raised
+    // look's layer effect, which the first frame would load for a background drawn here. Its
+    // insets and padding are the style's.
+    T.RoundButton {
         id: fab
         objectName: "fab"
         visible: home.shell.fabVisible
         width: 56
         height: 56
+        topInset: 6
+        leftInset: 6
+        rightInset: 6
+        bottomInset: 6
+        padding: 12
+        spacing: 6
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
