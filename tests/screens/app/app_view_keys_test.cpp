@@ -110,5 +110,27 @@ TEST(ApplicationViewKeys, EscapeLeavesTheNetworkLogPage)
     EXPECT_EQ(app.harness.navigator().top(), nullptr);
 }
 
+// The snack bar is made with its first message: it stands along the bottom edge, over the
+// home shell, each time it shows.
+TEST(ApplicationView, EachSnackBarStandsAlongTheBottomEdge)
+{
+    ShownApplication app;
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("homePage")));
+    EXPECT_FALSE(app.harness.find(QStringLiteral("snackBar")));
+    for (const QString& message : { QStringLiteral("Saved"), QStringLiteral("Saved again") }) {
+        SCOPED_TRACE(message.toStdString());
+        app.harness.snackBar().showSuccessSnackBar(message);
+        QQuickItem* bar = app.harness.waitFor(QStringLiteral("snackBar"));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->mapToScene(QPointF(0, bar->height())), QPointF(0, 600));
+        EXPECT_EQ(bar->width(), 800);
+        EXPECT_GT(bar->height(), 0);
+        EXPECT_LT(bar->height(), 200);
+        EXPECT_EQ(app.harness.find(QStringLiteral("snackBarMessage"))->property("text").toString(), message);
+        app.harness.snackBar().close();
+        ASSERT_TRUE(spinUntil([&] { return !app.harness.find(QStringLiteral("snackBar")); }));
+    }
+}
+
 } // namespace
 } // namespace wendaro

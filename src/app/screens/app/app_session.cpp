@@ -143,14 +143,17 @@ bool AppSession::runAppView()
         *m_window, m_container->share(windowDimensionsProvider), *m_quit, std::move(options));
 
     QQmlComponent component(m_engine, kAppViewUrl);
-    QObject* created = component.create();
+    QQuickItem* content = m_window->contentItem();
+    // Made at the window's size: made at no size, the view would first build the compact
+    // frame (the narrowest) and then replace it with the wide one before its first frame.
+    QObject* created = component.createWithInitialProperties(
+        { { QStringLiteral("width"), content->width() }, { QStringLiteral("height"), content->height() } });
     m_view = qobject_cast<QQuickItem*>(created);
     if (!m_view) {
         kInitLog.warning(QStringLiteral("The application view cannot be loaded"), component.errorString());
         delete created;
         return false;
     }
-    QQuickItem* content = m_window->contentItem();
     m_view->setParentItem(content);
     const auto fitView = [this, content] { m_view->setSize(content->size()); };
     connect(content, &QQuickItem::widthChanged, m_view, fitView);

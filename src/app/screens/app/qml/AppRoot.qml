@@ -1,31 +1,25 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Wendaro.Screens
 
 // The home shell, covered by the welcome pages until the welcome flow is finished.
 Item {
     id: appRoot
 
-    // Closes the top route, or the top page above the home shell.
+    // Closes the top route.
     function back() {
-        if (App.navigator.back())
-            return
-        if (pages.depth > 1)
-            pages.pop()
+        App.navigator.back()
     }
 
-    StackView {
-        id: pages
+    // Pages above the home shell are routes (RouteHost): the shell stands alone here.
+    FocusScope {
         anchors.fill: parent
         // The opaque welcome pages hide the home shell whole: it is not drawn beneath them,
         // which spares the glyphs, textures and shaders of a screen nobody sees.
         visible: !welcome.covering
-        initialItem: HomePage {}
-        pushEnter: null
-        pushExit: null
-        popEnter: null
-        popExit: null
+        HomePage {
+            anchors.fill: parent
+            focus: true
+        }
     }
 
     Loader {
@@ -52,5 +46,13 @@ Item {
         id: routes
     }
 
-    SnackBarHost {}
+    // The snack bar, made when the first one shows, from its own file, and kept.
+    Loader {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        z: 1000
+        active: App.snackBar.visible || status !== Loader.Null
+        source: Qt.resolvedUrl("SnackBarHost.qml")
+    }
 }

@@ -55,13 +55,16 @@ Column {
             color: App.theme.outlineVariant
         }
     }
-    HomeDestination {
-        objectName: "failureDestination"
-        visible: list.showFailure
+    // Made only while the server failed: the list shows it no longer than that.
+    Loader {
+        active: list.showFailure
         width: parent.width
-        codePoint: 0xe000
-        contentColor: App.theme.error
-        label: App.translator.scope.text("server.failureTitle")
-        onClicked: list.chosen(5)
+        sourceComponent: HomeDestination {
+            objectName: "failureDestination"
+            codePoint: 0xe000
+            contentColor: App.theme.error
+            label: App.translator.scope.text("server.failureTitle")
+            onClicked: list.chosen(5)
+        }
     }
 }

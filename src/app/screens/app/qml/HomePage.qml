@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Wendaro.Screens
 
 // The home shell: the five tabs behind a side bar on a wide window, behind an app bar, a
@@ -111,125 +112,31 @@ Item {
         }
     }
 
-    // The compact layout's bars lie over the pages; they are made only for it, so that a wide
-    // window's first frame does not wait for controls it never shows.
+    // The compact layout's bars and drawer lie over the pages. They are made only for it, from
+    // their own file, so that a wide window's first frame neither makes nor compiles controls
+    // it never shows.
     Loader {
+        anchors.fill: parent
         active: home.compact
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.right: parent.right
-        sourceComponent: ToolBar {
-            id: appBar
-            objectName: "appBar"
-            height: 56
-            Material.elevation: 0
-            background: Item {}
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 4
-                anchors.rightMargin: 4
-                ToolButton {
-                    objectName: "menuButton"
-                    implicitWidth: 48
-                    implicitHeight: 48
-                    ToolTip.visible: hovered
-                    ToolTip.text: App.translator.scope.text("home.menu")
-                    contentItem: AppIcon { codePoint: 0xe5d2 }
-                    onClicked: drawer.open()
-                }
-                Label {
-                    objectName: "appBarTitle"
-                    horizontalAlignment: Text.AlignLeft
-                    Layout.fillWidth: true
-                    text: App.translator.scope.text(home.shell.tabs[home.shell.currentTab].labelKey)
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.pixelSize: 22
-                    color: App.theme.onSurface
-                }
-                ToolButton {
-                    objectName: "failureAction"
-                    visible: home.shell.serverFailure
-                    implicitWidth: 48
-                    implicitHeight: 48
-                    ToolTip.visible: hovered
-                    ToolTip.text: App.translator.scope.text("server.failureTitle")
-                    contentItem: AppIcon { codePoint: 0xe000; color: App.theme.error }
-                    onClicked: home.shell.restartServer()
-                }
-                ToolButton {
-                    objectName: "settingsAction"
-                    visible: !home.shell.serverFailure
-                    implicitWidth: 48
-                    implicitHeight: 48
-                    ToolTip.visible: hovered
-                    ToolTip.text: App.translator.scope.text("home.settings")
-                    contentItem: AppIcon { codePoint: 0xe8b8 }
-                    onClicked: home.shell.chooseDestination(3, true)
-                }
-            }
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("CompactHomeBars.qml"),
+            { shell: home.shell, bottomBarHeight: home.bottomBarHeight })
     }
 
-    Loader {
-        active: home.compact
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        sourceComponent: Rectangle {
-            objectName: "bottomBar"
-            height: home.bottomBarHeight
-            color: "transparent"
-            RowLayout {
-                anchors.fill: parent
-                spacing: 0
-                Repeater {
-                    model: home.shell.tabs.slice(0, 3)
-                    delegate: AbstractButton {
-                        id: barItem
-                        required property var modelData
-                        readonly property bool selected: home.shell.bottomBarIndex === modelData.index
-                        objectName: "bottomItem_" + modelData.index
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        onClicked: home.shell.setHomeTab(modelData.index)
-                        contentItem: Column {
-                            spacing: 4
-                            topPadding: 12
-                            Rectangle {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: 64
-                                height: 32
-                                radius: 16
-                                color: barItem.selected ? App.theme.secondaryContainer
-                                     : barItem.hovered ? Qt.alpha(App.theme.onSurface, 0.08) : "transparent"
-                                AppIcon {
-                                    anchors.centerIn: parent
-                                    codePoint: barItem.selected ? barItem.modelData.selectedIcon : barItem.modelData.icon
-                                    color: barItem.selected ? App.theme.onSecondaryContainer : App.theme.onSurfaceVariant
-                                }
-                            }
-                            Label {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: App.translator.scope.text(barItem.modelData.labelKey)
-                                textFormat: Text.PlainText
-                                font.pixelSize: 12
-                                font.weight: barItem.selected ? Font.DemiBold : Font.Medium
-                                color: barItem.selected ? App.theme.onSurface : App.theme.onSurfaceVariant
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    RoundButton {
+    // The template rather than the style's round button: the style's file brings its raised
+    // look's layer effect, which the first frame would load for a background drawn here. Its
+    // insets and padding are the style's.
+    T.RoundButton {
         id: fab
         objectName: "fab"
         visible: home.shell.fabVisible
         width: 56
         height: 56
+        topInset: 6
+        leftInset: 6
+        rightInset: 6
+        bottomInset: 6
+        padding: 12
+        spacing: 6
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.rightMargin: 16
@@ -279,48 +186,6 @@ Item {
             color: App.theme.onPrimaryContainer
         }
         onClicked: home.shell.activateFab()
-    }
-
-    Drawer {
-        id: drawer
-        objectName: "drawer"
-        width: Math.min(home.width * 0.85, 360)
-        height: home.height
-        edge: home.rtl ? Qt.RightEdge : Qt.LeftEdge
-        interactive: home.compact
-        background: Rectangle { color: App.theme.surfaceContainerLow }
-        // Its list is made with the compact frame, the only one that opens the drawer.
-        Loader {
-            anchors.fill: parent
-            active: home.compact
-            sourceComponent: Flickable {
-                contentHeight: drawerColumn.height
-                boundsBehavior: Flickable.StopAtBounds
-                Column {
-                    id: drawerColumn
-                    width: parent.width
-                    Label {
-                        x: home.rtl ? parent.width - width - 28 : 28
-                        topPadding: 32
-                        bottomPadding: 16
-                        text: "Wendaro"
-                        textFormat: Text.PlainText
-                        font.pixelSize: 22
-                        font.weight: Font.Bold
-                        color: App.theme.onSurface
-                    }
-                    HomeDestinationList {
-                        width: parent.width
-                        shell: home.shell
-                        drawerForm: true
-                        onChosen: index => {
-                            drawer.close()
-                            home.shell.chooseDestination(index, true)
-                        }
-                    }
-                }
-            }
-        }
     }
 
     // Warms the image cache with the logo at this screen's density.

@@ -214,37 +214,17 @@ Item {
                     easing.bezierCurve: Motion.placeholderSwitch.curve
                 }
 
-                DeviceCardFrame {
+                // Made when first shown, from its own file, and kept (a loaded loader's status
+                // is no longer Null): the tab's first frame, with cards listed, neither makes nor
+                // compiles it.
+                Loader {
                     id: placeholder
-                    objectName: "devicePlaceholder"
                     x: 16
                     width: parent.width - 32
                     opacity: placeholderSlot.reveal
-                    backgroundColor: Qt.alpha(App.theme.surfaceContainerHighest, 0.3)
-                    title: Rectangle {
-                        width: Math.min(parent.width, 230)
-                        height: 34
-                        radius: 5
-                        color: Qt.alpha(App.theme.onSurface, 0.07)
-                    }
-                    body: Row {
-                        y: 18
-                        spacing: 10
-                        Rectangle { width: 70; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
-                        Rectangle { width: 100; height: 18; radius: 5; color: Qt.alpha(App.theme.onSurface, 0.07) }
-                    }
-                    Rectangle {
-                        x: 16
-                        y: 20
-                        width: 40
-                        height: 40
-                        radius: 20
-                        color: Qt.alpha(App.theme.onSurface, 0.07)
-                    }
-                    LoadingHighlight {
-                        anchors.fill: parent
-                        enabled: tab.tabState !== null && tab.tabState.scanning
-                    }
+                    active: placeholderSlot.visible || status !== Loader.Null
+                    Component.onCompleted: setSource(Qt.resolvedUrl("ComputerPlaceholderCard.qml"),
+                        { tabState: tab.tabState })
                 }
             }
 
@@ -275,6 +255,7 @@ Item {
             Item { implicitHeight: 10 }
 
             ColumnLayout {
+                id: hiddenSection
                 objectName: "hiddenSection"
                 Layout.fillWidth: true
                 // Fades in and out; it keeps its room while it fades out.
@@ -296,29 +277,11 @@ Item {
                         delegate: ComputerCard {}
                     }
                 }
-                Label {
-                    objectName: "browseListHelp"
+                // Made when the section is first shown, from its own file, and kept.
+                Loader {
                     Layout.fillWidth: true
-                    Layout.leftMargin: 20
-                    Layout.rightMargin: 20
-                    Layout.topMargin: 5
-                    Layout.bottomMargin: 5
-                    horizontalAlignment: Text.AlignHCenter
-                    text: App.translator.scope.text("devices.browseListHelp")
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.6
-                    font.pixelSize: 12
-                    color: App.theme.mutedText
-                }
-                Button {
-                    objectName: "needHelpButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 10
-                    flat: true
-                    visible: tab.tabState !== null && tab.tabState.helpUrl.length > 0
-                    text: App.translator.scope.text("devices.needHelp")
-                    onClicked: tab.tabState.openHelp()
+                    active: hiddenSection.visible || status !== Loader.Null
+                    Component.onCompleted: setSource(Qt.resolvedUrl("BrowseListHelp.qml"), { tabState: tab.tabState })
                 }
             }
         }
