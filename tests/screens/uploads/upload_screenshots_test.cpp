@@ -20,6 +20,13 @@ namespace {
 
 using namespace wendaro::testing;
 
+// The progress card has grown to its whole height in its slot (it grows in over half a second,
+// longer on a busy machine).
+bool grownIn(const QQuickItem& card)
+{
+    return card.parentItem()->height() >= card.height() - 0.5;
+}
+
 // One file done, three on their way at different points and held there.
 void holdMidTransfer(UploadPageFixture& fixture)
 {
@@ -71,10 +78,11 @@ TEST(UploadScreenshots, TheUploadPageMidTransferDrawsInBothThemesAsListAndGrid)
             fixture.open({ 2'400'000, 48'000'000, 7'300'000, 950'000 }, QStringLiteral("Photos/2024/Summer"),
                 { "beach.jpg", "sunset-panorama.jpg", "harbour.jpg", "notes for the trip.txt" });
             ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 4; }));
-            ASSERT_TRUE(harness.waitFor(QStringLiteral("progressCard")));
+            QQuickItem* card = harness.waitFor(QStringLiteral("progressCard"));
+            ASSERT_TRUE(card);
             ASSERT_TRUE(
                 harness.waitFor(grid ? QStringLiteral("uploadTile_3") : QStringLiteral("uploadRow_3")));
-            QTest::qWait(700); // the card has grown in
+            spinUntil([&] { return grownIn(*card); });
             const QImage image = harness.window().grabWindow();
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), size * harness.window().devicePixelRatio());
@@ -191,7 +199,7 @@ TEST(UploadScreenshots, TheProgressCardIsWholeWhileUploadingAndGoneAfterAtEveryW
                 ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 3; }));
                 QQuickItem* card = harness.waitFor(QStringLiteral("progressCard"));
                 ASSERT_TRUE(card);
-                QTest::qWait(700); // the card has grown in
+                spinUntil([&] { return grownIn(*card); });
                 QImage image = harness.window().grabWindow();
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("running_") + shot));
                 EXPECT_GE(card->parentItem()->height(), card->height() - 0.5) << "cut by its slot";
@@ -202,7 +210,8 @@ TEST(UploadScreenshots, TheProgressCardIsWholeWhileUploadingAndGoneAfterAtEveryW
 
                 fixture.uploadGate->cancel(); // the held files arrive
                 ASSERT_TRUE(spinUntil([&] { return fixture.page && !fixture.page->progressCardShown(); }));
-                QTest::qWait(700); // the card has shrunk away
+                // The card shrinks away; on a busy machine its animation takes longer.
+                spinUntil([&] { return !harness.find(QStringLiteral("progressCard")); });
                 image = harness.window().grabWindow();
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("done_") + shot));
                 EXPECT_FALSE(harness.find(QStringLiteral("progressCard"))) << "half gone";
