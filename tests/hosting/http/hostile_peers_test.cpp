@@ -3,6 +3,7 @@
 
 #include "http_server_fixture.h"
 #include "support/descriptor_limit.h"
+#include "support/time_scale.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -208,7 +209,9 @@ TEST_F(HostilePeers, HalfOpenConnectionsNeverStopTheServer)
                 spinFor(20ms);
             }
         }
-        const QDeadlineTimer deadline(limits.handshakeTimeout + 1s);
+        // Their places free at the handshake time-out, later on a busy machine; only a server
+        // that never frees them misses this deadline.
+        const QDeadlineTimer deadline(limits.handshakeTimeout + scaled(10s));
         EXPECT_EQ(statusOfFirstAnswer(m_server->port(), deadline), 200);
         EXPECT_LE(m_server->handshakingConnections(), limits.maxConnectionsPerAddress);
         runVoidTask(m_server->close());
