@@ -11,6 +11,9 @@ launcher=()
 if command -v ccache >/dev/null; then
   # Paths relative to the repository, so that a clone in another folder hits the same cache.
   export CCACHE_BASEDIR=$PWD
+  # Files compiled with a precompiled header are cached too: its macros and its time stamp,
+  # which the cache cannot see into, come from headers that name no date or time.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
