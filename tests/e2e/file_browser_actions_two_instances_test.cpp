@@ -169,7 +169,8 @@ TEST(FileBrowserActionsTwoInstances, OpenRenameCreateAndDeleteOnAPeerAndNothingT
             30s));
         EXPECT_EQ(browser.actions->menuItems(alpha).first(), EntryMenuItem::open);
         runVoidTask(browser.actions->openEntry(alpha));
-        ASSERT_TRUE(spinUntil([&] { return QFile::exists(openedLog); }, 30s));
+        // The shell makes the file before the opener's line is in it: wait for the whole line.
+        ASSERT_TRUE(spinUntil([&] { return readAll(openedLog).endsWith(QLatin1Char('\n')); }, 30s));
         const QString localCopy = *browser.downloads->findDownloadTask(alpha)->localPath;
         EXPECT_TRUE(readAll(openedLog).contains(localCopy)) << readAll(openedLog).toStdString();
         EXPECT_EQ(readAll(localCopy), QStringLiteral("alpha"));
