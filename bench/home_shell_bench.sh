@@ -2,10 +2,14 @@
 # The program with its full home shell on a virtual X display: the time from launch to the
 # home shell's first frame and the resident memory after some idle seconds, beside an empty
 # Qt Quick window measured in the same run (the floor of any Qt Quick program here), and
-# then the start-up bench's own figures. Aims: under 1 s and under 150 MiB.
+# then the start-up bench's own figures. Aims: under 1 s and under 150 MiB; a first frame at
+# most 1.25 times the empty window's, and at most 20 MiB more resident than it. No test
+# checks them.
 # Measured as a returning user starts it (the welcome pages done, the home shell shown), and
 # once more as on the very first start, with the welcome pages over the home shell.
 # Usage: bench/home_shell_bench.sh [build folder]
+# WENDARO_BENCH_ROUNDS (3) rounds of WENDARO_BENCH_LAUNCHES (5) launches of each program;
+# WENDARO_BENCH_IDLE_SECONDS (5) before the memory is read.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${WENDARO_IN_PRIVATE_NETWORK:-}" != 1 ]; then
@@ -23,7 +27,6 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 idle_seconds=${WENDARO_BENCH_IDLE_SECONDS:-5}
-runs=${WENDARO_BENCH_RUNS:-3}
 
 # Starts the command, waits for the line that marks its first frame; sets $ms and $pid.
 launch() {
@@ -93,42 +96,74 @@ with open(path, "w") as file:
 PY
 }
 
-# The best of a few runs each, so that a busy machine weighs less; the first run of the
-# program makes its identity and is not counted. Sets $best_ms, $idle_rss and $idle_parts.
-measure() {
-  local name=$1 marker=$2 run
-  shift 2
-  best_ms=999999
-  for run in $(seq 1 "$runs"); do
-    launch "$work/$name-$run.log" "$marker" "$@"
-    if [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
-    if [ "$run" -eq "$runs" ]; then
-      sleep "$idle_seconds"
-      idle_rss=$(rss_mib "$pid")
-      idle_parts=$(rss_parts "$pid")
-    fi
-    stop
-  done
+# A round launches the home shell and the empty window in turn, a few times each, so that
+# neither always comes first (and inherits, or leaves, the other's warm caches and a busy
+# spell of the machine), and takes the median launch of each: the round's ratio. The last
+# launch of each in a round stays up some idle seconds for its resident memory. The rounds'
+# medians are given with their spread beside the best, so that a figure that moves between
+# runs shows as such.
+rounds=${WENDARO_BENCH_ROUNDS:-3}
+launches=${WENDARO_BENCH_LAUNCHES:-5}
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+spread() { tr ' ' '\n' | grep . | sort -g | awk 'NR == 1 {low = $1} {high = $1} END {print low "-" high}'; }
+# The ratios of the rounds, as "median (spread, best)"; best is the lowest.
+lowest() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -n 1; }
+summary() { echo "$(median <<<"$1") ($(spread <<<"$1"), best $(lowest "$1"))"; }
+
+# Sets $ms, and $idle_rss and $idle_parts when asked to idle first.
+launch_once() {
+  local name=$1 marker=$2 idle=$3
+  shift 3
+  launch "$work/$name.log" "$marker" "$@"
+  if [ "$idle" = idle ]; then
+    sleep "$idle_seconds"
+    idle_rss=$(rss_mib "$pid")
+    idle_parts=$(rss_parts "$pid")
+  fi
+  stop
 }
 
 echo "machine load at the start: $(uptime)"
+# The first start makes the identity and is not counted.
 launch "$work/first.log" 'Home shell drew its first frame' "$program" -v
 stop
-measure welcome 'Home shell drew its first frame' "$program" -v
-welcome_ms=$best_ms welcome_rss=$idle_rss welcome_parts=$idle_parts
+launch_once welcome 'Home shell drew its first frame' idle "$program" -v
+welcome_ms=$ms welcome_rss=$idle_rss welcome_parts=$idle_parts
 finish_welcome
-measure shell 'Home shell drew its first frame' "$program" -v
-shell_ms=$best_ms shell_rss=$idle_rss shell_parts=$idle_parts
-measure reference 'first frame' "$reference"
-reference_ms=$best_ms reference_rss=$idle_rss reference_parts=$idle_parts
+
+frame_ratios= memory_above= shell_frames= reference_frames=
+for round in $(seq 1 "$rounds"); do
+  shell_ms_list= reference_ms_list=
+  for turn in $(seq 1 "$launches"); do
+    idle=no
+    [ "$turn" -eq "$launches" ] && idle=idle
+    # Odd rounds start with the home shell, even ones with the empty window.
+    for program_turn in $(if [ $((round % 2)) -eq 1 ]; then echo shell reference; else echo reference shell; fi); do
+      if [ "$program_turn" = shell ]; then
+        launch_once "shell-$round-$turn" 'Home shell drew its first frame' "$idle" "$program" -v
+        shell_ms_list="$shell_ms_list $ms"
+        [ "$idle" = idle ] && shell_rss=$idle_rss shell_parts=$idle_parts
+      else
+        launch_once "reference-$round-$turn" 'first frame' "$idle" "$reference"
+        reference_ms_list="$reference_ms_list $ms"
+        [ "$idle" = idle ] && reference_rss=$idle_rss reference_parts=$idle_parts
+      fi
+    done
+  done
+  shell_ms=$(median <<<"$shell_ms_list")
+  reference_ms=$(median <<<"$reference_ms_list")
+  ratio=$(awk -v a="$shell_ms" -v b="$reference_ms" 'BEGIN {printf "%.2f", a / b}')
+  frame_ratios="$frame_ratios $ratio" memory_above="$memory_above $((shell_rss - reference_rss))"
+  shell_frames="$shell_frames $shell_ms" reference_frames="$reference_frames $reference_ms"
+  echo "round $round: first frame, median of $launches launches: home shell $shell_ms ms (${shell_ms_list# }), empty window $reference_ms ms (${reference_ms_list# }), ratio $ratio; resident after ${idle_seconds} s idle: home shell $shell_rss MiB, empty window $reference_rss MiB, +$((shell_rss - reference_rss)) MiB"
+  echo "  home shell: $shell_parts"
+  echo "  empty window: $reference_parts"
+done
 echo "machine load at the end: $(uptime)"
-echo "home shell, launch to first frame: $shell_ms ms (aim: under 1000 ms)"
-echo "empty Qt Quick window, launch to first frame: $reference_ms ms"
-echo "first frame ratio, home shell / empty window: $(awk -v a="$shell_ms" -v b="$reference_ms" 'BEGIN {printf "%.2f", a / b}')"
-echo "home shell, resident memory after ${idle_seconds} s idle: $shell_rss MiB (aim: under 150 MiB)"
-echo "  $shell_parts"
-echo "empty Qt Quick window, resident memory after ${idle_seconds} s idle: $reference_rss MiB"
-echo "  $reference_parts"
+echo "home shell, launch to first frame: $(summary "$shell_frames") ms (aim: under 1000 ms)"
+echo "empty Qt Quick window, launch to first frame: $(summary "$reference_frames") ms"
+echo "first frame ratio, home shell / empty window: $(summary "$frame_ratios") (aim: at most 1.25)"
+echo "resident memory after ${idle_seconds} s idle above the empty window: +$(summary "$memory_above") MiB (aim: at most +20 MiB); the home shell's last: $shell_rss MiB (aim: under 150 MiB)"
 echo "first start, welcome pages over the home shell: first frame $welcome_ms ms, resident memory $welcome_rss MiB"
 echo "  $welcome_parts"
 echo "--- the start-up bench, same build:"
