@@ -153,7 +153,7 @@ void HttpConnection::start(std::function<void()> onEnded, std::function<void()> 
     m_socket->setReadBufferSize(kSocketReadBufferBytes);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const auto onActivity = [this] { wake(); };
-    QObject::connect(m_socket, &QIODevice::readyRead, &m_timer, onActivity);
+    QObject::connect(m_socket, &QIODevice::readyRead, &m_timer, [this] { wakeForInput(); });
     QObject::connect(m_socket, &QIODevice::bytesWritten, &m_timer, onActivity);
     QObject::connect(m_socket, &QSslSocket::encryptedBytesWritten, &m_timer, onActivity);
     QObject::connect(m_socket, &QAbstractSocket::disconnected, &m_timer, onActivity);
@@ -199,6 +199,29 @@ void HttpConnection::wake()
     if (std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) {
         waiter.resume();
     }
+}
+
+void HttpConnection::wakeForInput()
+{
+    if (!m_bodyReadWaiting) {
+        wake();
+        return;
+    }
+    // The TLS socket signals every few KiB it decrypts, while it goes on decrypting what
+    // came in: resumed at once, a body read would hand out a chunk of that size each time
+    // (and the upload would write each on its own). From the event loop it takes all that
+    // came in that turn.
+    if (m_inputWakePending) {
+        return;
+    }
+    m_inputWakePending = true;
+    QMetaObject::invokeMethod(
+        &m_timer,
+        [this] {
+            m_inputWakePending = false;
+            wake();
+        },
+        Qt::QueuedConnection);
 }
 
 bool HttpConnection::peerClosedTls() const
@@ -733,6 +756,8 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
         if (!isOpen()) {
             throw RequestBodyError("The connection closed before the request body ended");
         }
+        m_bodyReadWaiting = true;
+        const auto waited = qScopeGuard([this] { m_bodyReadWaiting = false; });
         const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
         if (request != m_request || m_bodyClosed) {
             co_return std::nullopt;

@@ -80,6 +80,7 @@ private:
     QCoro::Task<> lingerAndClose();
     QCoro::Task<WaitResult> waitForPeer(std::chrono::milliseconds timeout);
     void wake();
+    void wakeForInput();
     bool peerClosedTls() const;
     qint64 pendingOutput() const;
     void pullInput();
@@ -112,6 +113,8 @@ private:
     QTimer m_timer;
     bool m_timedOut = false;
     std::coroutine_handle<> m_waiter;
+    bool m_bodyReadWaiting = false;
+    bool m_inputWakePending = false;
     bool m_ended = false; // run() has finished
     std::shared_ptr<HttpConnection> m_self; // held while run() is active
 };
