@@ -11,7 +11,7 @@ namespace wendaro::testing {
 // given errno instead of running; kCrash makes it throw as if the process died there.
 class FaultyFileSystem : public HostFileSystem {
 public:
-    enum class Call { makeFolder, rename, link, remove, createExclusive, write, setDirect, sync };
+    enum class Call { makeFolder, rename, link, remove, createExclusive, write, sync };
 
     static constexpr int kCrash = -1;
 
@@ -47,10 +47,6 @@ public:
     int write(int fd, const char* data, qint64 size) override
     {
         return fails(Call::write) ? m_error : HostFileSystem::write(fd, data, size);
-    }
-    int setDirect(int fd, bool direct) override
-    {
-        return fails(Call::setDirect) ? m_error : HostFileSystem::setDirect(fd, direct);
     }
     int sync(int fd) override { return fails(Call::sync) ? m_error : HostFileSystem::sync(fd); }
 

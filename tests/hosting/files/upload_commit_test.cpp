@@ -6,9 +6,6 @@
 #include "hosting/files/upload_temp_file.h"
 #include "scratch_volume.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace wendaro {
 namespace {
 
@@ -18,45 +15,6 @@ using testing::runTask;
 using Call = FaultyFileSystem::Call;
 
 const QString kRoot = QStringLiteral("r1");
-
-// The real file system, counting the writes made past the page cache and those of them not
-// aligned to the 4 KiB a disk may require (which the file system would refuse); with
-// `refuseDirect` it answers each of them as a disk with larger blocks would.
-class DirectWriteRecorder : public HostFileSystem {
-public:
-    explicit DirectWriteRecorder(bool refuseDirect)
-        : m_refuseDirect(refuseDirect)
-    {
-    }
-
-    int setDirect(int fd, bool direct) override
-    {
-        const int error = HostFileSystem::setDirect(fd, direct);
-        directAccepted = directAccepted || (direct && error == 0);
-        return error;
-    }
-    int write(int fd, const char* data, qint64 size) override
-    {
-        if ((::fcntl(fd, F_GETFL) & O_DIRECT) != 0) {
-            ++directWrites;
-            const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-            if (offset % 4096 != 0 || size % 4096 != 0 || quintptr(data) % 4096 != 0) {
-                ++misalignedWrites;
-            }
-            if (m_refuseDirect) {
-                return EINVAL;
-            }
-        }
-        return HostFileSystem::write(fd, data, size);
-    }
-
-    bool directAccepted = false;
-    int directWrites = 0;
-    int misalignedWrites = 0;
-
-private:
-    bool m_refuseDirect;
-};
 
 class UploadCommit : public testing::HostFilesTest {
 protected:
@@ -114,58 +72,38 @@ TEST_F(UploadCommit, StoresANewFileThroughAHiddenTemporaryFile)
 }
 
 // The receiver hands over chunks of whatever size the peer's bytes arrived in; however they
-// fall across the blocks written behind and the disk's blocks, whatever the file's length,
-// and whether the file system takes writes past the page cache, refuses them when asked, or
-// refuses the first one after saying yes, the file holds them in order.
+// fall across the blocks written behind, and whatever the file's length, the file holds them
+// in order.
 TEST_F(UploadCommit, ChunksOfAnySizeAreStoredInOrder)
 {
     const QList<QList<qsizetype>> chunkings { { 1 }, { 0, 3, 0 }, { 1024 * 1024 }, { 1024 * 1024 - 1, 1, 1 },
         { 7, 128 * 1024 + 3, 900 * 1000, 16 * 1024, 16 * 1024 * 1024 + 5, 1 }, { 4095 }, { 4096 },
         { 4096, 1 }, { 3 * 4096 + 1, 1024 * 1024 - 1 }, { 2 * 1024 * 1024 } };
-    struct FileSystemCase {
-        const char* name;
-        std::shared_ptr<HostFileSystem> fileSystem;
-    };
-    const auto recorder = std::make_shared<DirectWriteRecorder>(false);
-    const FileSystemCase fileSystems[] = {
-        { "standard", recorder },
-        { "no direct writes", std::make_shared<FaultyFileSystem>(Call::setDirect, 1, EINVAL) },
-        { "direct writes refused", std::make_shared<DirectWriteRecorder>(true) },
-    };
     int round = 0;
-    for (const FileSystemCase& through : fileSystems) {
-        for (const QList<qsizetype>& sizes : chunkings) {
-            QList<QByteArray> chunks;
-            QByteArray all;
-            for (const qsizetype size : sizes) {
-                QByteArray chunk(size, Qt::Uninitialized);
-                for (qsizetype i = 0; i < size; ++i) {
-                    chunk[i] = char((all.size() + i) * 31 + round);
-                }
-                all += chunk;
-                chunks.append(chunk);
+    for (const QList<qsizetype>& sizes : chunkings) {
+        QList<QByteArray> chunks;
+        QByteArray all;
+        for (const qsizetype size : sizes) {
+            QByteArray chunk(size, Qt::Uninitialized);
+            for (qsizetype i = 0; i < size; ++i) {
+                chunk[i] = char((all.size() + i) * 31 + round);
             }
-            const QString name = QStringLiteral("chunks-%1.bin").arg(++round);
-            const UploadTarget target = prepare(QString(), name, std::nullopt, all.size());
-            FileHostService writing = service();
-            writing.fileSystem = through.fileSystem;
-            runTask(withRootAccess(
-                writing, kRoot, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<bool> {
-                    UploadTempFile file = co_await UploadTempFile::open(writing, realPath, target);
-                    for (const QByteArray& chunk : chunks) {
-                        co_await file.write(chunk);
-                    }
-                    co_await file.finish();
-                    co_return true;
-                }));
-            runTask(commitUpload(service(), target));
-            EXPECT_EQ(readFile(name), all) << through.name << ", chunking " << round;
-            QFile::remove(pathOf(name));
+            all += chunk;
+            chunks.append(chunk);
         }
-    }
-    EXPECT_EQ(recorder->misalignedWrites, 0);
-    if (recorder->directAccepted) {
-        EXPECT_GT(recorder->directWrites, 0);
+        const QString name = QStringLiteral("chunks-%1.bin").arg(++round);
+        const UploadTarget target = prepare(QString(), name, std::nullopt, all.size());
+        runTask(withRootAccess(
+            service(), kRoot, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<bool> {
+                UploadTempFile file = co_await UploadTempFile::open(service(), realPath, target);
+                for (const QByteArray& chunk : chunks) {
+                    co_await file.write(chunk);
+                }
+                co_await file.finish();
+                co_return true;
+            }));
+        runTask(commitUpload(service(), target));
+        EXPECT_EQ(readFile(name), all) << "chunking " << round;
     }
 }
 

@@ -77,15 +77,6 @@ int HostFileSystem::write(int fd, const char* data, qint64 size)
     return 0;
 }
 
-int HostFileSystem::setDirect(int fd, bool direct)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) {
-        return errno;
-    }
-    return resultOf(::fcntl(fd, F_SETFL, direct ? flags | O_DIRECT : flags & ~O_DIRECT));
-}
-
 int HostFileSystem::sync(int fd)
 {
     return resultOf(::fsync(fd));

@@ -23,9 +23,6 @@ public:
     virtual int createExclusive(int folderFd, const QByteArray& name);
     // Writes all bytes.
     virtual int write(int fd, const char* data, qint64 size);
-    // Turns writing past the page cache (O_DIRECT) on or off for an open file; EINVAL where
-    // the file system has no such writes.
-    virtual int setDirect(int fd, bool direct);
     virtual int sync(int fd);
     // Starts writing a range of a file's data to the disk, or with `wait` waits until it is
     // written; metadata and durability stay with sync. Where a file system cannot do this,

@@ -6,50 +6,30 @@
 #include "hosting/files/host_paths.h"
 #include "hosting/files/os_error_map.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace wendaro {
 
 namespace {
 
 // Bytes gathered before a write goes to a worker: large enough that the hand-over costs
-// nothing beside the write, small enough to keep an upload's memory low. The chunks go to
-// the worker as they came; it gathers them into its buffer of the same size.
+// nothing beside the write, small enough to keep an upload's memory low. The chunks are
+// kept as they came, not copied into one buffer.
 constexpr qsizetype kBlockBytes = 1024 * 1024;
-// How far the data runs ahead of what was pushed towards the disk, when it goes through the
-// page cache.
+// How far the data runs ahead of what was pushed towards the disk.
 constexpr qint64 kWriteBehindBytes = 8 * 1024 * 1024;
-// Where a direct write may start and end in the file and in memory: the page size, and the
-// largest logical block of the disks in use.
-constexpr qsizetype kDirectAlignment = 4096;
-
-struct AlignedFree {
-    void operator()(char* bytes) const { std::free(bytes); }
-};
 
 } // namespace
 
 // Used by one worker at a time: each write waits for the one before it.
-//
-// The bytes are written past the page cache where the file system allows it: the kernel
-// neither copies them nor writes them back later, and the commit's flush finds only the last
-// partial block to write. Such writes go from an aligned buffer in whole blocks; the bytes
-// short of a block wait in it for the next ones, and the very last go through the page cache.
 struct UploadTempFile::State {
     FileDescriptor file;
     std::shared_ptr<HostFileSystem> fileSystem;
     QString path;
-    bool direct = false;
-    std::unique_ptr<char, AlignedFree> buffer; // kBlockBytes, aligned to kDirectAlignment
-    qsizetype gathered = 0; // bytes in the buffer, not yet written
     qint64 written = 0;
     qint64 pushedTo = 0; // written out up to here, not yet waited for
     qint64 settledTo = 0; // on the disk up to here
@@ -65,63 +45,16 @@ struct UploadTempFile::State {
         if (!file.isValid()) {
             fail(EBADF, QStringLiteral("Write failed"));
         }
-        if (!buffer) {
-            buffer.reset(static_cast<char*>(std::aligned_alloc(kDirectAlignment, kBlockBytes)));
-            if (!buffer) {
-                fail(ENOMEM, QStringLiteral("Write failed"));
-            }
-        }
+        qint64 size = 0;
         for (const QByteArray& bytes : chunks) {
-            for (qsizetype at = 0; at < bytes.size();) {
-                const qsizetype count = std::min(bytes.size() - at, kBlockBytes - gathered);
-                std::memcpy(buffer.get() + gathered, bytes.constData() + at, size_t(count));
-                gathered += count;
-                at += count;
-                if (gathered == kBlockBytes) {
-                    writeGathered(kBlockBytes);
-                }
+            if (const int error = fileSystem->write(file.get(), bytes.constData(), bytes.size());
+                error != 0) {
+                fail(error, QStringLiteral("Write failed"));
             }
-        }
-    }
-
-    // Writes out what the buffer holds.
-    void writeRest()
-    {
-        if (!file.isValid()) {
-            fail(EBADF, QStringLiteral("Write failed"));
-        }
-        if (direct) {
-            writeGathered(gathered / kDirectAlignment * kDirectAlignment);
-            if (gathered > 0) {
-                stopDirect();
-            }
-        }
-        writeGathered(gathered);
-    }
-
-    // Writes the first bytes of the buffer and moves the rest to its start.
-    void writeGathered(qsizetype size)
-    {
-        if (size == 0) {
-            return;
-        }
-        int error = fileSystem->write(file.get(), buffer.get(), size);
-        if (error == EINVAL && direct) {
-            // The file system refuses direct writes of this alignment after all. Part of
-            // them may be written; the same bytes go again through the page cache.
-            stopDirect();
-            if (::lseek(file.get(), written, SEEK_SET) < 0) {
-                fail(errno, QStringLiteral("Write failed"));
-            }
-            error = fileSystem->write(file.get(), buffer.get(), size);
-        }
-        if (error != 0) {
-            fail(error, QStringLiteral("Write failed"));
+            size += bytes.size();
         }
         written += size;
-        gathered -= size;
-        std::memmove(buffer.get(), buffer.get() + size, size_t(gathered));
-        if (!direct && written - pushedTo >= kWriteBehindBytes) {
+        if (written - pushedTo >= kWriteBehindBytes) {
             // The window before the last one is waited for, so the dirty data stays bounded
             // while the disk keeps busy with the newest.
             settle(pushedTo);
@@ -131,16 +64,6 @@ struct UploadTempFile::State {
             }
             pushedTo = written;
         }
-    }
-
-    void stopDirect()
-    {
-        if (const int error = fileSystem->setDirect(file.get(), false); error != 0) {
-            fail(error, QStringLiteral("Write failed"));
-        }
-        direct = false;
-        // Nothing of the file is in the page cache: its write-behind starts here.
-        pushedTo = settledTo = written;
     }
 
     void settle(qint64 upTo)
@@ -192,7 +115,6 @@ QCoro::Task<UploadTempFile> UploadTempFile::open(
         state->file = std::move(file);
         state->fileSystem = fileSystem;
         state->path = target.tempPath;
-        state->direct = fileSystem->setDirect(state->file.get(), true) == 0;
         return state;
     });
     std::shared_ptr<State> state = co_await opening;
@@ -234,7 +156,9 @@ QCoro::Task<void> UploadTempFile::finish()
               if (!block.isEmpty()) {
                   state->write(block);
               }
-              state->writeRest();
+              if (!state->file.isValid()) {
+                  state->fail(EBADF, QStringLiteral("Write failed"));
+              }
               if (const int error = state->file.reset(); error != 0) {
                   state->fail(error, QStringLiteral("Close failed"));
               }

@@ -18,9 +18,8 @@ namespace wendaro {
 // the OS error table ("insufficient-space" for a full disk, ...).
 //
 // The bytes go to the disk on the file workers while the next ones arrive: gathered into
-// blocks, one block written at a time and in order, past the page cache where the file
-// system allows it and else pushed towards the disk every few MiB, so that the flush of the
-// commit has little left to do. A failed write is reported by
+// blocks, one block written at a time and in order, and pushed towards the disk every few
+// MiB, so that the flush of the commit has little left to do. A failed write is reported by
 // the next call. Every path out of a writer awaits finish() or close(), so no write of it is
 // still running when its file is removed or opened again.
 class UploadTempFile {
