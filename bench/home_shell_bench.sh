@@ -104,11 +104,10 @@ PY
 # runs shows as such.
 rounds=${WENDARO_BENCH_ROUNDS:-3}
 launches=${WENDARO_BENCH_LAUNCHES:-5}
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-spread() { tr ' ' '\n' | grep . | sort -g | awk 'NR == 1 {low = $1} {high = $1} END {print low "-" high}'; }
-# The ratios of the rounds, as "median (spread, best)"; best is the lowest.
-lowest() { tr ' ' '\n' <<<"$1" | grep . | sort -g | head -n 1; }
-summary() { echo "$(median <<<"$1") ($(spread <<<"$1"), best $(lowest "$1"))"; }
+# A list of numbers as "median (lowest-highest, best lowest)": for every figure here the
+# lowest is the best.
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+summary() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk -v median="$(median "$1")" 'NR == 1 {low = $1} {high = $1} END {print median " (" low "-" high ", best " low ")"}'; }
 
 # Sets $ms, and $idle_rss and $idle_parts when asked to idle first.
 launch_once() {
@@ -138,8 +137,8 @@ for round in $(seq 1 "$rounds"); do
     idle=no
     [ "$turn" -eq "$launches" ] && idle=idle
     # Odd rounds start with the home shell, even ones with the empty window.
-    for program_turn in $(if [ $((round % 2)) -eq 1 ]; then echo shell reference; else echo reference shell; fi); do
-      if [ "$program_turn" = shell ]; then
+    for side in $(if [ $((round % 2)) -eq 1 ]; then echo shell reference; else echo reference shell; fi); do
+      if [ "$side" = shell ]; then
         launch_once "shell-$round-$turn" 'Home shell drew its first frame' "$idle" "$program" -v
         shell_ms_list="$shell_ms_list $ms"
         [ "$idle" = idle ] && shell_rss=$idle_rss shell_parts=$idle_parts
@@ -150,8 +149,8 @@ for round in $(seq 1 "$rounds"); do
       fi
     done
   done
-  shell_ms=$(median <<<"$shell_ms_list")
-  reference_ms=$(median <<<"$reference_ms_list")
+  shell_ms=$(median "$shell_ms_list")
+  reference_ms=$(median "$reference_ms_list")
   ratio=$(awk -v a="$shell_ms" -v b="$reference_ms" 'BEGIN {printf "%.2f", a / b}')
   frame_ratios="$frame_ratios $ratio" memory_above="$memory_above $((shell_rss - reference_rss))"
   shell_frames="$shell_frames $shell_ms" reference_frames="$reference_frames $reference_ms"
