@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/file_work.h"
 #include "core/logging/logger.h"
 #include "core/persistence/preferences_store.h"
 #include "support/captured_log.h"
@@ -9,6 +10,8 @@
 #include <memory>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace wendaro::testing {
@@ -57,6 +60,42 @@ inline QString freshFolder()
     QDir().mkpath(path);
     return path;
 }
+
+// Holds every file-work thread, so that the preferences file is written only once release()
+// is called (or the holder goes): a store's write started meanwhile stays under way.
+class HeldFileWrites {
+public:
+    HeldFileWrites()
+    {
+        QThreadPool& pool = fileWorkPool();
+        m_threads = pool.maxThreadCount();
+        for (int i = 0; i < m_threads; ++i) {
+            pool.start([arrived = m_arrived, go = m_go] {
+                arrived->release();
+                go->acquire();
+            });
+        }
+        // Every thread is taken before anything else is queued.
+        m_arrived->acquire(m_threads);
+    }
+    ~HeldFileWrites() { release(); }
+    HeldFileWrites(const HeldFileWrites&) = delete;
+    HeldFileWrites& operator=(const HeldFileWrites&) = delete;
+
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_go->release(m_threads);
+        }
+    }
+
+private:
+    int m_threads = 0;
+    bool m_released = false;
+    std::shared_ptr<QSemaphore> m_arrived = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> m_go = std::make_shared<QSemaphore>();
+};
 
 inline PreferencesStore freshStore()
 {
