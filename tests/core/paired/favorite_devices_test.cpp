@@ -1,6 +1,7 @@
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/paired/favorite_devices_storage.h"
 #include "core/paired/new_favorite_rights.h"
+#include "core/persistence/store_test_support.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -129,6 +130,48 @@ TEST_F(FavoriteDevices, RemoveAndMove)
     dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-B") });
     EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "C" }));
     EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_F(FavoriteDevices, OverlappingActionsBothReachTheListAndTheFileInEitherOrder)
+{
+    const FavoriteDeviceAction helloA = UpdateFavoriteAddressAction { QStringLiteral("fp-A"),
+        QStringLiteral("a-2"), QStringLiteral("10.0.0.1"), 41288 };
+    const FavoriteDeviceAction helloB = UpdateFavoriteAddressAction { QStringLiteral("fp-B"),
+        QStringLiteral("b-2"), QStringLiteral("10.0.0.1"), 41288 };
+    const FavoriteDeviceAction approveC = SaveFavoriteDeviceAction { device(QStringLiteral("C")) };
+    const struct {
+        const char* name;
+        FavoriteDeviceAction first, second;
+        QStringList expected;
+    } cases[] = {
+        { "two devices say hello", helloA, helloB, { "a-2", "b-2" } },
+        { "a pairing is approved during an address update", helloA, approveC, { "a-2", "B", "C" } },
+        { "a device is removed during an address update", helloA,
+            RemoveFavoriteDeviceAction { QStringLiteral("fp-B") }, { "a-2" } },
+        { "a device is moved during a pairing", MoveFavoriteDeviceAction { 0, 1 }, approveC,
+            { "B", "A", "C" } },
+    };
+    for (const auto& c : cases) {
+        for (const bool swapped : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? ", the other way round" : ""));
+            for (const char* name : { "A", "B", "C" }) {
+                dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-") + QString::fromLatin1(name) });
+            }
+            dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
+            dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) });
+            ASSERT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B" }));
+            // The first action's write is still under way when the second is dispatched.
+            HeldFileWrites held;
+            QCoro::Task<void> first = m_notifier->dispatch(swapped ? c.second : c.first);
+            QCoro::Task<void> second = m_notifier->dispatch(swapped ? c.first : c.second);
+            held.release();
+            runVoidTask(std::move(first));
+            runVoidTask(std::move(second));
+            EXPECT_EQ(aliases(m_notifier->state()), c.expected);
+            const PersistenceService onDisk(PreferencesStore::open(m_path));
+            EXPECT_EQ(aliases(readFavoriteDevices(onDisk)), c.expected);
+        }
+    }
 }
 
 TEST_F(FavoriteDevices, ReadsDefaultsAndSkipsTextsThatDoNotDecode)

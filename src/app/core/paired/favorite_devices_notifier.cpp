@@ -4,7 +4,6 @@
 #include "core/paired/favorite_devices_storage.h"
 
 #include <algorithm>
-#include <QPointer>
 
 namespace wendaro {
 
@@ -25,6 +24,14 @@ qsizetype indexOfFingerprint(const QList<FavoriteDevice>& devices, const QString
 FavoriteDevicesNotifier::FavoriteDevicesNotifier(PersistenceService& persistence)
     : Notifier<QList<FavoriteDevice>>(readFavoriteDevices(persistence))
     , m_persistence(persistence)
+    , m_changes(
+          *this,
+          [&persistence](const QList<FavoriteDevice>&, const QList<FavoriteDevice>& next) {
+              return persistFavoriteDevices(persistence, next);
+          },
+          // After a reset the store takes nothing: a device the reset removed must not come
+          // back through an action that was under way.
+          [&persistence] { return !persistence.store().isClearedForGood(); })
 {
 }
 
@@ -66,18 +73,8 @@ std::optional<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(
 
 QCoro::Task<void> FavoriteDevicesNotifier::dispatch(FavoriteDeviceAction action)
 {
-    std::optional<QList<FavoriteDevice>> next = apply(state(), action);
-    if (!next) {
-        co_return;
-    }
-    // The write finishes on a worker; the notifier may be gone by then.
-    const QPointer<FavoriteDevicesNotifier> self(this);
-    co_await persistFavoriteDevices(m_persistence, *next);
-    // After a reset the store took nothing: a device the reset removed must not come back
-    // through an action that was under way.
-    if (self && !m_persistence.store().isClearedForGood()) {
-        setState(std::move(*next));
-    }
+    return m_changes.apply(
+        [action = std::move(action)](const QList<FavoriteDevice>& latest) { return apply(latest, action); });
 }
 
 std::optional<FavoriteDevice> FavoriteDevicesNotifier::findByFingerprint(const QString& fingerprint) const

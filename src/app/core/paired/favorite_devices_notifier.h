@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/state_change_queue.h"
 #include "core/paired/favorite_device_actions.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/notifier.h"
@@ -12,13 +13,15 @@
 
 namespace wendaro {
 
-// The paired devices in the user's order, at most one per fingerprint. Every action stores
-// the whole new list first and installs it only when the write succeeded, so a failed write
-// leaves the list as it was and reaches the dispatcher.
+// The paired devices in the user's order, at most one per fingerprint. Actions run one after
+// another, each on the list the previous one left (an action dispatched while another is
+// being written waits for it); each stores the whole new list first and installs it only when
+// the write succeeded, so a failed write leaves the list as it was and reaches the dispatcher.
 class FavoriteDevicesNotifier : public Notifier<QList<FavoriteDevice>> {
 public:
     explicit FavoriteDevicesNotifier(PersistenceService& persistence);
 
+    // Completes once the action's list is stored and installed (at once when it changes nothing).
     QCoro::Task<void> dispatch(FavoriteDeviceAction action);
 
     // Lookups compare fingerprints without regard to case.
@@ -32,6 +35,7 @@ private:
         const QList<FavoriteDevice>& current, const FavoriteDeviceAction& action);
 
     PersistenceService& m_persistence;
+    StateChangeQueue<QList<FavoriteDevice>> m_changes;
 };
 
 inline const Provider<FavoriteDevicesNotifier> favoriteDevicesProvider { "favoriteDevicesProvider",
