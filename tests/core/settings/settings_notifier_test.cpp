@@ -286,6 +286,72 @@ TEST_F(SettingsNotifierTest, SharedRootsAreStoredAndReplacedAsAWholeList)
         PersistenceService(PreferencesStore::open(store().filePath())).readSharedRoots(), QList { kMusic });
 }
 
+TEST_F(SettingsNotifierTest, OverlappingChangesBothReachTheStateAndTheFileInEitherOrder)
+{
+    const SharedRoot moved = kMusic.with(&SharedRoot::localPath, QStringLiteral("/mnt/Music"));
+    using Change = std::function<QCoro::Task<void>(SettingsNotifier&)>;
+    const struct {
+        const char* name;
+        Change first, second;
+        SettingsState expected;
+    } cases[] = {
+        { "two settings", [](SettingsNotifier& s) { return s.setDeviceName(QStringLiteral("Office")); },
+            [](SettingsNotifier& s) { return s.setGridView(true); },
+            SettingsState {}
+                .with(&SettingsState::deviceName, QStringLiteral("Office"))
+                .with(&SettingsState::gridView, true)
+                .with(&SettingsState::sharedRoots, QList { kPhotos, kMusic }) },
+        { "a root removed while another is replaced",
+            [](SettingsNotifier& s) { return s.removeSharedRoot(kPhotos.id); },
+            [moved](SettingsNotifier& s) { return s.replaceSharedRoot(moved); },
+            SettingsState {}.with(&SettingsState::sharedRoots, QList { moved }) },
+        { "two roots removed", [](SettingsNotifier& s) { return s.removeSharedRoot(kPhotos.id); },
+            [](SettingsNotifier& s) { return s.removeSharedRoot(kMusic.id); }, SettingsState {} },
+        { "a root added while a setting changes",
+            [](SettingsNotifier& s) {
+                return s.changeSharedRoots([](QList<SharedRoot> roots) -> std::optional<QList<SharedRoot>> {
+                    roots.append(kPhotos.with(&SharedRoot::id, QStringLiteral("r3")));
+                    return roots;
+                });
+            },
+            [](SettingsNotifier& s) { return s.setPort(5000); },
+            SettingsState {}
+                .with(&SettingsState::port, 5000)
+                .with(&SettingsState::sharedRoots,
+                    QList { kPhotos, kMusic, kPhotos.with(&SharedRoot::id, QStringLiteral("r3")) }) },
+    };
+    for (const auto& c : cases) {
+        for (const bool swapped : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? ", the other way round" : ""));
+            auto own = std::make_shared<PersistenceService>(freshStore());
+            ASSERT_FALSE(failureOf(own->writeSharedRoots({ kPhotos, kMusic })));
+            SettingsNotifier notifier(own);
+            testing::HeldFileWrites held;
+            QCoro::Task<void> first = (swapped ? c.second : c.first)(notifier);
+            QCoro::Task<void> second = (swapped ? c.first : c.second)(notifier);
+            held.release();
+            EXPECT_FALSE(failureOf(std::move(first)));
+            EXPECT_FALSE(failureOf(std::move(second)));
+            EXPECT_EQ(notifier.state(), c.expected);
+            EXPECT_EQ(loadSettingsState(PersistenceService(PreferencesStore::open(own->store().filePath()))),
+                c.expected);
+        }
+    }
+}
+
+TEST_F(SettingsNotifierTest, ARefusedValueDoesNotReachTheFileWithALaterWrite)
+{
+    const QString file = store().filePath();
+    breakTheFile();
+    ASSERT_TRUE(failureOf(settings().setGridView(true)));
+    QDir(file).removeRecursively();
+    ASSERT_FALSE(failureOf(settings().setDeviceName(QStringLiteral("Office"))));
+    const SettingsState onDisk = loadSettingsState(PersistenceService(PreferencesStore::open(file)));
+    EXPECT_FALSE(onDisk.gridView);
+    EXPECT_EQ(onDisk.deviceName, QStringLiteral("Office"));
+    EXPECT_EQ(onDisk, settings().state());
+}
+
 TEST(SettingsRecords, SharedRootPrintsItsOwnFormOnlyByItself)
 {
     EXPECT_EQ(toText(kPhotos),

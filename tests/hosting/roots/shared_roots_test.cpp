@@ -93,6 +93,59 @@ TEST_F(SharedRootsStore, ChoosingAFolderAgainKeepsTheRootsIdentity)
     EXPECT_EQ(settings().state().sharedRoots, roots);
 }
 
+TEST_F(SharedRootsStore, OverlappingChangesOfTheListAreAllKeptInEitherOrder)
+{
+    const QString docs = folder(QStringLiteral("Docs"));
+    const QString photos = folder(QStringLiteral("Photos"));
+    const QString music = folder(QStringLiteral("Music"));
+    const QString pictures = folder(QStringLiteral("Pictures"));
+    using Change = std::function<QCoro::Task<void>(SettingsNotifier&, const SharedRoot& docsRoot)>;
+    const Change addPhotos
+        = [photos](SettingsNotifier& s, const SharedRoot&) { return addSharedFolderPath(s, photos); };
+    const Change addMusic
+        = [music](SettingsNotifier& s, const SharedRoot&) { return addSharedFolderPath(s, music); };
+    const Change removeDocs
+        = [](SettingsNotifier& s, const SharedRoot& root) { return s.removeSharedRoot(root.id); };
+    const Change reselectDocs = [pictures](SettingsNotifier& s, const SharedRoot& root) {
+        return reselectSharedRoot(s, root.id, pictures);
+    };
+    const struct {
+        const char* name;
+        Change first, second;
+        QStringList expected; // the names, sorted
+    } cases[] = {
+        { "two folders added", addPhotos, addMusic, { "Docs", "Music", "Photos" } },
+        { "a folder removed while another is added", removeDocs, addPhotos, { "Photos" } },
+        { "a folder chosen again while another is added", reselectDocs, addMusic, { "Music", "Pictures" } },
+        { "one folder added twice at once", addPhotos, addPhotos, { "Docs", "Photos" } },
+    };
+    const QString file = persistence().store().filePath();
+    for (const auto& c : cases) {
+        for (const bool swapped : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? ", the other way round" : ""));
+            runVoidTask(
+                settings().changeSharedRoots([](const QList<SharedRoot>&) { return QList<SharedRoot>(); }));
+            const SharedRoot docsRoot = share(docs);
+            std::optional<testing::HeldFileWrites> held(std::in_place);
+            QCoro::Task<void> first = (swapped ? c.second : c.first)(settings(), docsRoot);
+            QCoro::Task<void> second = (swapped ? c.first : c.second)(settings(), docsRoot);
+            held.reset();
+            runVoidTask(std::move(first));
+            runVoidTask(std::move(second));
+            const auto names = [](const QList<SharedRoot>& roots) {
+                QStringList shown;
+                for (const SharedRoot& root : roots) {
+                    shown.append(root.displayName);
+                }
+                shown.sort();
+                return shown;
+            };
+            EXPECT_EQ(names(settings().state().sharedRoots), c.expected);
+            EXPECT_EQ(names(PersistenceService(PreferencesStore::open(file)).readSharedRoots()), c.expected);
+        }
+    }
+}
+
 class SharedRootAccess : public testing::SharedRootsTest {
 protected:
     QString openCode(const SharedRoot& root)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/state_change_queue.h"
 #include "core/enums/device_type.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/notifier.h"
@@ -21,10 +22,16 @@ SettingsState loadSettingsState(const PersistenceService& persistence);
 // removing "locale"); the translations provide it.
 using LocaleChoiceApplier = std::function<QCoro::Task<void>(std::optional<AppLocale>)>;
 
-// Owns the SettingsState for the life of the process. Each setter first waits for its store
-// write and then replaces the state with a copy of the state current at that moment in which
-// only its field differs; a failed write reaches the caller and leaves the state as it was.
-// The setters do nothing else: restarting the server or re-announcing is up to the caller.
+// A change of the shared roots: the new list made of the latest one, or nothing when it
+// changes nothing (and nothing is stored).
+using SharedRootsChange = std::function<std::optional<QList<SharedRoot>>(const QList<SharedRoot>&)>;
+
+// Owns the SettingsState for the life of the process. The setters and the shared-roots
+// operations run one after another (one started while another is writing waits for it);
+// each stores its value first and then replaces the state with a copy of the state the
+// previous one left in which only its field differs; a failed write reaches the caller and
+// leaves the state as it was. The setters do nothing else: restarting the server or
+// re-announcing is up to the caller.
 class SettingsNotifier : public Notifier<SettingsState> {
 public:
     explicit SettingsNotifier(ProviderContainer& container);
@@ -46,17 +53,21 @@ public:
     QCoro::Task<void> setLocale(std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice);
     QCoro::Task<void> setHideDeviceTypes(const QList<DeviceType>& types); // stored as the bit mask
 
-    // The shared roots are only ever stored and replaced as a whole list (setSharedRoots):
-    // this stores and replaces the list only when a root had the id.
+    // The shared roots are only ever stored and replaced as a whole list. The change is made
+    // of the list as it stands when its turn comes, not when it was asked for.
+    QCoro::Task<void> changeSharedRoots(SharedRootsChange change);
+    // Stores and replaces the list only when a root had the id.
     QCoro::Task<void> removeSharedRoot(const QString& rootId);
     // Puts the root in place of the one with its id (keeping its position); nothing when none has it.
     QCoro::Task<void> replaceSharedRoot(const SharedRoot& root);
 
 private:
     template <class T>
-    QCoro::Task<void> replaceAfter(QCoro::Task<void> storeWrite, T SettingsState::*field, T value);
+    QCoro::Task<void> replaceAfter(
+        std::function<QCoro::Task<void>()> storeWrite, T SettingsState::*field, T value);
 
     std::shared_ptr<PersistenceService> m_persistence;
+    StateChangeQueue<SettingsState> m_changes;
 };
 
 inline const Provider<SettingsNotifier> settingsProvider { "settingsProvider",

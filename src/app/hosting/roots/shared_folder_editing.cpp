@@ -60,9 +60,19 @@ QCoro::Task<void> addSharedFolderPath(SettingsNotifier& settings, QString path)
     root.localPath = folder;
     root.createdAt = QDateTime::currentDateTimeUtc();
     root.macBookmark = bookmark;
-    QList<SharedRoot> roots = settings.state().sharedRoots;
-    roots.append(root);
-    co_await settings.setSharedRoots(roots);
+    // Appended to the list as it stands once the bookmark is made; a folder shared meanwhile by
+    // another add is not shared twice.
+    SharedRootsChange append = [root](QList<SharedRoot> roots) -> std::optional<QList<SharedRoot>> {
+        for (const SharedRoot& shared : roots) {
+            if (rootHasPath(shared, root.localPath)) {
+                return std::nullopt;
+            }
+        }
+        roots.append(root);
+        return roots;
+    };
+    auto storing = settings.changeSharedRoots(std::move(append));
+    co_await storing;
 }
 
 QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId, QString path)

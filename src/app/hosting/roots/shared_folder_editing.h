@@ -17,11 +17,13 @@ inline constexpr char kRetainAccessFailed[] = "Could not retain access to the se
 // Adds a root for the folder: nothing for an empty path or one already shared (compared by
 // the platform path rules); otherwise the shell's bookmark is made first (none fails with
 // FileSystemError kRetainAccessFailed and changes nothing) and the root is appended to the
-// list current after that, stored, then set in the settings.
+// list as it stands after that (unless an add that overlapped shared the folder meanwhile),
+// stored, then set in the settings.
 QCoro::Task<void> addSharedFolderPath(SettingsNotifier& settings, QString path);
 
-// Points the root with the id at another folder, keeping its id and creation time; nothing
-// when no root has the id. No test for a folder shared twice is made here.
+// Points the root with the id at another folder, keeping its id, creation time and place in
+// the list as it stands once the bookmark is made; nothing when no root has the id. No test
+// for a folder shared twice is made here.
 QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId, QString path);
 
 // What the shared-folders page supplies to the flows below; the screens implement it.
