@@ -252,6 +252,48 @@ TEST_F(RecentFiles, UpdatesRunInCallOrder)
     EXPECT_EQ(stored(), history().state());
 }
 
+TEST_F(RecentFiles, OverlappingChangesBothReachTheListAndTheFileInEitherOrder)
+{
+    using Change = std::function<QCoro::Task<void>(RecentFilesNotifier&)>;
+    const Change addA = [](RecentFilesNotifier& n) {
+        return n.addRecentEntry(download(QStringLiteral("a"), QStringLiteral("a.txt")));
+    };
+    const Change addB = [](RecentFilesNotifier& n) {
+        return n.addRecentEntry(download(QStringLiteral("b"), QStringLiteral("b.txt")));
+    };
+    const Change dropOld = [](RecentFilesNotifier& n) {
+        return n.removeHistoryWhere([](const RecentFileEntry& e) { return e.id == QStringLiteral("old-0"); });
+    };
+    const struct {
+        const char* name;
+        Change first, second;
+        QStringList expected; // as a set: the order of two additions follows the order of the calls
+    } cases[] = {
+        { "two additions", addA, addB, { "a", "b", "old-0", "old-1" } },
+        { "an addition while entries are removed", addA, dropOld, { "a", "old-1" } },
+    };
+    for (const auto& c : cases) {
+        for (const bool swapped : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? ", the other way round" : ""));
+            fill(2);
+            container = newContainer();
+            testing::HeldFileWrites held;
+            QCoro::Task<void> first = (swapped ? c.second : c.first)(history());
+            QCoro::Task<void> second = (swapped ? c.first : c.second)(history());
+            held.release();
+            runVoidTask(std::move(first));
+            runVoidTask(std::move(second));
+            QStringList inMemory = idsOf(history().state());
+            QStringList onDisk = idsOf(
+                readHistory(PersistenceService(PreferencesStore::open(persistence->store().filePath()))));
+            inMemory.sort();
+            onDisk.sort();
+            EXPECT_EQ(inMemory, c.expected);
+            EXPECT_EQ(onDisk, c.expected);
+        }
+    }
+}
+
 TEST_F(RecentFiles, AFailedStoreKeepsTheListAndDoesNotBlockLaterUpdates)
 {
     fill(1);

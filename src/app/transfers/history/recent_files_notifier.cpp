@@ -4,7 +4,6 @@
 #include "transfers/history/recent_files_storage.h"
 
 #include <algorithm>
-#include <QPointer>
 
 namespace wendaro {
 
@@ -51,18 +50,11 @@ RecentFilesNotifier::RecentFilesNotifier(ProviderContainer& container)
     : Notifier<QList<RecentFileEntry>>(readHistory(container.read(persistenceProvider)))
     , m_container(container)
     , m_persistence(container.share(persistenceProvider))
+    , m_changes(*this,
+          [persistence = m_persistence](const QList<RecentFileEntry>&, const QList<RecentFileEntry>& next) {
+              return writeHistory(*persistence, next);
+          })
 {
-}
-
-QCoro::Task<void> RecentFilesNotifier::store(QList<RecentFileEntry> entries)
-{
-    // The write finishes on a worker, and a queued update runs later: the notifier may be
-    // gone by then.
-    const QPointer<RecentFilesNotifier> self(this);
-    co_await writeHistory(*m_persistence, entries);
-    if (self) {
-        setState(std::move(entries));
-    }
 }
 
 QCoro::Task<void> RecentFilesNotifier::addRecentEntry(RecentFileEntry entry)
@@ -72,43 +64,33 @@ QCoro::Task<void> RecentFilesNotifier::addRecentEntry(RecentFileEntry entry)
     }
     // Every closure is named before it is awaited: GCC 12 destroys a closure temporary of a
     // co_await expression twice.
-    auto update = [this, self = QPointer(this), entry]() -> QCoro::Task<void> {
-        if (!self) {
-            co_return;
-        }
-        // Read when the update runs, like the list it changes.
+    auto add = [this, entry](const QList<RecentFileEntry>& latest) -> std::optional<QList<RecentFileEntry>> {
+        // Read when the change runs, like the list it changes.
         const qint64 limit = std::clamp(
             m_container.read(settingsProvider).state().historyDepth, kMinHistoryDepth, kMaxHistoryDepth);
-        QList<RecentFileEntry> next = withAddedEntry(state(), entry, limit);
-        co_await store(std::move(next));
+        return withAddedEntry(latest, entry, limit);
     };
-    co_await enqueueHistoryUpdate(std::move(update));
+    auto adding = m_changes.apply(std::move(add));
+    co_await adding;
 }
 
 QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(
     std::function<bool(const RecentFileEntry&)> predicate)
 {
-    auto update = [this, self = QPointer(this), predicate = std::move(predicate)]() -> QCoro::Task<void> {
-        if (!self) {
-            co_return;
-        }
-        QList<RecentFileEntry> next = state();
-        next.removeIf(predicate);
-        co_await store(std::move(next));
+    auto remove = [predicate = std::move(predicate)](
+                      QList<RecentFileEntry> latest) -> std::optional<QList<RecentFileEntry>> {
+        latest.removeIf(predicate);
+        return latest;
     };
-    co_await enqueueHistoryUpdate(std::move(update));
+    auto removing = m_changes.apply(std::move(remove));
+    co_await removing;
 }
 
 QCoro::Task<void> RecentFilesNotifier::clearHistoryAll()
 {
-    auto update = [this, self = QPointer(this)]() -> QCoro::Task<void> {
-        if (!self) {
-            co_return;
-        }
-        QList<RecentFileEntry> empty;
-        co_await store(std::move(empty));
-    };
-    co_await enqueueHistoryUpdate(std::move(update));
+    auto clear = [](const QList<RecentFileEntry>&) { return std::optional(QList<RecentFileEntry>()); };
+    auto clearing = m_changes.apply(std::move(clear));
+    co_await clearing;
 }
 
 } // namespace wendaro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/operation_chain.h"
+#include "core/async/state_change_queue.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/notifier.h"
 #include "core/providers/provider_container.h"
@@ -34,7 +34,7 @@ public:
     // Runs the update after every update queued before it; answers its own result or failure.
     template <class Update> auto enqueueHistoryUpdate(Update update) -> std::invoke_result_t<Update&>
     {
-        return m_chain.run(std::move(update));
+        return m_changes.inTurn(std::move(update));
     }
 
     // Records the entry (merged into the newest when it repeats it) and keeps at most
@@ -46,11 +46,9 @@ public:
     QCoro::Task<void> clearHistoryAll();
 
 private:
-    QCoro::Task<void> store(QList<RecentFileEntry> entries);
-
     ProviderContainer& m_container;
     std::shared_ptr<PersistenceService> m_persistence;
-    OperationChain m_chain;
+    StateChangeQueue<QList<RecentFileEntry>> m_changes;
 };
 
 inline const Provider<RecentFilesNotifier> recentFilesProvider { "recentFilesProvider",
