@@ -29,7 +29,8 @@ QStringList cardTitles(BrowseCardsModel& cards)
 struct DevicePairingTest : ::testing::Test {
     DevicePairingTest()
     {
-        client.pairingHooks->probeInfo = makeClientPairingHooks(*client.container)->probeInfo;
+        client.pairingHooks->probeInfo = [real = makeClientPairingHooks(*client.container)](QString ip,
+                                             int port) { return real->probeInfo(std::move(ip), port); };
         clientNavigator.setMounted(true);
         hostNavigator.setMounted(true);
         installPairingPrompts(*client.container, clientNavigator, clientSnackBar);

@@ -6,8 +6,8 @@
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/platform/platform_channel.h"
 #include "discovery/pairing/client_paired_connection.h"
-#include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_prompts.h"
+#include "discovery/pairing/client_pairing_script.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_notifier.h"
@@ -47,7 +47,7 @@ public:
     Instance(const StoredSecurityContext& identity, const QString& name, int port,
         std::vector<ProviderOverride> extra = {})
         : identity(identity)
-        , pairingHooks(std::make_shared<ClientPairingHooks>())
+        , pairingHooks(std::make_shared<ClientPairingScript>())
         , discoveryHooks(std::make_shared<HostDiscoveryScript>())
     {
         // The host user approves: the page stores the requester, then answers.
@@ -61,7 +61,8 @@ public:
                                                       persistenceWithIdentity(identity)),
             deviceRawInfoProvider.overrideWithValue(
                 std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, name })),
-            clientPairingHooksProvider.overrideWithValue(pairingHooks) };
+            clientPairingHooksProvider.overrideWithValue(
+                std::make_shared<ScriptedClientPairing>(pairingHooks)) };
         overrides.insert(overrides.end(), extra.begin(), extra.end());
         container = std::make_unique<ProviderContainer>(std::move(overrides));
         attachHostDiscoveryScript(*container, discoveryHooks);
@@ -81,7 +82,7 @@ public:
     QList<RecentFileEntry> history() const { return container->read(recentFilesProvider).state(); }
 
     const StoredSecurityContext& identity;
-    std::shared_ptr<ClientPairingHooks> pairingHooks;
+    std::shared_ptr<ClientPairingScript> pairingHooks;
     std::shared_ptr<HostDiscoveryScript> discoveryHooks;
     std::unique_ptr<ProviderContainer> container;
     int port = 0;

@@ -4,9 +4,10 @@
 
 namespace wendaro {
 
-QCoro::Task<void> ContainerDiscoveryLifecycle::startDiscovery()
+QCoro::Task<void> ContainerDiscoveryLifecycle::startNetworkServices(
+    std::function<void(std::exception_ptr)> serverFailed)
 {
-    return wendaro::startDiscovery(m_container);
+    return wendaro::startNetworkServices(m_container, std::move(serverFailed));
 }
 
 QCoro::Task<void> ContainerDiscoveryLifecycle::stopForSleep()

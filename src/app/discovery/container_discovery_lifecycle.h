@@ -15,7 +15,7 @@ public:
     {
     }
 
-    QCoro::Task<void> startDiscovery() override;
+    QCoro::Task<void> startNetworkServices(std::function<void(std::exception_ptr)> serverFailed) override;
     QCoro::Task<void> stopForSleep() override;
     QCoro::Task<void> stopForQuit() override;
     QCoro::Task<void> resumeAfterWake() override;

@@ -4,6 +4,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/network/network_state_notifier.h"
 #include "discovery/scans/discovery_controller.h"
+#include "hosting/server/server_notifier.h"
 
 #include <exception>
 
@@ -46,6 +47,21 @@ void followNetworkChanges(ProviderContainer& container)
 }
 
 } // namespace
+
+QCoro::Task<> startNetworkServices(
+    ProviderContainer& container, std::function<void(std::exception_ptr)> serverFailed)
+{
+    followNetworkChanges(container);
+    co_await container.read(networkStateProvider).dispatch(StartNetworkMonitorAction {});
+    try {
+        co_await container.read(serverProvider).startServer();
+    } catch (...) {
+        if (serverFailed) {
+            serverFailed(std::current_exception());
+        }
+    }
+    co_await startDiscovery(container);
+}
 
 QCoro::Task<> startDiscovery(ProviderContainer& container)
 {

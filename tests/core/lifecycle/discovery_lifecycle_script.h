@@ -11,7 +11,7 @@
 namespace wendaro::testing {
 
 struct DiscoveryLifecycleScript {
-    std::function<QCoro::Task<void>()> startDiscovery = []() -> QCoro::Task<void> { co_return; };
+    std::function<QCoro::Task<void>()> startNetworkServices = []() -> QCoro::Task<void> { co_return; };
     std::function<QCoro::Task<void>()> stopForSleep = []() -> QCoro::Task<void> { co_return; };
     std::function<QCoro::Task<void>()> stopForQuit = []() -> QCoro::Task<void> { co_return; };
     std::function<QCoro::Task<void>()> resumeAfterWake = []() -> QCoro::Task<void> { co_return; };
@@ -24,7 +24,10 @@ public:
     {
     }
 
-    QCoro::Task<void> startDiscovery() override { return m_script->startDiscovery(); }
+    QCoro::Task<void> startNetworkServices(std::function<void(std::exception_ptr)>) override
+    {
+        return m_script->startNetworkServices();
+    }
     QCoro::Task<void> stopForSleep() override { return m_script->stopForSleep(); }
     QCoro::Task<void> stopForQuit() override { return m_script->stopForQuit(); }
     QCoro::Task<void> resumeAfterWake() override { return m_script->resumeAfterWake(); }

@@ -21,7 +21,7 @@ std::shared_ptr<DiscoveryLifecycleScript> recordingHooks(QStringList& calls)
         };
     };
     auto hooks = std::make_shared<DiscoveryLifecycleScript>();
-    hooks->startDiscovery = recorder("start");
+    hooks->startNetworkServices = recorder("start");
     hooks->stopForSleep = recorder("sleep");
     hooks->stopForQuit = recorder("quit");
     hooks->resumeAfterWake = recorder("wake");

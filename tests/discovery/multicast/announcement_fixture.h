@@ -12,7 +12,7 @@
 #include "core/providers/provider_container.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/dnssd/mdns_server_advertising.h"
-#include "discovery/multicast/nearby_sighting_hooks.h"
+#include "discovery/multicast/nearby_sighting_script.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/nearby/nearby_host_devices.h"
 #include "discovery/network/network_state_notifier.h"
@@ -57,7 +57,7 @@ public:
     }
 
     explicit AnnouncementFixture(Options options)
-        : m_hooks(std::make_shared<NearbySightingHooks>())
+        : m_hooks(std::make_shared<NearbySightingScript>())
     {
         m_hooks->isDiscoverable = [] { return true; };
         const QString path = testRoot() + QStringLiteral("/announce-")
@@ -83,7 +83,8 @@ public:
                 runVoidTask(notifier->dispatch(StartNetworkMonitorAction {}));
                 return notifier;
             }));
-            overrides.push_back(nearbySightingHooksProvider.overrideWithValue(m_hooks));
+            overrides.push_back(nearbySightingHooksProvider.overrideWithValue(
+                std::make_shared<ScriptedNearbySightings>(m_hooks)));
         }
         if (options.nearbyClock) {
             overrides.push_back(
@@ -107,7 +108,7 @@ public:
     }
 
     ProviderContainer& container() { return *m_container; }
-    NearbySightingHooks& nearby() { return *m_hooks; }
+    NearbySightingScript& nearby() { return *m_hooks; }
     SettingsNotifier& settings() { return m_container->read(settingsProvider); }
     QString fingerprint() const { return serverIdentity().fingerprint; }
 
@@ -147,7 +148,7 @@ public:
 
 private:
     std::shared_ptr<FixedAddressSource> m_addresses = std::make_shared<FixedAddressSource>();
-    std::shared_ptr<NearbySightingHooks> m_hooks;
+    std::shared_ptr<NearbySightingScript> m_hooks;
     std::unique_ptr<ProviderContainer> m_container;
 };
 

@@ -168,6 +168,49 @@ TEST(NearbyDevices, AnAnswerToAGivenUpHelloDoesNotMoveTheDevice)
     EXPECT_EQ(f.probes->helloCalls, QStringList { QStringLiteral("192.168.1.21:41288") });
 }
 
+TEST(NearbyDevices, AHelloGoesOnForTheCallersThatStillWaitWhenOneGivesUp)
+{
+    struct Case {
+        const char* name;
+        bool starterGivesUp;
+        bool joinerGivesUp;
+        bool joinerHasToken;
+    };
+    const Case cases[] = {
+        { "the starter gives up, the joiner waits", true, false, false },
+        { "the joiner gives up, the starter waits", false, true, true },
+        { "a joiner with a token that keeps it", true, false, true },
+        { "both give up", true, true, true },
+    };
+    for (const Case& c : cases) {
+        NearbyFixture f;
+        testing::ManualGate gate;
+        f.probes->gate = &gate;
+        f.probes->answering.insert(kB, peerDevice(kB, 1));
+        const auto starterCancel = std::make_shared<ProbeCancel>();
+        const ProbeCancelToken joinerCancel = c.joinerHasToken ? std::make_shared<ProbeCancel>() : nullptr;
+        auto starter = std::make_shared<testing::TaskOutcome<std::optional<Device>>>();
+        auto joiner = std::make_shared<testing::TaskOutcome<std::optional<Device>>>();
+        testing::collectTask(
+            f.nearby().probeHello(kB, 41288, testing::fingerprintOf(1), starterCancel), starter);
+        testing::collectTask(
+            f.nearby().probeHello(kB, 41288, testing::fingerprintOf(1), joinerCancel), joiner);
+        if (c.starterGivesUp)
+            starterCancel->cancel();
+        if (c.joinerGivesUp)
+            joinerCancel->cancel();
+        const bool someoneWaits = !c.starterGivesUp || !c.joinerGivesUp;
+        EXPECT_EQ(f.probes->aborts, someoneWaits ? 0 : 1) << c.name;
+        gate.open();
+        ASSERT_TRUE(testing::spinUntil([&] { return starter->done && joiner->done; })) << c.name;
+        ASSERT_TRUE(starter->value && joiner->value) << c.name;
+        EXPECT_EQ(f.probes->helloCalls.size(), 1) << c.name;
+        EXPECT_EQ(starter->value->has_value(), !c.starterGivesUp) << c.name;
+        EXPECT_EQ(joiner->value->has_value(), !c.joinerGivesUp) << c.name;
+        EXPECT_EQ(f.nearby().isKnownIp(kB), someoneWaits) << c.name << ": recorded for whoever waits";
+    }
+}
+
 TEST(NearbyDevices, PresenceOfAnUnlistedFingerprintIsPrunedAfterFiveMinutesWithoutAnnouncement)
 {
     NearbyFixture f;

@@ -53,9 +53,12 @@ public:
     using PeerProbeClient::PeerProbeClient;
 
     QCoro::Task<std::optional<Device>> postHello(
-        QString ip, int port, std::optional<QString> expected, ProbeCancelToken) override
+        QString ip, int port, std::optional<QString> expected, ProbeCancelToken cancel) override
     {
         helloCalls.append(ip + QLatin1Char(':') + QString::number(port));
+        if (cancel) {
+            cancel->setAbort([this] { ++aborts; });
+        }
         std::optional<Device> device = co_await answer(ip, expected);
         co_return device;
     }
@@ -71,6 +74,7 @@ public:
     QHash<QString, Device> answering;
     QStringList helloCalls;
     QStringList infoCalls;
+    int aborts = 0; // requests given up while in flight (this fake answers all the same)
     ManualGate* gate = nullptr; // when set, every probe waits for it
     int running = 0;
     int mostRunning = 0;

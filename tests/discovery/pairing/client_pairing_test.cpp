@@ -117,6 +117,32 @@ TEST_F(ClientPairingTest, UnreachableDeviceIsRecheckedAndDroppedWhenGone)
     EXPECT_EQ(removed.size(), 1);
 }
 
+TEST_F(ClientPairingTest, ACertificateOtherThanThePinnedOneIsToldApartFromAnOfflineDevice)
+{
+    QStringList removed;
+    fixture.pairingHooks->removeNearbyDevice = [&](const QString& ip) { removed.append(ip); };
+    int rechecks = 0;
+    fixture.discoveryHooks->requestDevice
+        = [&](QString, int, std::optional<QString>) -> QCoro::Task<std::optional<Device>> {
+        ++rechecks;
+        co_return std::nullopt;
+    };
+    // The host answers with its own certificate; the device was found with another one, or
+    // with a fingerprint that names no certificate at all.
+    for (const QString& pinned :
+        { strangerIdentity().certificateHash, QStringLiteral("not-a-fingerprint") }) {
+        fixture.notices.clear();
+        Device device = fixture.device();
+        device.fingerprint = pinned;
+        EXPECT_FALSE(runTask(service().sendPairRequest(device, false))) << qPrintable(pinned);
+        EXPECT_EQ(fixture.notices.last(), QStringLiteral("error: Pairing fingerprint mismatch"))
+            << qPrintable(pinned);
+    }
+    EXPECT_EQ(rechecks, 0) << "the device answered: nothing to recheck";
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
+}
+
 TEST_F(ClientPairingTest, DismissedConfirmationSendsAndShowsNothing)
 {
     fixture.confirmAnswer = false;

@@ -3,15 +3,15 @@
 // The client-side container of transfers/api/client_test_fixture.h with the pairing hooks
 // recorded: the navigator's state, the notices shown and the pair requests confirmed.
 
-#include "discovery/pairing/client_pairing_hooks.h"
 #include "discovery/pairing/client_pairing_prompts.h"
+#include "discovery/pairing/client_pairing_script.h"
 #include "hosting/support/host_discovery_script.h"
 #include "transfers/api/client_test_fixture.h"
 
 namespace wendaro::testing {
 
 struct RecordedPairingHooks {
-    std::shared_ptr<ClientPairingHooks> pairingHooks = std::make_shared<ClientPairingHooks>();
+    std::shared_ptr<ClientPairingScript> pairingHooks = std::make_shared<ClientPairingScript>();
     std::shared_ptr<HostDiscoveryScript> discoveryHooks = std::make_shared<HostDiscoveryScript>();
     bool mounted = true;
     bool confirmAnswer = true;
@@ -46,7 +46,8 @@ private:
 class PairingClientFixture : public RecordedPairingHooks, public ClientFixture {
 public:
     PairingClientFixture()
-        : ClientFixture({ clientPairingHooksProvider.overrideWithValue(pairingHooks) })
+        : ClientFixture({ clientPairingHooksProvider.overrideWithValue(
+            std::make_shared<ScriptedClientPairing>(pairingHooks)) })
     {
         attachHostDiscoveryScript(container(), discoveryHooks);
         container()

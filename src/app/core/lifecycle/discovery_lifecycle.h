@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <QCoro/QCoroTask>
 
 namespace wendaro {
@@ -9,8 +11,11 @@ namespace wendaro {
 class DiscoveryLifecycle {
 public:
     virtual ~DiscoveryLifecycle() = default;
-    // After the server's first start: follow the network state, light smart scan.
-    virtual QCoro::Task<void> startDiscovery() = 0;
+    // After the home shell's first frame: discovery follows the local network state, whose
+    // first measurement brings the multicast listener up; then the network monitor and the
+    // server start, and a light smart scan runs. A failed server start goes to
+    // `serverFailed`; every other step logs its own failures.
+    virtual QCoro::Task<void> startNetworkServices(std::function<void(std::exception_ptr)> serverFailed) = 0;
     // The exit announcement before the system sleeps, so that peers drop this device.
     virtual QCoro::Task<void> stopForSleep() = 0;
     // The exit announcement before the application ends.

@@ -107,6 +107,7 @@ QCoro::Task<void> runCandidateTry(
 MdnsService::MdnsService(ProviderContainer& container, MdnsServiceOptions options)
     : m_container(container)
     , m_options(std::move(options))
+    , m_resolves(m_options.resolveRetryBaseDelay)
 {
     if (!m_options.clock) {
         m_options.clock = steadyNow;
@@ -280,15 +281,24 @@ void MdnsService::startBrowse()
     m_browser = std::make_unique<DnsSdBrowser>();
     DnsSdBrowser* raw = m_browser.get();
     connect(raw, &DnsSdBrowser::serviceFound, this, [=, this](const DnsSdService& service) {
-        // A service is reported once per interface; one resolve serves them all.
-        if (isCurrentBrowse(generation, raw) && !m_resolving.contains(service.name)) {
-            m_resolving.insert(service.name);
-            guarded(QStringLiteral("resolve ") + service.name,
-                resolveAndVerify(service, fingerprint, run, generation, raw));
+        if (!isCurrentBrowse(generation, raw)) {
+            return;
         }
+        m_resolves.found(service, [=, this](DnsSdService sighting) -> QCoro::Task<bool> {
+            const QString label = QStringLiteral("resolve ") + sighting.name;
+            try {
+                QCoro::Task<bool> resolving = resolveAndVerify(sighting, fingerprint, run, generation, raw);
+                co_return co_await std::move(resolving);
+            } catch (const std::exception& error) {
+                kLog.warning(QStringLiteral("Unexpected mDNS ") + label + QStringLiteral(" failure"),
+                    QString::fromUtf8(error.what()));
+            }
+            co_return true;
+        });
     });
     connect(raw, &DnsSdBrowser::serviceLost, this, [=, this](const DnsSdService& service) {
         if (isCurrentBrowse(generation, raw)) {
+            m_resolves.lost(service.name);
             handleServiceLost(service.name, run);
         }
     });
@@ -318,7 +328,7 @@ void MdnsService::stopBrowse()
     ++m_browseRun;
     m_resolvedServices.clear();
     m_verifications.clear();
-    m_resolving.clear();
+    m_resolves.clear();
     if (!browser) {
         return;
     }
@@ -376,15 +386,10 @@ QCoro::Task<void> MdnsService::handleBrowseFailure(int generation, DnsSdBrowser*
     scheduleBrowseRecovery(generation);
 }
 
-QCoro::Task<void> MdnsService::resolveAndVerify(
+QCoro::Task<bool> MdnsService::resolveAndVerify(
     DnsSdService service, QString ownFingerprint, int run, int generation, DnsSdBrowser* browser)
 {
     QPointer<MdnsService> self(this);
-    const auto done = [&] {
-        if (self && run == m_browseRun) {
-            m_resolving.remove(service.name);
-        }
-    };
     std::optional<DnsSdResolvedService> resolved;
     std::optional<DnsSdError> failure;
     try {
@@ -394,10 +399,9 @@ QCoro::Task<void> MdnsService::resolveAndVerify(
         failure = error;
     }
     if (!self) {
-        co_return;
+        co_return true;
     }
     if (failure) {
-        done();
         if (failure->isTimeout()) {
             addLog(QStringLiteral("[mDNS] Resolve failed for ") + service.name);
         } else {
@@ -405,7 +409,7 @@ QCoro::Task<void> MdnsService::resolveAndVerify(
             addLog(QStringLiteral("[mDNS] Resolve failed for ") + service.name + QStringLiteral(": ")
                 + failure->text());
         }
-        co_return;
+        co_return false;
     }
     // This platform's daemon has no combined address lookup: the host's A records are asked
     // for separately, and the TXT address list stands in when they do not come.
@@ -421,17 +425,14 @@ QCoro::Task<void> MdnsService::resolveAndVerify(
         kLog.fine(
             QStringLiteral("No address of ") + resolved->hostTarget + QStringLiteral(": ") + error.text());
     }
-    if (!self) {
-        co_return;
-    }
-    done();
-    if (!isCurrentBrowse(generation, browser)) {
-        co_return;
+    if (!self || !isCurrentBrowse(generation, browser)) {
+        co_return true;
     }
     MdnsServiceSighting sighting { service.name, resolved->port, hostAddresses, resolved->txt };
     QCoro::Task<void> verification = guarded(QStringLiteral("verify ") + service.name,
         verifyMdnsService(std::move(sighting), ownFingerprint, run));
     co_await std::move(verification);
+    co_return true;
 }
 
 // Verification ----------------------------------------------------------------------------

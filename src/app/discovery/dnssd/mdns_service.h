@@ -5,6 +5,7 @@
 #include "core/records/record.h"
 #include "discovery/dnssd/dnssd_browser.h"
 #include "discovery/dnssd/dnssd_registration.h"
+#include "discovery/dnssd/mdns_resolve_queue.h"
 #include "discovery/network/own_networks.h"
 // Last: moc fails on <coroutine> when it comes before the Qt headers.
 #include "core/async/completion_signal.h"
@@ -53,6 +54,8 @@ struct MdnsServiceOptions {
     // The first recovery waits this long, each further one twice as long.
     std::chrono::milliseconds recoveryBaseDelay { 1000 };
     std::chrono::milliseconds resolveTimeout { 5000 };
+    // A failed resolve is tried again after this long, then twice and four times as long.
+    std::chrono::milliseconds resolveRetryBaseDelay { 1000 };
     std::chrono::milliseconds addressQueryTimeout { 1500 };
     // A candidate that has not answered yet does not hold up the next one for longer.
     std::chrono::milliseconds candidateStagger { 250 };
@@ -102,7 +105,8 @@ private:
     bool isCurrentBrowse(int generation, const DnsSdBrowser* browser) const;
     void onBrowseFailed(int generation, DnsSdBrowser* browser, const DnsSdError& error);
     QCoro::Task<void> handleBrowseFailure(int generation, DnsSdBrowser* browser);
-    QCoro::Task<void> resolveAndVerify(
+    // False when the resolve failed.
+    QCoro::Task<bool> resolveAndVerify(
         DnsSdService service, QString ownFingerprint, int run, int generation, DnsSdBrowser* browser);
 
     QCoro::Task<void> verifyEndpoints(
@@ -135,7 +139,7 @@ private:
     int m_browseRun = 0;
     QMap<QString, ResolvedService> m_resolvedServices;
     QHash<QString, CompletionSignal> m_verifications;
-    QSet<QString> m_resolving;
+    MdnsResolveQueue m_resolves;
 };
 
 inline const Provider<MdnsService> mdnsServiceProvider { "mdnsServiceProvider",

@@ -262,6 +262,20 @@ std::optional<Device> NearbyDevicesNotifier::reuseKnownDevice(
     return std::nullopt;
 }
 
+void NearbyDevicesNotifier::holdHello(
+    const std::shared_ptr<HelloInFlight>& flight, const ProbeCancelToken& cancel)
+{
+    ++flight->holding;
+    if (!cancel) {
+        return;
+    }
+    cancel->setAbort([weak = std::weak_ptr<HelloInFlight>(flight)] {
+        if (const std::shared_ptr<HelloInFlight> held = weak.lock(); held && --held->holding == 0) {
+            held->request->cancel();
+        }
+    });
+}
+
 QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
     QString ip, int port, std::optional<QString> expectedFingerprint, ProbeCancelToken cancel)
 {
@@ -270,13 +284,19 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
     }
     const LifetimeGuard alive = m_lifetime.guard();
     const QString key = endpointText(ip, port);
+    const auto givenUp = [&cancel] { return cancel && cancel->isCancelled(); };
     if (const auto found = m_inFlightHellos.constFind(key); found != m_inFlightHellos.cend()) {
-        const CompletionSignal inFlight = *found;
+        const std::shared_ptr<HelloInFlight> flight = *found;
+        holdHello(flight, cancel);
+        const CompletionSignal inFlight = flight->done;
         try {
             co_await inFlight;
         } catch (...) {
         }
-        if (!alive) {
+        if (cancel) {
+            cancel->setAbort({});
+        }
+        if (!alive || givenUp()) {
             co_return std::nullopt;
         }
         co_return reuseKnownDevice(deviceAt(ip), expectedFingerprint);
@@ -288,25 +308,28 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
         co_return reuseKnownDevice(listed, expectedFingerprint);
     }
     auto result = std::make_shared<std::optional<Device>>();
-    const CompletionSignal operation = CompletionSignal::forTask(
+    const auto flight = std::make_shared<HelloInFlight>();
+    holdHello(flight, cancel);
+    flight->done = CompletionSignal::forTask(
         [](NearbyDevicesNotifier* self, LifetimeGuard alive, QString ip, int port,
-            std::optional<QString> expected, ProbeCancelToken cancel,
+            std::optional<QString> expected, ProbeCancelToken request,
             std::shared_ptr<std::optional<Device>> result) -> QCoro::Task<> {
             kLog.fine(QStringLiteral("Sending /HELLO to ") + ip);
-            QCoro::Task<std::optional<Device>> hello = self->m_probes->postHello(ip, port, expected, cancel);
+            QCoro::Task<std::optional<Device>> hello = self->m_probes->postHello(ip, port, expected, request);
             std::optional<Device> device = co_await std::move(hello);
-            // An answer that came in after the probe was given up must not move the device.
-            if (!alive || !device || !self->discoverable() || (cancel && cancel->isCancelled())) {
+            // An answer that came in after every caller gave up must not move the device.
+            if (!alive || !device || !self->discoverable() || request->isCancelled()) {
                 co_return;
             }
             self->recordDevice(*device);
             device->normalize();
             co_await self->waitForFavoriteUpdate(*device);
             *result = std::move(device);
-        }(this, alive, ip, port, expectedFingerprint, cancel, result));
-    if (!operation.isCompleted()) {
-        m_inFlightHellos.insert(key, operation);
-        m_lastHelloAt.insert(key, now());
+        }(this, alive, ip, port, expectedFingerprint, flight->request, result));
+    m_lastHelloAt.insert(key, now());
+    if (!flight->done.isCompleted()) {
+        m_inFlightHellos.insert(key, flight);
+        const CompletionSignal operation = flight->done;
         try {
             co_await operation;
         } catch (...) {
@@ -315,11 +338,15 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
             co_return std::nullopt;
         }
         if (const auto own = m_inFlightHellos.constFind(key);
-            own != m_inFlightHellos.cend() && own->isSameAs(operation)) {
+            own != m_inFlightHellos.cend() && *own == flight) {
             m_inFlightHellos.remove(key);
         }
-    } else {
-        m_lastHelloAt.insert(key, now());
+    }
+    if (cancel) {
+        cancel->setAbort({});
+    }
+    if (givenUp()) {
+        co_return std::nullopt;
     }
     std::optional<Device> device = *result;
     co_return device;

@@ -81,8 +81,9 @@ public:
     void disposeNearbyDevices();
 
     // --- probes ---
-    // A cancelled probe that this call started is aborted and records nothing; one that it
-    // joins goes on for the others waiting for it.
+    // Callers of the same address and port share one request, which every one of them
+    // waits for. A caller that gives up gets nothing; the request goes on while another
+    // caller still waits for it, and is aborted, recording nothing, once none does.
     QCoro::Task<std::optional<Device>> probeHello(QString ip, int port,
         std::optional<QString> expectedFingerprint = std::nullopt, ProbeCancelToken cancel = {});
     QCoro::Task<CheckResult> checkDevice(QString ip, int port, QString expectedFingerprint);
@@ -192,7 +193,16 @@ private:
     std::shared_ptr<DiscoveryChannels> m_channels;
     NearbyDevicesOptions m_options;
 
-    QHash<QString, CompletionSignal> m_inFlightHellos;
+    // One hello request to an address and port, shared by every caller that asks for it
+    // while it runs. It is aborted only once every caller waiting for it has given up.
+    struct HelloInFlight {
+        CompletionSignal done;
+        ProbeCancelToken request = std::make_shared<ProbeCancel>();
+        int holding = 0; // callers waiting that have not given up
+    };
+    static void holdHello(const std::shared_ptr<HelloInFlight>& flight, const ProbeCancelToken& cancel);
+
+    QHash<QString, std::shared_ptr<HelloInFlight>> m_inFlightHellos;
     QHash<QString, DiscoveryTime> m_lastHelloAt;
     QHash<QString, DiscoveryTime> m_lastSeenAt;
     QHash<QString, PresenceRecord> m_presence;

@@ -6,31 +6,50 @@
 
 namespace wendaro {
 
+namespace {
+
+class NotifierSightings final : public NearbySightingHooks {
+public:
+    explicit NotifierSightings(ProviderContainer& container)
+        : m_container(container)
+    {
+    }
+
+    bool isDiscoverable() const override { return nearby().state().discoverable; }
+    QCoro::Task<std::optional<Device>> probeHello(
+        QString ip, int port, std::optional<QString> fingerprint, ProbeCancelToken cancel) override
+    {
+        return nearby().probeHello(std::move(ip), port, std::move(fingerprint), std::move(cancel));
+    }
+    bool removeDeviceByIp(const QString& ip, const std::optional<QString>& fingerprint) override
+    {
+        return nearby().removeDeviceByIp(ip, fingerprint);
+    }
+    void markPresence(const QString& fingerprint, PresenceSource source) override
+    {
+        nearby().markPresence(fingerprint, source);
+    }
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const override
+    {
+        return nearby().deviceByFingerprint(fingerprint);
+    }
+    void markServiceLost(const QString& fingerprint, const QString& ip, int port) override
+    {
+        nearby().markServiceLost(
+            fingerprint.isEmpty() ? std::nullopt : std::optional<QString>(fingerprint), ip, port);
+    }
+
+private:
+    NearbyDevicesNotifier& nearby() const { return m_container.read(nearbyDevicesProvider); }
+
+    ProviderContainer& m_container;
+};
+
+} // namespace
+
 std::shared_ptr<NearbySightingHooks> makeNearbySightingHooks(ProviderContainer& container)
 {
-    auto hooks = std::make_shared<NearbySightingHooks>();
-    ProviderContainer* c = &container;
-    hooks->isDiscoverable = [c] { return c->read(nearbyDevicesProvider).state().discoverable; };
-    hooks->probeHello
-        = [c](QString ip, int port, std::optional<QString> fingerprint, ProbeCancelToken cancel) {
-              return c->read(nearbyDevicesProvider)
-                  .probeHello(std::move(ip), port, std::move(fingerprint), std::move(cancel));
-          };
-    hooks->removeDeviceByIp = [c](const QString& ip, const std::optional<QString>& fingerprint) {
-        return c->read(nearbyDevicesProvider).removeDeviceByIp(ip, fingerprint);
-    };
-    hooks->markPresence = [c](const QString& fingerprint, PresenceSource source) {
-        c->read(nearbyDevicesProvider).markPresence(fingerprint, source);
-    };
-    hooks->deviceByFingerprint = [c](const std::optional<QString>& fingerprint) {
-        return c->read(nearbyDevicesProvider).deviceByFingerprint(fingerprint);
-    };
-    hooks->markServiceLost = [c](const QString& fingerprint, const QString& ip, int port) {
-        c->read(nearbyDevicesProvider)
-            .markServiceLost(
-                fingerprint.isEmpty() ? std::nullopt : std::optional<QString>(fingerprint), ip, port);
-    };
-    return hooks;
+    return std::make_shared<NotifierSightings>(container);
 }
 
 } // namespace wendaro

@@ -17,10 +17,10 @@ namespace {
 void scheduleRepair(ProviderContainer& container, const Device& device)
 {
     // Weak: the container may be gone by then, and nothing awaits this request.
-    const int delayMs = container.read(clientPairingHooksProvider).repairDelayMs;
+    const std::chrono::milliseconds delay = container.read(clientPairingHooksProvider).repairDelay();
     std::weak_ptr<AttachedPairingPrompts> weakPrompts = container.share(clientPairingPromptsProvider);
     std::weak_ptr<PairingService> weakService = container.share(pairingServiceProvider);
-    QTimer::singleShot(delayMs, [weakPrompts, weakService, device] {
+    QTimer::singleShot(delay, [weakPrompts, weakService, device] {
         const std::shared_ptr<AttachedPairingPrompts> prompts = weakPrompts.lock();
         const std::shared_ptr<PairingService> service = weakService.lock();
         if (prompts && service && prompts->isNavigatorMounted())

@@ -95,6 +95,7 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
     bool unreachable = false;
     bool httpFailure = false;
     bool declined = false;
+    bool pinRefused = false;
     try {
         if (!pinned)
             throw PeerHttpError(PeerFailure::pinRejected,
@@ -118,13 +119,21 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
         httpFailure = true;
         failedStatus = error.failure() == PeerFailure::status ? error.statusCode() : -1;
         declined = failedStatus == 403 && !isCertificateRefusal(error.body());
-        unreachable = error.failure() == PeerFailure::connection
-            || error.failure() == PeerFailure::connectTimeout || error.failure() == PeerFailure::pinRejected;
+        // A certificate other than the pinned one answered: the device is there, but it is not
+        // the one that was found, which the person must be told rather than that it is offline.
+        pinRefused = error.failure() == PeerFailure::pinRejected;
+        unreachable
+            = error.failure() == PeerFailure::connection || error.failure() == PeerFailure::connectTimeout;
     } catch (const MappingError&) {
     }
     if (!httpFailure) {
         if (prompts.isNavigatorMounted())
             prompts.showError(currentTranslations()->errors().pairingInvalidResponse(name));
+        co_return std::nullopt;
+    }
+    if (pinRefused) {
+        if (prompts.isNavigatorMounted())
+            prompts.showError(currentTranslations()->errors().fingerprintMismatch());
         co_return std::nullopt;
     }
     co_await reportFailure(device, name, failedStatus, unreachable, declined);

@@ -237,17 +237,15 @@ QCoro::Task<void> AppSession::startHomeServices()
         m_sleepWatcher = new LogindSleepWatcher(m_sleepService);
     }
     m_theme->applyThemeBrightness();
-    co_await m_container->read(networkStateProvider).dispatch(StartNetworkMonitorAction {});
-    try {
-        co_await m_container->read(serverProvider).startServer();
-    } catch (const std::exception&) {
-        reportActionFailure({ kInitLog, QStringLiteral("Starting the server"), m_snackBar,
-                                currentTranslations()->server().failureTitle() },
-            std::current_exception());
-    }
-    // Follows the network state from now on (each change restarts discovery) and runs the
-    // light smart scan.
-    auto started = m_container->read(discoveryLifecycleProvider).startDiscovery();
+    // Discovery follows the network state from its first measurement on (each change
+    // restarts discovery), then the server starts and the light smart scan runs.
+    const QPointer<SnackBarService> snackBar = m_snackBar;
+    auto started = m_container->read(discoveryLifecycleProvider)
+                       .startNetworkServices([snackBar](std::exception_ptr failure) {
+                           reportActionFailure({ kInitLog, QStringLiteral("Starting the server"), snackBar,
+                                                   currentTranslations()->server().failureTitle() },
+                               failure);
+                       });
     co_await started;
     QTimer::singleShot(kAutoStartDelay, this,
         [this] { applyAutoStart(m_container->read(settingsProvider).state().autostart); });
