@@ -271,16 +271,14 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
     Q_EMIT changed();
 
     bool canceled = false;
-    // Passes answered "rate-limit" leave it empty, so the next pass takes it again.
-    std::optional<QString> attemptFolder;
     while (!task->canceled && task->status != DownloadStatus::completed) {
         bool rateLimited = false;
+        // Each pass in a folder of its own, so that no pass meets what another left.
+        std::optional<QString> attemptFolder;
         try {
             auto folder = ensureSessionFolder();
             const QString session = co_await folder;
-            if (!attemptFolder) {
-                attemptFolder = newAttemptFolder(session);
-            }
+            attemptFolder = newAttemptFolder(session);
             auto pass = downloadOnePass(task, *attemptFolder);
             co_await pass;
         } catch (const DownloadCanceled&) {
@@ -297,6 +295,10 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
                 kLog.info(QStringLiteral("Download failed: ") + QString::fromLocal8Bit(error.what()));
             }
         }
+        // A pass that did not complete leaves its folder empty.
+        if (attemptFolder && task->status != DownloadStatus::completed) {
+            QDir().rmdir(*attemptFolder);
+        }
         if (!rateLimited) {
             break;
         }
@@ -311,9 +313,6 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
     canceled = canceled || (task->canceled && task->status != DownloadStatus::completed);
 
     if (task->status != DownloadStatus::completed) {
-        if (attemptFolder) {
-            QDir().rmdir(*attemptFolder);
-        }
         task->cancelToken.reset();
         if (canceled) {
             removeTaskIfCurrent(task);
