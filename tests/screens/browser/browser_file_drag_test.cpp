@@ -108,6 +108,32 @@ TEST_F(BrowserFileDragTest, ACopyAlreadyDownloadedIsDraggedWithoutAskingTheHost)
     EXPECT_FALSE(drag->dragging());
 }
 
+TEST_F(BrowserFileDragTest, AFileFetchedOnlyForADragStaysOutOfTheHistoryUntilThePersonAsksForIt)
+{
+    const FileEntryDto entry = file(QStringLiteral("docs/a.txt"));
+    awaitTask(drag->runDrag(entry, nullptr));
+    ASSERT_EQ(dragged.size(), 1);
+    EXPECT_TRUE(source->recordedDownloads.isEmpty());
+    // Dragged again: still no download the person asked for.
+    awaitTask(drag->runDrag(entry, nullptr));
+    EXPECT_TRUE(source->recordedDownloads.isEmpty());
+    // The person downloads the copy the drag made: it is theirs now, recorded once.
+    EXPECT_FALSE(downloads.enqueueDownload(kRoot, entry));
+    EXPECT_EQ(source->requests, 1);
+    ASSERT_TRUE(spinUntil([&] { return !source->recordedDownloads.isEmpty(); }));
+    EXPECT_TRUE(awaitTask(downloads.ensureDownloaded(kRoot, entry)));
+    EXPECT_EQ(source->recordedDownloads, QStringList { "docs/a.txt" });
+
+    // A download the person started is recorded, whoever else waits for it.
+    const FileEntryDto theirs = file(QStringLiteral("docs/b.txt"));
+    source->fallback.held = true;
+    ASSERT_TRUE(downloads.enqueueDownload(kRoot, theirs));
+    auto dragging = drag->runDrag(theirs, nullptr);
+    source->release();
+    awaitTask(std::move(dragging));
+    EXPECT_EQ(source->recordedDownloads, (QStringList { "docs/a.txt", "docs/b.txt" }));
+}
+
 TEST_F(BrowserFileDragTest, AFileDraggedOutIsRefusedWhenDroppedBackOnAPageOfThisApplication)
 {
     awaitTask(drag->runDrag(file(QStringLiteral("docs/a.txt")), nullptr));

@@ -58,18 +58,22 @@ TEST_F(PinStoreFixture, SeveralExpectationsAndRenewal)
     EXPECT_FALSE(store.acceptsPinnedFingerprint(Fingerprint::parse(QString(40, QLatin1Char('c'))), "h", 1));
 }
 
-TEST_F(PinStoreFixture, ObservedTableForgetsOnlyItsOldestKeyBeyond256)
+TEST_F(PinStoreFixture, ObservedTableIsEmptiedBeforeAnInsertionOnceItHolds256)
 {
     for (int port = 1; port <= 256; ++port)
         store.recordObservedFingerprint(kA, "h", port);
-    store.recordObservedFingerprint(kB, "h", 1); // a new observation of a known key evicts nothing
-    EXPECT_EQ(store.observedFingerprint("h", 1), kB);
+    EXPECT_EQ(store.observedFingerprint("h", 1), kA);
     EXPECT_EQ(store.observedFingerprint("h", 256), kA);
     store.recordObservedFingerprint(kB, "h", 257);
     EXPECT_EQ(store.observedFingerprint("h", 1), std::nullopt);
-    EXPECT_EQ(store.observedFingerprint("h", 2), kA);
-    EXPECT_EQ(store.observedFingerprint("h", 256), kA);
+    EXPECT_EQ(store.observedFingerprint("h", 256), std::nullopt);
     EXPECT_EQ(store.observedFingerprint("h", 257), kB);
+    // Full again: even a key it holds is stored into an emptied table.
+    for (int port = 1; port <= 255; ++port)
+        store.recordObservedFingerprint(kA, "h", port);
+    store.recordObservedFingerprint(kA, "h", 257);
+    EXPECT_EQ(store.observedFingerprint("h", 257), kA);
+    EXPECT_EQ(store.observedFingerprint("h", 1), std::nullopt);
 }
 
 TEST_F(PinStoreFixture, RejectedCertificateIsStillObserved)

@@ -233,6 +233,73 @@ TEST_F(ContentExchangeTest, AKeptConnectionCarriesTheNextRequestAndIsCheckedAgai
     EXPECT_FALSE(other->usedKeptConnection());
 }
 
+TEST_F(ContentExchangeTest, APeerIsGivenAtMostSixConnectionsAndTheRestWaitTheirTurn)
+{
+    host.answer.hang = true;
+    auto peer = client();
+    std::vector<std::unique_ptr<ContentExchange>> exchanges;
+    for (int i = 0; i < 9; ++i)
+        exchanges.push_back(peer->startContent(get(host.port())));
+    ASSERT_TRUE(wendaro::testing::spinUntil([&] { return host.requests.size() == 6; }));
+    // However long one looks, no seventh connection comes.
+    wendaro::testing::spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(host.requests.size(), 6);
+    EXPECT_EQ(host.mostOpenConnections, 6);
+    // One that waits goes when canceled, without ever connecting.
+    exchanges[8]->cancel();
+    ASSERT_TRUE(finishes(*exchanges[8]));
+    EXPECT_EQ(exchanges[8]->failure(), PeerFailure::canceled);
+
+    // The first answers come: the two still waiting ride on the connections they leave.
+    host.answer.hang = false;
+    host.answer.body = "abc";
+    host.answerHanging();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(readBody(*exchanges[i]), "abc");
+        EXPECT_EQ(exchanges[i]->failure(), PeerFailure::none);
+        EXPECT_EQ(exchanges[i]->usedKeptConnection(), i >= 6);
+    }
+    EXPECT_EQ(host.connections, 6);
+    EXPECT_EQ(host.requests.size(), 8);
+
+    // Six idle connections kept for one expectation never keep out a request with another:
+    // one of them gives way.
+    PeerRequest unpinned = get(host.port());
+    unpinned.expectedFingerprint = std::nullopt;
+    std::unique_ptr<ContentExchange> other = peer->startContent(unpinned);
+    EXPECT_EQ(readBody(*other), "abc");
+    EXPECT_EQ(other->failure(), PeerFailure::none);
+    EXPECT_FALSE(other->usedKeptConnection());
+    EXPECT_EQ(host.connections, 7);
+}
+
+TEST_F(ContentExchangeTest, AnUploadWaitingForAConnectionSendsItsBodyOnceItHasOne)
+{
+    host.answer.hang = true;
+    auto peer = client();
+    std::vector<std::unique_ptr<ContentExchange>> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(peer->startContent(get(host.port())));
+    ASSERT_TRUE(wendaro::testing::spinUntil([&] { return host.requests.size() == 6; }));
+    constexpr qint64 kSize = 300'000;
+    auto stream = std::make_unique<GeneratedStream>(kSize, 64 * 1024);
+    const GeneratedStream& body = *stream;
+    std::unique_ptr<ContentExchange> upload = peer->startContent(post(host.port()), std::move(stream), kSize);
+    wendaro::testing::spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(upload->isFinished());
+    EXPECT_EQ(host.requests.size(), 6);
+    EXPECT_EQ(body.pulled, 0) << "nothing is read ahead of a connection";
+    host.answer.hang = false;
+    host.answer.body = "{}";
+    held[0]->cancel(); // its connection closes: the upload may open one of its own
+    ASSERT_TRUE(finishes(*upload));
+    EXPECT_EQ(upload->failure(), PeerFailure::none);
+    ASSERT_EQ(host.requests.size(), 7);
+    EXPECT_EQ(host.requests.last().body.size(), kSize);
+    EXPECT_EQ(host.connections, 7);
+}
+
 TEST_F(ContentExchangeTest, AnErrorAnswerWithoutCodeIsMappedByItsStatus)
 {
     host.answer.status = 429;

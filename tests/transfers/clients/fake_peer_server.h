@@ -3,7 +3,9 @@
 #include "core/identity/pem_text.h"
 #include "core/identity/stored_security_context.h"
 
+#include <algorithm>
 #include <functional>
+#include <QPointer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -59,13 +61,25 @@ public:
     QList<Request> requests;
     qint64 bytesReceived = 0;
     int connections = 0;
+    int openConnections = 0;
+    int mostOpenConnections = 0; // at one time
     QList<QByteArray> requestLines;
+
+    // Answers the requests left hanging so far with the current answer.
+    void answerHanging()
+    {
+        for (const QPointer<QTcpSocket>& socket : std::exchange(m_hanging, {}))
+            if (socket)
+                writeAnswer(socket, answer);
+    }
 
 private:
     void acceptAll()
     {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             ++connections;
+            mostOpenConnections = std::max(mostOpenConnections, ++openConnections);
+            QObject::connect(socket, &QObject::destroyed, [this] { --openConnections; });
             auto* buffer = new QByteArray;
             QObject::connect(socket, &QObject::destroyed, [buffer] { delete buffer; });
             QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, buffer] {
@@ -96,8 +110,15 @@ private:
         requests.append(request);
         buffer.remove(0, headerEnd + 4 + length);
         const Answer reply = handler ? handler(request) : answer;
-        if (reply.hang)
+        if (reply.hang) {
+            m_hanging.append(socket);
             return;
+        }
+        writeAnswer(socket, reply);
+    }
+
+    void writeAnswer(QTcpSocket* socket, const Answer& reply)
+    {
         if (!reply.raw.isEmpty()) {
             socket->write(reply.raw);
             if (reply.closeAfter)
@@ -116,6 +137,7 @@ private:
     }
 
     QSslServer m_server;
+    QList<QPointer<QTcpSocket>> m_hanging;
 };
 
 } // namespace wendaro::testing

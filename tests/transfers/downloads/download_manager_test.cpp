@@ -142,10 +142,16 @@ TEST_F(DownloadManagerTest, TheLengthCheckUsesTheAnswerElseTheListedSize)
     EXPECT_TRUE(manager->enqueueDownload(kRoot, file("f1.bin", 4)));
 }
 
-TEST_F(DownloadManagerTest, RateLimitedPassesRetryInOneAttemptFolderUntilTheThird)
+TEST_F(DownloadManagerTest, RateLimitedPassesRetryEachInAFolderOfItsOwnUntilTheThird)
 {
     const FakeContent limited { {}, std::nullopt, QStringLiteral("rate-limit") };
     source->script = { limited, limited, FakeContent { { "data" }, 4 } };
+    // The attempt folders there as each request goes out.
+    QList<QStringList> foldersAtRequest;
+    source->onRequest = [&] {
+        foldersAtRequest.append(
+            QDir(*manager->sessionFolderPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot));
+    };
     QList<qint64> progress;
     const QObject listening;
     QObject::connect(manager.get(), &DownloadManager::changed, &listening, [&] {
@@ -157,6 +163,16 @@ TEST_F(DownloadManagerTest, RateLimitedPassesRetryInOneAttemptFolderUntilTheThir
     EXPECT_EQ(source->requests, 3);
     EXPECT_EQ(attemptFolders(*manager->sessionFolderPath()), 1);
     EXPECT_EQ(progress.count(0), progress.size() - 1); // reset twice, then the bytes at the end
+    // One folder at a time, a new one for every pass: the failed passes' empty ones are gone.
+    ASSERT_EQ(foldersAtRequest.size(), 3);
+    QSet<QString> used;
+    for (const QStringList& folders : foldersAtRequest) {
+        ASSERT_EQ(folders.size(), 1);
+        used.insert(folders[0]);
+    }
+    EXPECT_EQ(used.size(), 3);
+    EXPECT_EQ(QDir(*manager->sessionFolderPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        foldersAtRequest.last());
 }
 
 TEST_F(DownloadManagerTest, ATimeOutIsAFailureThatStaysForARetryNeverASilentRemoval)

@@ -172,6 +172,25 @@ TEST_F(DownloadedFileActionsTest, NothingIsSavedWhenADownloadFailsOrAFolderIsSel
     EXPECT_TRUE(source->recordedSaves.isEmpty());
 }
 
+TEST_F(DownloadedFileActionsTest, AFileWhoseSharedFolderIsGoneIsNotSavedAndThePersonIsTold)
+{
+    const FileEntryDto orphan(
+        QStringLiteral("gone-root"), "o.txt", "o.txt", FileEntryKind::file, QString(), 4, 1);
+    for (const QList<FileEntryDto>& entries :
+        { QList<FileEntryDto> { orphan }, QList<FileEntryDto> { file("a.txt"), orphan } }) {
+        SCOPED_TRACE(entries.size());
+        errors.clear();
+        saveTarget = folder + "/chosen.txt";
+        awaitTask(actions().saveEntriesLocally(entries));
+        EXPECT_EQ(errors, QStringList { "The selected files could not be saved." });
+    }
+    EXPECT_TRUE(suggestions.isEmpty()) << "no place was asked for";
+    EXPECT_EQ(source->requests, 0) << "nothing was downloaded";
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(source->recordedSaves.isEmpty());
+    EXPECT_EQ(selectionCleared, 0);
+}
+
 TEST_F(DownloadedFileActionsTest, OpeningFallsBackToRevealingThenToAMessage)
 {
     DownloadedFileActions act = actions();

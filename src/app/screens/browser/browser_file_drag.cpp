@@ -250,7 +250,7 @@ QCoro::Task<std::optional<QUrl>> BrowserFileDrag::prepareOne(
             preparation->startedDownloads.append(entry);
         }
         // A download the user started goes on after an abandoned drag: stop waiting for it.
-        auto download = m_downloads->ensureDownloaded(*root, entry);
+        auto download = m_downloads->ensureDownloaded(*root, entry, DownloadOrigin::drag);
         auto path = std::make_shared<std::optional<QString>>();
         const CompletionSignal settled;
         preparation->waits.append(settled);

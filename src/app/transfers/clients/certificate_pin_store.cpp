@@ -68,15 +68,11 @@ std::optional<Fingerprint> CertificatePinStore::observedFingerprint(const QStrin
 void CertificatePinStore::recordObservedFingerprint(
     const Fingerprint& fingerprint, const QString& host, int port)
 {
-    // The oldest observation goes first, so a check that just recorded its own never
-    // loses it to a burst of other connections.
-    const QString key = pinCacheKey(host, port);
-    if (!m_observed.contains(key)) {
-        if (m_observedOrder.size() >= kMaxObserved)
-            m_observed.remove(m_observedOrder.takeFirst());
-        m_observedOrder.append(key);
-    }
-    m_observed.insert(key, fingerprint);
+    // A bound on what a scan of many addresses leaves behind. Pinned requests compare against
+    // the expectations they took when sent, so forgetting observations cuts none in flight.
+    if (m_observed.size() >= kMaxObserved)
+        m_observed.clear();
+    m_observed.insert(pinCacheKey(host, port), fingerprint);
 }
 
 QList<Fingerprint> CertificatePinStore::expectedFingerprints(const QString& host, int port)

@@ -43,7 +43,6 @@ private:
 
     Clock m_clock;
     QHash<QString, Fingerprint> m_observed;
-    QList<QString> m_observedOrder; // keys of m_observed, oldest first
     QHash<QString, QHash<Fingerprint, qint64>> m_expected;
 };
 

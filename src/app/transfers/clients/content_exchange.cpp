@@ -81,11 +81,20 @@ ContentExchange::ContentExchange(Setup setup, ContentConnectionPool& pool, Certi
         m_pump->size = m_setup.bodySize;
     }
 
-    m_socket = m_pool.take(m_poolKey);
-    if (!m_socket) {
+    // Granted at once unless the peer already has all the connections it may have; the
+    // connect time-out starts only once this one may connect.
+    m_waitingForSlot = !m_pool.acquire(m_poolKey, this, [this](QSslSocket* kept) { onSlotGranted(kept); });
+}
+
+void ContentExchange::onSlotGranted(QSslSocket* kept)
+{
+    m_waitingForSlot = false;
+    m_holdsSlot = true;
+    if (!kept) {
         connectFresh();
         return;
     }
+    m_socket = kept;
     m_reused = true;
     attach();
     // The connection was accepted for the same expectation; this look guards the answer
@@ -438,7 +447,8 @@ void ContentExchange::onPeerClosed()
         // A kept connection the peer closed just as it was used: nothing of this request
         // reached it that cannot be sent again.
         m_retried = true;
-        releaseSocket(false);
+        // Its slot stays this request's: it would otherwise wait behind others for itself.
+        closeSocket();
         m_reused = false;
         m_in.clear();
         m_timers.receive.stop();
@@ -515,19 +525,36 @@ void ContentExchange::stopBody()
         closeBody(m_pump);
 }
 
-void ContentExchange::releaseSocket(bool keep)
+void ContentExchange::closeSocket()
 {
     if (!m_socket)
         return;
     QSslSocket* socket = std::exchange(m_socket, nullptr);
     socket->disconnect(this);
-    if (keep) {
-        m_pool.put(m_poolKey, socket);
-        return;
-    }
     socket->abort();
     // Not deleted at once: this may run inside one of the socket's own signals.
     socket->deleteLater();
+}
+
+void ContentExchange::releaseSocket(bool keep)
+{
+    if (m_waitingForSlot) {
+        m_waitingForSlot = false;
+        m_pool.cancelWait(this);
+    }
+    QSslSocket* kept = nullptr;
+    if (keep && m_socket) {
+        kept = std::exchange(m_socket, nullptr);
+        kept->disconnect(this);
+    }
+    closeSocket();
+    if (m_holdsSlot) {
+        m_holdsSlot = false;
+        m_pool.release(m_poolKey, kept);
+    } else if (kept) {
+        kept->abort();
+        kept->deleteLater();
+    }
 }
 
 PeerHttpError ContentExchange::error() const

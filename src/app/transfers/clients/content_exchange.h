@@ -27,7 +27,8 @@ class ContentConnectionPool;
 // certificate is checked against the request's expectation before anything is written, on
 // a new connection and on a kept one alike. The connect time-out bounds the connection's
 // set-up, the send time-out the body going out, and the receive time-out each wait for the
-// peer once the request is out, only while we hold none of its bytes unread.
+// peer once the request is out, only while we hold none of its bytes unread. When the peer
+// already has all the connections the pool allows, the exchange waits for one of them.
 class ContentExchange : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +85,7 @@ Q_SIGNALS:
 private:
     struct BodyPump;
 
+    void onSlotGranted(QSslSocket* kept);
     void connectFresh();
     void attach();
     void onEncrypted();
@@ -107,6 +109,9 @@ private:
     void complete();
     void fail(PeerFailure failure, const QString& message);
     void stopBody();
+    // Closes the connection; the slot stays held.
+    void closeSocket();
+    // Gives the connection and its slot back to the pool (kept when `keep`), or stops waiting.
     void releaseSocket(bool keep);
     void restartReceiveTimer();
     void startSendTimer();
@@ -121,6 +126,8 @@ private:
     int m_port = 0;
     QString m_poolKey;
     QSslSocket* m_socket = nullptr;
+    bool m_waitingForSlot = false; // for one of the peer's connections
+    bool m_holdsSlot = false;
     bool m_reused = false;
     bool m_retried = false;
 

@@ -128,11 +128,34 @@ std::shared_ptr<const DownloadBatch> DownloadManager::findDownloadBatch(const Fi
 std::shared_ptr<const DownloadTask> DownloadManager::enqueueDownload(
     const FileRootDto& root, const FileEntryDto& entry, const std::shared_ptr<DownloadBatch>& batch)
 {
-    return enqueue(root, entry, batch, nullptr);
+    return enqueue(root, entry, batch, nullptr, DownloadOrigin::person);
+}
+
+void DownloadManager::claimForPerson(const TaskPtr& task)
+{
+    if (task->askedFor) {
+        return;
+    }
+    task->askedFor = true;
+    // One that is still running records itself when it completes.
+    if (task->status == DownloadStatus::completed) {
+        recordDownloadQuietly(task->root, task->entry);
+    }
+}
+
+QCoro::Task<void> DownloadManager::recordDownloadQuietly(FileRootDto root, FileEntryDto entry)
+{
+    try {
+        auto record = m_source->recordDownload(root, entry);
+        co_await record;
+    } catch (const std::exception& error) {
+        kLog.fine(QStringLiteral("Download not recorded: ") + QString::fromLocal8Bit(error.what()));
+    }
 }
 
 DownloadManager::TaskPtr DownloadManager::enqueue(const FileRootDto& root, const FileEntryDto& entry,
-    const std::shared_ptr<DownloadBatch>& batch, std::shared_ptr<DownloadWaiter> waiter)
+    const std::shared_ptr<DownloadBatch>& batch, std::shared_ptr<DownloadWaiter> waiter,
+    DownloadOrigin origin)
 {
     if (m_closed || entry.kind == FileEntryKind::directory) {
         return {};
@@ -141,6 +164,9 @@ DownloadManager::TaskPtr DownloadManager::enqueue(const FileRootDto& root, const
     const TaskPtr existing = m_tasks.value(key);
     if (existing && isSameEntryVersion(existing->entry, entry)
         && (existing->isActive() || hasCopy(*existing))) {
+        if (origin == DownloadOrigin::person) {
+            claimForPerson(existing);
+        }
         return {};
     }
     // An older version still waiting would otherwise be fetched as well.
@@ -155,6 +181,7 @@ DownloadManager::TaskPtr DownloadManager::enqueue(const FileRootDto& root, const
     task->root = root;
     task->entry = entry;
     task->totalBytes = entry.sizeBytes;
+    task->askedFor = origin == DownloadOrigin::person;
     // Before the pump: the download may end before the pump returns.
     task->waiter = std::move(waiter);
     m_tasks.insert(key, task);
@@ -167,9 +194,13 @@ DownloadManager::TaskPtr DownloadManager::enqueue(const FileRootDto& root, const
     return task;
 }
 
-QCoro::Task<std::optional<QString>> DownloadManager::ensureDownloaded(FileRootDto root, FileEntryDto entry)
+QCoro::Task<std::optional<QString>> DownloadManager::ensureDownloaded(
+    FileRootDto root, FileEntryDto entry, DownloadOrigin origin)
 {
     const TaskPtr task = taskFor(entry);
+    if (task && origin == DownloadOrigin::person && (task->isActive() || hasCopy(*task))) {
+        claimForPerson(task);
+    }
     // Copies: co_return moves from a non-const lvalue, and the task and the waiter are shared.
     if (task && hasCopy(*task)) {
         const std::optional<QString> path = task->localPath;
@@ -183,7 +214,7 @@ QCoro::Task<std::optional<QString>> DownloadManager::ensureDownloaded(FileRootDt
         waiter = task->waiter;
     } else {
         waiter = std::make_shared<DownloadWaiter>();
-        if (!enqueue(root, entry, {}, waiter)) {
+        if (!enqueue(root, entry, {}, waiter, origin)) {
             co_return std::nullopt;
         }
     }
@@ -271,16 +302,14 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
     Q_EMIT changed();
 
     bool canceled = false;
-    // Passes answered "rate-limit" leave it empty, so the next pass takes it again.
-    std::optional<QString> attemptFolder;
     while (!task->canceled && task->status != DownloadStatus::completed) {
         bool rateLimited = false;
+        // Each pass in a folder of its own, so that no pass meets what another left.
+        std::optional<QString> attemptFolder;
         try {
             auto folder = ensureSessionFolder();
             const QString session = co_await folder;
-            if (!attemptFolder) {
-                attemptFolder = newAttemptFolder(session);
-            }
+            attemptFolder = newAttemptFolder(session);
             auto pass = downloadOnePass(task, *attemptFolder);
             co_await pass;
         } catch (const DownloadCanceled&) {
@@ -297,6 +326,10 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
                 kLog.info(QStringLiteral("Download failed: ") + QString::fromLocal8Bit(error.what()));
             }
         }
+        // A pass that did not complete leaves its folder empty.
+        if (attemptFolder && task->status != DownloadStatus::completed) {
+            QDir().rmdir(*attemptFolder);
+        }
         if (!rateLimited) {
             break;
         }
@@ -311,9 +344,6 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
     canceled = canceled || (task->canceled && task->status != DownloadStatus::completed);
 
     if (task->status != DownloadStatus::completed) {
-        if (attemptFolder) {
-            QDir().rmdir(*attemptFolder);
-        }
         task->cancelToken.reset();
         if (canceled) {
             removeTaskIfCurrent(task);
@@ -439,11 +469,9 @@ QCoro::Task<void> DownloadManager::downloadOnePass(TaskPtr task, QString attempt
     if (task->waiter) {
         task->waiter->complete(target);
     }
-    try {
-        auto record = m_source->recordDownload(task->root, task->entry);
+    if (task->askedFor) {
+        auto record = recordDownloadQuietly(task->root, task->entry);
         co_await record;
-    } catch (const std::exception& error) {
-        kLog.fine(QStringLiteral("Download not recorded: ") + QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -64,8 +64,10 @@ public:
     std::shared_ptr<const DownloadTask> enqueueDownload(
         const FileRootDto& root, const FileEntryDto& entry, const std::shared_ptr<DownloadBatch>& batch = {});
     // The local path of the entry's copy once it is there; none when it fails, is canceled
-    // or cannot be queued.
-    QCoro::Task<std::optional<QString>> ensureDownloaded(FileRootDto root, FileEntryDto entry);
+    // or cannot be queued. What only a drag wanted is kept out of the history until the
+    // person asks for the same file.
+    QCoro::Task<std::optional<QString>> ensureDownloaded(
+        FileRootDto root, FileEntryDto entry, DownloadOrigin origin = DownloadOrigin::person);
     // Queues every file of the folder's tree. A tree that could not be read is thrown,
     // unless the folder download was canceled.
     QCoro::Task<void> downloadFolder(FileRootDto root, FileEntryDto folder);
@@ -89,7 +91,11 @@ private:
 
     TaskPtr taskFor(const FileEntryDto& entry) const;
     TaskPtr enqueue(const FileRootDto& root, const FileEntryDto& entry,
-        const std::shared_ptr<DownloadBatch>& batch, std::shared_ptr<DownloadWaiter> waiter);
+        const std::shared_ptr<DownloadBatch>& batch, std::shared_ptr<DownloadWaiter> waiter,
+        DownloadOrigin origin);
+    // The person now wants a copy that only a drag asked for: it is theirs from now on.
+    void claimForPerson(const TaskPtr& task);
+    QCoro::Task<void> recordDownloadQuietly(FileRootDto root, FileEntryDto entry);
     // A completed task whose copy has vanished counts as absent.
     static bool hasCopy(const DownloadTask& task);
     void pumpDownloads();

@@ -15,6 +15,10 @@ namespace wendaro {
 // idle is what a screen shows for an entry without a task; a canceled task is removed.
 enum class DownloadStatus { idle, queued, downloading, completed, failed };
 
+// Who wants a copy: the person (open, save, download), or a drag that needs real files to
+// hand over. Only what the person asked for goes into the history.
+enum class DownloadOrigin { person, drag };
+
 // The local path a download ends with, for everyone who waits for it; none when the task
 // failed or was canceled.
 struct DownloadWaiter {
@@ -41,6 +45,7 @@ struct DownloadTask {
     std::optional<QString> localPath; // of the completed copy
     CancelTokenPtr cancelToken; // of the running request
     bool canceled = false; // never started again; stops at its next chunk
+    bool askedFor = true; // by the person: recorded in the history once complete
     std::shared_ptr<DownloadWaiter> waiter; // made by the first caller that waits
 
     bool isActive() const

@@ -220,6 +220,17 @@ QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> 
     if (!m_platform.isDesktop || !m_page || entries.isEmpty() || holdsFolder(entries)) {
         co_return;
     }
+    // A shared folder the host no longer lists is no choice of the person's: it is said.
+    QList<FileRootDto> roots;
+    for (const FileEntryDto& entry : entries) {
+        const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId);
+        if (!root) {
+            kLog.info(QStringLiteral("Nothing saved: the shared folder of ") + entry.name + " is gone");
+            showErrorIfShown(currentTranslations()->errors().filesNotSaved());
+            co_return;
+        }
+        roots.append(*root);
+    }
     auto download = downloadEntriesForOpen(entries);
     const std::optional<QStringList> paths = co_await download;
     if (!paths || paths->isEmpty()) {
@@ -227,7 +238,7 @@ QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> 
     }
     bool failed = false;
     try {
-        auto copy = copyDownloadedFiles(entries, *paths);
+        auto copy = copyDownloadedFiles(entries, roots, *paths);
         co_await copy;
     } catch (const std::exception&) {
         failed = true;
@@ -237,7 +248,8 @@ QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> 
     }
 }
 
-QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto> entries, QStringList paths)
+QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(
+    QList<FileEntryDto> entries, QList<FileRootDto> roots, QStringList paths)
 {
     const std::shared_ptr<DownloadedFileActionsPage> page = m_page;
     if (entries.size() == 1) {
@@ -248,7 +260,7 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
         }
         QFuture<void> copy = runFileWork([from = paths[0], to = *target] { replaceFileWithCopy(from, to); });
         co_await copy;
-        auto record = recordSaveQuietly(entries[0], *target);
+        auto record = recordSaveQuietly(roots[0], entries[0], *target);
         co_await record;
     } else {
         auto choose = page->chooseDirectory();
@@ -263,7 +275,7 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
                 return target;
             });
             const QString target = co_await copy;
-            auto record = recordSaveQuietly(entries[i], target);
+            auto record = recordSaveQuietly(roots[i], entries[i], target);
             co_await record;
         }
     }
@@ -272,14 +284,11 @@ QCoro::Task<void> DownloadedFileActions::copyDownloadedFiles(QList<FileEntryDto>
     }
 }
 
-QCoro::Task<void> DownloadedFileActions::recordSaveQuietly(FileEntryDto entry, QString target)
+QCoro::Task<void> DownloadedFileActions::recordSaveQuietly(
+    FileRootDto root, FileEntryDto entry, QString target)
 {
     try {
-        const std::optional<FileRootDto> root = findBrowserRoot(entry.rootId);
-        if (!root) {
-            co_return;
-        }
-        auto record = m_source->recordSave(*root, entry, target);
+        auto record = m_source->recordSave(root, entry, target);
         co_await record;
     } catch (const std::exception& error) {
         kLog.fine(QStringLiteral("Save not recorded: ") + QString::fromUtf8(error.what()));

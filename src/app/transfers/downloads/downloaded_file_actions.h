@@ -79,9 +79,11 @@ private:
     bool pageShown() const { return m_page && m_page->isShown(); }
     void showErrorIfShown(const QString& message) const;
     void showFailureIfShown(const std::exception_ptr& failure) const;
-    QCoro::Task<void> copyDownloadedFiles(QList<FileEntryDto> entries, QStringList paths);
+    // Each entry with the root it was found in before its download.
+    QCoro::Task<void> copyDownloadedFiles(
+        QList<FileEntryDto> entries, QList<FileRootDto> roots, QStringList paths);
     // The file is saved whatever the history makes of it: its failure is only logged.
-    QCoro::Task<void> recordSaveQuietly(FileEntryDto entry, QString target);
+    QCoro::Task<void> recordSaveQuietly(FileRootDto root, FileEntryDto entry, QString target);
 
     std::shared_ptr<FileSource> m_source;
     DownloadManager& m_downloads;
