@@ -348,9 +348,6 @@ QCoro::Task<bool> HttpConnection::readHead()
             case RequestParser::Status::HeadTooLarge:
                 co_await answerAndClose(431, QStringLiteral("Request Header Fields Too Large"));
                 co_return false;
-            case RequestParser::Status::BodyTooLarge:
-                co_await answerAndClose(413, QStringLiteral("Payload Too Large"));
-                co_return false;
             case RequestParser::Status::Malformed:
                 co_await answerAndClose(400, QStringLiteral("Bad Request"));
                 co_return false;
@@ -454,7 +451,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
         co_return false;
     }
     discardBodyAtHand();
-    const bool bodyComplete = m_parser->isDone();
+    const bool bodyComplete = isBodyComplete(answered);
     bool keepAlive = bodyComplete && m_parser->keepAlive();
     ++m_answered;
     m_request = answered + 1; // the old request's body reader reads nothing from now on
@@ -717,7 +714,16 @@ QCoro::Task<> HttpConnection::lingerAndClose()
 
 QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 request)
 {
-    if (request != m_request || m_bodyClosed || !m_parser || m_parser->isDone()) {
+    if (request != m_request || m_bodyClosed || !m_parser) {
+        co_return std::nullopt;
+    }
+    if (m_head->lengthFault == RequestHead::LengthFault::notANumber) {
+        throw RequestBodyError("The request's Content-Length is not a number");
+    }
+    if (m_head->lengthFault == RequestHead::LengthFault::beyondRange) {
+        throw RequestBodyError("The request's Content-Length is beyond any length that can be read");
+    }
+    if (m_parser->isDone()) {
         co_return std::nullopt;
     }
     if (m_bodyMalformed) {
@@ -784,7 +790,11 @@ void HttpConnection::closeBody(quint64 request)
 
 bool HttpConnection::isBodyComplete(quint64 request) const
 {
-    return request != m_request || !m_parser || m_parser->isDone();
+    if (request != m_request || !m_parser) {
+        return true;
+    }
+    // A body of no known length is never read, whatever the parser made of the head.
+    return m_parser->isDone() && (!m_head || m_head->lengthFault == RequestHead::LengthFault::none);
 }
 
 } // namespace wendaro
