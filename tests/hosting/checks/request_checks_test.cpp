@@ -69,8 +69,6 @@ protected:
 
     std::shared_ptr<PersistenceService> m_persistence;
     ProviderContainer m_container;
-    std::chrono::microseconds m_now { 0 };
-    RateLimiter m_limiter { 5, std::chrono::seconds(60), [this] { return m_now; } };
 };
 
 } // namespace
@@ -107,10 +105,8 @@ TEST_F(PairingCheck, AnswersInTheFixedOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_now += std::chrono::seconds(121); // a fresh bucket for every case
         const HttpRequest request = requestFrom(QStringLiteral("10.0.0.5"), c.presented);
-        const PairingCheckResult result
-            = checkPairing(m_container, request, c.pairId, c.read, c.write, m_limiter);
+        const PairingCheckResult result = checkPairing(m_container, request, c.pairId, c.read, c.write);
         if (c.status == 0) {
             ASSERT_TRUE(std::holds_alternative<FavoriteDevice>(result));
             EXPECT_EQ(std::get<FavoriteDevice>(result).id, *c.pairId);
@@ -129,25 +125,6 @@ TEST_F(PairingCheck, AnswersInTheFixedOrder)
     EXPECT_TRUE(lines.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: unpaired")));
     EXPECT_TRUE(lines.contains(
         QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: certificate does not match")));
-}
-
-TEST_F(PairingCheck, FailedChecksUseUpTheAddressesLimit)
-{
-    const HttpRequest guesser = requestFrom(QStringLiteral("10.0.0.66"), QString(), "/x?pairId=guess");
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)).status(), 401);
-    }
-    const Answer limited
-        = answerOf(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)));
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(limited.code, QStringLiteral("rate-limit"));
-
-    // Another address is not affected, and a paired device's success takes no token here.
-    const HttpRequest paired = requestFrom(QStringLiteral("10.0.0.5"), kDeviceFingerprint, "/x?pairId=full");
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(
-            std::holds_alternative<FavoriteDevice>(checkPairingForRead(m_container, paired, m_limiter)));
-    }
 }
 
 TEST(LocationCheck, RootIdAndPathLimits)
@@ -264,7 +241,7 @@ TEST_F(PairingCheck, AConnectionOfNoPairedDeviceIsRefusedBeforeItsBodyIsRead)
         request.setConnectionInfo(
             QStringLiteral("10.0.0.66"), c.presented, QStringLiteral("127.0.0.1:41288"));
         ParsedBody<CreateFolderRequestDto> parsed
-            = runTask(parsePairedJsonBody<CreateFolderRequestDto>(m_container, request, m_limiter));
+            = runTask(parsePairedJsonBody<CreateFolderRequestDto>(m_container, request));
         EXPECT_EQ(body->isComplete(), !c.refused) << "the body is read only for a paired device";
         if (!c.refused) {
             EXPECT_TRUE(std::holds_alternative<CreateFolderRequestDto>(parsed));
@@ -281,11 +258,10 @@ TEST_F(PairingCheck, AConnectionOfNoPairedDeviceIsRefusedBeforeItsBodyIsRead)
                     .last()
                     .log.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.66: unpaired")));
 
-    // The refusals spent the address's tokens like any failed pairing check.
+    // However often, the refusal stays a refusal: no limiter is asked.
     HttpRequest again("POST", "/x", {}, std::make_shared<MemoryRequestBody>(QList<QByteArray> { valid }));
     again.setConnectionInfo(QStringLiteral("10.0.0.66"), QString(), QStringLiteral("127.0.0.1:41288"));
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(refuseUnpairedConnection(m_container, again, m_limiter));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(refuseUnpairedConnection(m_container, again)->status(), 401);
     }
-    EXPECT_EQ(refuseUnpairedConnection(m_container, again, m_limiter)->status(), 429);
 }

@@ -52,10 +52,9 @@ template <RecordType R> QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& re
 // parseJsonBody for a route whose body names the paired device: a connection of no paired
 // device is refused first (refuseUnpairedConnection), its body never read or parsed.
 template <RecordType R>
-QCoro::Task<ParsedBody<R>> parsePairedJsonBody(
-    ProviderContainer& container, HttpRequest& request, RateLimiter& limiter)
+QCoro::Task<ParsedBody<R>> parsePairedJsonBody(ProviderContainer& container, HttpRequest& request)
 {
-    if (std::optional<HttpResponse> refusal = refuseUnpairedConnection(container, request, limiter)) {
+    if (std::optional<HttpResponse> refusal = refuseUnpairedConnection(container, request)) {
         co_return ParsedBody<R>(std::move(*refusal));
     }
     co_return co_await parseJsonBody<R>(request);
