@@ -16,7 +16,9 @@
 namespace wendaro {
 
 // The record a JSON text holds, or nothing when the text is not a JSON object or the record
-// cannot be decoded from it (a missing or mistyped field, an unknown enum name).
+// cannot be decoded from it (a missing or mistyped field, an unknown enum name). Every
+// request body of the server is read so: a member of another JSON kind than its field's (a
+// size "10" or 1.5, a name 5) is a malformed request, not one to be guessed at.
 template <RecordType R> std::optional<R> decodeJsonObjectBody(const QString& text)
 {
     const std::optional<JsonValue> value = JsonValue::parse(text.toUtf8());
@@ -24,7 +26,7 @@ template <RecordType R> std::optional<R> decodeJsonObjectBody(const QString& tex
         return std::nullopt;
     }
     try {
-        return fromMap<R>(*value);
+        return fromMapWithExactKinds<R>(*value);
     } catch (const MappingError&) {
         return std::nullopt;
     }
