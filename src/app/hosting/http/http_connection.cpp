@@ -156,8 +156,16 @@ void HttpConnection::start(std::function<void()> onEnded, std::function<void()> 
     QObject::connect(m_socket, &QIODevice::readyRead, &m_timer, [this] { wakeForInput(); });
     QObject::connect(m_socket, &QIODevice::bytesWritten, &m_timer, onActivity);
     QObject::connect(m_socket, &QSslSocket::encryptedBytesWritten, &m_timer, onActivity);
-    QObject::connect(m_socket, &QAbstractSocket::disconnected, &m_timer, onActivity);
-    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &m_timer, onActivity);
+    QObject::connect(m_socket, &QAbstractSocket::disconnected, &m_timer, [this] {
+        noticeClosed();
+        wake();
+    });
+    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &m_timer, [this] {
+        if (!isOpen() || peerClosedTls()) {
+            noticeClosed();
+        }
+        wake();
+    });
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
         m_timedOut = true;
         wake();
@@ -174,6 +182,7 @@ void HttpConnection::abort()
     if (m_socket) {
         m_socket->abort();
     }
+    noticeClosed();
     // Resumed from the event loop, not from inside the caller (a server closing all).
     QTimer::singleShot(0, &m_timer, [this] { wake(); });
 }
@@ -222,6 +231,14 @@ void HttpConnection::wakeForInput()
             wake();
         },
         Qt::QueuedConnection);
+}
+
+void HttpConnection::noticeClosed()
+{
+    if (m_requestClosed) {
+        // Its listeners may end a handler's wait at once; this connection stays usable.
+        m_requestClosed->cancel(QStringLiteral("The connection closed"));
+    }
 }
 
 bool HttpConnection::peerClosedTls() const
@@ -436,6 +453,11 @@ QCoro::Task<bool> HttpConnection::serveOne()
         co_return false;
     }
     request->setConnectionInfo(m_remoteAddress, m_peerFingerprint, m_serverAuthority);
+    m_requestClosed = std::make_shared<CancelToken>();
+    if (!isOpen()) {
+        m_requestClosed->cancel(QStringLiteral("The connection closed"));
+    }
+    request->setConnectionClosed(m_requestClosed);
     const bool headRequest = request->method().compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
 
     HttpResponse response = co_await dispatch(*request);
