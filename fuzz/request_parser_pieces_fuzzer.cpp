@@ -48,8 +48,7 @@ Outcome parse(QByteArrayView input, const std::vector<uint8_t>& sizes)
             }
             pending.remove(0, step.consumed);
             if (step.status == RequestParser::Status::Malformed
-                || step.status == RequestParser::Status::HeadTooLarge
-                || step.status == RequestParser::Status::BodyTooLarge) {
+                || step.status == RequestParser::Status::HeadTooLarge) {
                 outcome.failed = true;
                 return outcome;
             }

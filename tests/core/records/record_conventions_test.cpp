@@ -107,6 +107,48 @@ TEST(RecordConventions, ConvertsPresentValuesToTheFieldType)
     EXPECT_EQ(root.modifiedMs, 1740821400000);
 }
 
+TEST(RecordConventions, WithExactKindsAMemberOfAnotherKindFailsInsteadOfBeingConverted)
+{
+    const auto exactFailure = [](const QByteArray& json) {
+        return testing::mappingFailure(
+            [&] { fromMapWithExactKinds<PairDto>(JsonValue::parse(json).value_or(JsonValue())); });
+    };
+    const auto pairWith = [](const QByteArray& registerMembers, const QByteArray& pairId = "\"p\"") {
+        return "{\"info\":" + registerWith(registerMembers) + ",\"pairId\":" + pairId + "}";
+    };
+    const struct {
+        QByteArray json;
+        const char* expected;
+    } cases[] = {
+        { pairWith(R"("port":"41288")"),
+            "Failed to decode (PairDto).info(RegisterDto).port(int): Expected a whole number within 64 bits, "
+            "found a string." },
+        { pairWith(R"("port":1.5)"),
+            "Failed to decode (PairDto).info(RegisterDto).port(int): Expected a whole number within 64 bits, "
+            "found a number." },
+        { pairWith(R"("port":18446744073709551617)"),
+            "Failed to decode (PairDto).info(RegisterDto).port(int): Expected a whole number within 64 bits, "
+            "found a number." },
+        { pairWith({}, "12"),
+            "Failed to decode (PairDto).pairId(String): Expected a string, found a number." },
+        { pairWith(R"("deviceType":7)"),
+            "Failed to decode (PairDto).info(RegisterDto).deviceType(DeviceType): Expected a string, found a "
+            "number." },
+        // What the conventions accept either way.
+        { pairWith(R"("port":41288,"deviceModel":null,"deviceType":"toaster")"), "no failure" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exactFailure(c.json), QString::fromUtf8(c.expected)) << c.json.constData();
+    }
+    EXPECT_EQ(testing::mappingFailure([] {
+        fromMapWithExactKinds<FileListDto>(*JsonValue::parse(R"({"entries":[],"truncated":1})"));
+    }),
+        QStringLiteral(
+            "Failed to decode (FileListDto).truncated(bool): Expected true or false, found a number."));
+    // The same texts decode as ever without exact kinds.
+    EXPECT_EQ(fromJsonText<PairDto>(pairWith(R"("port":"41288")", "12")).info.port, 41288);
+}
+
 TEST(RecordConventions, WritesEveryFieldAndNullForNoValue)
 {
     const FileEntryDto folder(QStringLiteral("r"), QStringLiteral("a"), QStringLiteral("a"),

@@ -1,6 +1,11 @@
 #include "core/logging/network_log_notifier.h"
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/records/files_api/cancel_upload_request_dto.h"
 #include "core/records/files_api/create_folder_request_dto.h"
+#include "core/records/files_api/delete_entry_request_dto.h"
+#include "core/records/files_api/prepare_upload_request_dto.h"
+#include "core/records/files_api/rename_entry_request_dto.h"
+#include "core/records/pair_dto.h"
 #include "hosting/checks/file_host_error_response.h"
 #include "hosting/checks/file_hosting_support.h"
 #include "hosting/checks/json_body.h"
@@ -69,8 +74,6 @@ protected:
 
     std::shared_ptr<PersistenceService> m_persistence;
     ProviderContainer m_container;
-    std::chrono::microseconds m_now { 0 };
-    RateLimiter m_limiter { 5, std::chrono::seconds(60), [this] { return m_now; } };
 };
 
 } // namespace
@@ -107,10 +110,8 @@ TEST_F(PairingCheck, AnswersInTheFixedOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_now += std::chrono::seconds(121); // a fresh bucket for every case
         const HttpRequest request = requestFrom(QStringLiteral("10.0.0.5"), c.presented);
-        const PairingCheckResult result
-            = checkPairing(m_container, request, c.pairId, c.read, c.write, m_limiter);
+        const PairingCheckResult result = checkPairing(m_container, request, c.pairId, c.read, c.write);
         if (c.status == 0) {
             ASSERT_TRUE(std::holds_alternative<FavoriteDevice>(result));
             EXPECT_EQ(std::get<FavoriteDevice>(result).id, *c.pairId);
@@ -129,25 +130,6 @@ TEST_F(PairingCheck, AnswersInTheFixedOrder)
     EXPECT_TRUE(lines.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: unpaired")));
     EXPECT_TRUE(lines.contains(
         QStringLiteral("[TCP] Rejected Files request from 10.0.0.5: certificate does not match")));
-}
-
-TEST_F(PairingCheck, FailedChecksUseUpTheAddressesLimit)
-{
-    const HttpRequest guesser = requestFrom(QStringLiteral("10.0.0.66"), QString(), "/x?pairId=guess");
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)).status(), 401);
-    }
-    const Answer limited
-        = answerOf(std::get<HttpResponse>(checkPairingForRead(m_container, guesser, m_limiter)));
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(limited.code, QStringLiteral("rate-limit"));
-
-    // Another address is not affected, and a paired device's success takes no token here.
-    const HttpRequest paired = requestFrom(QStringLiteral("10.0.0.5"), kDeviceFingerprint, "/x?pairId=full");
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(
-            std::holds_alternative<FavoriteDevice>(checkPairingForRead(m_container, paired, m_limiter)));
-    }
 }
 
 TEST(LocationCheck, RootIdAndPathLimits)
@@ -244,6 +226,97 @@ TEST(JsonBodyParsing, AnswersTooLargeAndMalformedBodies)
     }
 }
 
+namespace {
+
+// The status parseJsonBody answers for the body, 0 when it decodes; a refusal must be the
+// malformed-body answer.
+template <RecordType R> int bodyStatus(const QByteArray& body)
+{
+    HttpRequest request("POST", "/x", {}, std::make_shared<MemoryRequestBody>(QList<QByteArray> { body }));
+    ParsedBody<R> parsed = runTask(parseJsonBody<R>(request));
+    if (std::holds_alternative<R>(parsed)) {
+        return 0;
+    }
+    const Answer answer = answerOf(std::get<HttpResponse>(parsed));
+    EXPECT_EQ(answer.code, QStringLiteral("invalid-name"));
+    EXPECT_EQ(answer.message, QStringLiteral("Request body malformed"));
+    return answer.status;
+}
+
+QByteArray prepareWith(const QByteArray& file, const QByteArray& more = {})
+{
+    return R"({"pairId":"p","rootId":"r","parentPath":"","files":[{)" + file + "}]" + more + "}";
+}
+
+} // namespace
+
+TEST(JsonBodyParsing, AMemberOfAnotherJsonKindIsAMalformedBody)
+{
+    const QByteArray file = R"("id":"f","name":"a.txt")";
+    const struct {
+        const char* name;
+        int (*parse)(const QByteArray&);
+        QByteArray body;
+        int status; // 0: decoded
+    } cases[] = {
+        { "size as a number", bodyStatus<PrepareUploadRequestDto>, prepareWith(file + R"(,"size":10)"), 0 },
+        { "the largest size", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":9223372036854775807)"), 0 },
+        { "optional members null", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":1,"mimeType":null,"modifiedMs":null)", R"(,"sessionId":null)"), 0 },
+        { "size as a text", bodyStatus<PrepareUploadRequestDto>, prepareWith(file + R"(,"size":"10")"), 400 },
+        { "size with a fraction", bodyStatus<PrepareUploadRequestDto>, prepareWith(file + R"(,"size":1.5)"),
+            400 },
+        { "size of a whole number written with a fraction", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":10.0)"), 400 },
+        { "size with an exponent", bodyStatus<PrepareUploadRequestDto>, prepareWith(file + R"(,"size":1e20)"),
+            400 },
+        { "size past 64 bits", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":18446744073709551617)"), 400 },
+        { "size negative past 64 bits", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":-9223372036854775809)"), 400 },
+        { "size true", bodyStatus<PrepareUploadRequestDto>, prepareWith(file + R"(,"size":true)"), 400 },
+        { "file id a number", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(R"("id":5,"name":"a.txt","size":1)"), 400 },
+        { "file name a number", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(R"("id":"f","name":5,"size":1)"), 400 },
+        { "modification time a text", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":1,"modifiedMs":"1")"), 400 },
+        { "MIME type a number", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":1,"mimeType":7)"), 400 },
+        { "parent path a number", bodyStatus<PrepareUploadRequestDto>,
+            R"({"pairId":"p","rootId":"r","parentPath":5,"files":[{"id":"f","name":"a","size":1}]})", 400 },
+        { "session id a number", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":1)", R"(,"sessionId":3)"), 400 },
+        { "conflict policy a number", bodyStatus<PrepareUploadRequestDto>,
+            prepareWith(file + R"(,"size":1)", R"(,"conflictPolicies":{"f":1})"), 400 },
+        { "files an object", bodyStatus<PrepareUploadRequestDto>,
+            R"({"pairId":"p","rootId":"r","parentPath":"","files":{}})", 400 },
+        { "folder name a number", bodyStatus<CreateFolderRequestDto>,
+            R"({"pairId":"p","rootId":"r","parentPath":"","name":5})", 400 },
+        { "pairId a boolean", bodyStatus<CreateFolderRequestDto>,
+            R"({"pairId":true,"rootId":"r","parentPath":"","name":"x"})", 400 },
+        { "new name a boolean", bodyStatus<RenameEntryRequestDto>,
+            R"({"pairId":"p","rootId":"r","path":"a","newName":true})", 400 },
+        { "root id a list", bodyStatus<DeleteEntryRequestDto>, R"({"pairId":"p","rootId":["r"],"path":"a"})",
+            400 },
+        { "retry token a number", bodyStatus<DeleteEntryRequestDto>,
+            R"({"pairId":"p","rootId":"r","path":"a","permanentRetryToken":1})", 400 },
+        { "cancel's session id a number", bodyStatus<CancelUploadRequestDto>,
+            R"({"pairId":"p","sessionId":1})", 400 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.parse(c.body), c.status) << c.name;
+    }
+    // The device routes read their bodies the same way.
+    const QByteArray info = R"({"alias":"A","fingerprint":"ab","version":"L10")";
+    EXPECT_TRUE(decodeJsonObjectBody<PairDto>(
+        QString::fromUtf8("{\"info\":" + info + R"(,"port":5000},"pairId":"p"})")));
+    EXPECT_FALSE(decodeJsonObjectBody<PairDto>(
+        QString::fromUtf8("{\"info\":" + info + R"(,"port":"5000"},"pairId":"p"})")));
+    EXPECT_FALSE(decodeJsonObjectBody<PairDto>(QString::fromUtf8("{\"info\":" + info + R"(},"pairId":7})")));
+}
+
 TEST_F(PairingCheck, AConnectionOfNoPairedDeviceIsRefusedBeforeItsBodyIsRead)
 {
     const QByteArray valid = R"({"pairId":"full","rootId":"r","parentPath":"","name":"New"})";
@@ -264,7 +337,7 @@ TEST_F(PairingCheck, AConnectionOfNoPairedDeviceIsRefusedBeforeItsBodyIsRead)
         request.setConnectionInfo(
             QStringLiteral("10.0.0.66"), c.presented, QStringLiteral("127.0.0.1:41288"));
         ParsedBody<CreateFolderRequestDto> parsed
-            = runTask(parsePairedJsonBody<CreateFolderRequestDto>(m_container, request, m_limiter));
+            = runTask(parsePairedJsonBody<CreateFolderRequestDto>(m_container, request));
         EXPECT_EQ(body->isComplete(), !c.refused) << "the body is read only for a paired device";
         if (!c.refused) {
             EXPECT_TRUE(std::holds_alternative<CreateFolderRequestDto>(parsed));
@@ -281,11 +354,10 @@ TEST_F(PairingCheck, AConnectionOfNoPairedDeviceIsRefusedBeforeItsBodyIsRead)
                     .last()
                     .log.contains(QStringLiteral("[TCP] Rejected Files request from 10.0.0.66: unpaired")));
 
-    // The refusals spent the address's tokens like any failed pairing check.
+    // However often, the refusal stays a refusal: no limiter is asked.
     HttpRequest again("POST", "/x", {}, std::make_shared<MemoryRequestBody>(QList<QByteArray> { valid }));
     again.setConnectionInfo(QStringLiteral("10.0.0.66"), QString(), QStringLiteral("127.0.0.1:41288"));
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(refuseUnpairedConnection(m_container, again, m_limiter));
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(refuseUnpairedConnection(m_container, again)->status(), 401);
     }
-    EXPECT_EQ(refuseUnpairedConnection(m_container, again, m_limiter)->status(), 429);
 }

@@ -78,6 +78,9 @@ TEST(NormalizeRelativePath, RefusesHostilePathsAsUnavailableEntries)
         QStringLiteral(".Wendaro-Replace-Backup-3"),
         QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"),
         fromQuery(QStringLiteral("a%00/b")),
+        // A lone surrogate half would reach the disk as a replacement character.
+        fromJson(QStringLiteral("a/\\ud800")),
+        fromJson(QStringLiteral("\\udc00b/c")),
     };
     for (const QString& path : hostile) {
         EXPECT_EQ(normalizeOutcome(path), QStringLiteral("entry-unavailable")) << path.toStdString();
@@ -105,6 +108,13 @@ TEST(ValidateEntryName, RefusesNamesNoPeerFileSystemCanHold)
     for (const QString& name : refused) {
         EXPECT_EQ(nameOutcome(name), QStringLiteral("invalid-name")) << name.toStdString();
     }
+    // Lone surrogate halves, as a JSON body may carry them, are no name on any disk; a pair
+    // of halves is one character.
+    for (const char* literal : { "\\ud800", "a\\udfffb.txt", "\\udc00\\ud800" }) {
+        EXPECT_EQ(nameOutcome(fromJson(QString::fromLatin1(literal))), QStringLiteral("invalid-name"))
+            << literal;
+    }
+    EXPECT_EQ(nameOutcome(fromJson(QStringLiteral("\\ud83d\\ude00.png"))), QStringLiteral("ok"));
 }
 
 TEST(ValidateEntryName, AllowsOrdinaryNamesAndHiddenOnesWhenShown)

@@ -42,18 +42,18 @@ TEST_F(HttpFuzzTest, MalformedRequestsGetA400AndTheConnectionCloses)
         { "field without colon", "GET /echo HTTP/1.1\r\nNoColon\r\n\r\n", 400 },
         { "space in field name", "GET /echo HTTP/1.1\r\nBad Name: x\r\n\r\n", 400 },
         { "bare LF line ends", "GET /echo HTTP/1.1\nHost: a\n\n", 400 },
-        { "length not a number", "POST /echo HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400 },
-        { "negative length", "POST /echo HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400 },
         { "two different lengths",
             "POST /echo HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello", 400 },
-        // Well formed, only more than any limit.
-        { "huge length", "POST /echo HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 413 },
+        { "two lengths in one field", "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 5, abc\r\n\r\nhello",
+            400 },
+        { "a length that is no number beside a coding",
+            "POST /echo HTTP/1.1\r\nHost: a\r\nContent-Length: abc\r\nTransfer-Encoding: "
+            "chunked\r\n\r\n0\r\n\r\n",
+            400 },
         { "malformed query escape", "GET /echo?name=%zz HTTP/1.1\r\nHost: a\r\n\r\n", 400 },
         { "query not UTF-8", "GET /echo?name=%ff%fe HTTP/1.1\r\nHost: a\r\n\r\n", 400 },
         // Heads that parse, but that this server and a proxy in front of it could read
         // differently, or that no honest client sends.
-        { "method in lower case", "get /echo HTTP/1.1\r\nHost: a\r\n\r\n", 400 },
-        { "method in mixed case", "Post /echo HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", 400 },
         { "HTTP/1.1 without Host", "GET /echo HTTP/1.1\r\nAccept: */*\r\n\r\n", 400 },
         { "two Hosts", "GET /echo HTTP/1.1\r\nHost: a\r\nHost: a\r\n\r\n", 400 },
         { "two Hosts in HTTP/1.0", "GET /echo HTTP/1.0\r\nHost: a\r\nhost: b\r\n\r\n", 400 },

@@ -345,3 +345,89 @@ TEST_F(FilesApiHandlers, AQueryPlusIsABlankAndAnEscapedPlusIsAPlus)
         }
     }
 }
+
+TEST_F(FilesApiHandlers, RefusedRequestsLeaveTheAddressesBucketsToThePairedDevice)
+{
+    // Refusals of every kind, from the address the paired phone uses too, many times more
+    // than a bucket holds.
+    const QString unknown = QStringLiteral("unknown-id");
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_EQ(read(kList, QStringLiteral("r1"), QString(), unknown).status, 401) << i;
+        ASSERT_EQ(read(kContent, QStringLiteral("r1"), QStringLiteral("a.txt"), QString()).status, 400) << i;
+        ASSERT_EQ(post(kCreate, R"({"pairId":"unknown-id","rootId":"r1","parentPath":"","name":"x"})",
+                      otherClientIdentity())
+                      .status,
+            401)
+            << i;
+        ASSERT_EQ(remove(QStringLiteral("a.txt"), std::nullopt, unknown).status, 401) << i;
+    }
+    // The phone then has the whole of each bucket (the limiters' clock stands still), and
+    // no more.
+    const struct {
+        const char* name;
+        int capacity;
+        std::function<ApiAnswer()> send;
+        int status;
+    } routes[] = {
+        { "reads", 120, [&] { return read(kList, QStringLiteral("r1"), QString()); }, 200 },
+        { "writes", 120, [&] { return remove(QStringLiteral("missing.txt")); }, 404 },
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        for (int i = 0; i < route.capacity; ++i) {
+            ASSERT_EQ(route.send().status, route.status) << i;
+        }
+        const ApiAnswer limited = route.send();
+        EXPECT_EQ(limited.status, 429);
+        EXPECT_EQ(limited.code(), QStringLiteral("rate-limit"));
+    }
+}
+
+TEST_F(FilesApiHandlers, EveryChangeRouteTakesAMistypedMemberForAMalformedBodyAndChangesNothing)
+{
+    writeFile("a.txt");
+    const QString prepare = QStringLiteral("/zelcor/remote/wendaro/upload/prepare");
+    const QString cancel = QStringLiteral("/zelcor/remote/wendaro/upload/cancel");
+    const QList<QPair<QString, QByteArray>> cases {
+        { kCreate, R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":7})" },
+        { kRename, R"({"pairId":"host-side-id","rootId":"r1","path":"a.txt","newName":12})" },
+        { kDelete, R"({"pairId":"host-side-id","rootId":"r1","path":"a.txt","permanentRetryToken":1})" },
+        { prepare,
+            R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","files":[{"id":"f","name":"b.txt","size":"10"}]})" },
+        { prepare,
+            R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","files":[{"id":"f","name":"b.txt","size":1e20}]})" },
+        { prepare,
+            R"({"pairId":"host-side-id","rootId":"r1","parentPath":0,"files":[{"id":"f","name":"b.txt","size":1}]})" },
+        { cancel, R"({"pairId":"host-side-id","sessionId":4})" },
+    };
+    for (const auto& [route, body] : cases) {
+        SCOPED_TRACE(body.constData());
+        const ApiAnswer answer = post(route, body);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.code(), QStringLiteral("invalid-name"));
+        EXPECT_EQ(answer.message(), QStringLiteral("Request body malformed"));
+    }
+    EXPECT_EQ(namesIn(QString()), QStringList { "a.txt" });
+    EXPECT_TRUE(recorded.isEmpty());
+}
+
+TEST_F(FilesApiHandlers, ANameWithALoneSurrogateHalfIsRefusedAndNothingIsStored)
+{
+    writeFile("a.txt");
+    const QString prepare = QStringLiteral("/zelcor/remote/wendaro/upload/prepare");
+    const QList<QPair<QString, QByteArray>> cases {
+        { kCreate, R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"\ud800"})" },
+        { kRename, R"({"pairId":"host-side-id","rootId":"r1","path":"a.txt","newName":"b\udc00.txt"})" },
+        { prepare,
+            R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","files":[{"id":"f","name":"\ud800.txt","size":1}]})" },
+    };
+    for (const auto& [route, body] : cases) {
+        SCOPED_TRACE(body.constData());
+        const ApiAnswer answer = post(route, body);
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.code(), QStringLiteral("invalid-name"));
+        EXPECT_EQ(answer.message(), QStringLiteral("The name is not allowed"));
+    }
+    EXPECT_EQ(namesIn(QString()), QStringList { "a.txt" });
+    EXPECT_TRUE(recorded.isEmpty());
+}

@@ -1,10 +1,12 @@
 #include "core/logging/network_log_notifier.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
+#include "hosting/http/test_tls_client.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -388,6 +390,78 @@ TEST(HostPairRoute, RefusesBeforeAskingTheUser)
     answerPairRequest(fixture.container(), false);
     EXPECT_EQ(listed.finish().status, 403);
     EXPECT_FALSE(pairIsPending(fixture));
+}
+
+TEST(HostPairRoute, ARequesterThatGoesEndsItsRequestAndFreesPairingForTheNext)
+{
+    ServerFixture fixture;
+    bool pageShowable = true;
+    QList<FavoriteDevice> shown;
+    bool pageOpen = false;
+    fixture.hooks().canShowPairRequestPage = [&] { return pageShowable; };
+    fixture.hooks().showPairRequestPage = [&](FavoriteDevice candidate) -> QCoro::Task<void> {
+        shown.append(candidate);
+        pageOpen = true;
+        // Open until the user answers or the page is closed for a requester that went.
+        const CancelTokenPtr gone = fixture.hooks().requesterGone;
+        const auto answered = [&] {
+            const OptionalServerState& state = fixture.server().state();
+            return !state || !state->pairResponseHandler || state->pairResponseHandler->isAnswered();
+        };
+        for (int i = 0; i < 12000 && !isCanceled(gone) && !answered(); ++i) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        pageOpen = false;
+    };
+    const quint16 port = fixture.start();
+    const QByteArray body
+        = pairJson(clientIdentity(), QStringLiteral("stranger-id"), QStringLiteral("Stranger"));
+    const QByteArray request = "POST /zelcor/remote/pair HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    const struct {
+        const char* name;
+        bool page; // whether the host could show its page
+        bool abort; // the connection reset instead of closed
+    } cases[] = {
+        { "closed while the page is open", true, false },
+        { "reset while the page is open", true, true },
+        { "closed while no page could be shown", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pageShowable = c.page;
+        shown.clear();
+        fixture.now += std::chrono::seconds(10); // keeps the pair limiter out of the way
+        RawTlsClient stranger(port, &clientIdentity());
+        ASSERT_TRUE(stranger.connect());
+        stranger.send(request);
+        ASSERT_TRUE(spinUntil([&] { return pairIsPending(fixture) && shown.size() == (c.page ? 1 : 0); }));
+        if (c.abort) {
+            stranger.socket().abort();
+        } else {
+            stranger.socket().disconnectFromHost();
+        }
+        // Far sooner than the request's own answer limit of 300 s: its page closes and the
+        // slot is free.
+        EXPECT_TRUE(spinUntil([&] { return !pairIsPending(fixture) && !pageOpen; }, std::chrono::seconds(1)));
+        EXPECT_TRUE(fixture.container().read(favoriteDevicesProvider).state().isEmpty());
+
+        // The next device is asked about, not told that another session blocks it.
+        pageShowable = true;
+        fixture.now += std::chrono::seconds(10);
+        TestPeerCall next("POST", port, QStringLiteral("/zelcor/remote/pair"),
+            pairJson(otherClientIdentity(), QStringLiteral("next-id"), QStringLiteral("Next")),
+            &otherClientIdentity());
+        ASSERT_TRUE(spinUntil([&] { return pairIsPending(fixture) && pageOpen; }));
+        EXPECT_EQ(shown.last().fingerprint, otherClientIdentity().fingerprint);
+        answerPairRequest(fixture.container(), false);
+        const PeerAnswer answer = next.finish();
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(answer.message(), QStringLiteral("Pairing request declined"));
+        EXPECT_FALSE(pairIsPending(fixture));
+    }
 }
 
 TEST(HostPairRoute, PairLimiterAllowsTenAMinute)

@@ -37,7 +37,7 @@ public:
                 if (isUriTooLong(request)) {
                     co_return uriTooLongResponse();
                 }
-                PairingCheckResult pairing = checkPairingForRead(m_context.container(), request, m_reads);
+                PairingCheckResult pairing = checkPairingForRead(m_context.container(), request);
                 if (auto* refusal = std::get_if<HttpResponse>(&pairing)) {
                     co_return *refusal;
                 }
@@ -59,7 +59,6 @@ public:
 
 private:
     ServerContext m_context;
-    RateLimiter m_reads { kReadsRateLimit };
 };
 
 FilesApiFactory checkedRoutes(std::shared_ptr<CheckedRoutes>* made)

@@ -30,6 +30,8 @@ struct HostDiscoveryScript {
     std::function<bool()> canShowPairRequestPage = [] { return false; };
     std::function<QCoro::Task<void>(FavoriteDevice candidate)> showPairRequestPage
         = [](FavoriteDevice) -> QCoro::Task<void> { co_return; };
+    // Given with the page last shown: canceled once the device that asked has gone.
+    CancelTokenPtr requesterGone;
 };
 
 class ScriptedHostDiscovery final : public HostNearbyDevices, public HostWindow, public HostPairRequestPage {
@@ -53,8 +55,9 @@ public:
     void showAppWindow() override { m_script->showAppWindow(); }
     void bringWindowForward() override { m_script->bringWindowForward(); }
     bool canShowPairRequestPage() const override { return m_script->canShowPairRequestPage(); }
-    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate) override
+    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) override
     {
+        m_script->requesterGone = std::move(requesterGone);
         return m_script->showPairRequestPage(std::move(candidate));
     }
 

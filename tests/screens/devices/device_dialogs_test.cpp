@@ -114,7 +114,9 @@ struct PairRequestPageTest : ::testing::Test {
     // The page as the server's pair handler shows it; completes once it is closed.
     QCoro::Task<void> showPage()
     {
-        return fixture.container().read(hostPairRequestPageProvider).showPairRequestPage(candidate());
+        return fixture.container()
+            .read(hostPairRequestPageProvider)
+            .showPairRequestPage(candidate(), requesterGone);
     }
     PairRequestDialogState* page()
     {
@@ -122,6 +124,7 @@ struct PairRequestPageTest : ::testing::Test {
     }
 
     PairingClientFixture fixture;
+    CancelTokenPtr requesterGone = std::make_shared<CancelToken>();
     AppNavigator navigator;
     SnackBarService snackBar;
 };
@@ -177,6 +180,20 @@ TEST_F(PairRequestPageTest, DecliningOrLeavingStoresNothing)
         EXPECT_TRUE(navigator.routes().isEmpty());
         EXPECT_TRUE(stored().isEmpty());
     }
+}
+
+TEST_F(PairRequestPageTest, TheRequesterGoingClosesThePageAndStoresNothing)
+{
+    auto shown = showPage();
+    ASSERT_TRUE(page());
+    requesterGone->cancel();
+    runVoidTask(std::move(shown));
+    EXPECT_TRUE(navigator.routes().isEmpty());
+    EXPECT_TRUE(stored().isEmpty());
+
+    // Gone before the page could open: nothing is shown at all.
+    runVoidTask(showPage());
+    EXPECT_TRUE(navigator.routes().isEmpty());
 }
 
 } // namespace

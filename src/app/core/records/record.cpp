@@ -109,6 +109,14 @@ void failDecode(const QString& path, const QString& cause)
     throw MappingError(QStringLiteral("decode"), path, cause);
 }
 
+void failKind(QString& path, const QString& typeName, const QString& expected, const JsonValue& found)
+{
+    path += QLatin1Char('(') + typeName + QLatin1Char(')');
+    failDecode(path,
+        QStringLiteral("Expected ") + expected + QStringLiteral(", found ") + found.kindName()
+            + QLatin1Char('.'));
+}
+
 void failEncode(const QString& path, const QString& cause)
 {
     throw MappingError(QStringLiteral("encode"), path, cause);

@@ -187,8 +187,18 @@ inline size_t combineHash(size_t seed, size_t value)
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
+// How a decode takes a member whose JSON kind is not its field's own: converted by the
+// record conventions (the number 5 read as the text 5, the text 10 as the integer 10), or
+// refused (a text field takes only a string, an integer field only a number without
+// fraction or exponent that fits 64 bits, a boolean only true or false).
+enum class JsonKinds { converted, exact };
+
+[[noreturn]] void failKind(
+    QString& path, const QString& typeName, const QString& expected, const JsonValue& found);
+
 template <class T> JsonValue encodeValue(const T& value, QString& path);
-template <class T> T decodeValue(const JsonValue& value, QString& path);
+template <class T, JsonKinds Kinds = JsonKinds::converted>
+T decodeValue(const JsonValue& value, QString& path);
 template <class T> QString valueText(const T& value);
 template <class T> size_t valueHash(const T& value);
 
@@ -221,7 +231,8 @@ template <class R> JsonValue encodeRecord(const R& record, QString& path)
     return object;
 }
 
-template <class R> R decodeRecord(const JsonValue& value, QString& path)
+template <class R, JsonKinds Kinds = JsonKinds::converted>
+R decodeRecord(const JsonValue& value, QString& path)
 {
     const int mark = int(path.size());
     path += QLatin1Char('(') + R::recordName() + QLatin1Char(')');
@@ -252,7 +263,7 @@ template <class R> R decodeRecord(const JsonValue& value, QString& path)
                                 path, QStringLiteral("Parameter ") + key + QStringLiteral(" is missing."));
                         }
                     } else {
-                        record.*(spec.member) = decodeValue<FieldType>(*member, path);
+                        record.*(spec.member) = decodeValue<FieldType, Kinds>(*member, path);
                     }
                     path.truncate(fieldMark);
                 }(),
@@ -301,21 +312,31 @@ template <class T> JsonValue encodeValue(const T& value, QString& path)
     }
 }
 
-template <class T> T decodeValue(const JsonValue& value, QString& path)
+template <class T, JsonKinds Kinds> T decodeValue(const JsonValue& value, QString& path)
 {
+    constexpr bool exact = Kinds == JsonKinds::exact;
     if constexpr (IsOptional<T>::value) {
         if (value.isNull()) {
             return std::nullopt;
         }
-        return decodeValue<typename IsOptional<T>::Inner>(value, path);
+        return decodeValue<typename IsOptional<T>::Inner, Kinds>(value, path);
     } else if constexpr (std::is_same_v<T, QString>) {
+        if (exact && !value.isString()) {
+            failKind(path, QStringLiteral("String"), QStringLiteral("a string"), value);
+        }
         return value.textForm();
     } else if constexpr (std::is_same_v<T, bool>) {
+        if (exact && !value.isBool()) {
+            failKind(path, QStringLiteral("bool"), QStringLiteral("true or false"), value);
+        }
         if (value.isNumber()) {
             return value.toDouble() != 0.0;
         }
         return value.textForm() == QLatin1String("true");
     } else if constexpr (std::is_integral_v<T>) {
+        if (exact && !value.isInteger()) {
+            failKind(path, QStringLiteral("int"), QStringLiteral("a whole number within 64 bits"), value);
+        }
         if (value.isNumber()) {
             return narrowInteger<T>(value.toInteger());
         }
@@ -326,6 +347,9 @@ template <class T> T decodeValue(const JsonValue& value, QString& path)
         }
         return narrowInteger<T>(JsonValue(*number).toInteger());
     } else if constexpr (std::is_floating_point_v<T>) {
+        if (exact && !value.isNumber()) {
+            failKind(path, QStringLiteral("double"), QStringLiteral("a number"), value);
+        }
         if (value.isNumber()) {
             return T(value.toDouble());
         }
@@ -351,6 +375,9 @@ template <class T> T decodeValue(const JsonValue& value, QString& path)
         failDecode(path,
             QStringLiteral("Expected a string or a number, found ") + value.kindName() + QLatin1Char('.'));
     } else if constexpr (MappedEnum<T>) {
+        if (exact && !value.isString()) {
+            failKind(path, enumTypeName(T {}), QStringLiteral("a string"), value);
+        }
         path += QLatin1Char('(') + enumTypeName(T {}) + QLatin1Char(')');
         const QString text = value.textForm();
         if (const std::optional<T> known = enumFromName(T {}, text)) {
@@ -364,7 +391,7 @@ template <class T> T decodeValue(const JsonValue& value, QString& path)
         path += QLatin1Char('[') + text + QLatin1Char(']');
         failDecode(path, enumMismatchCause(text));
     } else if constexpr (RecordType<T>) {
-        return decodeRecord<T>(value, path);
+        return decodeRecord<T, Kinds>(value, path);
     } else if constexpr (std::is_same_v<T, JsonValue>) {
         return value;
     } else if constexpr (IsList<T>::value || IsSet<T>::value) {
@@ -377,7 +404,7 @@ template <class T> T decodeValue(const JsonValue& value, QString& path)
         for (const JsonValue& element : value.toArray()) {
             const int mark = int(path.size());
             path += QLatin1Char('[') + QString::number(index++) + QLatin1Char(']');
-            result.insert(result.end(), decodeValue<Element>(element, path));
+            result.insert(result.end(), decodeValue<Element, Kinds>(element, path));
             path.truncate(mark);
         }
         return result;
@@ -390,7 +417,7 @@ template <class T> T decodeValue(const JsonValue& value, QString& path)
         for (const auto& [key, member] : value.toObject()) {
             const int mark = int(path.size());
             path += QLatin1Char('.') + key;
-            result.insert(key, decodeValue<typename IsMap<T>::Value>(member, path));
+            result.insert(key, decodeValue<typename IsMap<T>::Value, Kinds>(member, path));
             path.truncate(mark);
         }
         return result;
@@ -533,6 +560,15 @@ template <RecordType R> R fromJsonText(const QByteArray& text)
             QStringLiteral("decode"), QLatin1Char('(') + R::recordName() + QLatin1Char(')'), error);
     }
     return fromMap<R>(*value);
+}
+
+// fromMap for a value that must come with the JSON kind of each field's own type: a member
+// of another kind fails the decode instead of being converted (see JsonKinds). For what a
+// peer sends to be acted on, where a converted value would be a different request.
+template <RecordType R> R fromMapWithExactKinds(const JsonValue& value)
+{
+    QString path;
+    return detail::decodeRecord<R, detail::JsonKinds::exact>(value, path);
 }
 
 // Decodes a value of any mapped type (a list of records, an enum, ...).

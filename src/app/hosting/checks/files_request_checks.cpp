@@ -5,7 +5,7 @@
 
 namespace wendaro {
 
-PairingCheckResult checkFilesRead(ProviderContainer& container, HttpRequest& request, RateLimiter& limiter)
+PairingCheckResult checkFilesRead(ProviderContainer& container, HttpRequest& request)
 {
     if (isUriTooLong(request)) {
         return uriTooLongResponse();
@@ -13,11 +13,11 @@ PairingCheckResult checkFilesRead(ProviderContainer& container, HttpRequest& req
     if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
         return std::move(*unsupported);
     }
-    return checkPairingForRead(container, request, limiter);
+    return checkPairingForRead(container, request);
 }
 
-PairingCheckResult checkFilesContentChange(ProviderContainer& container, HttpRequest& request,
-    RateLimiter& writesLimiter, const std::function<void()>& beforePairing)
+PairingCheckResult checkFilesContentChange(
+    ProviderContainer& container, HttpRequest& request, const std::function<void()>& beforePairing)
 {
     if (isUriTooLong(request)) {
         return uriTooLongResponse();
@@ -28,8 +28,7 @@ PairingCheckResult checkFilesContentChange(ProviderContainer& container, HttpReq
     if (beforePairing) {
         beforePairing();
     }
-    return checkPairing(
-        container, request, request.queryParameter(QStringLiteral("pairId")), true, true, writesLimiter);
+    return checkPairing(container, request, request.queryParameter(QStringLiteral("pairId")), true, true);
 }
 
 } // namespace wendaro

@@ -7,7 +7,6 @@
 #include "hosting/checks/pairing_check.h"
 #include "hosting/http/http_request.h"
 #include "hosting/http/http_response.h"
-#include "hosting/http/rate_limiter.h"
 
 #include <functional>
 #include <QCoro/QCoroTask>
@@ -25,20 +24,20 @@ template <class Dto> struct CheckedChange {
 // The beginning of every read route (GET, pairId in the query), in order: the URI length,
 // hosting support, the pairing with the read right. The answer of the first check that
 // fails, or the device.
-PairingCheckResult checkFilesRead(ProviderContainer& container, HttpRequest& request, RateLimiter& limiter);
+PairingCheckResult checkFilesRead(ProviderContainer& container, HttpRequest& request);
 
 // The beginning of a change route whose body is the content (pairId in the query), in
 // order: the URI length, hosting support, the route's housekeeping (`beforePairing`, may be
 // empty), the pairing with the write right.
-PairingCheckResult checkFilesContentChange(ProviderContainer& container, HttpRequest& request,
-    RateLimiter& writesLimiter, const std::function<void()>& beforePairing = {});
+PairingCheckResult checkFilesContentChange(
+    ProviderContainer& container, HttpRequest& request, const std::function<void()>& beforePairing = {});
 
 // The beginning of every change route with a JSON body, in order: hosting support, the
 // route's housekeeping (`beforeBody`, may be empty), the body (not read for a connection of
 // no paired device), the pairing with the write right.
 template <class Dto>
-QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checkFilesChange(ProviderContainer& container,
-    HttpRequest& request, RateLimiter& writesLimiter, std::function<void()> beforeBody = {})
+QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checkFilesChange(
+    ProviderContainer& container, HttpRequest& request, std::function<void()> beforeBody = {})
 {
     using Result = std::variant<CheckedChange<Dto>, HttpResponse>;
     if (std::optional<HttpResponse> unsupported = fileHostingUnsupportedResponse()) {
@@ -47,12 +46,12 @@ QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checkFilesChange(Pro
     if (beforeBody) {
         beforeBody();
     }
-    ParsedBody<Dto> parsed = co_await parsePairedJsonBody<Dto>(container, request, writesLimiter);
+    ParsedBody<Dto> parsed = co_await parsePairedJsonBody<Dto>(container, request);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&parsed)) {
         co_return Result(std::move(*failure));
     }
     Dto body = std::get<Dto>(std::move(parsed));
-    PairingCheckResult pairing = checkPairing(container, request, body.pairId, true, true, writesLimiter);
+    PairingCheckResult pairing = checkPairing(container, request, body.pairId, true, true);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         co_return Result(std::move(*failure));
     }

@@ -16,7 +16,9 @@
 namespace wendaro {
 
 // The record a JSON text holds, or nothing when the text is not a JSON object or the record
-// cannot be decoded from it (a missing or mistyped field, an unknown enum name).
+// cannot be decoded from it (a missing or mistyped field, an unknown enum name). Every
+// request body of the server is read so: a member of another JSON kind than its field's (a
+// size "10" or 1.5, a name 5) is a malformed request, not one to be guessed at.
 template <RecordType R> std::optional<R> decodeJsonObjectBody(const QString& text)
 {
     const std::optional<JsonValue> value = JsonValue::parse(text.toUtf8());
@@ -24,7 +26,7 @@ template <RecordType R> std::optional<R> decodeJsonObjectBody(const QString& tex
         return std::nullopt;
     }
     try {
-        return fromMap<R>(*value);
+        return fromMapWithExactKinds<R>(*value);
     } catch (const MappingError&) {
         return std::nullopt;
     }
@@ -52,10 +54,9 @@ template <RecordType R> QCoro::Task<ParsedBody<R>> parseJsonBody(HttpRequest& re
 // parseJsonBody for a route whose body names the paired device: a connection of no paired
 // device is refused first (refuseUnpairedConnection), its body never read or parsed.
 template <RecordType R>
-QCoro::Task<ParsedBody<R>> parsePairedJsonBody(
-    ProviderContainer& container, HttpRequest& request, RateLimiter& limiter)
+QCoro::Task<ParsedBody<R>> parsePairedJsonBody(ProviderContainer& container, HttpRequest& request)
 {
-    if (std::optional<HttpResponse> refusal = refuseUnpairedConnection(container, request, limiter)) {
+    if (std::optional<HttpResponse> refusal = refuseUnpairedConnection(container, request)) {
         co_return ParsedBody<R>(std::move(*refusal));
     }
     co_return co_await parseJsonBody<R>(request);

@@ -10,23 +10,13 @@ namespace wendaro {
 
 namespace {
 
-// A refusal that counts against the address's limit.
-HttpResponse refuseUnpaired(const HttpRequest& request, RateLimiter& limiter, HttpResponse answer)
-{
-    if (!limiter.tryAcquire(request.remoteAddress())) {
-        return rateLimitResponse();
-    }
-    return answer;
-}
-
 HttpResponse refuseUnknownDevice(
-    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter, const QString& reason)
+    ProviderContainer& container, const HttpRequest& request, const QString& reason)
 {
     container.read(networkLogProvider)
         .addLog(QStringLiteral("[TCP] Rejected Files request from ") + request.remoteAddress()
             + QStringLiteral(": ") + reason);
-    return refuseUnpaired(request, limiter,
-        errorResponse(401, fileErrorCodeName(FileErrorCode::unpaired), QStringLiteral("Unpaired devices")));
+    return errorResponse(401, fileErrorCodeName(FileErrorCode::unpaired), QStringLiteral("Unpaired devices"));
 }
 
 } // namespace
@@ -37,15 +27,15 @@ std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container,
 }
 
 PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest& request,
-    const std::optional<QString>& pairId, bool read, bool write, RateLimiter& limiter)
+    const std::optional<QString>& pairId, bool read, bool write)
 {
     if (!pairId || pairId->isEmpty() || pairId->size() > kMaxPairIdLength) {
-        return refuseUnpaired(request, limiter,
-            errorResponse(400, fileErrorCodeName(FileErrorCode::unpaired), QStringLiteral("Missing pairId")));
+        return errorResponse(
+            400, fileErrorCodeName(FileErrorCode::unpaired), QStringLiteral("Missing pairId"));
     }
     const std::optional<FavoriteDevice> device = findFavoriteByPairId(container, *pairId);
     if (!device || !presentsCertificate(request, device->fingerprint)) {
-        return refuseUnknownDevice(container, request, limiter,
+        return refuseUnknownDevice(container, request,
             device ? QStringLiteral("certificate does not match") : QStringLiteral("unpaired"));
     }
     if ((read || write) && !device->allowRead) {
@@ -59,21 +49,18 @@ PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest&
     return *device;
 }
 
-std::optional<HttpResponse> refuseUnpairedConnection(
-    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter)
+std::optional<HttpResponse> refuseUnpairedConnection(ProviderContainer& container, const HttpRequest& request)
 {
     const QString& presented = request.peerCertificateFingerprint();
     if (!presented.isEmpty() && container.read(favoriteDevicesProvider).findByFingerprint(presented)) {
         return std::nullopt;
     }
-    return refuseUnknownDevice(container, request, limiter, QStringLiteral("unpaired"));
+    return refuseUnknownDevice(container, request, QStringLiteral("unpaired"));
 }
 
-PairingCheckResult checkPairingForRead(
-    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter)
+PairingCheckResult checkPairingForRead(ProviderContainer& container, const HttpRequest& request)
 {
-    return checkPairing(
-        container, request, request.queryParameter(QStringLiteral("pairId")), true, false, limiter);
+    return checkPairing(container, request, request.queryParameter(QStringLiteral("pairId")), true, false);
 }
 
 } // namespace wendaro

@@ -4,7 +4,6 @@
 #include "core/records/favorite_device.h"
 #include "hosting/http/http_request.h"
 #include "hosting/http/http_response.h"
-#include "hosting/http/rate_limiter.h"
 
 #include <optional>
 #include <QString>
@@ -26,20 +25,20 @@ std::optional<FavoriteDevice> findFavoriteByPairId(ProviderContainer& container,
 // devices", logged); read or write required and read off (403 "read-not-allowed"); write
 // required and write off (403 "write-not-allowed").
 //
-// The first two failures take a token of the route's limiter for the remote address, so
-// that ids cannot be tried at speed; once that address has none left they answer 429.
+// A refusal takes no token of any limiter: the routes' limiters count accepted requests
+// only, so that refused ones from an address never hold back a paired device there. Ids
+// cannot be guessed either way, since the device's certificate must come with its id.
 PairingCheckResult checkPairing(ProviderContainer& container, const HttpRequest& request,
-    const std::optional<QString>& pairId, bool read, bool write, RateLimiter& limiter);
+    const std::optional<QString>& pairId, bool read, bool write);
 
-// The answer checkPairing gives an unpaired device (401 "unpaired", logged, a token of the
-// limiter taken), for a connection whose client certificate is no paired device's, or that
-// presented none: such a request cannot pass the pairing check whatever its body says, so
-// it is refused before the body is read. Nothing for a paired device's connection.
+// The answer checkPairing gives an unpaired device (401 "unpaired", logged), for a
+// connection whose client certificate is no paired device's, or that presented none: such
+// a request cannot pass the pairing check whatever its body says, so it is refused before
+// the body is read. Nothing for a paired device's connection.
 std::optional<HttpResponse> refuseUnpairedConnection(
-    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);
+    ProviderContainer& container, const HttpRequest& request);
 
 // checkPairing with the query parameter pairId and read required (the GET routes).
-PairingCheckResult checkPairingForRead(
-    ProviderContainer& container, const HttpRequest& request, RateLimiter& limiter);
+PairingCheckResult checkPairingForRead(ProviderContainer& container, const HttpRequest& request);
 
 } // namespace wendaro

@@ -71,6 +71,11 @@ QString normalizeRelativePath(const QString& path, bool allowEmpty)
         || drive.match(path).hasMatch()) {
         entryUnavailable();
     }
+    // A lone surrogate half would reach the file system as a replacement character, so that
+    // two different paths would name one entry.
+    if (!QStringView(path).isValidUtf16()) {
+        entryUnavailable();
+    }
     const QStringList segments = path.split(QLatin1Char('/'));
     bool hasEmpty = false;
     bool hasAny = false;
@@ -96,6 +101,11 @@ void validateEntryName(const QString& name, bool showHiddenFiles)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
         || isTempUploadName(name)) {
+        invalidName();
+    }
+    // Stored, a lone surrogate half would become a replacement character: two different
+    // names would be one file, and the name answered would not be the one stored.
+    if (!QStringView(name).isValidUtf16()) {
         invalidName();
     }
     if (!showHiddenFiles && name.startsWith(QLatin1Char('.'))) {

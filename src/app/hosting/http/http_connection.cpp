@@ -156,8 +156,16 @@ void HttpConnection::start(std::function<void()> onEnded, std::function<void()> 
     QObject::connect(m_socket, &QIODevice::readyRead, &m_timer, [this] { wakeForInput(); });
     QObject::connect(m_socket, &QIODevice::bytesWritten, &m_timer, onActivity);
     QObject::connect(m_socket, &QSslSocket::encryptedBytesWritten, &m_timer, onActivity);
-    QObject::connect(m_socket, &QAbstractSocket::disconnected, &m_timer, onActivity);
-    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &m_timer, onActivity);
+    QObject::connect(m_socket, &QAbstractSocket::disconnected, &m_timer, [this] {
+        noticeClosed();
+        wake();
+    });
+    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &m_timer, [this] {
+        if (!isOpen() || peerClosedTls()) {
+            noticeClosed();
+        }
+        wake();
+    });
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
         m_timedOut = true;
         wake();
@@ -174,6 +182,7 @@ void HttpConnection::abort()
     if (m_socket) {
         m_socket->abort();
     }
+    noticeClosed();
     // Resumed from the event loop, not from inside the caller (a server closing all).
     QTimer::singleShot(0, &m_timer, [this] { wake(); });
 }
@@ -222,6 +231,14 @@ void HttpConnection::wakeForInput()
             wake();
         },
         Qt::QueuedConnection);
+}
+
+void HttpConnection::noticeClosed()
+{
+    if (m_requestClosed) {
+        // Its listeners may end a handler's wait at once; this connection stays usable.
+        m_requestClosed->cancel(QStringLiteral("The connection closed"));
+    }
 }
 
 bool HttpConnection::peerClosedTls() const
@@ -348,9 +365,6 @@ QCoro::Task<bool> HttpConnection::readHead()
             case RequestParser::Status::HeadTooLarge:
                 co_await answerAndClose(431, QStringLiteral("Request Header Fields Too Large"));
                 co_return false;
-            case RequestParser::Status::BodyTooLarge:
-                co_await answerAndClose(413, QStringLiteral("Payload Too Large"));
-                co_return false;
             case RequestParser::Status::Malformed:
                 co_await answerAndClose(400, QStringLiteral("Bad Request"));
                 co_return false;
@@ -439,6 +453,11 @@ QCoro::Task<bool> HttpConnection::serveOne()
         co_return false;
     }
     request->setConnectionInfo(m_remoteAddress, m_peerFingerprint, m_serverAuthority);
+    m_requestClosed = std::make_shared<CancelToken>();
+    if (!isOpen()) {
+        m_requestClosed->cancel(QStringLiteral("The connection closed"));
+    }
+    request->setConnectionClosed(m_requestClosed);
     const bool headRequest = request->method().compare(QLatin1String("HEAD"), Qt::CaseInsensitive) == 0;
 
     HttpResponse response = co_await dispatch(*request);
@@ -454,7 +473,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
         co_return false;
     }
     discardBodyAtHand();
-    const bool bodyComplete = m_parser->isDone();
+    const bool bodyComplete = isBodyComplete(answered);
     bool keepAlive = bodyComplete && m_parser->keepAlive();
     ++m_answered;
     m_request = answered + 1; // the old request's body reader reads nothing from now on
@@ -717,7 +736,16 @@ QCoro::Task<> HttpConnection::lingerAndClose()
 
 QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 request)
 {
-    if (request != m_request || m_bodyClosed || !m_parser || m_parser->isDone()) {
+    if (request != m_request || m_bodyClosed || !m_parser) {
+        co_return std::nullopt;
+    }
+    if (m_head->lengthFault == RequestHead::LengthFault::notANumber) {
+        throw RequestBodyError("The request's Content-Length is not a number");
+    }
+    if (m_head->lengthFault == RequestHead::LengthFault::beyondRange) {
+        throw RequestBodyError("The request's Content-Length is beyond any length that can be read");
+    }
+    if (m_parser->isDone()) {
         co_return std::nullopt;
     }
     if (m_bodyMalformed) {
@@ -784,7 +812,11 @@ void HttpConnection::closeBody(quint64 request)
 
 bool HttpConnection::isBodyComplete(quint64 request) const
 {
-    return request != m_request || !m_parser || m_parser->isDone();
+    if (request != m_request || !m_parser) {
+        return true;
+    }
+    // A body of no known length is never read, whatever the parser made of the head.
+    return m_parser->isDone() && (!m_head || m_head->lengthFault == RequestHead::LengthFault::none);
 }
 
 } // namespace wendaro

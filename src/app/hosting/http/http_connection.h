@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cancel_token.h"
 #include "hosting/http/http_server_limits.h"
 #include "hosting/http/request_handler.h"
 
@@ -81,6 +82,8 @@ private:
     QCoro::Task<WaitResult> waitForPeer(std::chrono::milliseconds timeout);
     void wake();
     void wakeForInput();
+    // The peer's connection is gone: the request under way learns it.
+    void noticeClosed();
     bool peerClosedTls() const;
     qint64 pendingOutput() const;
     void pullInput();
@@ -101,6 +104,7 @@ private:
     QByteArray m_input;
     qsizetype m_inputStart = 0;
     quint64 m_request = 0; // serial of the request being served
+    CancelTokenPtr m_requestClosed; // given to the request being served
     bool m_bodyClosed = false;
     bool m_bodyMalformed = false;
     bool m_continueSent = false;

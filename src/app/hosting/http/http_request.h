@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cancel_token.h"
 #include "hosting/http/http_headers.h"
 #include "hosting/http/http_request_body.h"
 #include "hosting/http/request_target.h"
@@ -59,6 +60,11 @@ public:
     // Set by the connection that received the request.
     void setConnectionInfo(QString remoteAddress, QString peerFingerprint, QString serverAuthority);
 
+    // Canceled once the connection that carries the request has closed: the peer went, and
+    // nothing can reach it any more. Null for a request built in code.
+    const CancelTokenPtr& connectionClosed() const { return m_connectionClosed; }
+    void setConnectionClosed(CancelTokenPtr token) { m_connectionClosed = std::move(token); }
+
 private:
     QString m_method;
     QString m_uri;
@@ -70,6 +76,7 @@ private:
     QString m_serverAuthority;
     QMap<QString, QString> m_routeParameters;
     QStringList m_routeParameterValues;
+    CancelTokenPtr m_connectionClosed;
 };
 
 } // namespace wendaro

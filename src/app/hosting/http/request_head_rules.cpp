@@ -74,9 +74,6 @@ QList<QByteArray> transferCodings(const HttpHeaders& headers)
 
 std::optional<QString> requestHeadFault(const RequestHead& head, QByteArrayView fieldLines)
 {
-    if (std::any_of(head.method.begin(), head.method.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
-        return QStringLiteral("method not in upper case");
-    }
     if (!hasAcceptedForm(head.target)) {
         return QStringLiteral("request target of no accepted form");
     }

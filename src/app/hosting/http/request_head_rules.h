@@ -12,7 +12,6 @@ namespace wendaro {
 // end of the connection, or nothing when it is fine. Each rule closes a way in which this
 // server and a peer (or a proxy in between) could read one stream of bytes as different
 // requests, or in which a request would be served that no honest client sends:
-// - a method not in upper case (methods are case-sensitive; "get" is not GET);
 // - a target of neither origin form ("/a?b"), absolute form with an http or https scheme and
 //   an authority without user information, nor "*";
 // - a field line continued on the next line by leading blanks (obsolete folding), or

@@ -18,6 +18,11 @@ struct RequestHead {
     std::optional<quint64> contentLength;
     bool chunked = false;
     bool expectsContinue = false; // "Expect: 100-continue"
+    // A Content-Length that is no number, or a number past 64 bits: where the body ends is
+    // not known, so it is never read, and the connection closes after the answer. The field
+    // stays in the headers as it came.
+    enum class LengthFault { none, notANumber, beyondRange };
+    LengthFault lengthFault = LengthFault::none;
 };
 
 // Parses one HTTP/1.x request from the bytes of a connection. The head must arrive whole
@@ -30,7 +35,6 @@ public:
         Body, // body bytes were written to the caller's buffer
         Done, // the whole request has been parsed
         HeadTooLarge,
-        BodyTooLarge, // a declared length beyond any number the server could take
         Malformed,
     };
     struct Step {
@@ -60,6 +64,9 @@ public:
     QString errorText() const;
 
 private:
+    Step takeHeadWithRefusedLength(QByteArrayView input);
+    Status finishHead();
+
     struct State;
     std::unique_ptr<State> m_state;
 };

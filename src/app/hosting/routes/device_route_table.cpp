@@ -59,9 +59,11 @@ ServerStateTransform clearPendingPair()
     };
 }
 
-QCoro::Task<void> buildPairRequestDialog(ProviderContainer& container, FavoriteDevice candidate)
+QCoro::Task<void> buildPairRequestDialog(
+    ProviderContainer& container, FavoriteDevice candidate, CancelTokenPtr requesterGone)
 {
-    auto shown = container.read(hostPairRequestPageProvider).showPairRequestPage(std::move(candidate));
+    auto shown = container.read(hostPairRequestPageProvider)
+                     .showPairRequestPage(std::move(candidate), std::move(requesterGone));
     co_await shown;
 }
 

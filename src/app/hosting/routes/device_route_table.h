@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cancel_token.h"
 #include "core/records/favorite_device.h"
 #include "core/records/pair_dto.h"
 #include "core/records/server_state.h"
@@ -36,7 +37,9 @@ std::function<bool(const FavoriteDevice&)> matchesPairFingerprint(const PairDto&
 ServerStateTransform setPendingPair(const QString& fingerprint, const PairResponseChannel& channel);
 ServerStateTransform clearPendingPair();
 
-// Shows the pair request page for the candidate and completes when it is closed.
-QCoro::Task<void> buildPairRequestDialog(ProviderContainer& container, FavoriteDevice candidate);
+// Shows the pair request page for the candidate and completes when it is closed; the page
+// closes by itself once `requesterGone` is canceled (may be null).
+QCoro::Task<void> buildPairRequestDialog(
+    ProviderContainer& container, FavoriteDevice candidate, CancelTokenPtr requesterGone = {});
 
 } // namespace wendaro

@@ -76,7 +76,7 @@ QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checkWriteRequest(Pr
     HttpRequest& request, RateLimiter& writesLimiter, std::function<void()> beforeBody = {})
 {
     QCoro::Task<std::variant<CheckedChange<Dto>, HttpResponse>> checking
-        = checkFilesChange<Dto>(container, request, writesLimiter, std::move(beforeBody));
+        = checkFilesChange<Dto>(container, request, std::move(beforeBody));
     std::variant<CheckedChange<Dto>, HttpResponse> checked = co_await checking;
     if (std::holds_alternative<CheckedChange<Dto>>(checked)
         && !writesLimiter.tryAcquire(request.remoteAddress())) {
@@ -147,7 +147,7 @@ void FilesApiController::expireUploadState()
 std::optional<HttpResponse> FilesApiController::checkReadLocation(
     HttpRequest& request, RateLimiter& limiter, bool allowEmpty, FavoriteDevice& device)
 {
-    PairingCheckResult pairing = checkFilesRead(container(), request, limiter);
+    PairingCheckResult pairing = checkFilesRead(container(), request);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         return *failure;
     }
@@ -167,7 +167,7 @@ std::optional<HttpResponse> FilesApiController::checkReadLocation(
 
 QCoro::Task<HttpResponse> FilesApiController::handleRoots(HttpRequest& request)
 {
-    PairingCheckResult pairing = checkFilesRead(container(), request, m_readsLimiter);
+    PairingCheckResult pairing = checkFilesRead(container(), request);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         co_return *failure;
     }

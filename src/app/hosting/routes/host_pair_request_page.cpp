@@ -2,14 +2,15 @@
 
 namespace wendaro {
 
-QCoro::Task<void> AttachedPairRequestPage::showPairRequestPage(FavoriteDevice candidate)
+QCoro::Task<void> AttachedPairRequestPage::showPairRequestPage(
+    FavoriteDevice candidate, CancelTokenPtr requesterGone)
 {
     // Kept alive while the page is open, even if another page is attached meanwhile.
     const std::shared_ptr<HostPairRequestPage> page = m_page;
     if (!page) {
         co_return;
     }
-    auto shown = page->showPairRequestPage(std::move(candidate));
+    auto shown = page->showPairRequestPage(std::move(candidate), std::move(requesterGone));
     co_await shown;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cancel_token.h"
 #include "core/providers/provider_container.h"
 #include "core/records/favorite_device.h"
 
@@ -15,8 +16,10 @@ public:
     virtual ~HostPairRequestPage() = default;
     // Whether the application's navigator has a mounted context to push a page on.
     virtual bool canShowPairRequestPage() const = 0;
-    // Pushes the pair request page for the candidate and completes when it is closed.
-    virtual QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate) = 0;
+    // Pushes the pair request page for the candidate and completes when it is closed. The
+    // page closes by itself, without an answer, once `requesterGone` is canceled (the device
+    // that asked has gone); a null token never is.
+    virtual QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) = 0;
 };
 
 // The container's page: the one attached by the application's wiring, else none. None can
@@ -27,7 +30,7 @@ public:
     void attach(std::shared_ptr<HostPairRequestPage> page) { m_page = std::move(page); }
 
     bool canShowPairRequestPage() const override { return m_page && m_page->canShowPairRequestPage(); }
-    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate) override;
+    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) override;
 
 private:
     std::shared_ptr<HostPairRequestPage> m_page;

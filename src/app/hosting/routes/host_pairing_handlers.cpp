@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 #include <qcoro/qcorotimer.h>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUuid>
 
@@ -271,12 +272,27 @@ QCoro::Task<HttpResponse> handlePair(
             });
     };
 
+    // A requester that has gone can be answered no more: its request ends there, its page
+    // closes, and the next device may ask. From the event loop, not from inside the socket's
+    // own signal.
+    const CancelTokenPtr requesterGone = request.connectionClosed();
+    QMetaObject::Connection onGone;
+    if (requesterGone) {
+        onGone = QObject::connect(
+            requesterGone.get(), &CancelToken::canceled, requesterGone.get(),
+            [channel] { channel.answer(false); }, Qt::QueuedConnection);
+        if (requesterGone->isCanceled()) {
+            channel.answer(false);
+        }
+    }
+    const auto stopWatching = qScopeGuard([&onGone] { QObject::disconnect(onGone); });
+
     try {
         container.read(hostWindowProvider).bringWindowForward();
         const FavoriteDevice candidate
             = buildPairCandidate(container, pair, fingerprint, remote, values.port);
-        if (container.read(hostPairRequestPageProvider).canShowPairRequestPage()) {
-            co_await buildPairRequestDialog(container, candidate);
+        if (!*answer && container.read(hostPairRequestPageProvider).canShowPairRequestPage()) {
+            co_await buildPairRequestDialog(container, candidate, requesterGone);
         }
         if (!*answer) {
             wake->start(controller.pairAnswerTimeout());

@@ -165,7 +165,7 @@ QCoro::Task<std::shared_ptr<UploadSessionFile>> UploadReceiver::prepareFile(cons
 QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& request)
 {
     QCoro::Task<std::variant<CheckedChange<PrepareUploadRequestDto>, HttpResponse>> checking
-        = checkFilesChange<PrepareUploadRequestDto>(m_container, request, m_writesLimiter, m_expireState);
+        = checkFilesChange<PrepareUploadRequestDto>(m_container, request, m_expireState);
     std::variant<CheckedChange<PrepareUploadRequestDto>, HttpResponse> checked = co_await checking;
     if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;
@@ -360,8 +360,7 @@ QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
 
 QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& request)
 {
-    PairingCheckResult pairing
-        = checkFilesContentChange(m_container, request, m_writesLimiter, m_expireState);
+    PairingCheckResult pairing = checkFilesContentChange(m_container, request, m_expireState);
     if (HttpResponse* failure = std::get_if<HttpResponse>(&pairing)) {
         co_return *failure;
     }
@@ -477,7 +476,7 @@ void UploadReceiver::endSessionIfFinished(const std::shared_ptr<UploadSession>& 
 QCoro::Task<HttpResponse> UploadReceiver::handleUploadCancel(HttpRequest& request)
 {
     QCoro::Task<std::variant<CheckedChange<CancelUploadRequestDto>, HttpResponse>> checking
-        = checkFilesChange<CancelUploadRequestDto>(m_container, request, m_writesLimiter);
+        = checkFilesChange<CancelUploadRequestDto>(m_container, request);
     std::variant<CheckedChange<CancelUploadRequestDto>, HttpResponse> checked = co_await checking;
     if (HttpResponse* failure = std::get_if<HttpResponse>(&checked)) {
         co_return *failure;

@@ -129,14 +129,21 @@ bool NavigatorPairRequestPage::canShowPairRequestPage() const
     return m_navigator && m_navigator->isMounted();
 }
 
-QCoro::Task<void> NavigatorPairRequestPage::showPairRequestPage(FavoriteDevice candidate)
+QCoro::Task<void> NavigatorPairRequestPage::showPairRequestPage(
+    FavoriteDevice candidate, CancelTokenPtr requesterGone)
 {
     // The page may be detached while it is open; what follows needs only these.
     ProviderContainer& container = m_container;
     const QPointer<AppNavigator> shownBy = m_navigator;
-    if (!shownBy || !m_snackBar)
+    if (!shownBy || !m_snackBar || isCanceled(requesterGone))
         co_return;
     auto* state = new PairRequestDialogState(container, *shownBy, *m_snackBar, std::move(candidate));
+    if (requesterGone) {
+        // Nobody is left to answer; from the event loop, not from inside the request's socket.
+        QObject::connect(
+            requesterGone.get(), &CancelToken::canceled, state, [state] { closeRoute(state, QVariant()); },
+            Qt::QueuedConnection);
+    }
     auto opened = shownBy->open(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"), state);
     co_await opened;
     // The back action or the window's close; after an approval the request ignores it.

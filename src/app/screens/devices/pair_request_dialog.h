@@ -67,7 +67,7 @@ public:
         ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
 
     bool canShowPairRequestPage() const override;
-    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate) override;
+    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) override;
 
 private:
     ProviderContainer& m_container;
