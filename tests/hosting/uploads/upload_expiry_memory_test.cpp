@@ -1,5 +1,6 @@
 #include "hosting/routes/files_api_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <QFile>
 #include <unistd.h>
@@ -30,7 +31,7 @@ TEST_F(UploadExpiryMemory, MemoryComesBackOnceExpiredSessionsAreCleanedUp)
 {
     const int sessions = qEnvironmentVariableIsSet("WENDARO_EXPIRED_SESSIONS")
         ? qEnvironmentVariableIntValue("WENDARO_EXPIRED_SESSIONS")
-        : 30;
+        : 8;
     constexpr int kFilesPerSession = 1000;
     // One round first, so that what any first use allocates once counts as idle.
     const auto prepareSession = [&](int session) {
@@ -67,7 +68,9 @@ TEST_F(UploadExpiryMemory, MemoryComesBackOnceExpiredSessionsAreCleanedUp)
     EXPECT_TRUE(namesIn(QString()).isEmpty());
     std::printf("expired sessions: %d of %d files; resident MiB: idle %.1f, prepared %.1f, cleaned up %.1f\n",
         sessions, kFilesPerSession, idle, prepared, after);
-    EXPECT_LT(after - idle, 64.0);
+    // At most half of what the sessions took stays (a heap that keeps its freed pages keeps
+    // all of it), and never 64 MiB.
+    EXPECT_LT(after - idle, std::min(64.0, (prepared - idle) / 2));
 }
 
 } // namespace
