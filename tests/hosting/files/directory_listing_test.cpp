@@ -1,9 +1,12 @@
 #include "core/async/file_work.h"
 #include "core/records/files_api/file_list_json.h"
 #include "host_files_fixture.h"
+#include "hosting/files/abandonable_file_work.h"
 #include "hosting/files/directory_listing.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/host_folder.h"
+#include "stalling_file_system.h"
+#include "support/time_scale.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -366,6 +369,55 @@ TEST_F(DirectoryListing, AFolderThatLeavesItsPathWhileItsHiddenNamesAreAskedIsUn
     makeFolder(QStringLiteral("sub"));
     writeFile(QStringLiteral("sub/kept"));
     EXPECT_EQ(namesOf(list(QStringLiteral("sub"))), QStringList { QStringLiteral("kept") });
+}
+
+// A folder read that blocks for longer than the time budget (a volume that stopped
+// answering) does not hold the listing: it answers what it had, truncated, while the read is
+// still blocked. The worker stuck in it is made up for, so the pool's other work goes on even
+// when every worker is stuck, and the pool is its usual size again once the reads return.
+TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListingAnswersTruncated)
+{
+    writeFile(QStringLiteral("stuck/a"));
+    writeFile(QStringLiteral("stuck/b"));
+    writeFile(QStringLiteral("free/c"));
+    auto stalling = std::make_shared<testing::StallingFileSystem>(
+        QFileInfo(pathOf(QStringLiteral("stuck"))).canonicalFilePath());
+    FileHostService stalled = service();
+    stalled.fileSystem = stalling;
+    const ListingLimits limits { 2000, std::chrono::milliseconds(200) };
+
+    const FileListDto listing
+        = runTask(listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("stuck"), {}, limits));
+    EXPECT_TRUE(listing.truncated);
+    EXPECT_TRUE(listing.entries.isEmpty());
+    EXPECT_EQ(stalling->stalledReads(), 1);
+    EXPECT_EQ(host().openAccesses, 0);
+
+    // As many stuck listings as there are workers, and a listing of another folder still runs.
+    const int workers = fileWorkPool().maxThreadCount();
+    std::vector<std::shared_ptr<testing::TaskOutcome<FileListDto>>> stuck;
+    for (int i = 0; i < workers; ++i) {
+        stuck.push_back(std::make_shared<testing::TaskOutcome<FileListDto>>());
+        testing::collectTask(
+            listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("stuck"), {}, limits), stuck.back());
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return stalling->stalledReads() == workers + 1; }));
+    const FileListDto free
+        = runTask(listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("free"), {}, limits));
+    EXPECT_EQ(namesOf(free), QStringList { QStringLiteral("c") });
+    EXPECT_FALSE(free.truncated);
+    for (const auto& outcome : stuck) {
+        EXPECT_TRUE(testing::spinUntil([&] { return outcome->done; }));
+        EXPECT_TRUE(outcome->value && outcome->value->truncated);
+    }
+    EXPECT_EQ(stalling->stalledReads(), workers + 1);
+    EXPECT_EQ(AbandonableFileWork::lentThreads(), workers + 1);
+
+    stalling->release();
+    EXPECT_TRUE(testing::spinUntil([] { return AbandonableFileWork::lentThreads() == 0; }));
+    waitForFileWork();
+    EXPECT_EQ(
+        namesOf(list(QStringLiteral("stuck"))), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
 }
 
 } // namespace

@@ -412,6 +412,30 @@ TEST_F(LocalFileSourceTest, AFailedPreparationRemovesWhatItHadPrepared)
     EXPECT_EQ(namesIn(), QStringList { QStringLiteral("Folder") });
 }
 
+// A file id given twice in one preparation: the later one counts, and the earlier one's
+// temporary file goes at once, not when the session ends (nothing would remove it then).
+TEST_F(LocalFileSourceTest, AFileIdGivenTwiceInOnePreparationLeavesOneTemporaryFile)
+{
+    const PrepareUploadResponseDto prepared = runTask(source().prepareUpload(root(), QString(),
+        { upload(QStringLiteral("f1"), QStringLiteral("first.txt"), 2),
+            upload(QStringLiteral("f1"), QStringLiteral("second.txt"), 2) },
+        {}, std::nullopt));
+    EXPECT_EQ(prepared.files.value(QStringLiteral("f1")).targetName, QStringLiteral("second.txt"));
+    EXPECT_EQ(namesIn().size(), 1) << namesIn().join(QLatin1Char(' ')).toStdString();
+    runVoidTask(source().cancelUpload(prepared.sessionId));
+    EXPECT_TRUE(namesIn().isEmpty()) << namesIn().join(QLatin1Char(' ')).toStdString();
+
+    // The same when the preparation fails afterwards.
+    put(QStringLiteral("Folder/x"));
+    EXPECT_EQ(hostErrorCode(source().prepareUpload(root(), QString(),
+                  { upload(QStringLiteral("f1"), QStringLiteral("a.txt"), 1),
+                      upload(QStringLiteral("f1"), QStringLiteral("b.txt"), 1),
+                      upload(QStringLiteral("f2"), QStringLiteral("Folder"), 1) },
+                  { { QStringLiteral("f2"), UploadConflictPolicy::replace } }, std::nullopt)),
+        QStringLiteral("name-conflict"));
+    EXPECT_EQ(namesIn(), QStringList { QStringLiteral("Folder") });
+}
+
 TEST_F(LocalFileSourceTest, ChangesWaitForTheServersChangesInTheSameFolder)
 {
     std::optional<PathLockTable::Ticket> serverChange

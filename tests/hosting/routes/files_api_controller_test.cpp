@@ -2,7 +2,11 @@
 #include "core/records/files_api/file_list_dto.h"
 #include "core/records/files_api/file_root_dto.h"
 #include "core/records/files_api/file_tree_event_dto.h"
+#include "hosting/files/stalling_file_system.h"
 #include "hosting/routes/files_api_fixture.h"
+#include "support/time_scale.h"
+
+#include <QElapsedTimer>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -280,6 +284,85 @@ TEST_F(FilesApiHandlers, TheTreeStreamsEveryFileAndEndsWithAnErrorLineWhenAFolde
     EXPECT_EQ(events.last().type, QStringLiteral("error"));
     EXPECT_EQ(events.last().code, QStringLiteral("entry-unavailable"));
     EXPECT_EQ(events.last().message, QStringLiteral("Directory is unavailable"));
+}
+
+// A listing whose folder read blocks answers when its 5 s are up, truncated, while the
+// read is still blocked.
+TEST_F(FilesApiHandlers, AListingAnswersWithinItsTimeWhenAFolderReadBlocks)
+{
+    writeFile("slow/a.txt");
+    auto stalling
+        = std::make_shared<StallingFileSystem>(QFileInfo(pathOf(QStringLiteral("slow"))).canonicalFilePath());
+    fileSystem = stalling;
+    QElapsedTimer clock;
+    clock.start();
+    Pending pending = start("GET",
+        kList
+            + queryText({ { QStringLiteral("pairId"), QString::fromLatin1(kPairId) },
+                { QStringLiteral("rootId"), QStringLiteral("r1") },
+                { QStringLiteral("path"), QStringLiteral("slow") } }),
+        {}, std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return pending.outcome->done; }, scaled(std::chrono::seconds(6))));
+    EXPECT_LT(clock.elapsed(), scaled(std::chrono::seconds(6)).count());
+    EXPECT_EQ(stalling->stalledReads(), 1);
+    const ApiAnswer answer = answerOf(std::move(pending));
+    EXPECT_EQ(answer.status, 200);
+    const auto listing = answer.as<FileListDto>();
+    EXPECT_TRUE(listing.truncated);
+    EXPECT_TRUE(listing.entries.isEmpty());
+    stalling->release();
+}
+
+// Each file goes out as soon as it is found: a client reads the first folder's files while
+// the walk is held up in a later folder. A client that goes away stops the walk, also in the
+// middle of a read: it reads no further folder and gives its root back.
+TEST_F(FilesApiHandlers, TheTreeSendsEachFileAsFoundAndStopsWhenTheClientGoesAway)
+{
+    writeFile("a.txt");
+    writeFile("slow/b.txt");
+    writeFile("slow/later/c.txt");
+    writeFile("z/d.txt");
+    auto stalling
+        = std::make_shared<StallingFileSystem>(QFileInfo(pathOf(QStringLiteral("slow"))).canonicalFilePath());
+    fileSystem = stalling;
+    // The clean-up of old temporary files that the routes started holds the root meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return host().openAccesses == 0; }));
+    for (const bool goneDuringRead : { true, false }) {
+        Pending pending = start("GET",
+            kTree
+                + queryText({ { QStringLiteral("pairId"), QString::fromLatin1(kPairId) },
+                    { QStringLiteral("rootId"), QStringLiteral("r1") } }),
+            {}, std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return pending.outcome->done; }));
+        const std::shared_ptr<ResponseBodySource> body = pending.outcome->value->bodySource();
+        ASSERT_TRUE(body);
+        const std::optional<QByteArray> first = runTask(body->next());
+        ASSERT_TRUE(first);
+        const QByteArray line = first->left(first->indexOf('\n'));
+        EXPECT_EQ(fromJsonText<FileTreeEventDto>(line).entry->relativePath, QStringLiteral("a.txt"));
+        EXPECT_FALSE(first->contains("\"done\"")) << first->constData();
+        EXPECT_EQ(host().openAccesses, 1);
+
+        const int readsBefore = stalling->reads();
+        if (goneDuringRead) {
+            auto next = std::make_shared<TaskOutcome<std::optional<QByteArray>>>();
+            collectTask(body->next(), next);
+            ASSERT_TRUE(spinUntil([&] { return stalling->stalledReads() == 1; }));
+            body->finish(false);
+            stalling->release();
+            ASSERT_TRUE(spinUntil([&] { return next->done; }));
+            EXPECT_FALSE(next->value && *next->value) << "nothing more is sent";
+            EXPECT_EQ(host().openAccesses, 0);
+            // The turn that was waiting reads "slow" to its end (".", "..", two names and the
+            // end); "slow/later" and "z" are never read.
+            EXPECT_EQ(stalling->reads() - readsBefore, 5);
+        } else {
+            body->finish(false);
+            EXPECT_EQ(host().openAccesses, 0);
+            waitForFileWork();
+            EXPECT_EQ(stalling->reads(), readsBefore);
+        }
+    }
 }
 
 TEST_F(FilesApiHandlers, ADownloadSendsTheAnnouncedLengthAndIsRecordedOnlyWhenItWentOutWhole)

@@ -195,7 +195,7 @@ protected:
         pending.request = std::make_unique<HttpRequest>(method, target.toUtf8(), headers,
             body ? body : std::make_shared<MemoryRequestBody>(std::move(chunks)));
         pending.request->setConnectionInfo(
-            QStringLiteral("127.0.0.1"), identity.fingerprint, QStringLiteral("127.0.0.1:41288"));
+            remoteAddress, identity.fingerprint, QStringLiteral("127.0.0.1:41288"));
         collectTask(m_router->routeRequest(*pending.request), pending.outcome);
         return pending;
     }
@@ -288,6 +288,7 @@ protected:
     };
     QList<Recorded> recorded;
     bool historyFails = false;
+    QString remoteAddress = QStringLiteral("127.0.0.1"); // of the requests' connections
     bool useTrash = false;
     bool showHidden = false;
     std::shared_ptr<HostFileSystem> fileSystem;

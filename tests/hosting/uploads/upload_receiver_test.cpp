@@ -3,6 +3,8 @@
 #include "hosting/routes/files_api_fixture.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -59,6 +61,44 @@ private:
     bool m_closed = false;
     bool m_released = false;
     CompletionSignal m_gate;
+};
+
+// The real file system, except that every write waits until the test lets it go on and then
+// fails with the given error.
+class HeldWriteFileSystem : public HostFileSystem {
+public:
+    explicit HeldWriteFileSystem(int error)
+        : m_error(error)
+    {
+    }
+    ~HeldWriteFileSystem() override { letGo(); }
+
+    int write(int, const char*, qint64) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_writing = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_goOn; });
+        return m_error;
+    }
+    bool isWriting()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_writing;
+    }
+    void letGo()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_goOn = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const int m_error;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_writing = false;
+    bool m_goOn = false;
 };
 
 class UploadReceiverTest : public FilesApiTest {
@@ -270,6 +310,48 @@ TEST_F(UploadReceiverTest, AFailedWriteAnswersItsOwnCodeAndRemovesTheTemporaryFi
     EXPECT_EQ(fileHostErrorStatus(QStringLiteral("insufficient-space")), 507);
 }
 
+// A write the disk refuses for a reason of its own (EIO, a file too large for the volume) is
+// an upload that could not be saved; after a cancel, any failed write is the cancel's answer.
+TEST_F(UploadReceiverTest, AWriteThatFailsIsAnUploadThatCouldNotBeSavedOrTheCancel)
+{
+    for (const int error : { EIO, EFBIG }) {
+        const Prepared prepared = prepareOk({ upload("a", "big.bin", 6) });
+        fileSystem = std::make_shared<FaultyFileSystem>(FaultyFileSystem::Call::write, 1, error);
+        const ApiAnswer answer = send(prepared, "a", { "abc", "def" });
+        fileSystem.reset();
+        EXPECT_EQ(answer.status, 500) << error;
+        EXPECT_EQ(answer.code(), QStringLiteral("write-failed")) << error;
+        EXPECT_EQ(answer.message(), QStringLiteral("Upload could not be saved")) << error;
+        EXPECT_EQ(namesIn(QString()), QStringList()) << error;
+        EXPECT_EQ(m_controller->uploads().reservedTargetCount(), 0) << error;
+    }
+
+    for (const int error : { EIO, ENOSPC }) {
+        const Prepared prepared = prepareOk({ upload("a", "big.bin", 2 * 1024 * 1024) });
+        auto held = std::make_shared<HeldWriteFileSystem>(error);
+        fileSystem = held;
+        const QByteArray block(1024 * 1024, 'x');
+        Pending receiving
+            = start("POST", contentTarget(prepared.sessionId, "a", prepared.files.value("a").token),
+                { block, block }, 2 * block.size());
+        ASSERT_TRUE(spinUntil([&] { return held->isWriting(); }));
+        Pending canceling = start("POST", QStringLiteral("/zelcor/remote/wendaro/upload/cancel"),
+            { QStringLiteral(R"({"pairId":"%1","sessionId":"%2"})")
+                    .arg(QString::fromLatin1(kPairId), prepared.sessionId)
+                    .toUtf8() },
+            std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return m_controller->uploads().sessionCount() == 0; }));
+        held->letGo();
+        const ApiAnswer content = answerOf(std::move(receiving));
+        EXPECT_EQ(answerOf(std::move(canceling)).status, 200) << error;
+        fileSystem.reset();
+        EXPECT_EQ(content.status, 409) << error;
+        EXPECT_EQ(content.code(), QStringLiteral("canceled")) << error;
+        EXPECT_EQ(content.message(), QStringLiteral("Upload was canceled")) << error;
+        EXPECT_EQ(namesIn(QString()), QStringList()) << error;
+    }
+}
+
 TEST_F(UploadReceiverTest, NameConflictsNeedADecisionAndLeaveNothingBehindUntilTheyGetOne)
 {
     writeFile("report.pdf", "old");
@@ -333,6 +415,33 @@ TEST_F(UploadReceiverTest, RefusesEmptyOversizedAndDuplicateAnnouncements)
     EXPECT_EQ(prepare({ upload("5", "again.txt", 1) }, QString(), {}, session.sessionId).message(),
         QStringLiteral("Duplicate upload file IDs"));
     EXPECT_EQ(tempFilesIn().size(), 600);
+}
+
+// Two prepares of one session, at once, announcing the same new file id: the second to finish
+// is refused and gives back what it prepared, so no temporary file is left that nothing could
+// send or remove.
+TEST_F(UploadReceiverTest, TwoPreparesAtOnceCannotGiveOneSessionAFileIdTwice)
+{
+    const Prepared session = prepareOk({ upload("a", "a.txt", 1) });
+    const auto prepareBody = [&](const QString& name) {
+        return QStringLiteral(
+            R"({"pairId":"%1","sessionId":"%2","rootId":"r1","parentPath":"","files":[{"id":"x","name":"%3","size":1}]})")
+            .arg(QString::fromLatin1(kPairId), session.sessionId, name)
+            .toUtf8();
+    };
+    const QString route = QStringLiteral("/zelcor/remote/wendaro/upload/prepare");
+    const QByteArray first = prepareBody(QStringLiteral("one.txt"));
+    const QByteArray second = prepareBody(QStringLiteral("two.txt"));
+    Pending one = start("POST", route, { first }, first.size());
+    Pending two = start("POST", route, { second }, second.size());
+    const ApiAnswer answers[] = { answerOf(std::move(one)), answerOf(std::move(two)) };
+    EXPECT_EQ(answers[0].status, 200) << answers[0].body.toStdString();
+    EXPECT_EQ(answers[1].status, 400) << answers[1].body.toStdString();
+    EXPECT_EQ(answers[1].message(), QStringLiteral("Duplicate upload file IDs"));
+    EXPECT_EQ(tempFilesIn().size(), 2);
+    EXPECT_EQ(m_controller->uploads().reservedTargetCount(), 2);
+    EXPECT_EQ(cancel(session.sessionId).status, 200);
+    EXPECT_EQ(tempFilesIn(), QStringList());
 }
 
 TEST_F(UploadReceiverTest, ASecondPrepareAddsFilesWithoutResettingTheFirst)

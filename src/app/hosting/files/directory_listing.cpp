@@ -1,6 +1,7 @@
 #include "hosting/files/directory_listing.h"
 
 #include "core/async/file_work.h"
+#include "hosting/files/abandonable_file_work.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
 #include "hosting/files/folder_name_batch.h"
@@ -18,6 +19,7 @@
 #include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <vector>
 
 namespace wendaro {
@@ -34,6 +36,11 @@ constexpr qsizetype kMinNamesPerRead = 64;
 
 // How many names a turn handles between two looks at the time budget.
 constexpr size_t kNamesPerBudgetCheck = 16;
+
+// How long past its time budget a listing still waits for a turn under way: one that checks
+// the clock between names comes back by then with what it found; one that does not is stuck
+// in a read of the file system, and is left behind.
+constexpr qint64 kTurnGraceMs = 500;
 
 // A name of plain ASCII reads back as the same bytes, so its entry is looked up by the bytes
 // the folder gave instead of by the name encoded again.
@@ -65,9 +72,10 @@ bool mayBeFileOrFolder(unsigned char type)
 // platform hides are left out on the event loop, so that their query runs while the first
 // turn reads the folder.
 struct FolderRead {
-    FolderRead(
-        const HostFolder& folder, QString rootId, QString path, bool showHiddenFiles, ListingLimits limits)
+    FolderRead(const HostFolder& folder, QString rootId, QString path, bool showHiddenFiles,
+        ListingLimits limits, std::shared_ptr<HostFileSystem> fileSystem)
         : folder(folder)
+        , fileSystem(std::move(fileSystem))
         , rootId(std::move(rootId))
         , path(std::move(path))
         , showHiddenFiles(showHiddenFiles)
@@ -91,14 +99,24 @@ struct FolderRead {
     // listing stops short of the folder's end), the folder ends, the time budget is used up or
     // `maxNames` names were read.
     // Shared rather than copied out of the future.
+    // Once the listing gave up waiting for it, a turn no longer changes what the listing
+    // answers from, and ends at its next step.
     std::shared_ptr<Turn> readTurn(qsizetype wanted, qsizetype maxNames)
     {
-        if (!enumerator) {
-            enumerator.emplace(folder);
-            found.reserve(std::min(wanted + 1, maxNames));
-        }
         auto shared = std::make_shared<Turn>();
         Turn& turn = *shared;
+        if (!work->begin()) {
+            turn.end = End::limitReached;
+            return shared;
+        }
+        const auto ended = qScopeGuard([this] { work->end(); });
+        if (!enumerator) {
+            enumerator.emplace(folder, fileSystem);
+            const std::unique_lock<std::mutex> changing = work->lockUnlessGivenUp();
+            if (changing.owns_lock()) {
+                found.reserve(std::min(wanted + 1, maxNames));
+            }
+        }
         turn.steps.reserve(size_t(std::min(wanted + 1, maxNames)));
         const qint64 budgetMs = limits.timeBudget.count();
         qsizetype foundNow = 0;
@@ -120,6 +138,11 @@ struct FolderRead {
             }
             // The clock is read every few names, not for each: a name takes microseconds.
             if (turn.steps.size() % kNamesPerBudgetCheck == 0 && stopwatch.elapsed() >= budgetMs) {
+                turn.end = End::limitReached;
+                break;
+            }
+            const std::unique_lock<std::mutex> changing = work->lockUnlessGivenUp();
+            if (!changing.owns_lock()) {
                 turn.end = End::limitReached;
                 break;
             }
@@ -164,7 +187,7 @@ struct FolderRead {
                 batch.want(index);
             }
         }
-        batch.readStatuses(folder);
+        batch.readStatuses(folder, work);
     }
 
     // The entry of the batch's name at that index, added to `found`: its index there, or -1
@@ -183,6 +206,9 @@ struct FolderRead {
     }
 
     HostFolder folder;
+    const std::shared_ptr<HostFileSystem> fileSystem;
+    // The turns, which the listing stops waiting for once its time is up.
+    const std::shared_ptr<AbandonableFileWork> work = std::make_shared<AbandonableFileWork>();
     std::optional<FolderEnumerator> enumerator; // opened by the first turn, on a file worker
     FolderNameBatch batch; // names read and not yet handled, with their statuses
     ListedEntries found; // by the turns; read on the event loop only between them
@@ -240,8 +266,14 @@ QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString
             const HostFolder folder = co_await resolving;
             const auto canceled = [&] { return cancelCheck && cancelCheck(); };
             const qsizetype namesPerTurn = cancelCheck ? kNamesPerCancelableTurn : qsizetype(INT_MAX);
-            const auto read
-                = std::make_shared<FolderRead>(folder, root.id, path, service.showHiddenFiles, limits);
+            const auto read = std::make_shared<FolderRead>(
+                folder, root.id, path, service.showHiddenFiles, limits, service.fileSystem);
+            // A turn stuck in a read past the time budget is given up: the listing answers what
+            // the turns before it found, truncated, as when its time runs out between reads.
+            const auto awaitTurn = [read, limits](QFuture<std::shared_ptr<FolderRead::Turn>> turn) {
+                const qint64 left = limits.timeBudget.count() + kTurnGraceMs - read->stopwatch.elapsed();
+                return awaitFileWorkWithin(std::move(turn), left);
+            };
             QFuture<std::shared_ptr<FolderRead::Turn>> reading = runFileWork(
                 [read, namesPerTurn] { return read->readTurn(read->limits.maxEntries, namesPerTurn); });
             QSet<QString> hiddenNames;
@@ -255,7 +287,11 @@ QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString
                 if (failure) {
                     // The turn holds the folder open; it ends before the root is given back.
                     try {
-                        [[maybe_unused]] const std::shared_ptr<FolderRead::Turn> unused = co_await reading;
+                        QCoro::Task<std::optional<std::shared_ptr<FolderRead::Turn>>> waiting
+                            = awaitTurn(reading);
+                        if (!co_await waiting) {
+                            read->work->giveUp(folder.path());
+                        }
                     } catch (...) {
                         // The hidden names' failure is the one reported.
                     }
@@ -265,8 +301,14 @@ QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString
             ChosenEntries chosen { read, {}, false };
             std::vector<qsizetype>& listed = chosen.indexes;
             for (bool more = true; more;) {
-                const std::shared_ptr<FolderRead::Turn> turned = co_await reading;
-                FolderRead::Turn& turn = *turned;
+                QCoro::Task<std::optional<std::shared_ptr<FolderRead::Turn>>> waiting = awaitTurn(reading);
+                const std::optional<std::shared_ptr<FolderRead::Turn>> turned = co_await waiting;
+                if (!turned) {
+                    read->work->giveUp(folder.path());
+                    chosen.truncated = !canceled();
+                    break;
+                }
+                FolderRead::Turn& turn = **turned;
                 listed.reserve(turn.end == FolderRead::End::notYet
                         ? std::max(listed.capacity(), size_t(limits.maxEntries))
                         : listed.size() + turn.steps.size());

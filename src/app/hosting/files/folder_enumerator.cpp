@@ -1,6 +1,7 @@
 #include "hosting/files/folder_enumerator.h"
 
 #include "hosting/files/file_system_error.h"
+#include "hosting/files/host_file_system.h"
 #include "hosting/files/host_folder.h"
 
 #include <cerrno>
@@ -11,8 +12,9 @@
 
 namespace wendaro {
 
-FolderEnumerator::FolderEnumerator(const HostFolder& folder)
+FolderEnumerator::FolderEnumerator(const HostFolder& folder, std::shared_ptr<HostFileSystem> fileSystem)
     : m_path(folder.path())
+    , m_fileSystem(std::move(fileSystem))
 {
     // A descriptor of its own, so that reading does not move the folder's shared offset.
     const int copy = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -41,7 +43,7 @@ const char* FolderEnumerator::nextEncoded(unsigned char* type)
 {
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(m_dir);
+        const dirent* entry = m_fileSystem ? m_fileSystem->readFolderEntry(m_dir) : ::readdir(m_dir);
         if (!entry) {
             if (errno != 0) {
                 throw FileSystemError(QStringLiteral("Directory listing failed"), m_path, errno);

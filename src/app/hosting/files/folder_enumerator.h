@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <QString>
 
@@ -7,13 +8,15 @@ struct __dirstream;
 
 namespace wendaro {
 
+class HostFileSystem;
 class HostFolder;
 
 // Reads a folder's direct entries one at a time, so that a listing that stops early does
 // not read the rest of a huge folder. "." and ".." are not reported.
 class FolderEnumerator {
 public:
-    explicit FolderEnumerator(const HostFolder& folder); // throws FileSystemError
+    // Reads through `fileSystem` when one is given. Throws FileSystemError.
+    explicit FolderEnumerator(const HostFolder& folder, std::shared_ptr<HostFileSystem> fileSystem = {});
     FolderEnumerator(const FolderEnumerator&) = delete;
     FolderEnumerator& operator=(const FolderEnumerator&) = delete;
     ~FolderEnumerator();
@@ -28,6 +31,7 @@ public:
 private:
     __dirstream* m_dir = nullptr;
     QString m_path;
+    std::shared_ptr<HostFileSystem> m_fileSystem;
 };
 
 } // namespace wendaro

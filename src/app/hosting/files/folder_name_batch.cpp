@@ -1,6 +1,7 @@
 #include "hosting/files/folder_name_batch.h"
 
 #include "core/async/file_work.h"
+#include "hosting/files/abandonable_file_work.h"
 #include "hosting/files/host_folder.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 namespace wendaro {
@@ -94,7 +96,8 @@ void FolderNameBatch::readStatusRange(int folderFd, qsizetype begin, qsizetype e
     }
 }
 
-void FolderNameBatch::readStatuses(const HostFolder& folder)
+void FolderNameBatch::readStatuses(
+    const HostFolder& folder, const std::shared_ptr<AbandonableFileWork>& listingWork)
 {
     const qsizetype begin = m_statusesRead;
     const qsizetype end = qsizetype(m_names.size());
@@ -121,7 +124,15 @@ void FolderNameBatch::readStatuses(const HostFolder& folder)
     const int helpers = int(std::min<qsizetype>(kMaxHelpers, (end - begin) / kReadsPerClaim - 1));
     for (int helper = 0; helper < helpers; ++helper) {
         // The future is not needed: the batch waits for its helpers through the shared state.
-        [[maybe_unused]] const QFuture<void> started = runFileWork([shared, work] {
+        [[maybe_unused]] const QFuture<void> started = runFileWork([shared, work, listing = listingWork] {
+            if (listing && !listing->begin()) {
+                return;
+            }
+            const auto ended = qScopeGuard([&listing] {
+                if (listing) {
+                    listing->end();
+                }
+            });
             {
                 const std::lock_guard<std::mutex> lock(shared->mutex);
                 if (shared->closed) {

@@ -3,6 +3,7 @@
 #include "hosting/files/entry_status.h"
 #include "hosting/files/folder_enumerator.h"
 
+#include <memory>
 #include <optional>
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 
 namespace wendaro {
 
+class AbandonableFileWork;
 class HostFolder;
 
 // Names read from a folder in one go, and the status of those marked, read relative to the
@@ -34,7 +36,8 @@ public:
     void want(qsizetype index, std::optional<QByteArray> bytes = std::nullopt);
     // Reads every marked status that is not read yet; on several file workers at once for a
     // large batch.
-    void readStatuses(const HostFolder& folder);
+    // The helpers that have not started once `work` is given up do nothing.
+    void readStatuses(const HostFolder& folder, const std::shared_ptr<AbandonableFileWork>& work = {});
 
     const char* nameAt(qsizetype index) const { return m_bytes.constData() + at(index).offset; }
     const Name& at(qsizetype index) const { return m_names[size_t(m_first + index)]; }

@@ -1,6 +1,7 @@
 #include "hosting/files/host_file_system.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -95,6 +96,11 @@ std::shared_ptr<HostFileSystem> HostFileSystem::standard()
 {
     static const std::shared_ptr<HostFileSystem> fileSystem = std::make_shared<HostFileSystem>();
     return fileSystem;
+}
+
+dirent* HostFileSystem::readFolderEntry(__dirstream* folder)
+{
+    return ::readdir(folder);
 }
 
 } // namespace wendaro

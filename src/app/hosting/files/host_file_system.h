@@ -3,11 +3,14 @@
 #include <memory>
 #include <QByteArray>
 
+struct __dirstream;
+struct dirent;
+
 namespace wendaro {
 
 // The calls through which host file operations change the file system, each relative to an
 // open folder and never following a link in the last component. Each answers 0 or the errno
-// of the failure. Tests replace it to make one step fail.
+// of the failure. Tests replace it to make one step fail, or one folder read stall.
 class HostFileSystem {
 public:
     virtual ~HostFileSystem() = default;
@@ -28,6 +31,9 @@ public:
     // written; metadata and durability stay with sync. Where a file system cannot do this,
     // nothing happens.
     virtual int writeOut(int fd, qint64 offset, qint64 length, bool wait);
+    // The next entry of an open folder, as readdir gives it (null at the end or on failure,
+    // with errno set).
+    virtual dirent* readFolderEntry(__dirstream* folder);
 
     static std::shared_ptr<HostFileSystem> standard();
 };

@@ -5,6 +5,7 @@
 #include "hosting/files/folder_enumerator.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <QFile>
 #include <sys/stat.h>
@@ -15,6 +16,35 @@ namespace wendaro {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// lstat of a path of any length. A path too long for one call is taken in pieces that each
+// fit: every piece but the last is opened from the one before it, following links on the
+// way as lstat does, and the last one's status is read from there without following.
+int lstatAnyLength(const QByteArray& path, struct stat* status)
+{
+    if (path.size() < PATH_MAX) {
+        return ::lstat(path.constData(), status);
+    }
+    FileDescriptor held;
+    int at = AT_FDCWD;
+    qsizetype from = 0;
+    while (path.size() - from >= PATH_MAX) {
+        const qsizetype cut = path.lastIndexOf('/', from + PATH_MAX - 2);
+        if (cut <= from) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const QByteArray piece = path.mid(from, cut - from);
+        const int fd = ::openat(at, piece.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        held = FileDescriptor(fd);
+        at = fd;
+        from = cut + 1;
+    }
+    return ::fstatat(at, path.constData() + from, status, AT_SYMLINK_NOFOLLOW);
+}
 
 } // namespace
 
@@ -74,7 +104,7 @@ bool HostFolder::isStillAtItsPath() const
 {
     struct stat named { };
     struct stat held { };
-    return ::lstat(QFile::encodeName(m_path).constData(), &named) == 0 && ::fstat(fd(), &held) == 0
+    return lstatAnyLength(QFile::encodeName(m_path), &named) == 0 && ::fstat(fd(), &held) == 0
         && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 

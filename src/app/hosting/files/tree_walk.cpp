@@ -9,6 +9,7 @@
 #include "hosting/files/root_access_scope.h"
 
 #include <QCoro/QCoroFuture>
+#include <QScopeGuard>
 
 namespace wendaro {
 
@@ -17,14 +18,36 @@ namespace {
 // How many names one turn of the file workers reads.
 constexpr int kEntriesPerTurn = 256;
 
+// How many folders a walk keeps open at most as the parents of the sub-folders it queued.
+// A chain of nested folders needs one; a queued folder whose parent could not be kept is
+// opened again from the root, a step for each level, which costs little in a shallow tree.
+constexpr int kMaxHeldParents = 32;
+
 } // namespace
+
+// An open folder that queued sub-folders are opened from, counted against the walk's budget
+// of open folders while it is held.
+struct TreeWalk::HeldParent {
+    HeldParent(HostFolder folder, std::shared_ptr<std::atomic<int>> count)
+        : folder(std::move(folder))
+        , count(std::move(count))
+    {
+        ++*this->count;
+    }
+    HeldParent(const HeldParent&) = delete;
+    HeldParent& operator=(const HeldParent&) = delete;
+    ~HeldParent() { --*count; }
+
+    HostFolder folder;
+    std::shared_ptr<std::atomic<int>> count;
+};
 
 // The folder being read, with what its entries are checked against.
 struct TreeWalk::OpenFolder {
     OpenFolder(const HostFolder& folder, QString path, QSet<QString> hiddenNames, bool showHiddenFiles,
-        QString rootId)
+        QString rootId, std::shared_ptr<HostFileSystem> fileSystem)
         : folder(folder)
-        , enumerator(folder)
+        , enumerator(folder, std::move(fileSystem))
         , path(std::move(path))
         , hiddenNames(std::move(hiddenNames))
         , showHiddenFiles(showHiddenFiles)
@@ -35,7 +58,7 @@ struct TreeWalk::OpenFolder {
     // What one turn found, in the order the file system reported it.
     struct Turn {
         QList<FileEntryDto> files;
-        QStringList folders;
+        QStringList folders; // their names
         bool ended = false;
     };
 
@@ -54,7 +77,7 @@ struct TreeWalk::OpenFolder {
                 continue;
             }
             if (status->type == EntryType::directory) {
-                turn.folders.append(joinRelativePath(path, *name));
+                turn.folders.append(*name);
             } else {
                 turn.files.append(fileEntryDtoFromStatus(rootId, path, *name, *status));
             }
@@ -98,10 +121,29 @@ QCoro::Task<void> TreeWalk::close()
 {
     m_finished = true;
     m_folder.reset();
+    m_folderAsParent.reset();
     m_ready.clear();
     m_pending.clear();
     if (m_access) {
         co_await detail::releaseRootAccess(*std::exchange(m_access, std::nullopt));
+    }
+}
+
+void TreeWalk::stop()
+{
+    m_stopped = true;
+    if (m_busy || m_finished) {
+        // The next() under way sees the stop when it resumes and closes the walk itself.
+        return;
+    }
+    m_finished = true;
+    m_folder.reset();
+    m_folderAsParent.reset();
+    m_ready.clear();
+    m_pending.clear();
+    if (m_access) {
+        // Nothing waits for it; the release runs on by itself.
+        QCoro::Task<void> release = detail::releaseRootAccess(*std::exchange(m_access, std::nullopt));
     }
 }
 
@@ -110,6 +152,8 @@ QCoro::Task<std::optional<FileEntryDto>> TreeWalk::next()
     if (m_finished) {
         co_return std::nullopt;
     }
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     std::exception_ptr failure;
     try {
         if (!m_started) {
@@ -137,27 +181,46 @@ QCoro::Task<void> TreeWalk::start()
     m_rootRealPath = m_access->realPath;
     const QString path = normalizeRelativePath(m_startPath);
     co_await resolveEntry(m_service, ExpectedKind::directory, path, m_rootRealPath);
-    m_pending.push_back({ path });
+    m_pending.push_back({ path, QString(), nullptr });
+}
+
+std::shared_ptr<TreeWalk::HeldParent> TreeWalk::holdCurrentFolder()
+{
+    if (!m_folderAsParent && *m_heldParents < kMaxHeldParents) {
+        m_folderAsParent = std::make_shared<HeldParent>(m_folder->folder, m_heldParents);
+    }
+    return m_folderAsParent;
 }
 
 QCoro::Task<void> TreeWalk::openNextFolder()
 {
-    const PendingFolder next = m_pending.front();
+    PendingFolder next = std::move(m_pending.front());
     m_pending.pop_front();
-    // Reopened from the root through the folder descriptors, so a folder swapped for a link
-    // since it was queued is refused.
-    QFuture<HostFolder> opening = runFileWork([root = m_rootRealPath, path = next.relativePath] {
-        return checkEntryTypeAndContainment(root, path, ExpectedKind::directory).openAsFolder();
+    const QString path = next.relativePath;
+    // Opened without following links from its parent, or through the folder descriptors from
+    // the root, so a folder swapped for a link since it was queued is refused either way.
+    QFuture<HostFolder> opening = runFileWork([root = m_rootRealPath, next = std::move(next),
+                                                  opens = m_folderOpens]() mutable {
+        if (next.parent) {
+            ++*opens;
+            const HostFolder folder = next.parent->folder.openChild(next.name);
+            // The parent is let go here, not on the event loop, once no other folder needs it.
+            next.parent.reset();
+            return folder;
+        }
+        *opens += next.relativePath.isEmpty() ? 1 : next.relativePath.count(QLatin1Char('/')) + 2;
+        return checkEntryTypeAndContainment(root, next.relativePath, ExpectedKind::directory).openAsFolder();
     });
     const HostFolder folder = co_await opening;
     QSet<QString> hiddenNames;
     if (!m_service.showHiddenFiles) {
         hiddenNames = co_await hiddenNamesOfHeldFolder(m_service, folder);
     }
-    QFuture<std::shared_ptr<OpenFolder>> reading = runFileWork(
-        [folder, path = next.relativePath, hiddenNames, show = m_service.showHiddenFiles, rootId = m_rootId] {
-            return std::make_shared<OpenFolder>(folder, path, hiddenNames, show, rootId);
-        });
+    QFuture<std::shared_ptr<OpenFolder>> reading
+        = runFileWork([folder, path, hiddenNames, show = m_service.showHiddenFiles, rootId = m_rootId,
+                          fileSystem = m_service.fileSystem] {
+              return std::make_shared<OpenFolder>(folder, path, hiddenNames, show, rootId, fileSystem);
+          });
     m_folder = co_await reading;
 }
 
@@ -181,13 +244,17 @@ QCoro::Task<std::optional<FileEntryDto>> TreeWalk::advance()
         }
         QFuture<OpenFolder::Turn> turn = runFileWork([folder = m_folder] { return folder->readTurn(); });
         OpenFolder::Turn found = co_await turn;
-        for (QString& folderPath : found.folders) {
-            m_pending.push_back({ std::move(folderPath) });
+        if (m_stopped) {
+            continue;
+        }
+        for (QString& name : found.folders) {
+            m_pending.push_back({ joinRelativePath(m_folder->path, name), name, holdCurrentFolder() });
         }
         m_ready.insert(m_ready.end(), std::make_move_iterator(found.files.begin()),
             std::make_move_iterator(found.files.end()));
         if (found.ended) {
             m_folder.reset();
+            m_folderAsParent.reset();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "core/records/files_api/file_entry_dto.h"
 #include "hosting/files/file_host_service.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -28,17 +29,31 @@ public:
     QCoro::Task<std::optional<FileEntryDto>> next();
     // Ends the walk early and releases the root access.
     QCoro::Task<void> close();
+    // Ends the walk without waiting: no further folder is read, a next() under way gives
+    // nothing once it resumes, and the root access ends as soon as nothing uses it.
+    void stop();
+    // Whether next() would give a file at once, without reading the disk.
+    bool hasReadyFile() const { return !m_finished && !m_ready.empty() && !canceled(); }
+    // How many folders the walk opened, each step from a folder to its sub-folder counted
+    // once: with the folders it queued held open, about one per folder walked.
+    qint64 folderOpens() const { return *m_folderOpens; }
 
 private:
+    struct HeldParent;
     struct PendingFolder {
         QString relativePath;
+        QString name;
+        // The folder it was found in, still open, when the walk could afford to keep it:
+        // then it is opened from there instead of again from the root.
+        std::shared_ptr<HeldParent> parent;
     };
     struct OpenFolder;
 
     QCoro::Task<void> start();
     QCoro::Task<std::optional<FileEntryDto>> advance();
     QCoro::Task<void> openNextFolder();
-    bool canceled() const { return m_cancelCheck && m_cancelCheck(); }
+    bool canceled() const { return m_stopped || (m_cancelCheck && m_cancelCheck()); }
+    std::shared_ptr<HeldParent> holdCurrentFolder();
 
     FileHostService m_service;
     QString m_rootId;
@@ -47,12 +62,19 @@ private:
 
     bool m_started = false;
     bool m_finished = false;
+    bool m_stopped = false;
+    bool m_busy = false; // a next() is under way
     std::optional<RootAccess> m_access;
     QString m_rootRealPath;
     std::deque<PendingFolder> m_pending;
     // Shared with the file worker reading it, so that a walk dropped meanwhile harms nothing.
     std::shared_ptr<OpenFolder> m_folder;
+    // The current folder as the parent of the sub-folders queued from it, once one was.
+    std::shared_ptr<HeldParent> m_folderAsParent;
     std::deque<FileEntryDto> m_ready;
+    // Shared with the file workers and the held parents, which may outlive the walk.
+    std::shared_ptr<std::atomic<qint64>> m_folderOpens = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<int>> m_heldParents = std::make_shared<std::atomic<int>>(0);
 };
 
 // A walk that starts when it is first pulled.

@@ -8,6 +8,7 @@
 #include "hosting/files/os_error_map.h"
 #include "hosting/files/root_access_scope.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <QCoro/QCoroFuture>
@@ -179,6 +180,65 @@ QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget tar
             });
             co_return co_await moving;
         });
+}
+
+namespace {
+
+// Temporary files one turn of the file workers removes in a mass clean-up.
+constexpr size_t kRemovalsPerTurn = 256;
+
+// Removes the targets' temporary files, each folder opened once for the targets in it that
+// come one after another.
+void removeTempFilesIn(HostFileSystem& fileSystem, const QString& rootRealPath,
+    const std::vector<UploadTarget>& targets, size_t begin, size_t end)
+{
+    std::optional<HostFolder> folder;
+    QString folderPath;
+    for (size_t index = begin; index < end; ++index) {
+        const UploadTarget& target = targets[index];
+        try {
+            const QString parent = normalizeRelativePath(target.parentPath);
+            if (!folder || parent != folderPath) {
+                folder.reset();
+                folder = checkEntryTypeAndContainment(rootRealPath, parent, ExpectedKind::directory)
+                             .openAsFolder();
+                folderPath = parent;
+            }
+            const std::optional<QString> tempName = tempNameIn(*folder, target);
+            if (!tempName) {
+                continue;
+            }
+            const std::optional<EntryStatus> status = folder->statusOf(*tempName);
+            if (status && status->type == EntryType::file) {
+                removeTempFile(fileSystem, *folder, *tempName);
+            }
+        } catch (...) {
+            // One file that cannot be removed does not keep the others.
+        }
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> removeTempUploadFiles(
+    FileHostService service, QString rootId, std::vector<UploadTarget> targets)
+{
+    try {
+        co_await withRootAccess(
+            service, rootId, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<void> {
+                auto shared = std::make_shared<const std::vector<UploadTarget>>(std::move(targets));
+                for (size_t begin = 0; begin < shared->size(); begin += kRemovalsPerTurn) {
+                    const size_t end = std::min(shared->size(), begin + kRemovalsPerTurn);
+                    QFuture<void> removing
+                        = runFileWork([realPath, shared, begin, end, fileSystem = service.fileSystem] {
+                              removeTempFilesIn(*fileSystem, realPath, *shared, begin, end);
+                          });
+                    co_await removing;
+                }
+            });
+    } catch (...) {
+        // Clean-up never fails its caller.
+    }
 }
 
 QCoro::Task<void> removeTempUploadFile(FileHostService service, UploadTarget target)

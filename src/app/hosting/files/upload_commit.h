@@ -5,6 +5,7 @@
 #include "hosting/files/upload_target.h"
 
 #include <QCoro/QCoroTask>
+#include <vector>
 
 namespace wendaro {
 
@@ -16,5 +17,11 @@ QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget tar
 
 // Deletes the target's temporary file when it is one of the receiver's own; never fails.
 QCoro::Task<void> removeTempUploadFile(FileHostService service, UploadTarget target);
+
+// The same for many targets of one root, under one access to it and a few at a time on the
+// file workers, so that thousands of them cost neither thousands of waiting tasks nor
+// thousands of queued jobs; never fails.
+QCoro::Task<void> removeTempUploadFiles(
+    FileHostService service, QString rootId, std::vector<UploadTarget> targets);
 
 } // namespace wendaro

@@ -37,7 +37,7 @@ struct UploadTempFile::State {
     [[noreturn]] void fail(int error, const QString& message)
     {
         file.reset();
-        throw mapOsError(FileSystemError(message, path, error));
+        throw UploadWriteError(mapOsError(FileSystemError(message, path, error)).code());
     }
 
     void write(const QList<QByteArray>& chunks)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hosting/files/file_descriptor.h"
+#include "hosting/files/file_host_error.h"
 #include "hosting/files/file_host_service.h"
 #include "hosting/files/upload_target.h"
 
@@ -12,10 +13,19 @@
 
 namespace wendaro {
 
+// A write, flush or close of an upload's temporary file failed in the file system. It
+// carries the code of the OS error table, as any host file operation would, and stays a
+// file-system failure for whoever must tell one apart ("write-failed" for an error the table
+// does not name).
+class UploadWriteError : public FileHostError {
+public:
+    using FileHostError::FileHostError;
+};
+
 // The temporary file of an upload opened for writing its bytes. It is reached through the
 // target folder's descriptors from the root, so a folder swapped for a link since the
-// preparation cannot lead the bytes outside the root. Write failures throw FileHostError by
-// the OS error table ("insufficient-space" for a full disk, ...).
+// preparation cannot lead the bytes outside the root. Write failures throw UploadWriteError
+// by the OS error table ("insufficient-space" for a full disk, ...).
 //
 // The bytes go to the disk on the file workers while the next ones arrive: gathered into
 // blocks, one block written at a time and in order, and pushed towards the disk every few

@@ -170,6 +170,8 @@ QCoro::Task<PrepareUploadResponseDto> LocalFileSource::prepareUpload(FileRootDto
     }
     const FileHostService hostService = service();
     QMap<QString, UploadTarget> prepared;
+    // Targets of a file id announced again later in the same request: the later one counts.
+    QList<UploadTarget> superseded;
     QList<UploadConflictDto> conflicts;
     std::exception_ptr failure;
     try {
@@ -185,6 +187,9 @@ QCoro::Task<PrepareUploadResponseDto> LocalFileSource::prepareUpload(FileRootDto
                         hostService, root.id, parentPath, file.name, policy, file.size);
                 };
                 const UploadTarget uploadTarget = co_await runPathLocked(root.id, parentPath, prepare);
+                if (const auto earlier = prepared.constFind(file.id); earlier != prepared.constEnd()) {
+                    superseded.append(*earlier);
+                }
                 prepared.insert(file.id, uploadTarget);
             } catch (const FileHostError& error) {
                 if (error.errorCode() != FileErrorCode::nameConflict || policy) {
@@ -200,7 +205,7 @@ QCoro::Task<PrepareUploadResponseDto> LocalFileSource::prepareUpload(FileRootDto
         failure = std::current_exception();
     }
     if (failure) {
-        const QList<UploadTarget> made = prepared.values();
+        const QList<UploadTarget> made = prepared.values() + superseded;
         co_await removeTempFiles(hostService, made);
         std::rethrow_exception(failure);
     }
@@ -210,7 +215,7 @@ QCoro::Task<PrepareUploadResponseDto> LocalFileSource::prepareUpload(FileRootDto
     response.sessionId = session;
     // A file id announced again in its session replaces its earlier target, whose temporary
     // file would otherwise stay behind.
-    QList<UploadTarget> replaced;
+    QList<UploadTarget> replaced = superseded;
     for (auto it = prepared.constBegin(); it != prepared.constEnd(); ++it) {
         if (const auto earlier = target.targets.constFind(it.key()); earlier != target.targets.constEnd()) {
             replaced.append(*earlier);

@@ -8,7 +8,8 @@ namespace wendaro {
 
 namespace {
 
-// Lines are gathered up to this size per chunk, so a large tree is not sent line by line.
+// At most this much of what the walk has already found goes out in one chunk; the walk is
+// never waited for to fill one.
 constexpr qsizetype kTreeChunkBytes = 32 * 1024;
 
 QByteArray eventLine(const FileTreeEventDto& event)
@@ -35,8 +36,15 @@ QCoro::Task<std::optional<QByteArray>> FilesApiTreeBody::next()
     }
     QByteArray chunk;
     try {
-        while (chunk.size() < kTreeChunkBytes) {
+        // The first line is waited for; after it, only files the walk holds ready join it, so
+        // each line leaves as soon as its file is found.
+        for (bool first = true; first || (chunk.size() < kTreeChunkBytes && m_walk->hasReadyFile());
+             first = false) {
             std::optional<FileEntryDto> file = co_await m_walk->next();
+            if (m_finished) {
+                // The answer ended while the walk read on: nothing more is sent.
+                co_return std::nullopt;
+            }
             if (!file) {
                 chunk += eventLine(
                     FileTreeEventDto { QStringLiteral("done"), std::nullopt, std::nullopt, std::nullopt });
@@ -54,14 +62,20 @@ QCoro::Task<std::optional<QByteArray>> FilesApiTreeBody::next()
             fileErrorCodeName(FileErrorCode::treeFailed), QStringLiteral("Directory enumeration failed"));
         m_ended = true;
     }
+    if (m_finished) {
+        co_return std::nullopt;
+    }
     co_return chunk;
 }
 
 void FilesApiTreeBody::finish(bool)
 {
-    // The walk's root access ends when the answer drops this body; a read may still be
-    // suspended inside the walk at this point.
     m_ended = true;
+    m_finished = true;
+    // The peer is gone or the body is over: the walk reads no further folder. A read of it
+    // may still be suspended at this point; it ends with nothing once it resumes, and the
+    // root access ends at the latest when the answer drops this body.
+    m_walk->stop();
 }
 
 } // namespace wendaro

@@ -20,6 +20,7 @@ public:
 private:
     std::unique_ptr<TreeWalk> m_walk;
     bool m_ended = false;
+    bool m_finished = false; // the answer is over, whether the walk is or not
 };
 
 } // namespace wendaro

@@ -20,13 +20,57 @@
 #include "hosting/http/request_limits.h"
 #include "hosting/uploads/active_uploads_notifier.h"
 
+#include <deque>
 #include <QUuid>
+#include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace wendaro {
+
+// The temporary files of expired sessions, waiting for their removal: a session's targets
+// move here when it expires, so the clean-up needs no more than the sessions held.
+struct ExpiredUploadFiles {
+    struct Batch {
+        FileHostService service;
+        QString rootId;
+        std::vector<UploadTarget> targets;
+    };
+    std::deque<Batch> batches;
+    std::optional<CompletionSignal> draining; // while the clean-up runs
+    size_t removed = 0; // by the clean-up under way
+};
 
 namespace {
 
 constexpr int kMaxKeepBothNumber = 9999;
+
+// After a clean-up of at least this many files the heap's free pages go back to the system:
+// thousands of small records freed at once otherwise stay with the process.
+constexpr size_t kReturnMemoryAfterRemovals = 1000;
+
+// Removes the expired sessions' files, one session after another, until none is left.
+QCoro::Task<void> removeExpiredFiles(std::shared_ptr<ExpiredUploadFiles> expired)
+{
+    while (!expired->batches.empty()) {
+        ExpiredUploadFiles::Batch batch = std::move(expired->batches.front());
+        expired->batches.pop_front();
+        expired->removed += batch.targets.size();
+        QCoro::Task<void> removing = removeTempUploadFiles(
+            std::move(batch.service), std::move(batch.rootId), std::move(batch.targets));
+        co_await removing;
+    }
+    expired->batches = {};
+#if defined(__GLIBC__)
+    if (expired->removed >= kReturnMemoryAfterRemovals) {
+        ::malloc_trim(0);
+    }
+#endif
+    expired->removed = 0;
+    CompletionSignal done = *std::exchange(expired->draining, std::nullopt);
+    done.complete();
+}
 
 HttpResponse sessionInvalidResponse()
 {
@@ -43,6 +87,12 @@ HttpResponse noFilesResponse()
 {
     return errorResponse(
         400, fileErrorCodeName(FileErrorCode::invalidName), QStringLiteral("No upload files supplied"));
+}
+
+HttpResponse duplicateIdsResponse()
+{
+    return errorResponse(
+        400, fileErrorCodeName(FileErrorCode::invalidName), QStringLiteral("Duplicate upload file IDs"));
 }
 
 QString newUuid()
@@ -96,6 +146,16 @@ ActiveUploadFile activeFileOf(const QString& fileId, const UploadSessionFile& fi
 // How a reception ended, for the answer and the clean-up.
 enum class ReceptionFailure { none, fileHost, fileSystem, other };
 
+// A failed write of the received bytes: the disk's own refusals keep their codes, which tell
+// the sender why; any other file-system failure is the upload that could not be saved.
+HttpResponse writeFailedResponse(const QString& code)
+{
+    if (code != fileErrorCodeName(FileErrorCode::writeFailed)) {
+        return fileHostErrorResponse(code);
+    }
+    return errorResponse(500, code, QStringLiteral("Upload could not be saved"));
+}
+
 } // namespace
 
 QString uploadTargetKey(const QString& rootId, const QString& parentPath, const QString& name)
@@ -109,6 +169,7 @@ UploadReceiver::UploadReceiver(ProviderContainer& container, FilesApiServices se
     , m_services(std::move(services))
     , m_writesLimiter(writesLimiter)
     , m_expireState(std::move(expireState))
+    , m_expiredFiles(std::make_shared<ExpiredUploadFiles>())
 {
 }
 
@@ -195,8 +256,7 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
     QSet<QString> ids;
     for (const UploadFileMetadataDto& file : body.files) {
         if (ids.contains(file.id) || (continued && continued->files.count(file.id) > 0)) {
-            co_return errorResponse(400, fileErrorCodeName(FileErrorCode::invalidName),
-                QStringLiteral("Duplicate upload file IDs"));
+            co_return duplicateIdsResponse();
         }
         ids.insert(file.id);
     }
@@ -253,6 +313,22 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadPrepare(HttpRequest& reque
     if (continued && m_sessions.value(continued->sessionId) != continued) {
         co_await undoPrepared(prepared);
         co_return sessionInvalidResponse();
+    }
+    if (continued) {
+        // Another prepare of the session may have added files while this one prepared: an id
+        // it took, or the room it used, would otherwise leave a file nobody can send or remove.
+        bool duplicate = false;
+        for (const PreparedFile& entry : prepared) {
+            duplicate = duplicate || continued->files.count(entry.fileId) > 0;
+        }
+        if (duplicate) {
+            co_await undoPrepared(prepared);
+            co_return duplicateIdsResponse();
+        }
+        if (qsizetype(continued->files.size()) + prepared.size() > kMaxUploadSessionFiles) {
+            co_await undoPrepared(prepared);
+            co_return noFilesResponse();
+        }
     }
 
     QList<ActiveUploadFile> activeFiles;
@@ -406,6 +482,9 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
     std::optional<FileEntryDto> entry;
     try {
         entry = co_await receiveUploadBody(request, session, file);
+    } catch (const UploadWriteError& error) {
+        failure = ReceptionFailure::fileSystem;
+        failureCode = error.code();
     } catch (const FileHostError& error) {
         failure = ReceptionFailure::fileHost;
         failureCode = error.code();
@@ -437,8 +516,8 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
         } else if (canceled) {
             answer = canceledResponse();
         } else if (failure == ReceptionFailure::fileSystem) {
-            answer = errorResponse(
-                500, QStringLiteral("write-failed"), QStringLiteral("Upload could not be saved"));
+            answer = writeFailedResponse(
+                failureCode.isEmpty() ? fileErrorCodeName(FileErrorCode::writeFailed) : failureCode);
         } else {
             answer = canceledResponse(QStringLiteral("Upload was interrupted"));
         }
@@ -531,12 +610,22 @@ QCoro::Task<bool> UploadReceiver::cancelUploadSession(QString sessionId, std::op
     co_return true;
 }
 
+QCoro::Task<void> UploadReceiver::expiredFilesRemoved()
+{
+    if (m_expiredFiles->draining) {
+        const CompletionSignal draining = *m_expiredFiles->draining;
+        co_await draining;
+    }
+}
+
 QCoro::Task<void> UploadReceiver::cancelAllUploadSessions()
 {
     const QList<QString> ids = m_sessions.keys();
     for (const QString& id : ids) {
         co_await cancelUploadSession(id);
     }
+    // A stopped server leaves no temporary file of an expired session behind either.
+    co_await expiredFilesRemoved();
     m_canceledMarks.clear();
     activeUploads().clearActiveUploads();
 }
@@ -551,12 +640,29 @@ void UploadReceiver::expireUploadState(qint64 nowMs)
         }
         it = m_sessions.erase(it);
         activeUploads().removeActiveUpload(session->sessionId);
+        ExpiredUploadFiles::Batch batch { m_services.createSharedRootsAccess(), session->rootId, {} };
+        batch.targets.reserve(session->files.size());
         for (const auto& [id, file] : session->files) {
             if (!file->completed) {
-                removeTempUploadFile(m_services.createSharedRootsAccess(), file->target);
+                batch.targets.push_back(file->target);
                 releaseReservedTarget(file->target);
             }
         }
+        if (!batch.targets.empty()) {
+            m_expiredFiles->batches.push_back(std::move(batch));
+        }
+    }
+    if (!m_expiredFiles->batches.empty() && !m_expiredFiles->draining) {
+        m_expiredFiles->draining = CompletionSignal();
+        // It runs on by itself; expiredFilesRemoved() waits for it.
+        QCoro::Task<void> removing = removeExpiredFiles(m_expiredFiles);
+    }
+    // Tables that held thousands of entries give their room back once they are empty.
+    if (m_sessions.isEmpty()) {
+        m_sessions.squeeze();
+    }
+    if (m_reservedTargets.isEmpty()) {
+        m_reservedTargets.squeeze();
     }
     for (auto it = m_canceledMarks.begin(); it != m_canceledMarks.end();) {
         if (it->expiresAtMs < nowMs) {

@@ -19,6 +19,7 @@
 namespace wendaro {
 
 class ActiveUploadsNotifier;
+struct ExpiredUploadFiles;
 
 inline constexpr qint64 kUploadSessionIdleMs = 120'000;
 inline constexpr qint64 kCanceledMarkMs = 120'000;
@@ -44,8 +45,11 @@ public:
     // received has cleaned up after itself. The host's Recent tab gives no pairId.
     QCoro::Task<bool> cancelUploadSession(QString sessionId, std::optional<QString> pairId = std::nullopt);
     QCoro::Task<void> cancelAllUploadSessions();
-    // Drops idle sessions (with their temporary files) and expired canceled marks.
+    // Drops idle sessions (with their temporary files) and expired canceled marks. The
+    // temporary files are removed afterwards, one session after another.
     void expireUploadState(qint64 nowMs);
+    // Completes once every temporary file of the sessions expired so far has been removed.
+    QCoro::Task<void> expiredFilesRemoved();
 
     // For tests of the bookkeeping.
     qsizetype sessionCount() const { return m_sessions.size(); }
@@ -77,6 +81,8 @@ private:
     QHash<QString, std::shared_ptr<UploadSession>> m_sessions;
     QHash<QString, CanceledUploadMark> m_canceledMarks;
     QSet<QString> m_reservedTargets;
+    // Shared with the clean-up that removes them, which may outlive the receiver.
+    std::shared_ptr<ExpiredUploadFiles> m_expiredFiles;
 };
 
 // Root id, NUL, parent path, NUL, target name: the key of a name promised to an upload.
