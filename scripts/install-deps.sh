@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-controls qml6-module-qtquick-dialogs qml6-module-qttest
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins libqt6svg6 qt6-l10n-tools qt6-translations-l10n
-  libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev
+  libssl-dev openssl libavahi-compat-libdnssd-dev libboost-dev qcoro-qt6-dev libicu-dev libxcb1-dev
   avahi-daemon dbus dbus-x11 libgtest-dev libgmock-dev
   xvfb xauth x11-utils imagemagick iproute2 curl python3 util-linux procps nftables
   clang clang-format libclang-rt-14-dev lld ccache fonts-material-design-icons-iconfont fonts-wqy-microhei sslscan

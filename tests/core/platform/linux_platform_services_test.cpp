@@ -255,19 +255,17 @@ TEST_F(LinuxPlatformServicesTest, OpenHandsExistingItemsToTheDesktop)
     EXPECT_FALSE(testing::awaitTask(openLocalFile(file)));
 }
 
-TEST_F(LinuxPlatformServicesTest, RevealShowsTheItemOrFallsBackToItsFolder)
+TEST_F(LinuxPlatformServicesTest, RevealAnswersWhetherAFileManagerShowedTheItem)
 {
     const QString file = makeFile(QStringLiteral("docs/a b.txt"));
     EXPECT_TRUE(testing::awaitTask(revealInFinder(file)));
     EXPECT_EQ(m_desktop->shown, QList<QUrl> { QUrl::fromLocalFile(file) });
-    EXPECT_TRUE(m_desktop->opened.isEmpty());
 
+    // No file manager took it: the desktop's opener, which would answer true for anything it
+    // could start, is not asked instead.
     m_desktop->showSucceeds = false;
-    EXPECT_TRUE(testing::awaitTask(revealInFinder(file)));
-    EXPECT_EQ(m_desktop->opened, QList<QUrl> { QUrl::fromLocalFile(path(QStringLiteral("docs"))) });
-
-    m_desktop->openSucceeds = false;
     EXPECT_FALSE(testing::awaitTask(revealInFinder(file)));
+    EXPECT_TRUE(m_desktop->opened.isEmpty());
     EXPECT_FALSE(testing::awaitTask(revealInFinder(path(QStringLiteral("missing")))));
 }
 

@@ -317,12 +317,12 @@ QCoro::Task<ChannelReply> LinuxPlatformServices::revealFile(QVariantMap argument
         co_return badArguments("revealFile requires an existing path");
     }
     const std::shared_ptr<DesktopIntegration> desktop = m_desktop;
-    if (co_await desktop->showItemInFileManager(QUrl::fromLocalFile(info.filePath()))) {
-        co_return ChannelReply::success(true);
-    }
-    // Without a file manager that selects items, the folder holding the item is the
-    // closest view; false tells the caller that nothing could show it.
-    co_return ChannelReply::success(desktop->openUrl(QUrl::fromLocalFile(info.path())));
+    // True only when a file manager took the request to show the item selected. Opening the
+    // folder instead would say nothing of what happened: the desktop's opener answers true
+    // once it has started, whether or not anything could show a folder, and the caller
+    // would then tell nobody that the item was never shown.
+    const bool shown = co_await desktop->showItemInFileManager(QUrl::fromLocalFile(info.filePath()));
+    co_return ChannelReply::success(shown);
 }
 
 ChannelReply LinuxPlatformServices::createSecurityScopedBookmark(const QVariantMap& arguments)
