@@ -92,6 +92,60 @@ TEST_F(UploadPageView, AFailedFileOffersRetryOnItsRowAndForAll)
     EXPECT_FALSE(harness.find(QStringLiteral("retryFailedButton")));
 }
 
+TEST_F(UploadPageView, AFinishedFileInTheGridIsTheBrowsersTileWithItsOutcomeInPlaceOfTheSize)
+{
+    fixture.source->onPrepare = [](const FakeUploadSource::Prepare& call) {
+        PrepareUploadResponseDto answer;
+        answer.sessionId = QStringLiteral("s");
+        answer.files.insert(
+            call.fileIds[0], PreparedUploadFileDto { QStringLiteral("t"), QStringLiteral("photo.jpg") });
+        return answer;
+    };
+    fixture.source->behaviour
+        = [](const QString&, UploadProgressCallback, CancelTokenPtr) -> QCoro::Task<FileEntryDto> {
+        co_return FileEntryDto(QStringLiteral("root"), QStringLiteral("docs/photo.jpg"),
+            QStringLiteral("photo.jpg"), FileEntryKind::file, QStringLiteral("jpg"), 3);
+    };
+    runVoidTask(fixture.settings->setGridView(true));
+    fixture.open({ 3, 2 }, QStringLiteral("docs"), { "photo.jpg", "notes" });
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("retryFailedButton")));
+    struct Case {
+        int row;
+        const char* status;
+        const char* badge;
+        const char* name;
+        const char* corner; // the row's action, across from the outcome's mark
+    };
+    const Case cases[] = { { 0, "Uploaded", "JPG", "photo.jpg", "itemMenuButton_0" },
+        { 1, "Failed", "FILE", "notes", "retryButton_1" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        QQuickItem* tile = harness.waitFor(QStringLiteral("uploadFinishedTile_%1").arg(c.row));
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(tile->isVisible());
+        auto* top = tile->findChild<QQuickItem*>(QStringLiteral("tileSize"));
+        auto* badge = tile->findChild<QQuickItem*>(QStringLiteral("tileBadge"));
+        auto* name = tile->findChild<QQuickItem*>(QStringLiteral("tileName"));
+        ASSERT_TRUE(top && badge && name);
+        EXPECT_EQ(textOf(top), QString::fromLatin1(c.status));
+        EXPECT_EQ(textOf(badge), QString::fromLatin1(c.badge));
+        EXPECT_EQ(textOf(name), QString::fromLatin1(c.name));
+        const auto sceneY = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+        EXPECT_LT(sceneY(top), sceneY(badge));
+        EXPECT_LT(sceneY(badge), sceneY(name));
+        QQuickItem* mark = harness.find(QStringLiteral("uploadTileMark_%1").arg(c.row));
+        QQuickItem* action = harness.find(QString::fromLatin1(c.corner));
+        ASSERT_TRUE(mark && action);
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_EQ(mark->width(), 20);
+        const QPointF markAt = mark->mapToScene(QPointF(0, 0));
+        const QPointF actionAt = action->mapToScene(QPointF(0, 0));
+        EXPECT_LT(markAt.x(), actionAt.x());
+        EXPECT_LT(markAt.y(), sceneY(badge));
+        EXPECT_LT(actionAt.y(), sceneY(badge));
+    }
+}
+
 TEST(UploadFileDialogView, TheToolkitsDialogAnswersTheChosenFilesOrNothing)
 {
     ViewHarness harness({});

@@ -56,6 +56,69 @@ void holdMidTransfer(UploadPageFixture& fixture)
     };
 }
 
+// Two files arrive under their own names; the host prepares no place for the third, which fails.
+void finishTwoFailOne(UploadPageFixture& fixture)
+{
+    fixture.source->onPrepare = [&fixture](const FakeUploadSource::Prepare& call) {
+        PrepareUploadResponseDto answer;
+        answer.sessionId = QStringLiteral("s");
+        for (qsizetype i = 0; i + 1 < fixture.files.size(); ++i)
+            if (call.fileIds.contains(fixture.files[i]->id()))
+                answer.files.insert(fixture.files[i]->id(),
+                    PreparedUploadFileDto { QStringLiteral("t"), fixture.files[i]->name() });
+        return answer;
+    };
+    fixture.source->behaviour = [&fixture](const QString& fileId, UploadProgressCallback progress,
+                                    CancelTokenPtr) -> QCoro::Task<FileEntryDto> {
+        int index = 0;
+        while (fixture.files[index]->id() != fileId)
+            ++index;
+        const QString name = fixture.files[index]->name();
+        const qint64 size = fixture.files[index]->size();
+        progress(size, size);
+        co_return FileEntryDto(QStringLiteral("root"), QStringLiteral("Photos/") + name, name,
+            FileEntryKind::file, name.section(QLatin1Char('.'), -1), size);
+    };
+}
+
+// The finished files as the browser draws its files, in both views, themes and directions.
+TEST(UploadScreenshots, FinishedFilesReadWholeInBothViewsThemesAndDirections)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const BackToEnglish english;
+    const QSize size(900, 620);
+    for (const char* tag : { "en", "ar" }) {
+        for (const bool dark : { false, true }) {
+            for (const bool grid : { false, true }) {
+                const QString name = QStringLiteral("finished_%1_%2_%3.png")
+                                         .arg(QLatin1String(grid ? "grid" : "list"), QLatin1String(tag),
+                                             QLatin1String(dark ? "dark" : "light"));
+                SCOPED_TRACE(name.toStdString());
+                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
+                UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
+                finishTwoFailOne(fixture);
+                if (grid)
+                    runVoidTask(fixture.settings->setGridView(true));
+                fixture.open({ 2'400'000, 950'000, 7'300'000 }, QStringLiteral("Photos"),
+                    { "sunset-panorama.jpg", "notes for the trip.txt", "README" });
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("retryFailedButton")));
+                const QString view = grid ? QStringLiteral("uploadGrid") : QStringLiteral("uploadList");
+                ASSERT_TRUE(
+                    harness.waitFor(grid ? QStringLiteral("uploadTile_2") : QStringLiteral("uploadRow_2")));
+                QTest::qWait(300);
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                QStringList unreadable = harness.unreadableTexts(image, view);
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            }
+        }
+    }
+}
+
 // On a real X server only (tests/shell/upload_screenshots_test.sh).
 TEST(UploadScreenshots, TheUploadPageMidTransferDrawsInBothThemesAsListAndGrid)
 {

@@ -112,6 +112,57 @@ TEST_F(KeepAwakeWiringTest, UploadsEndingOrTheirPageClosingLeaveRunningDownloads
     awaitTask(downloads.closeDownloadManager());
 }
 
+TEST_F(KeepAwakeWiringTest, AnyTransferKeepsTheComputerAwakeUntilTheLastOfThemEnds)
+{
+    auto downloadSource = std::make_shared<FakeDownloadSource>();
+    downloadSource->fallback = FakeContent { { "da", "ta" }, 4, std::nullopt, true };
+    DownloadManagerOptions options;
+    options.sessionDeleteDelay = 10ms;
+    DownloadManager downloads(downloadSource, container.share(keepAwakeProvider), options);
+    const FileRootDto root { QStringLiteral("r"), QStringLiteral("Root"), std::nullopt };
+    ASSERT_TRUE(downloads.enqueueDownload(root,
+        FileEntryDto(root.id, QStringLiteral("f"), QStringLiteral("f"), FileEntryKind::file, QString(), 4)));
+    ASSERT_TRUE(spinUntil([&] { return downloads.runningCount() == 1; }));
+
+    // Two upload pages, each sending one file, the second until its own gate opens.
+    std::shared_ptr<UploadQueue> first = makeQueue(keepAwakeSwitch(container.share(keepAwakeProvider)));
+    auto firstRun = first->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return first->transfersInFlight() == 1; }));
+    auto laterUploads = std::make_shared<FakeUploadSource>();
+    auto laterGate = std::make_shared<Gate>();
+    laterUploads->behaviour = [laterGate](const QString& fileId, UploadProgressCallback,
+                                  CancelTokenPtr) -> QCoro::Task<FileEntryDto> {
+        if (!laterGate->isCanceled())
+            co_await qCoro(laterGate.get(), &CancelToken::canceled);
+        co_return FileEntryDto(QStringLiteral("root"), fileId, fileId, FileEntryKind::file, QString(), 4);
+    };
+    UploadQueueOptions laterOptions;
+    laterOptions.keepAwake = keepAwakeSwitch(container.share(keepAwakeProvider));
+    std::shared_ptr<UploadQueue> second
+        = makeUploadQueue(UploadQueueTarget { laterUploads, root, QString(), true, {} }, nullptr,
+            laterOptions, { std::make_shared<MemoryUploadFile>(QStringLiteral("b.bin"), 4) });
+    auto secondRun = second->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return second->transfersInFlight() == 1; }));
+    EXPECT_EQ(active, 1);
+
+    // They end one after the other, the download first: awake until the last one is done.
+    downloadSource->release();
+    ASSERT_TRUE(spinUntil([&] { return downloads.runningCount() == 0; }));
+    EXPECT_EQ(active, 1);
+    uploadGate->cancel();
+    awaitTask(std::move(firstRun));
+    first->dispose();
+    EXPECT_EQ(active, 1);
+    EXPECT_TRUE(container.read(keepAwakeProvider).isHeld());
+    laterGate->cancel();
+    awaitTask(std::move(secondRun));
+    EXPECT_EQ(second->items()[0]->status, UploadItemStatus::uploaded);
+    EXPECT_FALSE(container.read(keepAwakeProvider).isHeld());
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(asked, 1) << "the platform was asked once for the whole time";
+    awaitTask(downloads.closeDownloadManager());
+}
+
 TEST_F(KeepAwakeWiringTest, TheLastCopyOfASwitchEndsItsHold)
 {
     KeepAwakeSwitch keepAwake = keepAwakeSwitch(container.share(keepAwakeProvider));

@@ -44,20 +44,6 @@ Item {
             }
             onPressAndHold: tile.page.longPressEntry(tile.key)
         }
-        Text {
-            objectName: "tileSize"
-            anchors.top: parent.top
-            anchors.topMargin: 12
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width - 96
-            visible: !tile.isFolder
-            horizontalAlignment: Text.AlignHCenter
-            text: tile.sizeText
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.pixelSize: 12
-            color: App.theme.onSurfaceVariant
-        }
         AppIcon {
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -10
@@ -66,20 +52,13 @@ Item {
             size: Math.min(parent.width, parent.height) * 0.45
             color: App.theme.primary
         }
-        Text {
-            objectName: "tileBadge"
-            anchors.centerIn: parent
-            anchors.verticalCenterOffset: -6
-            width: parent.width - 24
-            visible: !tile.isFolder && !tile.downloading
-            text: tile.badge
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            font.bold: true
-            font.pixelSize: 28
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 10
-            color: App.theme.onSurface
+        EntryGridTile {
+            anchors.fill: parent
+            topText: tile.sizeText
+            topShown: !tile.isFolder
+            badge: tile.badge
+            badgeShown: !tile.isFolder && !tile.downloading
+            name: tile.name
         }
         Loader {
             anchors.centerIn: parent
@@ -90,21 +69,6 @@ Item {
                 progress: tile.progress
                 percentText: tile.percentText
             }
-        }
-        Text {
-            objectName: "tileName"
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 8
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width - 16
-            horizontalAlignment: Text.AlignHCenter
-            text: tile.name
-            textFormat: Text.PlainText
-            wrapMode: Text.WrapAnywhere
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            font.pixelSize: 14
-            color: App.theme.onSurface
         }
         Loader {
             anchors.bottom: parent.bottom

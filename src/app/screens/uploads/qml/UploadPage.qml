@@ -81,7 +81,7 @@ Page {
         }
     }
 
-    // The extension in capitals on a small card, with the outcome marked over its corner.
+    // The browser's extension badge, with the outcome marked over its lower corner.
     component ExtensionMark: Item {
         id: mark
         property string extension: ""
@@ -89,25 +89,12 @@ Page {
         property int markSize: 18
         implicitWidth: 40
         implicitHeight: 40
-        Rectangle {
-            anchors.centerIn: parent
-            width: 36
-            height: 40
-            radius: 8
-            color: App.theme.secondaryContainer
-            Label {
-                anchors.centerIn: parent
-                width: parent.width - 4
-                horizontalAlignment: Text.AlignHCenter
-                text: mark.extension
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 10
-                font.bold: true
-                color: App.theme.onSecondaryContainer
-            }
+        ExtensionBadge {
+            anchors.fill: parent
+            label: mark.extension
         }
         StatusMark {
+            objectName: "uploadRowMark"
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.rightMargin: -4
@@ -441,66 +428,67 @@ Page {
             ItemDelegate {
                 objectName: "uploadTile_" + tile.index
                 anchors.fill: parent
-                anchors.margins: 6
+                anchors.margins: 4
+                padding: 0
                 background: Rectangle {
-                    radius: 16
-                    color: App.theme.surfaceContainerLow
-                    border.width: 1
-                    border.color: App.theme.outlineVariant
+                    radius: 12
+                    color: parent.hovered ? Qt.alpha(App.theme.onSurface, 0.08) : App.theme.surfaceContainerLow
                 }
                 onClicked: if (tile.canRetry) page.pageState.retryItem(tile.index)
-                contentItem: ColumnLayout {
-                    spacing: 4
-                    Label {
+                contentItem: Item {
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
                         visible: tile.active
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: tile.sentOfTotal
-                        textFormat: Text.PlainText
-                        maximumLineCount: 2
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 12
-                        color: App.theme.mutedText
+                        spacing: 4
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: tile.sentOfTotal
+                            textFormat: Text.PlainText
+                            maximumLineCount: 2
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 12
+                            color: App.theme.mutedText
+                        }
+                        ProgressRing {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: 76
+                            implicitHeight: 76
+                            stroke: 5
+                            labelSize: 15
+                            value: tile.progress
+                            label: tile.percentText
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: tile.name
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WrapAnywhere
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            color: App.theme.onSurface
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignHCenter
+                            text: tile.statusLabel
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: App.theme.mutedText
+                        }
                     }
-                    ProgressRing {
-                        visible: tile.active
-                        Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: 76
-                        implicitHeight: 76
-                        stroke: 5
-                        labelSize: 15
-                        value: tile.progress
-                        label: tile.percentText
-                    }
-                    Label {
+                    // A finished file looks as it does in the browser, its outcome in the
+                    // place of the size.
+                    EntryGridTile {
+                        objectName: "uploadFinishedTile_" + tile.index
+                        anchors.fill: parent
                         visible: !tile.active
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.fillHeight: true
-                        verticalAlignment: Text.AlignVCenter
-                        text: tile.extension
-                        textFormat: Text.PlainText
-                        font.pixelSize: 22
-                        font.bold: true
-                        color: App.theme.onSecondaryContainer
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: tile.name
-                        textFormat: Text.PlainText
-                        wrapMode: Text.WrapAnywhere
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        color: App.theme.onSurface
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: tile.statusLabel
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 12
-                        color: App.theme.mutedText
+                        topText: tile.statusLabel
+                        badge: tile.extension
+                        name: tile.name
                     }
                 }
             }
@@ -513,9 +501,10 @@ Page {
                 hasMenu: tile.hasMenu
             }
             StatusMark {
+                objectName: "uploadTileMark_" + tile.index
                 anchors.top: parent.top
                 anchors.left: parent.left
-                anchors.margins: 14
+                anchors.margins: 12
                 status: tile.active ? 0 : tile.status
                 size: 20
             }
