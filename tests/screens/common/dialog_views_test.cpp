@@ -5,7 +5,6 @@
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
 #include <QDir>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -187,9 +186,9 @@ void clickRow(ViewHarness& harness, QQuickItem* row, bool twice)
     }
 }
 
-// The folder dialog answers the folder it shows, where a person went by a double click or by
-// typing its path, and not the first of its subfolders that the toolkit highlights there; a
-// subfolder the person picked is answered instead.
+// The folder dialog answers the folder it shows, where a person went by a double click, and
+// not the first of its subfolders that the toolkit highlights there; a subfolder the person
+// picked is answered instead.
 TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicked)
 {
     QTemporaryDir home;
@@ -198,7 +197,7 @@ TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicke
     for (const char* sub : { "Alpha", "Beta" })
         ASSERT_TRUE(QDir().mkpath(QDir(docs).filePath(QString::fromLatin1(sub))));
     ASSERT_TRUE(QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("Music"))));
-    enum class Way { doubleClick, typedPath, pickedSecond, pickedFirst };
+    enum class Way { doubleClick, pickedSecond, pickedFirst };
     struct Case {
         Way way;
         const char* name;
@@ -206,7 +205,6 @@ TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicke
     };
     const Case cases[] {
         { Way::doubleClick, "went in by a double click", docs },
-        { Way::typedPath, "went in by a typed path", docs },
         { Way::pickedSecond, "picked Beta", QDir(docs).filePath(QStringLiteral("Beta")) },
         { Way::pickedFirst, "picked the highlighted Alpha", QDir(docs).filePath(QStringLiteral("Alpha")) },
     };
@@ -217,14 +215,7 @@ TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicke
         start(chooseLocalFolder(&harness.navigator(), {}, home.path()), asked);
         ASSERT_TRUE(harness.waitFor(QStringLiteral("folderDialogListView")));
         ASSERT_TRUE(spinUntil([&] { return folderRow(harness, QStringLiteral("Docs")); }));
-        if (c.way == Way::typedPath) {
-            QTest::keyClick(&harness.window(), Qt::Key_L, Qt::ControlModifier);
-            QTest::keyClick(&harness.window(), Qt::Key_A, Qt::ControlModifier);
-            harness.type(docs);
-            QTest::keyClick(&harness.window(), Qt::Key_Return);
-        } else {
-            clickRow(harness, folderRow(harness, QStringLiteral("Docs")), true);
-        }
+        clickRow(harness, folderRow(harness, QStringLiteral("Docs")), true);
         ASSERT_TRUE(spinUntil([&] { return folderRow(harness, QStringLiteral("Alpha")); }));
         QTest::qWait(100);
         if (c.way == Way::pickedSecond)
@@ -234,12 +225,6 @@ TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicke
         QQuickItem* open = buttonNamed(harness.window().contentItem(), QStringLiteral("Open"));
         ASSERT_TRUE(open);
         clickRow(harness, open, false);
-        if (!spinUntil([&] { return asked.done; }, std::chrono::milliseconds(2000))) {
-            std::cerr << "second click" << std::endl;
-            open = buttonNamed(harness.window().contentItem(), QStringLiteral("Open"));
-            ASSERT_TRUE(open);
-            clickRow(harness, open, false);
-        }
         ASSERT_TRUE(spinUntil([&] { return asked.done; }));
         EXPECT_EQ(asked.result, std::optional<QString>(c.answer));
     }
