@@ -5,10 +5,13 @@
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSet>
+#include <QTest>
+#include <QTimer>
 
 namespace wendaro {
 namespace {
@@ -130,6 +133,54 @@ TEST(BrowseViews, ACardTapOpensItAndTheFilterMenuHidesAType)
     ASSERT_TRUE(spinUntil([&] { return tab->visibleCards()->count() == 1; }));
     EXPECT_TRUE(tab->isTypeHidden(int(DeviceType::windows)));
     EXPECT_EQ(tab->hiddenCards()->count(), 1);
+}
+
+// Pulled down and held, then let go: the computers are looked for again exactly when the
+// indicator showed its arrow while held, and the indicator stays until that scan is done.
+TEST(BrowseViews, APullThatShowsTheArrowScansAndTheIndicatorStaysUntilTheScanIsDone)
+{
+    PairingClientFixture fixture;
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 700) });
+    auto* tab = new BrowseTabState(
+        fixture.container(), harness.snackBar(), [](BrowseSession) -> QCoro::Task<void> { co_return; },
+        []() -> QCoro::Task<void> { co_return; });
+    int scans = 0;
+    bool scanDone = false;
+    tab->setRefreshScan([&]() -> QCoro::Task<void> {
+        ++scans;
+        for (int round = 0; !scanDone && round < 2000; ++round) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(5);
+            co_await qCoro(&tick).waitForTimeout();
+        }
+    });
+    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
+    QQuickItem* list = harness.waitFor(QStringLiteral("browseList"));
+    ASSERT_TRUE(list);
+    QQuickWindow& window = harness.window();
+    const QPointF from = list->mapToScene(QPointF(list->width() / 2, list->height() * 0.7));
+    for (const double distance : { 30.0, 250.0 }) {
+        SCOPED_TRACE(distance);
+        scanDone = false;
+        QTest::mousePress(&window, Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 12; ++step) {
+            QTest::qWait(16);
+            QTest::mouseMove(&window, (from + QPointF(0, distance * step / 12)).toPoint());
+        }
+        QTest::qWait(50);
+        const bool arrow = harness.find(QStringLiteral("pullArrow")) != nullptr;
+        EXPECT_EQ(arrow, distance > 100);
+        const int before = scans;
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, (from + QPointF(0, distance)).toPoint());
+        QTest::qWait(300);
+        ASSERT_EQ(scans, before + (arrow ? 1 : 0));
+        EXPECT_EQ(harness.find(QStringLiteral("pullIndicator")) != nullptr, arrow);
+        scanDone = true;
+        EXPECT_TRUE(spinUntil([&] { return !tab->refreshing(); }));
+        EXPECT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("pullIndicator")); }));
+        ASSERT_TRUE(spinUntil([&] { return !list->property("moving").toBool(); }));
+    }
 }
 
 } // namespace

@@ -347,6 +347,48 @@ TEST(FileBrowserViews, PullingTheListOrTheGridDownAtTheTopListsTheFolderAgain)
     }
 }
 
+// Pulled down and held at a distance, then let go: the folder is listed again exactly when the
+// indicator showed its arrow while held, and the indicator stays until that listing is done.
+TEST(FileBrowserViews, APullThatShowsTheArrowListsAgainAndTheIndicatorStaysUntilDone)
+{
+    BrowserView view({ false, QStringLiteral("en"), QSize(900, 800) });
+    FileBrowserPageState& page = view.openWith(someEntries());
+    QQuickItem* entries = view.harness.waitFor(QStringLiteral("entryList"));
+    ASSERT_TRUE(entries);
+    ASSERT_TRUE(view.harness.waitFor(QStringLiteral("entryRow_notes.txt")));
+    const QPointF from = entries->mapToScene(QPointF(entries->width() / 2, entries->height() * 0.6));
+    QQuickWindow& window = view.harness.window();
+    int reloads = 0;
+    for (const double distance : { 20.0, 60.0, 100.0, 140.0, 180.0, 260.0, 340.0 }) {
+        SCOPED_TRACE(distance);
+        QTest::mousePress(&window, Qt::LeftButton, {}, from.toPoint());
+        for (int step = 1; step <= 12; ++step) {
+            QTest::qWait(16);
+            QTest::mouseMove(&window, (from + QPointF(0, distance * step / 12)).toPoint());
+        }
+        QTest::qWait(50);
+        const bool arrow = view.harness.find(QStringLiteral("pullArrow")) != nullptr;
+        const size_t before = view.fixture.source->requests.size();
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, (from + QPointF(0, distance)).toPoint());
+        BrowserFixture::settle();
+        ASSERT_EQ(view.fixture.source->requests.size(), before + (arrow ? 1 : 0)) << "arrow shown: " << arrow;
+        if (!arrow) {
+            EXPECT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("pullIndicator")); }));
+            continue;
+        }
+        ++reloads;
+        QTest::qWait(300);
+        EXPECT_TRUE(view.harness.find(QStringLiteral("pullIndicator"))) << "gone while the listing runs";
+        view.fixture.source->last()->answer(listing(someEntries()));
+        ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+        EXPECT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("pullIndicator")); }));
+        // Back at the top before the next pull.
+        ASSERT_TRUE(spinUntil([&] { return !entries->property("moving").toBool(); }));
+    }
+    EXPECT_GE(reloads, 3) << "the longer pulls show the arrow";
+    EXPECT_LE(reloads, 5) << "the short pulls do not";
+}
+
 // A reveal animates the list: the entry comes to a quarter of the view from its top.
 TEST(FileBrowserViews, AnEntryScrolledIntoViewComesToAQuarterOfTheView)
 {

@@ -23,6 +23,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QSet>
+#include <QTest>
 
 namespace wendaro {
 namespace {
@@ -181,6 +182,82 @@ bool hasButtonLabelled(QQuickItem* frame, const QString& label)
 // window's theme, in the interface language and mirrored with it. The desktop's own dialog
 // (which the toolkit prefers where the desktop offers one) keeps its light theme, so the
 // dialogs must ask for the toolkit's.
+// The commonest colour of the picture within `area` (scene coordinates).
+QColor commonestColour(const QImage& image, QRectF area, qreal ratio)
+{
+    QHash<QRgb, int> counts;
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toRect() & image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+// Behind a dialog the page is darkened in both themes, never lightened; the name a rename
+// selects reads well on its selection (4.5:1, as body text).
+TEST(DialogScreenshots, TheScrimDarkensThePageAndSelectedTextReadsInBothThemes)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            const QString name = QStringLiteral("rename_selection_%1_%2.png")
+                                     .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+            SCOPED_TRACE(name.toStdString());
+            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(600, 500) });
+            QTest::qWait(100);
+            const qreal ratio = harness.window().devicePixelRatio();
+            const QRectF corner(2, 2, 30, 30);
+            const QColor page = commonestColour(harness.window().grabWindow(), corner, ratio);
+            const auto texts = currentTranslations();
+            auto asked = showTextPrompt(harness.navigator(),
+                { texts->common().rename(), QStringLiteral("report.final.pdf"), texts->common().newName(),
+                    false, true });
+            Q_UNUSED(asked);
+            QQuickItem* field = harness.waitFor(QStringLiteral("promptField"));
+            ASSERT_TRUE(field);
+            QTest::qWait(200);
+            const QImage image = harness.window().grabWindow();
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+
+            const QColor dimmed = commonestColour(image, corner, ratio);
+            EXPECT_LT(dimmed.lightnessF(), page.lightnessF() + 0.01)
+                << "page " << page.name().toStdString() << ", behind the dialog "
+                << dimmed.name().toStdString();
+
+            ASSERT_EQ(field->property("selectedText").toString(), QStringLiteral("report.final"));
+            QRectF first;
+            QRectF last;
+            QMetaObject::invokeMethod(
+                field, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
+            QMetaObject::invokeMethod(
+                field, "positionToRectangle", Q_RETURN_ARG(QRectF, last), Q_ARG(int, 12));
+            const QRectF selected
+                = QRectF(field->mapToScene(first.topLeft()), field->mapToScene(last.bottomRight()))
+                      .normalized()
+                      .adjusted(1, 2, -1, -2);
+            const QColor ground = commonestColour(image, selected, ratio);
+            const QColor text = field->property("selectedTextColor").value<QColor>();
+            EXPECT_GE(testing::contrastRatio(text, ground), 4.5)
+                << text.name().toStdString() << " on " << ground.name().toStdString();
+            EXPECT_LT(testing::contrastRatio(ground, field->property("selectionColor").value<QColor>()), 1.1)
+                << "the selection is drawn";
+            harness.navigator().dismissAll();
+        }
+    }
+}
+
 TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDirection)
 {
     const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");

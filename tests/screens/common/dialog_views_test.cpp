@@ -1,10 +1,13 @@
+#include "screens/common/local_path_dialogs.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/support/view_harness.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace wendaro {
@@ -144,6 +147,87 @@ TEST(DialogViews, OkSubmitsWhatWasTypedWithoutSurroundingBlanks)
     harness.click(QStringLiteral("okButton"));
     ASSERT_TRUE(spinUntil([&] { return asked.done; }));
     EXPECT_EQ(asked.result, QStringLiteral("Photos"));
+}
+
+// The rows of the toolkit's folder dialog: the one showing `name`, or null.
+QQuickItem* folderRow(const ViewHarness& harness, const QString& name)
+{
+    QQuickItem* list = harness.find(QStringLiteral("folderDialogListView"));
+    if (!list)
+        return nullptr;
+    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (row->isVisible() && row->property("fileName").toString() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+// The shown button of that text under `item`, or null.
+QQuickItem* buttonNamed(QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = buttonNamed(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+void clickRow(ViewHarness& harness, QQuickItem* row, bool twice)
+{
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    if (twice) {
+        QTest::mouseDClick(&harness.window(), Qt::LeftButton, {}, centre);
+    } else {
+        QTest::mouseClick(&harness.window(), Qt::LeftButton, {}, centre);
+    }
+}
+
+// The folder dialog answers the folder it shows, where a person went by a double click, and
+// not the first of its subfolders that the toolkit highlights there; a subfolder the person
+// picked is answered instead.
+TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicked)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString docs = QDir(home.path()).filePath(QStringLiteral("Docs"));
+    for (const char* sub : { "Alpha", "Beta" })
+        ASSERT_TRUE(QDir().mkpath(QDir(docs).filePath(QString::fromLatin1(sub))));
+    ASSERT_TRUE(QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("Music"))));
+    enum class Way { doubleClick, pickedSecond, pickedFirst };
+    struct Case {
+        Way way;
+        const char* name;
+        QString answer;
+    };
+    const Case cases[] {
+        { Way::doubleClick, "went in by a double click", docs },
+        { Way::pickedSecond, "picked Beta", QDir(docs).filePath(QStringLiteral("Beta")) },
+        { Way::pickedFirst, "picked the highlighted Alpha", QDir(docs).filePath(QStringLiteral("Alpha")) },
+    };
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running<QString> asked;
+        start(chooseLocalFolder(&harness.navigator(), {}, home.path()), asked);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("folderDialogListView")));
+        ASSERT_TRUE(spinUntil([&] { return folderRow(harness, QStringLiteral("Docs")); }));
+        clickRow(harness, folderRow(harness, QStringLiteral("Docs")), true);
+        ASSERT_TRUE(spinUntil([&] { return folderRow(harness, QStringLiteral("Alpha")); }));
+        QTest::qWait(100);
+        if (c.way == Way::pickedSecond)
+            clickRow(harness, folderRow(harness, QStringLiteral("Beta")), false);
+        if (c.way == Way::pickedFirst)
+            clickRow(harness, folderRow(harness, QStringLiteral("Alpha")), false);
+        QQuickItem* open = buttonNamed(harness.window().contentItem(), QStringLiteral("Open"));
+        ASSERT_TRUE(open);
+        clickRow(harness, open, false);
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+        EXPECT_EQ(asked.result, std::optional<QString>(c.answer));
+    }
 }
 
 } // namespace

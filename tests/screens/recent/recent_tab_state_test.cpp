@@ -227,6 +227,62 @@ TEST_F(RecentTabTest, ChipsFilterTheRowsAndTheChosenOneSurvivesTheTab)
     EXPECT_EQ(rowNames().size(), 4);
 }
 
+// The rows are changed where they change: a progress report or a change of the devices
+// nearby tells the view nothing, a new entry comes in as one row, a removed one goes as one,
+// a renamed device repaints its rows, and the list is never made anew.
+TEST_F(RecentTabTest, TheRowsChangeInPlace)
+{
+    pair(kOffice, QStringLiteral("Office PC"));
+    for (const char* id : { "e1", "e2", "e3" })
+        record(recorded(id, RecentFileDirection::incoming, kPhone));
+    record(recorded("o1", RecentFileDirection::outgoing, kOffice));
+    RecentEntriesModel* rows = tab().entries();
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
+    QSignalSpy repainted(rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy chips(&tab(), &RecentTabState::chipsChanged);
+    QSignalSpy cards(&tab(), &RecentTabState::uploadsChanged);
+    const auto told = [&] {
+        return QList<qsizetype> { resets.size(), inserted.size(), removed.size(), moved.size(),
+            repainted.size(), chips.size(), cards.size() };
+    };
+
+    ActiveUploadFile file;
+    file.fileId = QStringLiteral("f1");
+    file.name = QStringLiteral("big.iso");
+    file.size = 1000;
+    file.status = ActiveUploadFileStatus::receiving;
+    ActiveUploadsNotifier& uploads = container().read(activeUploadsProvider);
+    uploads.addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
+    EXPECT_EQ(told(), (QList<qsizetype> { 0, 0, 0, 0, 0, 1, 1 }))
+        << "one card came, and the sender names its chip";
+    for (int tick = 1; tick <= 20; ++tick)
+        uploads.setUploadProgress(QStringLiteral("s1"), QStringLiteral("f1"), tick * 50);
+    container().read(nearbyDevicesProvider).recordDevice(nearbyDevice(kOffice, "Office PC"));
+    EXPECT_EQ(told(), (QList<qsizetype> { 0, 0, 0, 0, 0, 1, 1 }));
+    EXPECT_DOUBLE_EQ(qobject_cast<TransferProgressCardState*>(tab().uploads()[0])->progress(), 1.0);
+
+    record(recorded("n1", RecentFileDirection::incoming, kPhone));
+    EXPECT_EQ(rowNames(), (QStringList { "n1", "o1", "e3", "e2", "e1" }));
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.last().at(1).toInt(), 0);
+    runVoidTask(container().read(recentFilesProvider).removeHistoryWhere([](const RecentFileEntry& entry) {
+        return entry.id == QStringLiteral("e3");
+    }));
+    EXPECT_EQ(rowNames(), (QStringList { "n1", "o1", "e2", "e1" }));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.last().at(1).toInt(), 2);
+    pair(kOffice, QStringLiteral("Office PC"), QStringLiteral("Studio"));
+    ASSERT_EQ(repainted.size(), 1) << "only the row done with the renamed device";
+    EXPECT_EQ(repainted.last().at(0).toModelIndex().row(), 1);
+    EXPECT_TRUE(
+        rows->data(rows->index(1), RecentEntriesModel::EntryLeadRole).toString().startsWith("Studio"));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(moved.size(), 0);
+}
+
 TEST_F(RecentTabTest, IncomingUploadsComeFirstAndAreCanceledOnlyWhenConfirmed)
 {
     pair(kOffice, QStringLiteral("Office PC"));

@@ -1,3 +1,5 @@
+#include "discovery/nearby/nearby_devices_notifier.h"
+#include "hosting/uploads/active_uploads_notifier.h"
 #include "screens/app/home_shell_fixture.h"
 #include "screens/recent/recent_tab_state.h"
 #include "support/test_env.h"
@@ -116,6 +118,86 @@ TEST(RecentTabViews, ChipsRowsAndTheSelectionBarDriveTheState)
         QStringLiteral("This file, shared folder, or computer is unavailable."));
     EXPECT_FALSE(harness.find(QStringLiteral("detailsFolder")));
     // The tab's state goes before the container it reads.
+    harness.navigator().dismissAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// An upload coming in from a device new to the tab, twenty reports of its progress and a
+// change of the devices nearby: the rows stay the same rows, a menu open when the upload
+// starts stays open, and one pressed between two reports opens.
+TEST(RecentTabViews, AnOpenRowMenuAndTheRowsStayWhileAnUploadComesIn)
+{
+    RecentViewFixture fixture;
+    fixture.recordSome();
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 700) });
+    fixture.show(harness);
+    const QStringList names { "recentRow_holiday-photos", "recentRow_report.pdf", "recentRow_notes.txt",
+        "recentRow_budget-2026-final-version.xlsx" };
+    ASSERT_TRUE(harness.waitFor(names.at(1)));
+    QList<QPointer<QQuickItem>> rows;
+    for (const QString& name : names)
+        rows.append(harness.find(name));
+    harness.click(QStringLiteral("rowMenu_report.pdf"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("rowDetails")));
+    QPointer<QQuickItem> item = harness.find(QStringLiteral("rowDetails"));
+
+    constexpr qint64 kMiB = 1024 * 1024;
+    ActiveUploadsNotifier& uploads = fixture.container.read(activeUploadsProvider);
+    ActiveUploadFile file;
+    file.fileId = QStringLiteral("f1");
+    file.name = QStringLiteral("backup.tar");
+    file.size = 300 * kMiB;
+    Device laptop;
+    laptop.ip = QStringLiteral("10.1.1.9");
+    laptop.port = 41288;
+    laptop.fingerprint = QStringLiteral("cc");
+    laptop.alias = QStringLiteral("Laptop");
+    laptop.deviceType = DeviceType::windows;
+    uploads.addActiveUpload({ file }, laptop, QStringLiteral("s1"));
+    uploads.markUploadReceiving(
+        QStringLiteral("f1"), QStringLiteral("s1"), QDateTime::currentMSecsSinceEpoch());
+    const auto report = [&](int tick) {
+        uploads.setUploadProgress(QStringLiteral("s1"), QStringLiteral("f1"), tick * 15 * kMiB);
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    };
+    for (int tick = 1; tick <= 10; ++tick) {
+        report(tick);
+        ASSERT_EQ(harness.find(QStringLiteral("rowDetails")), item) << "report " << tick;
+    }
+    QPointer<QQuickItem> card = harness.find(QStringLiteral("uploadCard_0"));
+    ASSERT_TRUE(card);
+
+    // Closed, then pressed open again during one report and let go after the next.
+    QTest::keyClick(&harness.window(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("rowDetails")); }));
+    QQuickItem* button = harness.waitFor(QStringLiteral("rowMenu_report.pdf"));
+    ASSERT_TRUE(button);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mousePress(&harness.window(), Qt::LeftButton, {}, centre);
+    report(11);
+    QTest::mouseRelease(&harness.window(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("rowDetails"))) << "the menu did not open";
+    item = harness.find(QStringLiteral("rowDetails"));
+    for (int tick = 12; tick <= 20; ++tick) {
+        report(tick);
+        ASSERT_EQ(harness.find(QStringLiteral("rowDetails")), item) << "report " << tick;
+    }
+    fixture.container.read(nearbyDevicesProvider).recordDevice(laptop);
+    QTest::qWait(50);
+
+    EXPECT_EQ(harness.find(QStringLiteral("rowDetails")), item);
+    EXPECT_EQ(harness.find(QStringLiteral("uploadCard_0")), card) << "the card was made anew";
+    for (int at = 0; at < names.size(); ++at) {
+        EXPECT_TRUE(rows.at(at)) << names.at(at).toStdString();
+        EXPECT_EQ(harness.find(names.at(at)), rows.at(at)) << names.at(at).toStdString();
+    }
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->property("cardState").value<QObject*>()->property("percent").toString(),
+        QStringLiteral("100%"));
+    harness.click(QStringLiteral("rowDetails"));
+    EXPECT_TRUE(harness.waitFor(QStringLiteral("detailsFolder")));
     harness.navigator().dismissAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

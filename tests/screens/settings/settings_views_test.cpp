@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace wendaro {
 namespace {
@@ -179,6 +180,47 @@ TEST(SettingsFieldViews, ThePortDialogsValuesStartAtTheLayoutsOwnEdge)
         }
         harness.navigator().dismissAll();
         QCoreApplication::processEvents();
+    }
+}
+
+// The accent dialog stores every pick at once. Only its Cancel puts back the colour it opened
+// with; Escape and a click outside it close it with the colour picked last, as OK does.
+TEST_F(SettingsViewsTest, OnlyCancelUndoesTheAccentPicksAndDismissingKeepsThem)
+{
+    struct Case {
+        const char* name;
+        bool putsBack;
+    };
+    const ArgbColor before { 0xFF123456 };
+    runVoidTask(settings().setPrimaryColor(before));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("accentColorRow")));
+    int swatch = 0;
+    for (const Case& c : { Case { "Escape", false }, Case { "a click outside", false },
+             Case { "Cancel", true }, Case { "OK", false } }) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ArgbColor> opening = settings().state().primaryColor;
+        harness.click(QStringLiteral("accentColorRow"));
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("cancelButton")));
+        const QString name = QStringLiteral("swatch") + QString::number(swatch++);
+        const QColor picked = harness.find(name)->property("color").value<QColor>();
+        harness.click(name);
+        ASSERT_TRUE(
+            spinUntil([&] { return settings().state().primaryColor == ArgbColor::fromQColor(picked); }));
+        const QString how = QLatin1String(c.name);
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(&harness.window(), Qt::Key_Escape);
+        } else if (how == QLatin1String("a click outside")) {
+            QTest::mouseClick(&harness.window(), Qt::LeftButton, {}, QPoint(4, 4));
+        } else {
+            harness.click(
+                how == QLatin1String("OK") ? QStringLiteral("okButton") : QStringLiteral("cancelButton"));
+        }
+        ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+        QTest::qWait(50);
+        EXPECT_EQ(settings().state().primaryColor,
+            c.putsBack ? opening : std::optional(ArgbColor::fromQColor(picked)));
+        EXPECT_EQ(loadSettingsState(container.read(persistenceProvider)).primaryColor,
+            settings().state().primaryColor);
     }
 }
 

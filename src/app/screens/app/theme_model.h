@@ -46,6 +46,7 @@ class ThemeModel : public QObject {
     Q_PROPERTY(QColor inversePrimary READ inversePrimary NOTIFY changed)
     Q_PROPERTY(QColor surfaceTint READ surfaceTint NOTIFY changed)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
     Q_PROPERTY(QColor elevatedSurface READ elevatedSurface NOTIFY changed)
     Q_PROPERTY(QColor elevatedSecondaryContainer READ elevatedSecondaryContainer NOTIFY changed)
     Q_PROPERTY(QColor elevatedSurfaceContainer READ elevatedSurfaceContainer NOTIFY changed)
@@ -89,6 +90,7 @@ public:
     QColor inversePrimary() const { return m_roles.inversePrimary; }
     QColor surfaceTint() const { return m_roles.surfaceTint; }
     QColor shadow() const { return m_roles.shadow; }
+    QColor scrim() const { return m_roles.scrim; }
     QColor elevatedSurface() const { return m_roles.elevatedSurface; }
     QColor elevatedSecondaryContainer() const { return m_roles.elevatedSecondaryContainer; }
     QColor elevatedSurfaceContainer() const { return m_roles.elevatedSurfaceContainer; }

@@ -42,6 +42,7 @@ ThemeRoles themeRolesFor(const ColorScheme& scheme)
     roles.inversePrimary = tone(primary, 80, 40, b);
     roles.surfaceTint = scheme.primary.toQColor();
     roles.shadow = QColor(Qt::black);
+    roles.scrim = QColor(0, 0, 0, b == Brightness::light ? 82 : 128);
     roles.elevatedSurface = overlay(scheme.surface.toQColor(), roles.surfaceTint, kElevation3TintOpacity);
     roles.elevatedSecondaryContainer
         = overlay(scheme.secondaryContainer.toQColor(), roles.surfaceTint, kElevation3TintOpacity);

@@ -19,6 +19,8 @@ struct ThemeRoles {
     QColor inversePrimary;
     QColor surfaceTint;
     QColor shadow;
+    // Laid over the page behind a modal dialog or sheet: it darkens the page in both themes.
+    QColor scrim;
     QColor elevatedSurface;
     QColor elevatedSecondaryContainer;
     QColor elevatedSurfaceContainer;

@@ -117,6 +117,38 @@ void BrowseTabState::rescan()
     launch(m_container.read(discoveryControllerProvider).forceSmartScan(), QStringLiteral("Scanning"));
 }
 
+void BrowseTabState::refresh()
+{
+    if (m_refreshing)
+        return;
+    setRefreshing(true);
+    launch(refreshScan(), QStringLiteral("Scanning"));
+}
+
+QCoro::Task<void> BrowseTabState::refreshScan()
+{
+    const QPointer<BrowseTabState> self(this);
+    try {
+        auto scanning = m_refreshScan ? m_refreshScan()
+                                      : m_container.read(discoveryControllerProvider).forceSmartScan();
+        co_await scanning;
+    } catch (...) {
+        if (self)
+            self->setRefreshing(false);
+        throw;
+    }
+    if (self)
+        setRefreshing(false);
+}
+
+void BrowseTabState::setRefreshing(bool refreshing)
+{
+    if (m_refreshing == refreshing)
+        return;
+    m_refreshing = refreshing;
+    Q_EMIT changed();
+}
+
 void BrowseTabState::launch(QCoro::Task<void> task, const QString& action)
 {
     launchAction(this, std::move(task), { kLog, action, m_snackBar });

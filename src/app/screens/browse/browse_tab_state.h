@@ -27,6 +27,8 @@ class BrowseTabState : public QObject {
     Q_PROPERTY(wendaro::BrowseCardsModel* visibleCards READ visibleCards CONSTANT)
     Q_PROPERTY(wendaro::BrowseCardsModel* hiddenCards READ hiddenCards CONSTANT)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
+    // A scan started by pulling the list down runs: its indicator stays until it is done.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
     Q_PROPERTY(bool showPlaceholder READ showPlaceholder NOTIFY changed)
     // Whether the placeholder comes and goes with an animation: only while cards were listed
     // before this change and still are; otherwise at once.
@@ -57,6 +59,8 @@ public:
     const QString& helpUrl() const { return m_helpUrl; }
     // Another guide and way to open it than the build's and the system's link handler.
     void setHelpLink(QString url, std::function<void(const QString&)> openUrl);
+    // What a pull-to-refresh runs and waits for; by default the discovery's forced smart scan.
+    void setRefreshScan(std::function<QCoro::Task<void>()> scan) { m_refreshScan = std::move(scan); }
     bool isBusy(const QString& key) const;
 
     Q_INVOKABLE bool isTypeHidden(int type) const;
@@ -64,6 +68,9 @@ public:
     Q_INVOKABLE void toggleHiddenType(int type);
     Q_INVOKABLE void toggleShowMore();
     Q_INVOKABLE void rescan();
+    // Pull-to-refresh: the same scan, waited for; a pull while one runs starts no other.
+    Q_INVOKABLE void refresh();
+    bool refreshing() const { return m_refreshing; }
     Q_INVOKABLE void open(const QString& key);
     // "Need help?": the guide in the system's default handler.
     Q_INVOKABLE void openHelp();
@@ -76,6 +83,8 @@ Q_SIGNALS:
 
 private:
     void launch(QCoro::Task<void> task, const QString& action);
+    QCoro::Task<void> refreshScan();
+    void setRefreshing(bool refreshing);
     void rebuild();
     void refreshBusy();
     const BrowseEntry* entryOf(const QString& key) const;
@@ -90,11 +99,13 @@ private:
     bool m_canHost;
     bool m_showMore = false;
     bool m_thisDeviceBusy = false;
+    bool m_refreshing = false;
     int m_visibleCount = 0;
     int m_lastVisibleCount = 0;
     QList<DeviceType> m_hiddenTypes;
     QString m_helpUrl;
     std::function<void(const QString&)> m_openUrl;
+    std::function<QCoro::Task<void>()> m_refreshScan;
 };
 
 } // namespace wendaro

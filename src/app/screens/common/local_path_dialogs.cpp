@@ -48,6 +48,14 @@ void LocalPathDialogState::chooseOne(const QUrl& url)
         cancel();
 }
 
+void FolderPickerDialogState::chooseShown(const QUrl& shown, const QUrl& picked)
+{
+    const bool inShown = picked.isLocalFile() && shown.isLocalFile()
+        && QDir::cleanPath(QFileInfo(picked.toLocalFile()).absolutePath())
+            == QDir::cleanPath(QFileInfo(shown.toLocalFile()).absoluteFilePath());
+    chooseOne(inShown ? picked : shown);
+}
+
 void UploadFileDialogState::choose(const QList<QUrl>& files)
 {
     QStringList paths;

@@ -65,6 +65,10 @@ public:
     using LocalPathDialogState::LocalPathDialogState;
 
     Q_INVOKABLE void choose(const QUrl& folder) { chooseOne(folder); }
+    // The toolkit's dialog highlights the first subfolder of every folder it shows and takes
+    // that as chosen. The answer is the folder it shows, unless the person picked one of its
+    // subfolders (`picked`, empty when none was).
+    Q_INVOKABLE void chooseShown(const QUrl& shown, const QUrl& picked);
 };
 
 // A file name to save under, in a folder that exists.

@@ -17,8 +17,9 @@ struct RecentEntryRow {
     bool showPeer = true;
 };
 
-// The rows of the Recent tab. Selection changes only repaint the check marks, so the list
-// keeps its place while the user picks rows.
+// The rows of the Recent tab. Selection changes only repaint the check marks, and a new
+// list of rows is brought in row by row, so the list keeps its place and its open menus while
+// the user picks rows, uploads come in and devices come and go.
 class RecentEntriesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -49,7 +50,10 @@ public:
     int count() const { return int(m_rows.size()); }
     const QList<RecentEntryRow>& rows() const { return m_rows; }
     const RecentEntryRow* rowOf(const QString& id) const;
-    void reset(QList<RecentEntryRow> rows);
+    // Brings the rows to `rows` in place: the rows that stay keep their delegates (and a menu
+    // open on one), only rows that came, went or moved are told, and a row whose text changed
+    // is repainted. The same rows again tell the view nothing.
+    void update(QList<RecentEntryRow> rows);
     void refreshSelection();
 
     // The pieces of a row's subtitle, for the view and its tests.
@@ -62,6 +66,8 @@ Q_SIGNALS:
     void countChanged();
 
 private:
+    static bool sameShown(const RecentEntryRow& a, const RecentEntryRow& b);
+
     std::function<bool(const QString&)> m_isSelected;
     QList<RecentEntryRow> m_rows;
 };

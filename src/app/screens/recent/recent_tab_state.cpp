@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QTimer>
 #include <stdexcept>
+#include <tuple>
 
 namespace wendaro {
 
@@ -97,7 +98,7 @@ RecentTabState::~RecentTabState()
         Q_EMIT selectionModeChanged(false);
 }
 
-QVariantList RecentTabState::chips() const
+QVariantList RecentTabState::chipsOf() const
 {
     QVariantList chips;
     for (int index = 0; index < m_groups.size(); ++index) {
@@ -171,6 +172,11 @@ QString RecentTabState::senderName(const ActiveUpload& upload) const
 
 void RecentTabState::rebuild()
 {
+    const auto scalars
+        = [this] { return std::tuple(m_selectedGroup, showAllChip(), allChipLabel(), showEmpty()); };
+    const auto before = scalars();
+    const auto counts = [this] { return std::tuple(canStartSelection(), m_shownSelected, m_shownTotal); };
+    const auto countsBefore = counts();
     ProviderContainer& container = *m_services.container;
     const QList<RecentFileEntry>& history = container.read(recentFilesProvider).state();
     const QList<ActiveUpload> uploads = container.read(activeUploadsProvider).state().values();
@@ -191,10 +197,21 @@ void RecentTabState::rebuild()
         if (!group || (group->id && sameFingerprint(upload.sender.fingerprint, *group->id)))
             visibleUploads.append(upload);
     }
-    m_entries.reset(std::move(rows));
-    rebuildUploadCards(visibleUploads);
-    updateSelection(false);
-    Q_EMIT changed();
+    m_entries.update(std::move(rows));
+    const bool otherCards = rebuildUploadCards(visibleUploads);
+    // The picked ids stay as they were: the rows that came read theirs when drawn.
+    updateShownCounts();
+    if (counts() != countsBefore)
+        Q_EMIT selectionChanged();
+    QVariantList chips = chipsOf();
+    if (chips != m_chips) {
+        m_chips = std::move(chips);
+        Q_EMIT chipsChanged();
+    }
+    if (otherCards)
+        Q_EMIT uploadsChanged();
+    if (scalars() != before)
+        Q_EMIT changed();
 
     // A selected row that went out of view ends the selection, once this change is drawn.
     if (m_selection.active() && !m_exitQueued) {
@@ -211,8 +228,9 @@ void RecentTabState::rebuild()
     }
 }
 
-void RecentTabState::rebuildUploadCards(const QList<ActiveUpload>& uploads)
+bool RecentTabState::rebuildUploadCards(const QList<ActiveUpload>& uploads)
 {
+    const QStringList previous = m_uploadSessions;
     QList<TransferProgressCardState*> cards;
     QStringList sessions;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -235,10 +253,13 @@ void RecentTabState::rebuildUploadCards(const QList<ActiveUpload>& uploads)
         sessions.append(upload.sessionId);
     }
     // Cards of uploads that ended or went out of view go once the view has let them go.
+    // The same sessions in the same order are shown by the same cards.
+    const bool other = sessions != previous;
     for (TransferProgressCardState* gone : std::as_const(m_uploadCards))
         gone->deleteLater();
     m_uploadCards = cards;
     m_uploadSessions = sessions;
+    return other;
 }
 
 void RecentTabState::refreshUploads()

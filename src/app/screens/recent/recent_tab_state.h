@@ -33,8 +33,8 @@ class RecentTabState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the home shell")
     Q_PROPERTY(wendaro::RecentEntriesModel* entries READ entries CONSTANT)
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
-    Q_PROPERTY(QList<QObject*> uploads READ uploads NOTIFY changed)
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
+    Q_PROPERTY(QList<QObject*> uploads READ uploads NOTIFY uploadsChanged)
     Q_PROPERTY(int selectedGroupIndex READ selectedGroupIndex NOTIFY changed)
     Q_PROPERTY(bool showAllChip READ showAllChip NOTIFY changed)
     Q_PROPERTY(QString allChipLabel READ allChipLabel NOTIFY changed)
@@ -67,7 +67,7 @@ public:
     ~RecentTabState() override;
 
     RecentEntriesModel* entries() { return &m_entries; }
-    QVariantList chips() const;
+    const QVariantList& chips() const { return m_chips; }
     QList<QObject*> uploads() const;
     const QList<RecentDeviceGroup>& groups() const { return m_groups; }
     int selectedGroupIndex() const { return m_selectedGroup; }
@@ -107,7 +107,11 @@ public:
     QString peerNameOf(const RecentFileEntry& entry) const;
 
 Q_SIGNALS:
+    // Each only when what it tells of changed, so that a progress report of an incoming
+    // upload repaints its card and leaves the bar and the rows alone.
     void changed();
+    void chipsChanged();
+    void uploadsChanged();
     void selectionChanged();
     // Only when the mode turns on or off.
     void selectionModeChanged(bool active);
@@ -123,7 +127,9 @@ private:
     void writeSelection(const HistoryDeviceSelection& selection);
     void updateSelection(bool modeChanged);
     void updateShownCounts();
-    void rebuildUploadCards(const QList<ActiveUpload>& uploads);
+    // Whether the cards shown are other ones than before (the kept ones are updated).
+    bool rebuildUploadCards(const QList<ActiveUpload>& uploads);
+    QVariantList chipsOf() const;
     const FavoriteDevice* pairedWith(const std::optional<QString>& fingerprint) const;
     std::optional<Device> nearbyWith(const QString& fingerprint) const;
     QString senderName(const ActiveUpload& upload) const;
@@ -134,6 +140,7 @@ private:
     RecentSelection m_selection;
     RecentEntriesModel m_entries;
     QList<RecentDeviceGroup> m_groups;
+    QVariantList m_chips;
     QList<TransferProgressCardState*> m_uploadCards;
     QStringList m_uploadSessions;
     int m_selectedGroup = -1;

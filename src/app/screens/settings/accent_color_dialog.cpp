@@ -180,10 +180,11 @@ QCoro::Task<bool> showAccentColorDialog(
     const std::optional<ArgbColor> opening = state->openingColor();
     auto opened = navigator.open(AppRoute::Kind::dialog, QStringLiteral("AccentColorDialog"), state);
     const std::optional<QVariant> result = co_await opened;
-    if (result && result->toBool()) {
-        co_return true;
+    if (!result || result->toBool()) {
+        // OK, or dismissed (Escape, a click outside): the colour picked last stays.
+        co_return result.has_value();
     }
-    // Cancelled or dismissed: the picks made meanwhile are undone.
+    // Cancelled: the picks made meanwhile are undone.
     auto restoring = settings.setPrimaryColor(opening);
     co_await restoring;
     co_return false;

@@ -20,7 +20,7 @@ QString accentHexCode(ArgbColor color);
 std::optional<ArgbColor> parseAccentHexCode(const QString& code);
 
 // The accent colour picker. Every pick is stored at once, so that the whole application
-// recolours while it is open; Cancel puts back what was stored when it opened.
+// recolours while it is open; only Cancel puts back what was stored when it opened.
 class AccentColorDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,7 +68,8 @@ private:
 };
 
 // Opens the picker; true when it was closed with OK. A cancelled picker has put the colour
-// it opened with back by the time this completes.
+// it opened with back by the time this completes; one dismissed otherwise keeps the colour
+// picked last, as OK does.
 QCoro::Task<bool> showAccentColorDialog(
     AppNavigator& navigator, SettingsNotifier& settings, OptionalDynamicColors systemColors);
 

@@ -86,7 +86,19 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         clip: true
         ScrollBar.vertical: ScrollBar {}
-        onDragEnded: if (contentY < -40 && tab.tabState) tab.tabState.rescan()
+        // Pulled down from its top: letting go once the indicator shows its arrow scans again,
+        // and the indicator stays until that scan is done.
+        property bool pullFromTop: false
+        property bool pullArmed: false
+        readonly property real pulled: pullFromTop && dragging ? Math.max(0, -verticalOvershoot) : 0
+        onDraggingChanged: if (dragging) pullFromTop = contentY - originY <= 24
+        onPulledChanged: if (dragging) pullArmed = pulled >= pullIndicator.threshold
+        onDragEnded: {
+            if (pullArmed && tab.tabState)
+                tab.tabState.refresh()
+            pullArmed = false
+            pullFromTop = false
+        }
 
         ColumnLayout {
             id: column
@@ -298,5 +310,12 @@ Item {
                 easing.bezierCurve: Motion.showMoreScroll.curve
             }
         }
+    }
+
+    PullRefreshIndicator {
+        id: pullIndicator
+        objectName: "pullIndicator"
+        pulled: list.pulled
+        refreshing: tab.tabState !== null && tab.tabState.refreshing
     }
 }

@@ -70,11 +70,27 @@ FocusScope {
             page.handleBackRequest()
     }
     // How far the list is pulled down beyond its top before letting go reloads the folder.
+    // Whether letting go reloads is what the indicator showed last while the list was held,
+    // so that the arrow means what it shows; the indicator then stays until the reload is done.
     readonly property real pullToReload: 64
-    readonly property real pulled: entryView ? Math.max(0, -entryView.verticalOvershoot) : 0
+    readonly property real pulled: entryView && entryView.dragging ? Math.max(0, -entryView.verticalOvershoot) : 0
+    property bool pullArmed: false
+    property bool pullReloading: false
+    onPulledChanged: if (entryView && entryView.dragging) pullArmed = pulled >= pullToReload
     function endPull(view) {
-        if (-view.verticalOvershoot >= pullToReload)
-            page.reload()
+        const reload = pullArmed
+        pullArmed = false
+        if (!reload)
+            return
+        page.reload()
+        pullReloading = page.loading
+    }
+    Connections {
+        target: pageView.page
+        function onListingChanged() {
+            if (!pageView.page.loading)
+                pageView.pullReloading = false
+        }
     }
 
     Binding { target: pageView.page; property: "rightToLeft"; value: pageView.LayoutMirroring.enabled }
@@ -188,6 +204,8 @@ FocusScope {
                 TextField {
                     id: filterField
                     objectName: "filterField"
+                    selectionColor: App.theme.primary
+                    selectedTextColor: App.theme.onPrimary
                     horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     placeholderText: pageView.page.filterHint
@@ -339,18 +357,12 @@ FocusScope {
                 color: App.theme.onSurfaceVariant
             }
 
-            // Grows in while the list is pulled down; turns full once letting go reloads.
-            AppIcon {
+            PullRefreshIndicator {
+                id: pullIndicator
                 objectName: "pullIndicator"
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: Math.min(pageView.pulled, pageView.pullToReload) - height
-                z: 1
-                visible: pageView.pulled > 0
-                codePoint: 0xe5d5
-                size: 28
-                color: App.theme.primary
-                opacity: Math.min(1, pageView.pulled / pageView.pullToReload)
-                rotation: 270 * opacity
+                pulled: pageView.pulled
+                threshold: pageView.pullToReload
+                refreshing: pageView.pullReloading
             }
             Loader {
                 id: listLoader

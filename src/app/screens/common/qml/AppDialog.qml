@@ -23,6 +23,11 @@ Dialog {
     height: Math.min(implicitHeight, parent ? parent.height - 2 * insetPadding : implicitHeight)
     closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
     Material.background: App.theme.surfaceContainerHigh
+    // The toolkit's own dims a dark page with a light grey.
+    Overlay.modal: Rectangle {
+        color: App.theme.scrim
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
 
     header: Label {
         objectName: "dialogTitle"

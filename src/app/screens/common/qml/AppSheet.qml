@@ -26,6 +26,11 @@ Popup {
     height: Math.min(implicitHeight, parent ? parent.height : implicitHeight)
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The toolkit's own dims a dark page with a light grey.
+    Overlay.modal: Rectangle {
+        color: App.theme.scrim
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
 
     background: Item {
         clip: true

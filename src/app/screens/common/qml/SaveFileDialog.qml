@@ -26,10 +26,15 @@ Item {
 
     // The toolkit's name field aligns its text by the text's own direction, so a Latin name
     // would stay at the left edge of a right-to-left dialog; set explicitly, the alignment
-    // mirrors with the layout.
+    // mirrors with the layout. Its fields select in the theme's colours, which stay readable
+    // in the dark theme too.
     function alignNameFields(item) {
         for (let i = 0; i < item.children.length; ++i) {
             const child = item.children[i]
+            if (child.selectedTextColor !== undefined && child.selectionColor !== undefined) {
+                child.selectionColor = Qt.binding(() => App.theme.primary)
+                child.selectedTextColor = Qt.binding(() => App.theme.onPrimary)
+            }
             if (child.objectName === "fileNameTextField")
                 child.horizontalAlignment = TextInput.AlignLeft
             else

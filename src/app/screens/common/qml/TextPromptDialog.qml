@@ -12,6 +12,8 @@ AppDialog {
     contentItems: TextField {
         id: field
         objectName: "promptField"
+        selectionColor: App.theme.primary
+        selectedTextColor: App.theme.onPrimary
         horizontalAlignment: TextInput.AlignLeft
         Layout.fillWidth: true
         text: dialog.dialogState.text

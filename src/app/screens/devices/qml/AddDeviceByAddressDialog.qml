@@ -21,6 +21,8 @@ AppDialog {
         TextField {
             id: field
             objectName: "addressField"
+            selectionColor: App.theme.primary
+            selectedTextColor: App.theme.onPrimary
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             placeholderText: App.translator.scope.text("devices.addressHint")

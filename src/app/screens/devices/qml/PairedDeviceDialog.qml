@@ -40,6 +40,8 @@ AppDialog {
         TextField {
             id: nameField
             objectName: "pairedDeviceNameField"
+            selectionColor: App.theme.primary
+            selectedTextColor: App.theme.onPrimary
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             Layout.leftMargin: 24

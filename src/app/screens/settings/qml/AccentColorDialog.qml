@@ -173,6 +173,8 @@ AppDialog {
                 TextField {
                     id: hexField
                     objectName: "hexCodeField"
+                    selectionColor: App.theme.primary
+                    selectedTextColor: App.theme.onPrimary
                     horizontalAlignment: TextInput.AlignLeft
                     Layout.fillWidth: true
                     text: dialog.dialogState.hexCode

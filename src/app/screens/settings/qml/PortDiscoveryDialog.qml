@@ -17,6 +17,8 @@ AppDialog {
         TextField {
             id: portField
             objectName: "portField"
+            selectionColor: App.theme.primary
+            selectedTextColor: App.theme.onPrimary
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             text: dialog.dialogState.portText
@@ -46,6 +48,8 @@ AppDialog {
         },
         TextField {
             objectName: "multicastGroupField"
+            selectionColor: App.theme.primary
+            selectedTextColor: App.theme.onPrimary
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             enabled: dialog.dialogState.multicastScan
@@ -92,6 +96,8 @@ AppDialog {
         },
         TextField {
             objectName: "scanRangeField"
+            selectionColor: App.theme.primary
+            selectedTextColor: App.theme.onPrimary
             horizontalAlignment: TextInput.AlignLeft
             Layout.fillWidth: true
             enabled: dialog.dialogState.fullNetScan
