@@ -352,6 +352,11 @@ TEST_F(WelcomeFlowTest, AMoveLastsUntilThePagerSaysItEnded)
     EXPECT_FALSE(state().animating());
     state().pressButton();
     EXPECT_EQ(state().pageIndex(), 2);
+    // Pressed again on the way to the last slide: nothing finishes.
+    state().pressButton();
+    spinUntil([&] { return finished > 0; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(finished, 0);
+    state().slideMoveEnded();
 
     // A pager that goes away mid-move ends it; without a pager nothing moves.
     state().setPagerAttached(false);

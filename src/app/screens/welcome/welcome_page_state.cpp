@@ -121,6 +121,11 @@ QString WelcomePageState::currentLocaleTag() const
 
 void WelcomePageState::pressButton()
 {
+    // A press while the slides move falls into the move, also on its way to the last slide:
+    // a quick double press never skips that slide into "Get started".
+    if (m_animating) {
+        return;
+    }
     if (lastPage()) {
         launch(finishWelcome(needsSharedFolders()), QStringLiteral("Finishing the welcome"));
     } else {
