@@ -250,9 +250,19 @@ TEST_F(FileBrowserActionsTest, OpeningAFolderEntersItAndSelectionModeOnlyToggles
     awaitTask(actions->openEntry(folder(QString())));
     EXPECT_EQ(host.entered, QStringList({ "r:docs/sub:sub", "r::Photos" }));
 
+    // While one folder opens another is not, and the person is told which one was not.
     host.opening = entryKey(folder(QStringLiteral("docs/sub")));
     awaitTask(actions->openEntry(folder(QStringLiteral("docs/other"))));
     EXPECT_EQ(host.entered.size(), 2);
+    EXPECT_TRUE(snackBar.visible());
+    EXPECT_FALSE(snackBar.isError());
+    EXPECT_EQ(snackBar.message(), QStringLiteral("other: Another request is in progress"));
+    snackBar.close();
+    host.mounted = false;
+    awaitTask(actions->openEntry(folder(QStringLiteral("docs/other"))));
+    EXPECT_FALSE(snackBar.visible()) << "nothing is told on a page that is gone";
+    host.mounted = true;
+    host.opening.reset();
 
     host.selecting = true;
     awaitTask(actions->openEntry(file(QStringLiteral("docs/a.txt"))));
@@ -326,7 +336,30 @@ TEST_F(FileBrowserActionsTest, FailedRenamesAndNewFoldersShowTheirReason)
     EXPECT_TRUE(log.has({ "Renaming failed", "Disk on fire" })) << log.text().toStdString();
     EXPECT_TRUE(log.has({ "Creating a folder failed", "Disk on fire" }));
     EXPECT_EQ(host.loads, 0);
-    EXPECT_TRUE(actions->busyKeys().isEmpty());
+}
+
+TEST_F(FileBrowserActionsTest, ActionsOnOneEntryOverlapAndARefusedOneIsTold)
+{
+    // A rename, a second rename and a delete of the same file while the first still runs:
+    // each one reaches the source, and what the source refuses is shown.
+    const FileEntryDto entry = file(QStringLiteral("docs/a.txt"));
+    source->gate = CompletionSignal();
+    source->failures = { nullptr,
+        std::make_exception_ptr(RemoteApiException(QStringLiteral("not-found"), QStringLiteral("Gone"))),
+        nullptr };
+    dialogs.answers = { QStringLiteral("c.txt"), QStringLiteral("d.txt"), QStringLiteral("yes") };
+    auto first = actions->renameEntry(entry);
+    auto second = actions->renameEntry(entry);
+    auto removal = actions->deleteEntry(entry);
+    ASSERT_TRUE(spinUntil([&] { return source->calls.size() == 3; }));
+    EXPECT_EQ(source->calls[0].argument, QStringLiteral("c.txt"));
+    EXPECT_EQ(source->calls[1].argument, QStringLiteral("d.txt"));
+    EXPECT_EQ(source->calls[2].op, QStringLiteral("delete"));
+    source->gate->complete();
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    awaitTask(std::move(removal));
+    EXPECT_EQ(errorShown(), QStringLiteral("Gone"));
 }
 
 TEST_F(FileBrowserActionsTest, ANewFolderIsAddedShownAndListed)
@@ -350,7 +383,6 @@ TEST_F(FileBrowserActionsTest, AnAnswerAfterTheUserMovedOnGoesToItsOwnFolderNotT
     auto rename = actions->renameEntry(file(QStringLiteral("docs/b.txt")));
     auto creation = actions->createFolder();
     ASSERT_TRUE(spinUntil([&] { return source->calls.size() == 3; }));
-    EXPECT_TRUE(actions->isBusy(entryKey(file(QStringLiteral("docs/a.txt")))));
     host.place = BrowserPlace { kRoot.id, QStringLiteral("docs/sub") };
     source->gate->complete();
     awaitTask(std::move(removal));
@@ -360,7 +392,6 @@ TEST_F(FileBrowserActionsTest, AnAnswerAfterTheUserMovedOnGoesToItsOwnFolderNotT
     EXPECT_TRUE(host.removed.isEmpty());
     EXPECT_TRUE(host.revealed.isEmpty());
     EXPECT_EQ(host.loads, 0);
-    EXPECT_TRUE(actions->busyKeys().isEmpty());
     // The level the user went down from shows the three changes when they come back to it.
     const BrowserPlace docs { kRoot.id, QStringLiteral("docs") };
     EXPECT_EQ(host.editedAt, QList<BrowserPlace>({ docs, docs, docs }));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <QQuickItem>
+#include <QTest>
 
 namespace wendaro {
 namespace {
@@ -82,5 +83,111 @@ TEST(DevicesViews, TheAddressDialogShowsItsFailureAndTheAddDialogItsEmptyText)
     ASSERT_TRUE(harness.waitFor(QStringLiteral("lookUpFailed")));
 }
 
+TEST(DevicesViews, ThePairRequestPageOffersApproveFirstAtTheSizesOfItsHeight)
+{
+    FavoriteDevice candidate = phone();
+    candidate.ip = QStringLiteral("10.0.0.5");
+    candidate.fingerprint = QStringLiteral("0123456789abcdef0123");
+    struct Case {
+        const char* name;
+        QSize window;
+        const char* tag;
+        QSizeF button;
+    };
+    const Case cases[] = {
+        { "tall", QSize(820, 680), "en", QSizeF(280, 100) },
+        { "low", QSize(820, 560), "en", QSizeF(200, 70) },
+        { "tall, right to left", QSize(820, 680), "ar", QSizeF(280, 100) },
+        { "too narrow for both", QSize(420, 680), "en", QSizeF((420 - 32 - 16) / 2.0, 100) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PairingClientFixture fixture;
+        ViewHarness harness({ false, QString::fromLatin1(c.tag), c.window });
+        harness.navigator().push(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"),
+            new PairRequestDialogState(
+                fixture.container(), harness.navigator(), harness.snackBar(), candidate));
+        QQuickItem* approve = harness.waitFor(QStringLiteral("approveButton"));
+        QQuickItem* decline = harness.find(QStringLiteral("declineButton"));
+        ASSERT_TRUE(approve && decline);
+        EXPECT_EQ(QSizeF(approve->width(), approve->height()), c.button);
+        EXPECT_EQ(QSizeF(decline->width(), decline->height()), c.button);
+        // Approve comes first in the reading direction.
+        const qreal approveX = approve->mapToScene({ 0, 0 }).x();
+        const qreal declineX = decline->mapToScene({ 0, 0 }).x();
+        if (QLatin1String(c.tag) == QLatin1String("ar"))
+            EXPECT_GT(approveX, declineX);
+        else
+            EXPECT_LT(approveX, declineX);
+        EXPECT_GE(std::min(approveX, declineX), 16);
+        EXPECT_LE(std::max(approveX, declineX) + c.button.width(), c.window.width() - 16);
+        // Whom they pair with, as a person compares it with the other device.
+        EXPECT_TRUE(harness
+                        .missingTexts(QStringLiteral("approveButton"),
+                            { QStringLiteral("Phone"), QStringLiteral("10.0.0.5"),
+                                QStringLiteral("0123 4567 89AB CDEF") })
+                        .isEmpty());
+    }
+}
+
+// The row's elevation at the moments its lift starts and ends, read as they happen.
+class LiftProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit LiftProbe(QQuickItem* row)
+        : m_row(row)
+    {
+        connect(row, SIGNAL(liftedChanged()), this, SLOT(read()));
+    }
+    QList<std::pair<bool, double>> seen;
+public Q_SLOTS:
+    void read()
+    {
+        seen.append({ m_row->property("lifted").toBool(), m_row->property("elevation").toDouble() });
+    }
+
+private:
+    QQuickItem* m_row;
+};
+
+TEST(DevicesViews, ADraggedRowIsLiftedGraduallyAndSetDownAgain)
+{
+    PairingClientFixture fixture;
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 500) });
+    FavoriteDevice second = phone();
+    second.id = QStringLiteral("tablet-id");
+    second.fingerprint = QStringLiteral("bb");
+    second.alias = QStringLiteral("Tablet");
+    for (const FavoriteDevice& device : { phone(), second }) {
+        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
+        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
+    }
+    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
+        new DevicesTabState(fixture.container(), harness.navigator(), harness.snackBar()));
+    QQuickItem* handle = harness.waitFor(QStringLiteral("dragHandle0"));
+    ASSERT_TRUE(handle);
+    QQuickItem* row = harness.find(QStringLiteral("pairedDevice0"));
+    ASSERT_TRUE(row);
+    const auto elevation = [row] { return row->property("elevation").toDouble(); };
+    EXPECT_EQ(elevation(), 0);
+
+    LiftProbe probe(row);
+    const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(&harness.window(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(&harness.window(), start + QPoint(0, 10));
+    ASSERT_TRUE(spinUntil([&] { return elevation() == 6; }));
+    QTest::mouseRelease(&harness.window(), Qt::LeftButton, {}, start + QPoint(0, 10));
+    ASSERT_TRUE(spinUntil([&] { return elevation() == 0; }));
+    // Lifted from 0 and set down from 6: the elevation moves over time, not at once.
+    ASSERT_EQ(probe.seen.size(), 2);
+    EXPECT_EQ(probe.seen[0], std::make_pair(true, 0.0));
+    EXPECT_EQ(probe.seen[1], std::make_pair(false, 6.0));
+    // A drag shorter than half a row keeps the order.
+    EXPECT_EQ(
+        fixture.container().read(favoriteDevicesProvider).state().first().id, QStringLiteral("phone-id"));
+}
+
 } // namespace
 } // namespace wendaro
+
+#include "devices_views_test.moc"

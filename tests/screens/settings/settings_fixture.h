@@ -87,7 +87,6 @@ struct SettingsFixture {
             autostartCalls.append(enable);
             return autostartWorks;
         };
-        services.trayAvailable = [this] { return trayAvailable; };
         services.delay = [this](std::chrono::milliseconds) -> QCoro::Task<void> {
             delays.append(0);
             while (!delaysPass) {
@@ -97,7 +96,6 @@ struct SettingsFixture {
         };
         services.chooseSaveLocation
             = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        services.desktopName = QStringLiteral("TestDesk");
         return services;
     }
     SettingsPageState& make()
@@ -115,7 +113,6 @@ struct SettingsFixture {
     QStringList openedLinks;
     QList<bool> autostartCalls;
     bool autostartWorks = true;
-    bool trayAvailable = true;
     QList<int> delays;
     bool delaysPass = false;
     std::unique_ptr<SettingsPageState> page;

@@ -198,26 +198,6 @@ TEST_F(SettingsPageTest, AStartAtLoginThatCannotBeChangedKeepsTheChosenValueAndS
     EXPECT_FALSE(snackBar.visible());
 }
 
-TEST_F(SettingsPageTest, KeepingTheWindowInTheBackgroundNeedsATray)
-{
-    trayAvailable = false;
-    SettingsPageState& page = make();
-    ASSERT_TRUE(settings().state().closeToTray);
-    EXPECT_FALSE(page.closeToTrayAvailable());
-    SettingsValues& values = *page.values();
-    EXPECT_FALSE(values.closeToTray()) << "nothing to keep the window in";
-    EXPECT_EQ(page.closeToTrayNote(), QStringLiteral("* unavailable on TestDesk"));
-    values.setCloseToTray(false);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(settings().state().closeToTray) << "the stored choice is left for a desktop with a tray";
-
-    trayAvailable = true;
-    EXPECT_TRUE(values.closeToTray());
-    EXPECT_TRUE(page.closeToTrayNote().isEmpty());
-    values.setCloseToTray(!values.closeToTray());
-    ASSERT_TRUE(spinUntil([&] { return !settings().state().closeToTray; }));
-}
-
 TEST_F(SettingsPageTest, EachSwitchStoresTheOppositeOfItsValue)
 {
     SettingsPageState& page = make();

@@ -35,7 +35,6 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
     SettingsFixture fixture;
-    fixture.trayAvailable = false;
     fixture.links = { QStringLiteral("https://feedback.test/"), QStringLiteral("https://product.test/") };
     runVoidTask(fixture.settings().setDeviceName(QStringLiteral("Studio-PC")));
     RecentFileEntry entry;

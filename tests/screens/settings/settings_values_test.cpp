@@ -16,8 +16,8 @@ class SettingsValuesTest : public ::testing::Test, public SettingsFixture {
 protected:
     SettingsValues& makeValues()
     {
-        m_values = std::make_unique<SettingsValues>(SettingsValues::Services {
-            &container, &snackBar, services().applyAutoStart, services().trayAvailable });
+        m_values = std::make_unique<SettingsValues>(
+            SettingsValues::Services { &container, &snackBar, services().applyAutoStart });
         return *m_values;
     }
     SettingsState stored() { return loadSettingsState(container.read(persistenceProvider)); }
@@ -67,7 +67,7 @@ TEST_F(SettingsValuesTest, EachPropertyStoresItsValueAndOnlyItsOwnSignalFires)
             EXPECT_EQ(spies[other - meta.propertyOffset()]->count(), other == index ? 1 : 0)
                 << meta.property(other).name();
         }
-        SettingsValues reread({ &container, &snackBar, services().applyAutoStart, services().trayAvailable });
+        SettingsValues reread({ &container, &snackBar, services().applyAutoStart });
         EXPECT_EQ(property.read(&reread), wanted);
     }
     const SettingsState state = stored();

@@ -73,6 +73,33 @@ TEST_F(SettingsViewsTest, RowsShowTheStoredSettingsAndASwitchTapStoresTheOpposit
     EXPECT_EQ(settings().state().themeMode, ThemePreference::dark);
 }
 
+TEST_F(SettingsViewsTest, KeepingTheWindowInTheBackgroundIsAPlainSwitchAndTheSectionsKeepTheirGap)
+{
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("closeToTrayRow")));
+    QQuickItem* row = harness.find(QStringLiteral("closeToTrayRow"));
+    EXPECT_TRUE(row->isEnabled());
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Keep running in the background"));
+    EXPECT_EQ(textOf(QStringLiteral("closeToTrayRowSubtitle")), QStringLiteral("<none>"));
+    ASSERT_TRUE(settings().state().closeToTray);
+    harness.click(QStringLiteral("closeToTrayRowSwitch"));
+    ASSERT_TRUE(spinUntil([&] { return !settings().state().closeToTray; }));
+    harness.click(QStringLiteral("closeToTrayRow"));
+    ASSERT_TRUE(spinUntil([&] { return settings().state().closeToTray; }));
+
+    // 10 px from one card's outline to the next one's, whichever sections are shown.
+    const char* const sections[] = { "sharedFoldersSection", "browseSection", "historySection",
+        "networkSection", "colorsSection", "applicationSection" };
+    for (std::size_t i = 1; i < std::size(sections); ++i) {
+        SCOPED_TRACE(sections[i]);
+        QQuickItem* above = harness.find(QString::fromLatin1(sections[i - 1]));
+        QQuickItem* below = harness.find(QString::fromLatin1(sections[i]));
+        ASSERT_TRUE(above && below);
+        QQuickItem* outline = above->childItems().value(0);
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(below->y() - (above->y() + outline->height()), 10);
+    }
+}
+
 TEST_F(SettingsViewsTest, TheSharedFoldersAreListedAndAddedOnThePageItselfAndAboutIsNotARow)
 {
     ASSERT_TRUE(harness.waitFor(QStringLiteral("sharedFolderList")));

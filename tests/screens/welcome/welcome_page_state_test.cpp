@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUuid>
 
 namespace wendaro {
@@ -59,6 +60,13 @@ protected:
             };
             services.rebuildTray = [this] { ++trayRebuilds; };
             welcome = std::make_unique<WelcomePageState>(std::move(services));
+            // The pager of the view: it ends each move on the next turn of the event loop
+            // unless the test holds the moves to end them itself.
+            welcome->setPagerAttached(true);
+            QObject::connect(welcome.get(), &WelcomePageState::slideMoveStarted, welcome.get(), [this] {
+                if (!holdMoves)
+                    QTimer::singleShot(0, welcome.get(), &WelcomePageState::slideMoveEnded);
+            });
         }
         return *welcome;
     }
@@ -82,6 +90,7 @@ protected:
     int finished = 0;
     int trayRebuilds = 0;
     bool finishFails = false;
+    bool holdMoves = false;
 };
 
 TEST_F(WelcomeFlowTest, GetStartedAsksForAFirstSharedFolderThenFinishes)
@@ -178,12 +187,13 @@ TEST_F(WelcomeFlowTest, APageGoneWhileTheSharedFoldersPageIsOpenFinishesNothing)
 
 TEST_F(WelcomeFlowTest, ADoubleNextMovesOneSlideAndTheWheelMovesAtMostOne)
 {
-    QSignalSpy scrolled(&state(), &WelcomePageState::scrollToTopRequested);
+    QSignalSpy moves(&state(), &WelcomePageState::slideMoveStarted);
     state().pressButton();
     state().pressButton();
     EXPECT_EQ(state().pageIndex(), 1);
     EXPECT_TRUE(state().animating());
-    EXPECT_EQ(scrolled.count(), 1);
+    ASSERT_EQ(moves.count(), 1);
+    EXPECT_EQ(moves[0], (QVariantList { 0, true })) << "from the first slide, back to the top";
     // A turn during the move is swallowed: taken, but no slide moves.
     EXPECT_TRUE(state().wheel(0, 120, false));
     EXPECT_EQ(state().pageIndex(), 1);
@@ -326,6 +336,34 @@ TEST_F(WelcomeFlowTest, TheSettingsRowsOpenTheSharedFoldersPageWithFoldersToOpen
     sharedFoldersPage->close();
     Q_EMIT container().read(settingsPageRequestsProvider).welcomeAgainRequested();
     EXPECT_EQ(opened, (QStringList { "SharedFoldersPage", "WelcomePage" }));
+}
+
+TEST_F(WelcomeFlowTest, AMoveLastsUntilThePagerSaysItEnded)
+{
+    holdMoves = true;
+    ASSERT_TRUE(state().animateToWelcomePage(3, 1));
+    // However long the pager takes (a busy machine, a slow frame), the move runs until its end
+    // is reported, and a press meanwhile falls into it.
+    EXPECT_FALSE(spinUntil(
+        [&] { return !state().animating(); }, std::chrono::milliseconds(state().animationDuration() + 300)));
+    state().pressButton();
+    EXPECT_EQ(state().pageIndex(), 1);
+    state().slideMoveEnded();
+    EXPECT_FALSE(state().animating());
+    state().pressButton();
+    EXPECT_EQ(state().pageIndex(), 2);
+    // Pressed again on the way to the last slide: nothing finishes.
+    state().pressButton();
+    spinUntil([&] { return finished > 0; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(finished, 0);
+    state().slideMoveEnded();
+
+    // A pager that goes away mid-move ends it; without a pager nothing moves.
+    state().setPagerAttached(false);
+    EXPECT_FALSE(state().animating());
+    EXPECT_FALSE(state().animateToWelcomePage(3, 1));
+    state().wheel(0, -120, false);
+    EXPECT_EQ(state().pageIndex(), 2);
 }
 
 } // namespace

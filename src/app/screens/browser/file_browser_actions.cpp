@@ -4,6 +4,7 @@
 #include "hosting/local/local_file_source.h"
 #include "screens/common/action_launcher.h"
 #include "screens/common/confirm_dialog.h"
+#include "screens/common/material_icons.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
@@ -101,19 +102,6 @@ FileRootDto FileBrowserActions::rootFor(const QString& rootId) const
         }
     }
     throw BrowserRootMissing();
-}
-
-void FileBrowserActions::setBusy(const QString& key, bool busy)
-{
-    const bool changedNow = busy ? !m_busyKeys.contains(key) : m_busyKeys.contains(key);
-    if (busy) {
-        m_busyKeys.insert(key);
-    } else {
-        m_busyKeys.remove(key);
-    }
-    if (changedNow) {
-        Q_EMIT changed();
-    }
 }
 
 DownloadedFileActions& FileBrowserActions::fileActions() const
@@ -254,6 +242,11 @@ QCoro::Task<void> FileBrowserActions::openEntry(FileEntryDto entry)
     }
     if (isFolder(entry)) {
         if (m_host.openingEntryKey()) {
+            // One folder opens at a time: this one is not opened, and the person is told so.
+            if (m_host.isMounted()) {
+                m_deps.snackBar->showAppSnackBar(
+                    currentTranslations()->errors().pairingBusy(entry.name), icons::kInfo);
+            }
             co_return;
         }
         std::optional<FileRootDto> root;
@@ -355,7 +348,7 @@ QCoro::Task<void> FileBrowserActions::downloadSelectedEntries()
 QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
 {
     const QString key = entryKey(entry);
-    if (!writePossible() || isBusy(key)) {
+    if (!writePossible()) {
         co_return;
     }
     const QPointer<FileBrowserActions> self(this);
@@ -371,7 +364,6 @@ QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
     if (!self || !newName || newName->isEmpty() || *newName == entry.name) {
         co_return;
     }
-    setBusy(key, true);
     try {
         const FileRootDto root = rootFor(entry.rootId);
         auto rename = m_deps.source->rename(root, entry, *newName);
@@ -379,7 +371,6 @@ QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
         if (!self) {
             co_return;
         }
-        setBusy(key, false);
         if (!m_host.isMounted()) {
             co_return;
         }
@@ -393,7 +384,6 @@ QCoro::Task<void> FileBrowserActions::renameEntry(FileEntryDto entry)
         co_await reload;
     } catch (const std::exception&) {
         if (self) {
-            setBusy(key, false);
             showFailure(QStringLiteral("Renaming"));
         }
     }
@@ -440,7 +430,7 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
     FileEntryDto entry, std::optional<QString> permanentRetryToken)
 {
     const QString key = entryKey(entry);
-    if (!writePossible() || isBusy(key)) {
+    if (!writePossible()) {
         co_return;
     }
     const QPointer<FileBrowserActions> self(this);
@@ -456,7 +446,6 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
         co_return;
     }
     std::optional<QString> retryToken;
-    setBusy(key, true);
     try {
         const FileRootDto root = rootFor(entry.rootId);
         auto remove = m_deps.source->deleteItem(root, entry, permanentRetryToken);
@@ -464,7 +453,6 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
         if (!self) {
             co_return;
         }
-        setBusy(key, false);
         if (!m_host.isMounted()) {
             co_return;
         }
@@ -479,7 +467,6 @@ QCoro::Task<void> FileBrowserActions::deleteEntry(
         if (!self) {
             co_return;
         }
-        setBusy(key, false);
         // A second refusal of the trash after a permanent try is a plain failure.
         retryToken = permanentRetryToken ? std::nullopt : permanentRetryTokenOf(error);
         if (!retryToken) {
@@ -515,7 +502,6 @@ QCoro::Task<void> FileBrowserActions::deleteSelectedEntries()
                                QList<std::pair<FileEntryDto, QString>>* retryList) -> QCoro::Task<bool> {
         const QPointer<FileBrowserActions> alive(this);
         const QString key = entryKey(entry);
-        setBusy(key, true);
         try {
             const FileRootDto root = rootFor(entry.rootId);
             auto remove = m_deps.source->deleteItem(root, entry, token);
@@ -535,7 +521,6 @@ QCoro::Task<void> FileBrowserActions::deleteSelectedEntries()
         if (!alive) {
             co_return false;
         }
-        setBusy(key, false);
         co_return true;
     };
 

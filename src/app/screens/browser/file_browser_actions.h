@@ -50,8 +50,9 @@ struct FileBrowserActionsDeps {
 
 // The browser's actions on its entries: opening, the entry menu, renaming, new folders,
 // deleting (to the trash, or permanently once the user agreed after the trash failed),
-// downloads and handing files to the upload page. Every action runs to its end even when
-// the user has moved on; its change still reaches the levels that show the folder, but the
+// downloads and handing files to the upload page. Actions may overlap, on the same entry too:
+// whatever the source refuses of a later one is told like any failure. Every action runs to
+// its end even when the user has moved on; its change still reaches the levels that show the folder, but the
 // scroll to it and the fresh listing are left out then. The page
 // emits changed() when its level or its rights change, so that bound views read again.
 class FileBrowserActions : public QObject {
@@ -61,7 +62,6 @@ class FileBrowserActions : public QObject {
     Q_PROPERTY(bool writePossible READ writePossible NOTIFY changed)
     Q_PROPERTY(bool remote READ isRemote CONSTANT)
     Q_PROPERTY(bool canShare READ canShare CONSTANT)
-    Q_PROPERTY(QStringList busyKeys READ busyKeys NOTIFY changed)
 public:
     FileBrowserActions(FileBrowserActionsDeps deps, FileBrowserActionsHost& host, QObject* parent = nullptr);
     ~FileBrowserActions() override;
@@ -70,9 +70,6 @@ public:
     bool writePossible() const;
     bool isRemote() const { return !m_deps.source->isLocal(); }
     bool canShare() const { return m_deps.fileActions && m_deps.fileActions->canShare(); }
-    // The entries a rename or delete is working on; they take no second one meanwhile.
-    QStringList busyKeys() const { return QStringList(m_busyKeys.begin(), m_busyKeys.end()); }
-    bool isBusy(const QString& key) const { return m_busyKeys.contains(key); }
 
     QList<EntryMenuItem> menuItems(const FileEntryDto& entry) const;
     // {item, label, icon, destructive} for each item; empty when no menu is shown.
@@ -116,12 +113,10 @@ private:
     // Logs the failure being handled and shows its person's text while the page is shown; a
     // write the host refused also ends the page's write actions.
     void showFailure(const QString& action);
-    void setBusy(const QString& key, bool busy);
     DownloadedFileActions& fileActions() const;
 
     FileBrowserActionsDeps m_deps;
     FileBrowserActionsHost& m_host;
-    QSet<QString> m_busyKeys;
     int m_openRequestId = 0;
 };
 

@@ -60,6 +60,10 @@ RouteTransition pageTransitionFor(const QString& view);
 
 // The first-start welcome fading away from over the home shell.
 inline constexpr Motion kWelcomeFadeOut { 500, kEaseInOutCurve };
+// A paired device's row lifted while it is dragged by its handle, and set down again.
+inline constexpr Motion kDragLift { 250, kEaseInOutCurve };
+// The elevation of a lifted row.
+inline constexpr double kDragLiftElevation = 6;
 // A dialog whose content grows or shrinks (the paired device dialog's name editor).
 inline constexpr Motion kDialogResize { 200, kEaseInOutCurve };
 // The Browse tab's placeholder card coming or going while cards are listed.

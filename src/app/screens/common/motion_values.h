@@ -21,6 +21,8 @@ class MotionValues : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QVariantMap welcomeFadeOut READ welcomeFadeOut CONSTANT)
     Q_PROPERTY(QVariantMap dialogResize READ dialogResize CONSTANT)
+    Q_PROPERTY(QVariantMap dragLift READ dragLift CONSTANT)
+    Q_PROPERTY(double dragLiftElevation READ dragLiftElevation CONSTANT)
     Q_PROPERTY(QVariantMap placeholderSwitch READ placeholderSwitch CONSTANT)
     Q_PROPERTY(QVariantMap hiddenSectionFade READ hiddenSectionFade CONSTANT)
     Q_PROPERTY(int showMoreScrollDelay READ showMoreScrollDelay CONSTANT)
@@ -33,6 +35,8 @@ public:
 
     QVariantMap welcomeFadeOut() const { return motionMap(kWelcomeFadeOut); }
     QVariantMap dialogResize() const { return motionMap(kDialogResize); }
+    QVariantMap dragLift() const { return motionMap(kDragLift); }
+    double dragLiftElevation() const { return kDragLiftElevation; }
     QVariantMap placeholderSwitch() const { return motionMap(kPlaceholderSwitch); }
     QVariantMap hiddenSectionFade() const { return motionMap(kHiddenSectionFade); }
     int showMoreScrollDelay() const { return kShowMoreScrollDelayMs; }

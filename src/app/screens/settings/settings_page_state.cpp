@@ -45,12 +45,6 @@ QCoro::Task<void> waitFor(std::chrono::milliseconds duration)
     co_await qCoro(timer).waitForTimeout();
 }
 
-QString currentDesktopName()
-{
-    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").section(QLatin1Char(':'), 0, 0);
-    return desktop.isEmpty() ? QStringLiteral("Linux") : desktop;
-}
-
 OptionalDynamicColors systemColorsOf(ProviderContainer& container)
 {
     // Start-up detects them; a container without them has none.
@@ -104,12 +98,8 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
             = [navigator = QPointer<AppNavigator>(m_navigator)](
                   QString suggestedName) { return chooseSaveFileLocation(navigator, suggestedName); };
     }
-    if (m_services.desktopName.isEmpty()) {
-        m_services.desktopName = currentDesktopName();
-    }
     ProviderContainer& container = *m_services.container;
-    m_values = new SettingsValues(
-        { &container, m_services.snackBar, m_services.applyAutoStart, m_services.trayAvailable }, this);
+    m_values = new SettingsValues({ &container, m_services.snackBar, m_services.applyAutoStart }, this);
     if (m_services.hostingSupported) {
         m_sharedFolders = new SharedFolderListState(
             { &container, m_services.navigator, m_services.snackBar, m_services.folderPicker }, true, this);
@@ -168,19 +158,6 @@ QString SettingsPageState::themeLabel() const
 QColor SettingsPageState::accentColor() const
 {
     return themeSeed(settings().primaryColor, systemColorsOf(*m_services.container)).toQColor();
-}
-
-bool SettingsPageState::closeToTrayAvailable() const
-{
-    return m_values->closeToTrayAvailable();
-}
-
-QString SettingsPageState::closeToTrayNote() const
-{
-    if (closeToTrayAvailable()) {
-        return {};
-    }
-    return currentTranslations()->devices().unavailableOn(m_services.desktopName);
 }
 
 void SettingsPageState::showFailure(const QString& action)

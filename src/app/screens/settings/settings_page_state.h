@@ -54,8 +54,6 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(QString accentLabel READ accentLabel NOTIFY changed)
     // Without a tray the window cannot be kept in the background: the switch is off and
     // cannot be changed, and its note says why.
-    Q_PROPERTY(bool closeToTrayAvailable READ closeToTrayAvailable NOTIFY changed)
-    Q_PROPERTY(QString closeToTrayNote READ closeToTrayNote NOTIFY changed)
     Q_PROPERTY(bool hasFeedbackLink READ hasFeedbackLink CONSTANT)
     Q_PROPERTY(bool hasHomepageLink READ hasHomepageLink CONSTANT)
 public:
@@ -66,9 +64,8 @@ public:
         SettingsLinks links = builtSettingsLinks();
         // The platform's link handler; its answer is not the page's business.
         std::function<void(const QString&)> openUrl;
-        // Start at login and the tray, as SettingsValues reaches them.
+        // Start at login, as SettingsValues reaches it.
         std::function<bool(bool)> applyAutoStart;
-        std::function<bool()> trayAvailable;
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
         // Where "Edit translation" saves; none: the toolkit's save dialog.
         SaveLocationChooser chooseSaveLocation;
@@ -76,8 +73,6 @@ public:
         std::shared_ptr<FolderPicker> folderPicker;
         bool desktop = true;
         bool hostingSupported = true;
-        // The desktop without a tray, as its note names it.
-        QString desktopName;
     };
 
     // Unset services take the platform's own.
@@ -93,8 +88,6 @@ public:
     QString themeLabel() const;
     QColor accentColor() const;
     QString accentLabel() const { return accentColorLabel(settings().primaryColor); }
-    bool closeToTrayAvailable() const;
-    QString closeToTrayNote() const;
     bool hasFeedbackLink() const { return !m_services.links.feedback.isEmpty(); }
     bool hasHomepageLink() const { return !m_services.links.homepage.isEmpty(); }
 

@@ -1,7 +1,6 @@
 #include "screens/settings/settings_values.h"
 
 #include "core/startup/auto_start.h"
-#include "screens/app/tray_icon_controller.h"
 #include "screens/common/action_launcher.h"
 #include "translations/locale_settings.h"
 
@@ -19,9 +18,6 @@ SettingsValues::SettingsValues(Services services, QObject* parent)
 {
     if (!m_services.applyAutoStart) {
         m_services.applyAutoStart = [](bool enable) { return wendaro::applyAutoStart(enable); };
-    }
-    if (!m_services.trayAvailable) {
-        m_services.trayAvailable = [] { return TrayIconController::isSystemTrayAvailable(); };
     }
     notifyOnChange(&SettingsState::deviceName, &SettingsValues::deviceNameChanged);
     notifyOnChange(&SettingsState::port, &SettingsValues::portChanged);
@@ -59,9 +55,7 @@ void SettingsValues::notifyOnChange(T SettingsState::*field, void (SettingsValue
 
 void SettingsValues::setCloseToTray(bool on)
 {
-    if (m_services.trayAvailable()) {
-        store(&SettingsNotifier::setCloseToTray, on);
-    }
+    store(&SettingsNotifier::setCloseToTray, on);
 }
 
 void SettingsValues::setAutostart(bool enable)

@@ -54,7 +54,6 @@ public:
         SnackBarService* snackBar = nullptr;
         // Registers or removes start at login; false when that failed.
         std::function<bool(bool)> applyAutoStart;
-        std::function<bool()> trayAvailable;
     };
 
     explicit SettingsValues(Services services, QObject* parent = nullptr);
@@ -71,8 +70,7 @@ public:
     bool useTrashForDeletes() const { return state().useTrashForDeletes; }
     bool showHiddenFiles() const { return state().showHiddenFiles; }
     bool autostart() const { return state().autostart; }
-    bool closeToTray() const { return closeToTrayAvailable() && state().closeToTray; }
-    bool closeToTrayAvailable() const { return m_services.trayAvailable(); }
+    bool closeToTray() const { return state().closeToTray; }
 
     void setDeviceName(const QString& name) { store(&SettingsNotifier::setDeviceName, name); }
     void setPort(int port) { store(&SettingsNotifier::setPort, port); }

@@ -42,12 +42,6 @@ WelcomePageState::WelcomePageState(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
 {
-    m_animation.setSingleShot(true);
-    m_animation.setInterval(kAnimationMs);
-    connect(&m_animation, &QTimer::timeout, this, [this] {
-        m_animating = false;
-        Q_EMIT animatingChanged();
-    });
     SettingsNotifier& settings = m_services.container->read(settingsProvider);
     m_needsSharedFolders = needsSharedFolders();
     settings.watch(this, [this](const SettingsState&) {
@@ -127,6 +121,11 @@ QString WelcomePageState::currentLocaleTag() const
 
 void WelcomePageState::pressButton()
 {
+    // A press while the slides move falls into the move, also on its way to the last slide:
+    // a quick double press never skips that slide into "Get started".
+    if (m_animating) {
+        return;
+    }
     if (lastPage()) {
         launch(finishWelcome(needsSharedFolders()), QStringLiteral("Finishing the welcome"));
     } else {
@@ -146,19 +145,38 @@ void WelcomePageState::launch(QCoro::Task<void> task, const QString& action)
 
 bool WelcomePageState::animateToWelcomePage(int count, int target, bool scrollToTop)
 {
-    if (m_animating || target < 0 || target >= count || target == m_pageIndex) {
+    if (m_animating || !m_pagerAttached || target < 0 || target >= count || target == m_pageIndex) {
         return false;
     }
-    m_animating = true;
-    Q_EMIT animatingChanged();
-    // The pager moves to the new index over the animation's time; a press or a turn of the
-    // wheel meanwhile falls into it.
+    // Set until the view says its move is over, however long that takes: a press or a turn
+    // of the wheel meanwhile falls into it.
+    setAnimating(true);
+    const int previous = m_pageIndex;
     setPageIndex(target);
-    if (scrollToTop) {
-        Q_EMIT scrollToTopRequested(kAnimationMs);
-    }
-    m_animation.start();
+    Q_EMIT slideMoveStarted(previous, scrollToTop);
     return true;
+}
+
+void WelcomePageState::setPagerAttached(bool attached)
+{
+    m_pagerAttached = attached;
+    if (!attached) {
+        // No view is left to end a move.
+        setAnimating(false);
+    }
+}
+
+void WelcomePageState::slideMoveEnded()
+{
+    setAnimating(false);
+}
+
+void WelcomePageState::setAnimating(bool animating)
+{
+    if (animating != m_animating) {
+        m_animating = animating;
+        Q_EMIT animatingChanged();
+    }
 }
 
 void WelcomePageState::setPageIndex(int index)

@@ -10,7 +10,6 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
@@ -86,9 +85,14 @@ public:
     // The bottom button: the next slide, or "Get started" on the last.
     Q_INVOKABLE void pressButton();
     Q_INVOKABLE void close();
-    // Moves to slide `target`; false (nothing happens) while a move runs, or when the target
-    // is outside the slides or already shown.
+    // Moves to slide `target`; false (nothing happens) while a move runs, while no pager
+    // shows the slides, or when the target is outside the slides or already shown.
     Q_INVOKABLE bool animateToWelcomePage(int count, int target, bool scrollToTop = false);
+    // The view's pager is shown (or gone); a move runs only while it is.
+    Q_INVOKABLE void setPagerAttached(bool attached);
+    // The pager's move, and the scroll back to the top with it, came to an end (finished or
+    // stopped): a new move may start.
+    Q_INVOKABLE void slideMoveEnded();
     // The pager settled on a slide (a swipe included).
     Q_INVOKABLE void setPageIndex(int index);
     // A wheel or trackpad turn on the page; true when the slides take it (the page must not
@@ -106,12 +110,15 @@ Q_SIGNALS:
     void pointerOverSlidesChanged();
     void needsSharedFoldersChanged();
     void languagesChanged();
-    // The view scrolls its content back to the top, in that many milliseconds.
-    void scrollToTopRequested(int duration);
+    // The view moves its pager from `previousIndex` to the page index, and scrolls its
+    // content back to the top with it when asked, in animationDuration along the slides'
+    // curve; it calls slideMoveEnded once both are over.
+    void slideMoveStarted(int previousIndex, bool scrollToTop);
 
 private:
     void launch(QCoro::Task<void> task, const QString& action);
     void setBusy(bool busy);
+    void setAnimating(bool animating);
 
     Services m_services;
     int m_pageIndex = 0;
@@ -119,7 +126,7 @@ private:
     bool m_animating = false;
     bool m_pointerOverSlides = false;
     bool m_needsSharedFolders = false;
-    QTimer m_animation;
+    bool m_pagerAttached = false;
 };
 
 // Opens the welcome flow as a page over the others (the settings' "Show welcome again"):

@@ -11,7 +11,7 @@ Row {
     property int selectionRevision: 0
     readonly property var offered: {
         row.selectionRevision
-        row.actions.busyKeys
+        row.actions.writePossible
         return row.actions.selectionActions()
     }
 

@@ -103,17 +103,36 @@ Item {
             objectName: "pairedDevice" + index
             width: list.width
             height: 64
-            z: dragArea.dragging && dragArea.from === index ? 10 : 0
+            readonly property bool lifted: dragArea.dragging && dragArea.from === index
+            // Rises while the row is dragged and settles when it is set down.
+            property real elevation: lifted ? Motion.dragLiftElevation : 0
+            Behavior on elevation {
+                NumberAnimation {
+                    duration: Motion.dragLift.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Motion.dragLift.curve
+                }
+            }
+            z: lifted ? 10 : (elevation > 0 ? 5 : 0)
 
+            // The lifted row's shadow, in the row's own shape, deeper as it rises.
+            Rectangle {
+                visible: row.elevation > 0
+                x: rowCard.x
+                y: rowCard.y + row.elevation / 2
+                width: rowCard.width
+                height: rowCard.height
+                radius: rowCard.radius
+                color: Qt.rgba(0, 0, 0, (App.theme.dark ? 0.6 : 0.22) * row.elevation / Motion.dragLiftElevation)
+            }
             Rectangle {
                 id: rowCard
                 x: tab.cardStyle ? (parent.width - tab.contentWidth) / 2 : 0
-                y: dragArea.dragging && dragArea.from === row.index ? dragArea.offset : 0
+                y: row.lifted ? dragArea.offset : 0
                 width: tab.cardStyle ? tab.contentWidth : parent.width
                 height: parent.height
                 radius: tab.cardStyle ? 16 : 0
-                color: dragArea.dragging && dragArea.from === row.index ? App.theme.surfaceContainerHighest
-                                                                           : (tab.cardStyle ? App.theme.surfaceContainer : "transparent")
+                color: row.elevation > 0 || tab.cardStyle ? App.theme.surfaceContainer : "transparent"
                 ItemDelegate {
                     anchors.fill: parent
                     onClicked: tab.tabState.requestEdit(row.index)

@@ -87,23 +87,45 @@ Page {
                 text: App.translator.scope.text("common.advanced")
                 onClicked: page.pageState.advanced()
             }
-            RowLayout {
-                Layout.alignment: Qt.AlignHCenter
-                spacing: 16
-                Button {
-                    objectName: "declineButton"
-                    text: App.translator.scope.text("pairing.decline")
-                    Material.background: "#c62828"
-                    Material.foreground: "white"
-                    onClicked: page.pageState.decline()
-                }
-                Button {
-                    objectName: "approveButton"
-                    text: App.translator.scope.text("pairing.approve")
-                    enabled: !page.pageState.busy
-                    Material.background: "#2e7d32"
-                    Material.foreground: "white"
-                    onClicked: page.pageState.approve()
+            // The answer buttons, Approve first: 280 x 100 each (200 x 70 when the page is
+            // low), side by side across the page's middle even where that is wider than the
+            // column above; on a window too narrow for both they share its width.
+            Item {
+                id: answers
+                readonly property real gap: 16
+                readonly property real buttonWidth: Math.min(page.narrow ? 200 : 280,
+                    (page.width - 32 - gap) / 2)
+                Layout.fillWidth: true
+                Layout.topMargin: page.narrow ? 0 : 8
+                implicitHeight: page.narrow ? 70 : 100
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: answers.gap
+                    Button {
+                        objectName: "approveButton"
+                        width: answers.buttonWidth
+                        height: answers.implicitHeight
+                        text: App.translator.scope.text("pairing.approve")
+                        font.pixelSize: page.narrow ? 18 : 22
+                        enabled: !page.pageState.busy
+                        Material.background: "#2e7d32"
+                        Material.foreground: "white"
+                        topInset: 0
+                        bottomInset: 0
+                        onClicked: page.pageState.approve()
+                    }
+                    Button {
+                        objectName: "declineButton"
+                        width: answers.buttonWidth
+                        height: answers.implicitHeight
+                        text: App.translator.scope.text("pairing.decline")
+                        font.pixelSize: page.narrow ? 18 : 22
+                        Material.background: "#c62828"
+                        Material.foreground: "white"
+                        topInset: 0
+                        bottomInset: 0
+                        onClicked: page.pageState.decline()
+                    }
                 }
             }
         }

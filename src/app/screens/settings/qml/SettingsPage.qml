@@ -43,7 +43,8 @@ Item {
             y: page.showAsPage ? 0 : 16
             x: page.sidePadding
             width: Math.min(page.width - 2 * page.sidePadding, page.layout.contentWidth)
-            spacing: 6
+            // Each card keeps its own gap below it.
+            spacing: 0
 
             SectionCard {
                 objectName: "sharedFoldersSection"
@@ -62,6 +63,7 @@ Item {
             }
 
             SectionCard {
+                objectName: "browseSection"
                 width: parent.width
                 title: page.t("settings.browse")
                 SettingsSwitchRow {
@@ -105,6 +107,7 @@ Item {
             }
 
             SectionCard {
+                objectName: "historySection"
                 width: parent.width
                 title: page.t("settings.history")
                 SettingsSwitchRow {
@@ -132,6 +135,7 @@ Item {
             }
 
             SectionCard {
+                objectName: "networkSection"
                 width: parent.width
                 title: page.t("settings.network")
                 SettingsRow {
@@ -172,6 +176,7 @@ Item {
             }
 
             SectionCard {
+                objectName: "colorsSection"
                 width: parent.width
                 title: page.t("settings.colorsAndUi")
                 SettingsRow {
@@ -236,6 +241,7 @@ Item {
             }
 
             SectionCard {
+                objectName: "applicationSection"
                 width: parent.width
                 title: page.t("settings.application")
                 SettingsSwitchRow {
@@ -249,10 +255,8 @@ Item {
                 SettingsSwitchRow {
                     objectName: "closeToTrayRow"
                     visible: page.settings && page.settings.desktop
-                    enabled: page.settings ? page.settings.closeToTrayAvailable : false
                     iconCodePoint: 0xe53b
-                    title: page.t("settings.keepRunning") + (enabled ? "" : " *")
-                    subtitle: page.settings ? page.settings.closeToTrayNote : ""
+                    title: page.t("settings.keepRunning")
                     checked: page.values ? page.values.closeToTray : false
                     onToggleRequested: page.values.closeToTray = !checked
                 }

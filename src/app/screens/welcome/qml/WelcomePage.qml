@@ -20,21 +20,50 @@ Page {
     background: BackgroundFill {}
     Keys.onEscapePressed: if (route) welcomeState.close()
 
+    // A slide move: the strip glides to the new slide and, when asked, the page scrolls back
+    // to its top at the same time; the move is over for the flow once both have ended.
     Connections {
         target: page.welcomeState
-        function onScrollToTopRequested(duration) {
-            if (scroller.contentY >= 1) {
-                scrollBack.duration = duration
-                scrollBack.from = scroller.contentY
-                scrollBack.restart()
-            }
+        function onSlideMoveStarted(previousIndex, scrollToTop) {
+            const count = page.welcomeState.pageCount
+            const previousSlot = pager.rtl ? count - 1 - previousIndex : previousIndex
+            stripSettle.stop()
+            stripMove.from = (strip.slot - previousSlot) * pager.step + strip.shift + strip.released
+            strip.released = 0
+            scrollMove.from = scroller.contentY
+            scrollMove.duration = scrollToTop && scroller.contentY >= 1 ? page.welcomeState.animationDuration : 0
+            slideMove.restart()
         }
     }
+    ParallelAnimation {
+        id: slideMove
+        objectName: "welcomeSlideMove"
+        NumberAnimation {
+            id: stripMove
+            target: strip
+            property: "shift"
+            to: 0
+            duration: page.welcomeState.animationDuration
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
+        }
+        NumberAnimation {
+            id: scrollMove
+            target: scroller
+            property: "contentY"
+            to: 0
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
+        }
+        onRunningChanged: if (!running && page.welcomeState) page.welcomeState.slideMoveEnded()
+    }
+    // A swipe too short to change the slide glides back in the same way, on its own.
     NumberAnimation {
-        id: scrollBack
-        target: scroller
-        property: "contentY"
+        id: stripSettle
+        target: strip
+        property: "shift"
         to: 0
+        duration: page.welcomeState.animationDuration
         easing.type: Easing.BezierSpline
         easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
     }
@@ -135,15 +164,11 @@ Page {
                         readonly property int slot: pager.rtl
                             ? page.welcomeState.pageCount - 1 - page.welcomeState.pageIndex
                             : page.welcomeState.pageIndex
-                        x: (pager.width - pager.step) / 2 - slot * pager.step + (swipe.active ? swipe.translation.x : 0)
-                        Behavior on x {
-                            enabled: !swipe.active
-                            NumberAnimation {
-                                duration: page.welcomeState.animationDuration
-                                easing.type: Easing.BezierSpline
-                                easing.bezierCurve: [0.4, 0.0, 0.2, 1.0, 1.0, 1.0]
-                            }
-                        }
+                        // How far the strip still stands from its slide while it glides there.
+                        property real shift: 0
+                        // Where the last swipe let go, for the glide that follows it.
+                        property real released: 0
+                        x: (pager.width - pager.step) / 2 - slot * pager.step + (swipe.active ? swipe.translation.x : shift)
                         Repeater {
                             id: slides
                             model: page.welcomeState.features
@@ -163,14 +188,25 @@ Page {
                         id: swipe
                         target: null
                         yAxis.enabled: false
+                        enabled: !page.welcomeState.animating
+                        onTranslationChanged: if (active) strip.released = translation.x
                         onActiveChanged: {
-                            if (active || Math.abs(translation.x) < pager.step / 5)
+                            if (active) {
+                                stripSettle.stop()
                                 return
-                            const forward = (translation.x < 0) !== pager.rtl
-                            page.welcomeState.animateToWelcomePage(page.welcomeState.pageCount,
-                                page.welcomeState.pageIndex + (forward ? 1 : -1))
+                            }
+                            const forward = (strip.released < 0) !== pager.rtl
+                            if (Math.abs(strip.released) >= pager.step / 5
+                                && page.welcomeState.animateToWelcomePage(page.welcomeState.pageCount,
+                                    page.welcomeState.pageIndex + (forward ? 1 : -1)))
+                                return
+                            stripSettle.from = strip.released
+                            strip.released = 0
+                            stripSettle.restart()
                         }
                     }
+                    Component.onCompleted: page.welcomeState.setPagerAttached(true)
+                    Component.onDestruction: if (page.welcomeState) page.welcomeState.setPagerAttached(false)
                     HoverHandler {
                         onHoveredChanged: page.welcomeState.pointerOverSlides = hovered
                     }
