@@ -6,10 +6,12 @@
 #include "core/logging/logger.h"
 #include "core/startup/open_file_limit.h"
 
+#include <chrono>
 #include <memory>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace wendaro {
 
@@ -22,6 +24,8 @@ const Logger kLog("Init");
 // logo and a few icons go there, so a quarter of it holds them all; a larger image gets a
 // texture of its own, as it would anyway.
 constexpr char kImageAtlasSide[] = "512";
+
+constexpr std::chrono::milliseconds kFileWorkLimit { 3000 };
 
 void capImageAtlas()
 {
@@ -68,8 +72,11 @@ int runApplication(int argc, char** argv, ShellHost host)
     const int code = QCoreApplication::exec();
     session.reset();
     // A file write still running (one the event loop no longer waits for) ends before the
-    // process does.
-    waitForFileWork();
+    // process does, unless the disk does not answer: then the process ends all the same.
+    if (!fileWorkPool().waitForDone(int(kFileWorkLimit.count()))) {
+        kLog.warning(
+            QStringLiteral("File work still running after %1 ms was given up").arg(kFileWorkLimit.count()));
+    }
     return code;
 }
 

@@ -1,21 +1,23 @@
 // The program's start-up in a process of its own, driven from inside: with "seed" it stores
 // a paired device (the fingerprint in $WENDARO_DRIVER_PEER, pairId "pair-reset"), a history
 // record and a shared folder ($WENDARO_DRIVER_DIR itself), finishes the welcome and quits;
-// with "reset" it opens the network log page, presses "Reset", confirms, and lets the quit
-// sequence end the process; with "report" it only tells what the start found and quits. Each step is written
-// to files in $WENDARO_DRIVER_DIR for tests/shell/network_log_reset_test.sh:
+// with "reset" it opens the network log page, presses "Reset", confirms, waits, makes one
+// more change and quits; with "report" it only tells what the start found and quits. Each
+// step is written to files in $WENDARO_DRIVER_DIR for tests/shell/network_log_reset_test.sh:
 //   started  "welcome=<0|1> devices=<n> history=<n> roots=<n> port=<n>"
 //   asked    the confirm dialog's title, once it was shown; the page opens once the script
 //            has written the file "go" (at most 30 s), after asking the server first
-//   reset    once the reset has run and the application is about to quit; the quit waits
-//            for the file "probed" (at most 30 s), so the script can ask the server meanwhile
+//   reset    "devices=<n> page=<0|1>" once the reset has run: the paired devices the running
+//            application still holds, and whether the page is still shown; the driver then
+//            waits for the file "probed" (at most 30 s), so the script can ask the server
+//   later    "stored" or "not stored": what a settings change after the reset reported,
+//            written just before the application quits
 #include "app_entry/app_startup.h"
 #include "core/async/file_work.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/server/server_notifier.h"
 #include "screens/app/app_root_model.h"
-#include "screens/app/application_quit.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
@@ -118,20 +120,7 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
         co_return;
     }
 
-    // The session's own quit, once the script has asked the server in between.
     const QPointer<AppSession> alive(running);
-    ApplicationQuit& quit = container.read(applicationQuitProvider);
-    QObject::disconnect(&quit, &ApplicationQuit::quitRequested, nullptr, nullptr);
-    QObject::connect(&quit, &ApplicationQuit::quitRequested, &quit, [alive] {
-        writeDriverFile("reset", QStringLiteral("reset"));
-        auto probed = waitUntil([] { return QFile::exists(driverFile("probed")); }, std::chrono::seconds(30));
-        [](QCoro::Task<bool> waiting, QPointer<AppSession> session) -> QCoro::Task<void> {
-            co_await std::move(waiting);
-            if (session) {
-                session->quitApplication();
-            }
-        }(std::move(probed), alive);
-    });
     auto go = waitUntil([] { return QFile::exists(driverFile("go")); }, std::chrono::seconds(30));
     co_await go;
     if (!alive) {
@@ -145,9 +134,39 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
         }
     });
     openNetworkLogPage(container, navigator, *running->snackBar());
-    auto* page = qobject_cast<NetworkLogPageState*>(navigator.top()->state());
+    QPointer<NetworkLogPageState> page = qobject_cast<NetworkLogPageState*>(navigator.top()->state());
     page->setCurrentTab(NetworkLogPageState::infoTab);
     QTimer::singleShot(200, page, [page] { page->confirmResetSettings(); });
+    PersistenceService& persistence = container.read(persistenceProvider);
+    auto resetDone = waitUntil(
+        [&persistence, page] {
+            return persistence.store().isClearedForGood() && (!page || !page->resetting());
+        },
+        std::chrono::seconds(60));
+    if (!co_await resetDone || !alive) {
+        QCoreApplication::exit(4);
+        co_return;
+    }
+    writeDriverFile("reset",
+        QStringLiteral("devices=%1 page=%2")
+            .arg(container.read(favoriteDevicesProvider).state().size())
+            .arg(page && navigator.top() && navigator.top()->state() == page.data() ? 1 : 0));
+    auto probed = waitUntil([] { return QFile::exists(driverFile("probed")); }, std::chrono::seconds(30));
+    co_await probed;
+    if (!alive) {
+        co_return;
+    }
+    bool stored = true;
+    try {
+        auto changing = container.read(settingsProvider).setGridView(true);
+        co_await changing;
+    } catch (const std::exception&) {
+        stored = false;
+    }
+    writeDriverFile("later", stored ? QStringLiteral("stored") : QStringLiteral("not stored"));
+    if (alive) {
+        alive->quitApplication();
+    }
 }
 
 } // namespace

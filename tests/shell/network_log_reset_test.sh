@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # "Reset" on the network log page, in the program's own start-up on a virtual X display: with
-# a paired device, a history record and a shared folder stored, the reset ends the program
-# (exit code 0), the device it removed is no longer served before the program has ended, and
-# the next start shows the welcome again with nothing left; the program itself then starts
-# as on a first run.
+# a paired device, a history record and a shared folder stored, the reset empties the file and
+# nothing else: the page stays, the running program keeps its paired device and serves it, a
+# later change is reported as not stored, and the quit writes nothing back; the next start
+# shows the welcome again with nothing left, and the program itself starts as on a first run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb openssl curl"
@@ -51,12 +51,15 @@ port=$(sed -n 's/.* port=\([0-9]*\)$/\1/p' "$work/reset/started")
 check "the paired device is served before the reset (port $port)" test "$(roots_status "$port")" = 200
 touch "$work/reset/go"
 check "Reset asks first" wait_for 20 grep -qsx 'Reset settings?' "$work/reset/asked"
-check "the confirmed reset reaches the quit" wait_for 30 test -e "$work/reset/reset"
+check "the confirmed reset runs" wait_for 30 test -s "$work/reset/reset"
+check "and keeps the page and the paired device of the running program" \
+  grep -qsx 'devices=1 page=1' "$work/reset/reset"
 status=$(roots_status "$port")
-check "the removed device is no longer served while the program ends (status $status)" test "$status" != 200
+check "the running program still serves its paired device (status $status)" test "$status" = 200
 touch "$work/reset/probed"
-check "the reset ends the program with exit code 0" ended_with_zero "$driver_pid" "$work/reset.log"
-check "nothing the running program held was written back" python3 - "$preferences" <<'PY'
+check "a change after the reset is reported as not stored" wait_for 30 grep -qsx 'not stored' "$work/reset/later"
+check "the program then quits with exit code 0" ended_with_zero "$driver_pid" "$work/reset.log"
+check "nothing the running program held or changed was written back" python3 - "$preferences" <<'PY'
 import json, sys
 stored = json.load(open(sys.argv[1]))
 assert stored == {}, sorted(stored)

@@ -3,6 +3,7 @@
 #include "app_entry/app_wiring.h"
 #include "core/identity/device_info.h"
 #include "core/logging/logger.h"
+#include "core/persistence/profile_lock.h"
 #include "core/startup/download_sessions.h"
 #include "core/startup/dynamic_colors_detection.h"
 #include "core/startup/launch_args.h"
@@ -32,10 +33,23 @@ QCoro::Task<std::unique_ptr<AppSession>> startup(
     QStringList arguments, ShellHost host, StartupOptions options)
 {
     setRootLevel(rootLevelForArguments(arguments));
+    // One process at a time fills and writes a profile: a start beside one that holds it
+    // hands over without writing anything.
+    const QString preferencesPath
+        = options.preferencesPath.isEmpty() ? PreferencesStore::defaultFilePath() : options.preferencesPath;
+    std::unique_ptr<ProfileLock> profileLock = ProfileLock::tryTake(preferencesPath);
+    if (!profileLock) {
+        auto handingOver = handOverToProfileHolder(preferencesPath);
+        profileLock = co_await handingOver;
+        if (!profileLock) {
+            co_return std::unique_ptr<AppSession>();
+        }
+    }
     StoreOpenedStep applyLocale = [](const PreferencesStore& store) -> QCoro::Task<void> {
         co_await applyStoredLocale(store, localeSettings());
     };
-    auto initialising = initPersistence(options.preferencesPath, std::move(applyLocale), defaultDeviceName);
+    auto initialising
+        = initPersistence(preferencesPath, std::move(applyLocale), defaultDeviceName, std::move(profileLock));
     std::shared_ptr<PersistenceService> persistence = co_await initialising;
     co_await registerPluralRules(localeSettings());
 

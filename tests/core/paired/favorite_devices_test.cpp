@@ -3,6 +3,7 @@
 #include "core/paired/new_favorite_rights.h"
 #include "core/persistence/store_test_support.h"
 #include "support/await_task.h"
+#include "support/captured_log.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -201,18 +202,53 @@ TEST_F(FavoriteDevices, AFailedWriteKeepsTheListAndReachesTheCaller)
     QDir(m_path).removeRecursively();
 }
 
-TEST_F(FavoriteDevices, APairingUnderWayWhenEverythingIsResetBringsNoDeviceBack)
+TEST_F(FavoriteDevices, AResetKeepsTheRunningListAndLeavesNoneForTheNextStart)
 {
     dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
     QCoro::Task<void> pairing
         = m_notifier->dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) });
     runVoidTask(m_persistence->resetAllData());
-    m_notifier->setState({});
     runVoidTask(std::move(pairing));
-    EXPECT_TRUE(m_notifier->state().isEmpty());
-    EXPECT_EQ(stored(), QStringList { QStringLiteral("<absent>") });
+    EXPECT_TRUE(m_notifier->findByFingerprint(QStringLiteral("fp-a")).has_value());
+    // A pairing after the reset is not reported as stored.
+    EXPECT_ANY_THROW(dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) }));
     reopen();
     EXPECT_TRUE(m_notifier->state().isEmpty());
+}
+
+TEST_F(FavoriteDevices, StoredTextsThatDoNotDecodeAreWrittenBackAsTheyStood)
+{
+    const QString valid = QString::fromUtf8(toJsonText(device(QStringLiteral("A"))));
+    // Of a newer version: another shape, or a required member missing; the last one states
+    // the fingerprint of a device paired again below.
+    const QStringList undecodable
+        = { QStringLiteral("not json"), QStringLiteral(R"({"id":"2","fingerprint":"fp-x","future":{"a":1}})"),
+              QStringLiteral(R"({"id":"3","fingerprint":"FP-B"})") };
+    runVoidTask(m_persistence->store().writeStringList(
+        QStringLiteral("devices"), QStringList { valid } + undecodable));
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A" }));
+
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) });
+    ASSERT_EQ(stored().size(), 5);
+    EXPECT_EQ(stored().mid(2), undecodable);
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) });
+    dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-a") });
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "C", "B" }));
+    EXPECT_EQ(stored().mid(2), undecodable.mid(0, 2));
+}
+
+TEST_F(FavoriteDevices, AStoredValueOfAnotherKindReadsAsNoDevices)
+{
+    runVoidTask(m_persistence->store().writeString(QStringLiteral("devices"), QStringLiteral("[]")));
+    CapturedLog log;
+    reopen();
+    EXPECT_TRUE(m_notifier->state().isEmpty());
+    EXPECT_TRUE(log.text().contains(QStringLiteral("Using the default of preference devices")));
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A" }));
 }
 
 TEST(NewFavoriteRights, TakesOverTheExistingEntryOrTheDefaults)

@@ -237,7 +237,7 @@ TEST_F(PersistenceServiceTest, AStoredRootThatDoesNotDecodeIsSkipped)
     EXPECT_EQ(PersistenceService(PreferencesStore::open(raw.filePath())).readSharedRoots(), roots);
 }
 
-TEST_F(PersistenceServiceTest, ResetRemovesEveryKey)
+TEST_F(PersistenceServiceTest, ResetRemovesEveryKeyForTheNextStartWhileTheRunningOneKeepsItsValues)
 {
     ASSERT_FALSE(failureOf(service.writePort(5000)));
     ASSERT_FALSE(failureOf(raw.writeString(QStringLiteral("key"), QStringLiteral("secret"))));
@@ -245,9 +245,14 @@ TEST_F(PersistenceServiceTest, ResetRemovesEveryKey)
     ASSERT_FALSE(failureOf(service.resetAllData()));
     const PreferencesStore reopened = PreferencesStore::open(raw.filePath());
     for (const char* key : { "port", "key", "devices" }) {
-        EXPECT_FALSE(service.store().contains(QString::fromLatin1(key))) << key;
+        EXPECT_TRUE(service.store().contains(QString::fromLatin1(key))) << key;
         EXPECT_FALSE(reopened.contains(QString::fromLatin1(key))) << key;
     }
+    EXPECT_EQ(service.readPort(), 5000);
+    // A later setting is read back by this run and not reported as stored.
+    EXPECT_TRUE(failureOf(service.writePort(5001)));
+    EXPECT_EQ(service.readPort(), 5001);
+    EXPECT_FALSE(PreferencesStore::open(raw.filePath()).contains(QStringLiteral("port")));
 }
 
 TEST(PersistenceProvider, FailsUntilStartUpOverridesIt)

@@ -1,3 +1,5 @@
+#include "core/json/json_value.h"
+#include "core/persistence/preferences_file.h"
 #include "core/persistence/preferences_store.h"
 #include "core/persistence/store_test_support.h"
 
@@ -140,26 +142,40 @@ TEST(PreferencesStore, RemoveAndClearReachTheFile)
     EXPECT_FALSE(PreferencesStore::open(store.filePath()).contains(QStringLiteral("flag")));
 }
 
-TEST(PreferencesStore, AfterClearingForGoodNoChangeReachesMemoryOrTheFile)
+TEST(PreferencesStore, AfterClearingForGoodMemoryKeepsEveryChangeButTheFileTakesNone)
 {
     PreferencesStore store = freshStore();
     writeOneOfEachKind(store);
-    // A write still on its way when the reset comes must not survive it either.
+    // A write still on its way when the reset comes lands before the file is emptied.
     QCoro::Task<void> late = store.writeString(QStringLiteral("history"), QStringLiteral("late"));
     ASSERT_FALSE(failureOf(store.clearForGood()));
     ASSERT_FALSE(failureOf(std::move(late)));
     EXPECT_TRUE(store.isClearedForGood());
+    // The running parts still read what they had.
+    expectOneOfEachKind(store);
+    EXPECT_EQ(store.readString(QStringLiteral("history")), QStringLiteral("late"));
 
-    writeOneOfEachKind(store);
-    EXPECT_FALSE(failureOf(store.writeString(QStringLiteral("window_dimensions"), QStringLiteral("{}"))));
-    EXPECT_FALSE(failureOf(store.remove(QStringLiteral("flag"))));
-    EXPECT_FALSE(failureOf(store.clear()));
-    EXPECT_FALSE(failureOf(store.clearForGood()));
+    // Each later change is kept in memory and reported as not stored.
+    const auto notStored = [](QCoro::Task<void> change) {
+        const std::exception_ptr failure = failureOf(std::move(change));
+        EXPECT_TRUE(failure);
+        EXPECT_THROW(std::rethrow_exception(failure), PreferencesResetError);
+    };
+    notStored(store.writeString(QStringLiteral("window_dimensions"), QStringLiteral("{}")));
+    notStored(store.writeInt(QStringLiteral("port"), 5000));
+    notStored(store.remove(QStringLiteral("flag")));
+    EXPECT_EQ(store.readString(QStringLiteral("window_dimensions")), QStringLiteral("{}"));
+    EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
+    EXPECT_FALSE(store.contains(QStringLiteral("flag")));
     ASSERT_FALSE(failureOf(store.finishWrites()));
-    for (const char* key : { "flag", "alias", "devices", "history", "window_dimensions" }) {
-        EXPECT_FALSE(store.contains(QString::fromLatin1(key))) << key;
-        EXPECT_FALSE(PreferencesStore::open(store.filePath()).contains(QString::fromLatin1(key))) << key;
-    }
+
+    QFile file(store.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), QByteArray("{}"));
+    EXPECT_FALSE(PreferencesStore::open(store.filePath()).contains(QStringLiteral("port")));
+    // Again: the empty file is written again (a retry after a failed reset).
+    ASSERT_FALSE(failureOf(store.clearForGood()));
+    EXPECT_FALSE(PreferencesStore::open(store.filePath()).contains(QStringLiteral("alias")));
 }
 
 TEST(PreferencesStore, LivesInTheConfigFolderPrivateToTheUser)
@@ -243,47 +259,130 @@ TEST(PreferencesStore, AFailedWriteReachesTheCallerWhileMemoryKeepsTheValue)
     }
 }
 
-TEST(PreferencesStore, AnUnreadableFileIsSetAsideAndTheStoreStartsEmpty)
+QByteArray contentOf(const QString& path)
 {
-    const QString file = freshFolder() + QStringLiteral("/preferences.json");
-    for (const QByteArray& text : { QByteArray("{\"port\":{\"kind\":\"int\""), QByteArray("[1,2]") }) {
-        QFile broken(file);
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-        broken.write(text);
-        broken.close();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+TEST(PreferencesStore, EachUnreadableFileIsSetAsideBesideTheEarlierOnesAndTheStoreStartsEmpty)
+{
+    const QString folder = freshFolder();
+    const QString file = folder + QStringLiteral("/preferences.json");
+    const QList<QByteArray> damaged = { QByteArray("{\"port\":{\"kind\":\"int\""), QByteArray("[1,2]") };
+    for (const QByteArray& text : damaged) {
+        writeFile(file, text);
         testing::CapturedLog log;
 
         PreferencesStore store = PreferencesStore::open(file);
         EXPECT_FALSE(store.contains(QStringLiteral("port")));
-        QFile aside(file + QStringLiteral(".unreadable"));
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), text);
+        EXPECT_FALSE(QFile::exists(file));
         EXPECT_TRUE(log.text().contains(QStringLiteral("[WARNING] [Preferences]")));
         ASSERT_FALSE(failureOf(store.writeInt(QStringLiteral("port"), 5000)));
         EXPECT_EQ(PreferencesStore::open(file).readInt(QStringLiteral("port")), 5000);
         QFile::remove(file);
     }
+    // Both rescue copies are there, each with the text it was set aside with.
+    const QStringList copies = QDir(folder).entryList(
+        { QStringLiteral("preferences.json.unreadable-*") }, QDir::Files, QDir::Name);
+    ASSERT_EQ(copies.size(), 2) << copies.join(QLatin1Char(' ')).toStdString();
+    QList<QByteArray> kept;
+    for (const QString& name : copies) {
+        kept.append(contentOf(folder + QLatin1Char('/') + name));
+    }
+    EXPECT_TRUE(kept.contains(damaged[0]) && kept.contains(damaged[1]));
+    // A name already taken (two in the same millisecond) is not reused.
+    const QString first = rescueCopyName(file);
+    writeFile(first, "taken");
+    EXPECT_NE(rescueCopyName(file), first);
 }
 
-TEST(PreferencesStore, AMalformedEntryIsLeftOutAndTheOthersLoad)
+// What a newer version may write: a kind this one does not know, a value that does not fit
+// its kind, a member of another shape.
+constexpr char kNewerFile[]
+    = R"({"alias":{"kind":"int","value":"Mac"},"bare":true,)"
+      R"("devices":{"kind":"stringList","value":["a",1]},)"
+      R"("odd":{"kind":"colour","value":{"r":1,"g":2}},"port":{"kind":"int","value":5000},)"
+      R"("width":{"kind":"double","value":820}})";
+
+TEST(PreferencesStore, AMemberThisVersionCannotReadIsKeptAndWrittenBackUnchanged)
 {
     const QString file = freshFolder() + QStringLiteral("/preferences.json");
-    QFile text(file);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write(R"({"port":{"kind":"int","value":5000},"alias":{"kind":"int","value":"Mac"},)"
-               R"("devices":{"kind":"stringList","value":["a",1]},"width":{"kind":"double","value":820},)"
-               R"("odd":{"kind":"colour","value":1},"bare":true})");
-    text.close();
+    writeFile(file, kNewerFile);
     testing::CapturedLog log;
-    const PreferencesStore store = PreferencesStore::open(file);
+    PreferencesStore store = PreferencesStore::open(file);
     EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
     EXPECT_EQ(store.readDouble(QStringLiteral("width")), 820.0);
     for (const char* key : { "alias", "devices", "odd", "bare" }) {
-        EXPECT_FALSE(store.contains(QString::fromLatin1(key))) << key;
-        EXPECT_TRUE(
-            log.text().contains(QStringLiteral("Preference %1 is unreadable").arg(QLatin1String(key))))
-            << key;
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(store.contains(QString::fromLatin1(key)));
+        EXPECT_THROW(store.readString(QString::fromLatin1(key)), PreferenceTypeError);
+        EXPECT_TRUE(log.text().contains(
+            QStringLiteral("Preference %1 is of a kind this version cannot read").arg(QLatin1String(key))));
     }
+
+    // A save of something else writes every one of them back as it stood.
+    ASSERT_FALSE(failureOf(store.writeInt(QStringLiteral("port"), 5001)));
+    const std::optional<JsonValue> saved = JsonValue::parse(contentOf(file));
+    const std::optional<JsonValue> original = JsonValue::parse(kNewerFile);
+    ASSERT_TRUE(saved && original);
+    for (const char* key : { "alias", "devices", "odd", "bare" }) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(saved->member(QString::fromLatin1(key)));
+        EXPECT_EQ(saved->member(QString::fromLatin1(key))->toJsonText(),
+            original->member(QString::fromLatin1(key))->toJsonText());
+    }
+    // Until this version writes or removes the key itself.
+    ASSERT_FALSE(failureOf(store.writeString(QStringLiteral("alias"), QStringLiteral("Box"))));
+    ASSERT_FALSE(failureOf(store.remove(QStringLiteral("odd"))));
+    const PreferencesStore reopened = PreferencesStore::open(file);
+    EXPECT_EQ(reopened.readString(QStringLiteral("alias")), QStringLiteral("Box"));
+    EXPECT_FALSE(reopened.contains(QStringLiteral("odd")));
+    EXPECT_TRUE(reopened.contains(QStringLiteral("bare")));
+    EXPECT_EQ(reopened.readInt(QStringLiteral("port")), 5001);
+}
+
+TEST(PreferencesStore, AFileOfUnreadableMembersOnlyIsNoEmptyStore)
+{
+    const QString file = freshFolder() + QStringLiteral("/preferences.json");
+    const QByteArray text = R"({"key":{"kind":"secret","value":"x"},"version":{"kind":"int64","value":"2"}})";
+    writeFile(file, text);
+    PreferencesStore store = PreferencesStore::open(file);
+    EXPECT_TRUE(store.contains(QStringLiteral("version")));
+    EXPECT_TRUE(store.contains(QStringLiteral("key")));
+    EXPECT_EQ(contentOf(file), text);
+    ASSERT_FALSE(failureOf(store.writeBool(QStringLiteral("grid_view"), true)));
+    const std::optional<JsonValue> saved = JsonValue::parse(contentOf(file));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->toObject().size(), 3);
+    EXPECT_EQ(saved->member(u"version")->toJsonText(), QByteArray(R"({"kind":"int64","value":"2"})"));
+}
+
+TEST(PreferencesStore, ASnapshotReadsTheFileAndNeverChangesIt)
+{
+    const QString file = freshFolder() + QStringLiteral("/preferences.json");
+    writeFile(file, kNewerFile);
+    PreferencesStore snapshot = PreferencesStore::snapshot(file);
+    EXPECT_EQ(snapshot.readInt(QStringLiteral("port")), 5000);
+    EXPECT_TRUE(failureOf(snapshot.writeInt(QStringLiteral("port"), 1)));
+    EXPECT_TRUE(failureOf(snapshot.remove(QStringLiteral("port"))));
+    EXPECT_TRUE(failureOf(snapshot.clear()));
+    EXPECT_TRUE(failureOf(snapshot.clearForGood()));
+    EXPECT_EQ(contentOf(file), QByteArray(kNewerFile));
+
+    // A damaged file reads as empty and stays where it is.
+    writeFile(file, "[1,2]");
+    EXPECT_FALSE(PreferencesStore::snapshot(file).contains(QStringLiteral("port")));
+    EXPECT_EQ(contentOf(file), QByteArray("[1,2]"));
+    EXPECT_FALSE(
+        PreferencesStore::snapshot(file + QStringLiteral(".absent")).contains(QStringLiteral("port")));
 }
 
 TEST(PreferencesStore, ANonFiniteDoubleIsRefusedAndChangesNothing)

@@ -1,9 +1,11 @@
 #include "core/identity/security_context_store.h"
+#include "core/json/json_value.h"
 #include "core/persistence/store_test_support.h"
 #include "core/startup/persistence_init.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 
 namespace wendaro {
 namespace {
@@ -82,6 +84,55 @@ TEST(PersistenceInit, AStoreMissingOnlyTheCertificateGetsAWholeNewIdentityAndKee
     EXPECT_NE(after.privateKey, before.privateKey);
     EXPECT_NE(after.certificateHash, before.certificateHash);
     EXPECT_EQ(second->store().readString(QStringLiteral("alias")), QString());
+}
+
+TEST(PersistenceInit, WhatANewerVersionWroteSurvivesAStartAndASave)
+{
+    const QString path = freshFolder() + QStringLiteral("/preferences.json");
+    const auto first = initAt(path);
+    ASSERT_TRUE(first);
+    const StoredSecurityContext identity = readSecurityContext(first->store());
+    ASSERT_FALSE(failureOf(first->store().finishWrites()));
+    // As a newer version leaves it: a member of a kind unknown here, and a paired device in
+    // a form this version does not decode.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QByteArray device = R"({"id":"n1","fingerprint":"ab","transport":{"kind":"relay"}})";
+    const QByteArray added
+        = R"({"accent":{"kind":"colour","value":{"r":1}},"devices":{"kind":"stringList","value":[)"
+        + JsonValue(QString::fromUtf8(device)).toJsonText() + "]},";
+    text.replace(0, 1, added);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    const auto second = initAt(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(readSecurityContext(second->store()), identity);
+    ASSERT_FALSE(failureOf(second->writeGridView(true)));
+    const PreferencesStore reopened = PreferencesStore::open(path);
+    EXPECT_TRUE(reopened.contains(QStringLiteral("accent")));
+    EXPECT_EQ(reopened.readStringList(QStringLiteral("devices")), QStringList { QString::fromUtf8(device) });
+    EXPECT_EQ(reopened.readBool(QStringLiteral("grid_view")), true);
+    EXPECT_EQ(readSecurityContext(reopened), identity);
+}
+
+TEST(PersistenceInit, AFileOfUnreadableMembersOnlyGetsNoFirstRunValues)
+{
+    const QString path = freshFolder() + QStringLiteral("/preferences.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"version":{"kind":"int64","value":"2"},"welcome_completed":{"kind":"flag","value":"yes"}})");
+    file.close();
+    const auto persistence = initAt(path);
+    ASSERT_TRUE(persistence);
+    const PreferencesStore reopened = PreferencesStore::open(path);
+    EXPECT_FALSE(reopened.contains(QStringLiteral("primary_color")));
+    EXPECT_THROW(reopened.readInt(QStringLiteral("version")), PreferenceTypeError);
+    EXPECT_THROW(reopened.readBool(QStringLiteral("welcome_completed")), PreferenceTypeError);
 }
 
 TEST(PersistenceInit, AnUnreadableStoreEndsTheStartUp)

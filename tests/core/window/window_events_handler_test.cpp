@@ -197,5 +197,26 @@ TEST(QuitSequence, EndsOnlyOncePendingWritesHaveFinished)
     EXPECT_EQ(exitCodes, QList<int> { 0 });
 }
 
+TEST(QuitSequence, EndsWhenPendingWritesHangPastTheirLimit)
+{
+    ScriptedQuitSteps steps;
+    QList<int>& exitCodes = steps.exitCodes;
+    CompletionSignal diskAnswers;
+    bool lateWritesEnded = false;
+    steps.writes = [diskAnswers, ended = &lateWritesEnded] { return stallUntil(diskAnswers, ended); };
+    {
+        QuitSequence quit(nullptr, steps);
+        CapturedLog log;
+        quit.exitApplication();
+        ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(exitCodes, QList<int> { 0 });
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Pending writes did not complete")))
+            << log.text().toStdString();
+    }
+    diskAnswers.complete();
+    ASSERT_TRUE(spinUntil([&] { return lateWritesEnded; }));
+    EXPECT_EQ(exitCodes, QList<int> { 0 });
+}
+
 } // namespace
 } // namespace wendaro

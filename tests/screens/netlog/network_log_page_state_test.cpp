@@ -97,7 +97,6 @@ protected:
             ++resets;
             return resetAllData();
         };
-        made.quit = [this] { ++quits; };
         return made;
     }
 
@@ -125,7 +124,6 @@ protected:
     std::optional<bool> answer;
     std::function<QCoro::Task<void>()> resetAllData = [this] { return resetApplicationData(container); };
     int resets = 0;
-    int quits = 0;
 };
 
 TEST_F(NetworkLogPageTest, TheOpenerShowsThePageAsOneRoute)
@@ -307,7 +305,6 @@ TEST_F(NetworkLogPageTest, DecliningTheResetKeepsEveryKey)
         asked.clear();
     }
     EXPECT_EQ(resets, 0);
-    EXPECT_EQ(quits, 0);
     const PreferencesStore reopened = PreferencesStore::open(persistence->store().filePath());
     for (const QString& key : before) {
         EXPECT_TRUE(reopened.contains(key)) << key.toStdString();
@@ -315,32 +312,33 @@ TEST_F(NetworkLogPageTest, DecliningTheResetKeepsEveryKey)
     EXPECT_EQ(container.read(favoriteDevicesProvider).state().size(), 1);
 }
 
-TEST_F(NetworkLogPageTest, AConfirmedResetRemovesEveryKeyRevokesThePairedDevicesAndQuits)
+TEST_F(NetworkLogPageTest, AConfirmedResetEmptiesTheStoreForTheNextStartAndTheRunningOneKeepsItsState)
 {
     storeOneOfEach(container);
     answer = true;
     NetworkLogPageState& page = open();
     page.confirmResetSettings();
-    ASSERT_TRUE(spinUntil([&] { return quits == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return resets == 1 && !page.resetting(); }));
     EXPECT_EQ(asked,
         QStringList { QStringLiteral("Reset settings?|Warning:\n- Browse history will be cleared.\n- Paired "
                                      "devices will be removed.\n- Settings will be reset to their "
                                      "defaults.\n\nRestart the app for these changes to take effect.") });
-    EXPECT_EQ(resets, 1);
-    EXPECT_TRUE(container.read(favoriteDevicesProvider).state().isEmpty()) << "no device keeps its rights";
-    EXPECT_TRUE(page.resetting());
-    page.close();
-    EXPECT_EQ(navigator.routes().size(), 1) << "the page stays while the application ends";
+    // Nothing else happens: no message, and the application keeps what it holds.
+    EXPECT_FALSE(snackBar.visible());
+    EXPECT_EQ(container.read(favoriteDevicesProvider).state().size(), 1);
+    EXPECT_EQ(container.read(settingsProvider).state().port, 5000);
+    EXPECT_EQ(navigator.routes().size(), 1);
 
-    // What the running parts still hold does not reach the store any more.
-    runVoidTask(container.read(recentFilesProvider).addRecentEntry(RecentFileEntry {}));
-    runVoidTask(container.read(settingsProvider).setSharedRoots({ photosRoot() }));
+    // What the running parts change from now on does not reach the file.
+    EXPECT_ANY_THROW(runVoidTask(container.read(settingsProvider).setSharedRoots({ photosRoot() })));
     runVoidTask(persistence->store().finishWrites());
     const PreferencesStore reopened = PreferencesStore::open(persistence->store().filePath());
     for (const char* key : { "devices", "history", "shared_roots_v1", "port", "key", "welcome_completed" }) {
         EXPECT_FALSE(reopened.contains(QString::fromLatin1(key))) << key;
     }
     EXPECT_FALSE(PersistenceService(reopened).readWelcomeCompleted());
+    page.close();
+    EXPECT_TRUE(spinUntil([&] { return navigator.routes().isEmpty(); })) << "the page closes as usual";
 }
 
 TEST_F(NetworkLogPageTest, AResetFinishingAfterThePageClosedDoesNothingFurther)
@@ -362,7 +360,6 @@ TEST_F(NetworkLogPageTest, AResetFinishingAfterThePageClosedDoesNothingFurther)
     resetDone.complete();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(quits, 0);
     EXPECT_FALSE(snackBar.visible());
 }
 
@@ -384,9 +381,9 @@ TEST_F(NetworkLogPageTest, AFailedResetSaysSoAndLetsTheUserTryAgain)
     EXPECT_EQ(snackBar.message(), QStringLiteral("Error"));
     EXPECT_TRUE(log.has({ "Reset failed", "disk full" })) << log.text().toStdString();
     EXPECT_FALSE(page.resetting());
-    EXPECT_EQ(quits, 0);
     page.confirmResetSettings();
-    ASSERT_TRUE(spinUntil([&] { return quits == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return resets == 2 && !page.resetting(); }));
+    EXPECT_EQ(failures, -1) << "the second reset ran to its end";
 }
 
 } // namespace

@@ -37,7 +37,6 @@ struct ShownNetworkLogPage {
             ++resets;
             co_return;
         };
-        services.quit = [] {};
         openNetworkLogPage(std::move(services));
         page = qobject_cast<NetworkLogPageState*>(harness.navigator().top()->state());
     }

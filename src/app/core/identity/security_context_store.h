@@ -23,11 +23,13 @@ public:
 // MissingSecurityContextError when any of them is absent (or unusable, as below).
 StoredSecurityContext readSecurityContext(const PreferencesStore& store);
 
-// The start-up step that gives a store its identity: when any of the three keys is absent,
-// a new identity replaces all three, written in the order key, cert, fingerprint (a value
-// of another kind, or a fingerprint that is not 40 hex digits, counts as absent, since it
-// cannot be used either). Answers the identity
-// the store holds afterwards. A generation failure stores nothing and passes to the caller.
+// The start-up step that gives a store its identity. A usable key and certificate stay:
+// a fingerprint that is absent, damaged or not the certificate's own is computed again from
+// the certificate and stored (a warning says so). Only when the key or the certificate is
+// absent or unusable (another kind, not Base64, not a certificate or RSA key) does a new
+// identity replace all three, written in the order key, cert, fingerprint (a warning says
+// so, unless the store held neither). Answers the identity the store holds afterwards. A
+// generation failure stores nothing and passes to the caller.
 QCoro::Task<StoredSecurityContext> ensureSecurityContext(PreferencesStore& store);
 
 } // namespace wendaro

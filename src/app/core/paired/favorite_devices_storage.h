@@ -11,11 +11,14 @@ namespace wendaro {
 inline constexpr char kFavoriteDevicesKey[] = "devices";
 
 // The paired devices stored under "devices", one JSON text per entry, in list order; an
-// absent key is an empty list. A text that does not decode is skipped (logged), so one bad
-// entry does not cost the others.
+// absent key, or a value of another kind (logged), is an empty list. A text that does not
+// decode is left out of the list (logged), so one bad entry does not cost the others; it
+// stays stored.
 QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence);
 
-// Replaces the stored list; completes when the store has written it.
+// Replaces the stored list; completes when the store has written it. The stored texts that
+// do not decode are written back unchanged after the list's entries, except one that
+// states the fingerprint of a device in the list (that device was paired again).
 QCoro::Task<void> persistFavoriteDevices(
     PersistenceService& persistence, const QList<FavoriteDevice>& devices);
 

@@ -66,6 +66,9 @@ template <class T> std::optional<T> PersistenceService::readStored(const char* k
             static_assert(std::is_same_v<T, QStringList>);
             return m_store.readStringList(name);
         }
+    } catch (const UnreadablePreferenceError&) {
+        // Said once, when the file was loaded.
+        return std::nullopt;
     } catch (const PreferenceTypeError& error) {
         kLog.warning(
             QStringLiteral("Using the default of preference ") + name, QString::fromStdString(error.what()));

@@ -36,9 +36,9 @@ public:
     bool readWelcomeCompleted() const;
     QCoro::Task<void> setWelcomeCompleted();
 
-    // Removes every key of the store for good: the running parts keep what they hold in
-    // memory, but nothing they store reaches the store any more (the application quits
-    // after a reset).
+    // Empties the store's file for the next start; the running application keeps its state
+    // (memory keeps every value), and each later change fails with PreferencesResetError:
+    // kept in memory, not stored, until the application is restarted.
     QCoro::Task<void> resetAllData();
 
 private:

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,25 +114,31 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-QByteArray encodePreferences(const PreferenceValues& values)
+QByteArray encodePreferences(const PreferenceValues& values, const UnreadableMembers& unreadable)
 {
-    JsonValue root = JsonValue::object();
+    UnreadableMembers members = unreadable;
     for (auto it = values.begin(); it != values.end(); ++it) {
         JsonValue entry = JsonValue::object();
         entry.insert(QStringLiteral("kind"), preferenceKindName(it.value()));
         entry.insert(QStringLiteral("value"), encodeValue(it.value()));
-        root.insert(it.key(), std::move(entry));
+        members.insert(it.key(), std::move(entry));
+    }
+    JsonValue root = JsonValue::object();
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        root.insert(it.key(), it.value());
     }
     return root.toJsonText() + '\n';
 }
 
-PreferenceValues decodePreferences(const QByteArray& text, bool* isObject)
+namespace {
+
+PreferencesContent decodeMembers(const QByteArray& text, bool* isObject, bool warn)
 {
     const std::optional<JsonValue> root = JsonValue::parse(text);
     *isObject = root && root->isObject();
-    PreferenceValues values;
+    PreferencesContent content;
     if (!*isObject) {
-        return values;
+        return content;
     }
     for (const auto& [key, entry] : root->toObject()) {
         const JsonValue* kind = entry.member(u"kind");
@@ -141,35 +148,68 @@ PreferenceValues decodePreferences(const QByteArray& text, bool* isObject)
             decoded = decodeValue(kind->toString(), *value);
         }
         if (!decoded) {
-            kLog.warning(
-                QStringLiteral("Preference ") + key + QStringLiteral(" is unreadable and was left out"));
+            if (warn) {
+                kLog.warning(QStringLiteral("Preference ") + key
+                    + QStringLiteral(" is of a kind this version cannot read; it is kept as it is"));
+            }
+            content.unreadable.insert(key, entry);
             continue;
         }
-        values.insert(key, *decoded);
+        content.values.insert(key, *decoded);
     }
-    return values;
+    return content;
 }
 
-PreferenceValues loadPreferencesFile(const QString& path)
+} // namespace
+
+PreferencesContent decodePreferences(const QByteArray& text, bool* isObject)
+{
+    return decodeMembers(text, isObject, true);
+}
+
+namespace {
+
+// Answers nothing when the file is absent; throws when it exists but cannot be read.
+std::optional<QByteArray> readWholeFile(const QString& path)
 {
     QFile file(path);
     if (!file.exists()) {
-        return {};
+        return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         throw PreferencesStoreError(
             (QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString())
                 .toStdString());
     }
-    const QByteArray text = file.readAll();
-    file.close();
-    bool isObject = false;
-    PreferenceValues values = decodePreferences(text, &isObject);
-    if (isObject) {
-        return values;
+    return file.readAll();
+}
+
+} // namespace
+
+QString rescueCopyName(const QString& path)
+{
+    const QString stamped = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString name = stamped;
+    for (int extra = 2; QFileInfo::exists(name); ++extra) {
+        name = stamped + QLatin1Char('-') + QString::number(extra);
     }
-    const QString aside = path + QStringLiteral(".unreadable");
-    QFile::remove(aside);
+    return name;
+}
+
+PreferencesContent loadPreferencesFile(const QString& path)
+{
+    const std::optional<QByteArray> text = readWholeFile(path);
+    if (!text) {
+        return {};
+    }
+    bool isObject = false;
+    PreferencesContent content = decodePreferences(*text, &isObject);
+    if (isObject) {
+        return content;
+    }
+    // Earlier rescue copies stay: each damaged file may be the one worth recovering.
+    const QString aside = rescueCopyName(path);
     if (!QFile::rename(path, aside)) {
         throw PreferencesStoreError(
             (QStringLiteral("Could not set aside the unreadable file ") + path).toStdString());
@@ -179,7 +219,23 @@ PreferenceValues loadPreferencesFile(const QString& path)
     return {};
 }
 
-void savePreferencesFile(const QString& path, const PreferenceValues& values)
+PreferencesContent peekPreferencesFile(const QString& path)
+{
+    const std::optional<QByteArray> text = readWholeFile(path);
+    if (!text) {
+        return {};
+    }
+    bool isObject = false;
+    return decodeMembers(*text, &isObject, false);
+}
+
+void ensurePreferencesFolder(const QString& path)
+{
+    ensureFolder(QFileInfo(path).absolutePath());
+}
+
+void savePreferencesFile(
+    const QString& path, const PreferenceValues& values, const UnreadableMembers& unreadable)
 {
     const QString folder = QFileInfo(path).absolutePath();
     ensureFolder(folder);
@@ -190,7 +246,7 @@ void savePreferencesFile(const QString& path, const PreferenceValues& values)
     }
     bool closed = false;
     try {
-        writeAll(fd, encodePreferences(values), path);
+        writeAll(fd, encodePreferences(values, unreadable), path);
         if (::fsync(fd) != 0) {
             failWith(QStringLiteral("Could not flush"), path, errno);
         }

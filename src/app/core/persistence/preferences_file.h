@@ -1,28 +1,55 @@
 #pragma once
 
+#include "core/json/json_value.h"
 #include "core/persistence/preference_value.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 namespace wendaro {
 
+// Members of the file that this version cannot read (a kind a newer version added, or a
+// value that does not fit its kind), each kept as it stood so that every save writes it
+// back unchanged.
+using UnreadableMembers = QMap<QString, JsonValue>;
+
+// What a preferences file holds.
+struct PreferencesContent {
+    PreferenceValues values;
+    UnreadableMembers unreadable;
+};
+
 // The preferences file: one JSON object whose members are the keys, each holding
 // {"kind": <kind name>, "value": <value>} so that an integer stays an integer and a double a
-// double across a restart.
-QByteArray encodePreferences(const PreferenceValues& values);
-// Members that are not of that shape are left out, with a warning naming the key.
-PreferenceValues decodePreferences(const QByteArray& text, bool* isObject);
+// double across a restart. The members of both maps are written in the order of their keys.
+QByteArray encodePreferences(const PreferenceValues& values, const UnreadableMembers& unreadable = {});
+// Members that are not of that shape are kept aside in `unreadable`, with a warning naming
+// the key.
+PreferencesContent decodePreferences(const QByteArray& text, bool* isObject);
 
 // An absent file is an empty store. A file whose text is not a preferences object is
-// renamed to "<path>.unreadable" (kept for recovery) and the store starts empty. Throws
-// PreferencesStoreError when the file exists but cannot be read or set aside.
-PreferenceValues loadPreferencesFile(const QString& path);
+// renamed to "<path>.unreadable-<local time>" (kept for recovery beside the earlier ones)
+// and the store starts empty. Throws PreferencesStoreError when the file exists but cannot
+// be read or set aside.
+PreferencesContent loadPreferencesFile(const QString& path);
+// The same without changing anything on disk: a file that is not a preferences object
+// reads as empty. For a process that does not own the profile.
+PreferencesContent peekPreferencesFile(const QString& path);
+
+// The name under which a rescue copy of the file at `path` is kept: "<path>.unreadable-"
+// and the local time to the millisecond, with "-<n>" added while that name is taken.
+QString rescueCopyName(const QString& path);
+
+// Creates the folder of the file (and its missing parents); the folder itself with mode
+// 0700. Throws PreferencesStoreError on failure.
+void ensurePreferencesFolder(const QString& path);
 
 // Replaces the file atomically: a temporary file in the same folder, written, flushed to
 // disk and renamed over the old one, with mode 0600 (the file holds the private key). A
 // missing folder is created with mode 0700. Throws PreferencesStoreError on failure; the
 // old file is then left as it was.
-void savePreferencesFile(const QString& path, const PreferenceValues& values);
+void savePreferencesFile(
+    const QString& path, const PreferenceValues& values, const UnreadableMembers& unreadable = {});
 
 } // namespace wendaro

@@ -3,6 +3,7 @@
 #include "core/async/file_work.h"
 #include "core/async/operation_chain.h"
 #include "core/persistence/preferences_file.h"
+#include "core/persistence/profile_lock.h"
 
 #include <cmath>
 #include <QCoro/QCoroFuture>
@@ -13,13 +14,17 @@ namespace wendaro {
 struct PreferencesStore::Data {
     QString filePath;
     PreferenceValues values;
+    UnreadableMembers unreadable;
     // Changes made in memory so far, and how many of them the file holds.
     quint64 changes = 0;
     quint64 savedChanges = 0;
     // One file write at a time, in the order of the changes.
     OperationChain saves;
-    // After clearForGood(): nothing is changed any more.
+    // After clearForGood(): the file takes no change any more.
     bool clearedForGood = false;
+    // A snapshot of a profile another process owns.
+    bool readOnly = false;
+    std::unique_ptr<ProfileLock> lock;
 };
 
 namespace {
@@ -29,6 +34,27 @@ QCoro::Task<void> nothingToWrite()
     co_return;
 }
 
+QCoro::Task<void> notWritten(const char* reason)
+{
+    throw PreferencesStoreError(reason);
+    co_return;
+}
+
+QCoro::Task<void> notWrittenAfterReset()
+{
+    throw PreferencesResetError("Not stored: the preferences were reset, and changes are kept only "
+                                "until the application is restarted");
+    co_return;
+}
+
+QCoro::Task<void> writeEmptyFile(QString path)
+{
+    auto emptied = runFileWork([path] { savePreferencesFile(path, {}); });
+    co_await emptied;
+}
+
+constexpr char kReadOnlyReason[] = "The preferences belong to another running instance";
+
 } // namespace
 
 PreferencesStore::PreferencesStore(std::shared_ptr<Data> data)
@@ -36,12 +62,26 @@ PreferencesStore::PreferencesStore(std::shared_ptr<Data> data)
 {
 }
 
-PreferencesStore PreferencesStore::open(const QString& filePath)
+PreferencesStore PreferencesStore::open(const QString& filePath, std::unique_ptr<ProfileLock> lock)
 {
     const QString path = filePath.isEmpty() ? defaultFilePath() : filePath;
     auto data = std::make_shared<Data>();
     data->filePath = path;
-    data->values = loadPreferencesFile(path);
+    data->lock = std::move(lock);
+    PreferencesContent content = loadPreferencesFile(path);
+    data->values = std::move(content.values);
+    data->unreadable = std::move(content.unreadable);
+    return PreferencesStore(std::move(data));
+}
+
+PreferencesStore PreferencesStore::snapshot(const QString& filePath)
+{
+    auto data = std::make_shared<Data>();
+    data->filePath = filePath;
+    data->readOnly = true;
+    PreferencesContent content = peekPreferencesFile(filePath);
+    data->values = std::move(content.values);
+    data->unreadable = std::move(content.unreadable);
     return PreferencesStore(std::move(data));
 }
 
@@ -62,13 +102,19 @@ const QString& PreferencesStore::filePath() const
 
 bool PreferencesStore::contains(const QString& key) const
 {
-    return m_data->values.contains(key);
+    return m_data->values.contains(key) || m_data->unreadable.contains(key);
 }
 
 template <class T> std::optional<T> PreferencesStore::read(const QString& key) const
 {
     const auto found = m_data->values.constFind(key);
     if (found == m_data->values.constEnd()) {
+        if (m_data->unreadable.contains(key)) {
+            throw UnreadablePreferenceError((QStringLiteral("Preference ") + key
+                + QStringLiteral(" holds a value of a kind this version cannot read, not a ")
+                + preferenceKindName<T>())
+                                                .toStdString());
+        }
         return std::nullopt;
     }
     if (const T* value = std::get_if<T>(&found.value())) {
@@ -119,8 +165,9 @@ QCoro::Task<void> PreferencesStore::saveThrough(std::shared_ptr<Data> data, quin
         co_return;
     }
     const quint64 upTo = data->changes;
-    auto written
-        = runFileWork([path = data->filePath, values = data->values] { savePreferencesFile(path, values); });
+    auto written = runFileWork([path = data->filePath, values = data->values, unreadable = data->unreadable] {
+        savePreferencesFile(path, values, unreadable);
+    });
     co_await written;
     data->savedChanges = upTo;
 }
@@ -133,10 +180,14 @@ QCoro::Task<void> PreferencesStore::finishWrites() const
 // Not a coroutine itself, so that memory holds the change before the caller gets the task.
 QCoro::Task<void> PreferencesStore::write(const QString& key, PreferenceValue value)
 {
-    if (m_data->clearedForGood) {
-        return nothingToWrite();
+    if (m_data->readOnly) {
+        return notWritten(kReadOnlyReason);
     }
+    m_data->unreadable.remove(key);
     m_data->values.insert(key, std::move(value));
+    if (m_data->clearedForGood) {
+        return notWrittenAfterReset();
+    }
     return save(m_data);
 }
 
@@ -173,27 +224,39 @@ QCoro::Task<void> PreferencesStore::writeStringList(const QString& key, const QS
 
 QCoro::Task<void> PreferencesStore::remove(const QString& key)
 {
-    if (m_data->clearedForGood || m_data->values.remove(key) == 0) {
+    if (m_data->readOnly) {
+        return notWritten(kReadOnlyReason);
+    }
+    if (m_data->values.remove(key) + m_data->unreadable.remove(key) == 0) {
         return nothingToWrite();
+    }
+    if (m_data->clearedForGood) {
+        return notWrittenAfterReset();
     }
     return save(m_data);
 }
 
 QCoro::Task<void> PreferencesStore::clear()
 {
-    if (m_data->clearedForGood) {
-        return nothingToWrite();
+    if (m_data->readOnly) {
+        return notWritten(kReadOnlyReason);
     }
     m_data->values.clear();
+    m_data->unreadable.clear();
+    if (m_data->clearedForGood) {
+        return notWrittenAfterReset();
+    }
     return save(m_data);
 }
 
 QCoro::Task<void> PreferencesStore::clearForGood()
 {
-    // Writes the empty file again when called again: a retry after a failed write.
-    m_data->values.clear();
+    if (m_data->readOnly) {
+        return notWritten(kReadOnlyReason);
+    }
     m_data->clearedForGood = true;
-    return save(m_data);
+    // The file gets nothing, while memory keeps what the running parts read.
+    return m_data->saves.run([path = m_data->filePath] { return writeEmptyFile(path); });
 }
 
 bool PreferencesStore::isClearedForGood() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/persistence/preference_value.h"
+#include "core/persistence/profile_lock.h"
 
 #include <memory>
 #include <optional>
@@ -17,10 +18,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The key holds a member of the file that this version cannot read (already logged when the
+// file was loaded).
+class UnreadablePreferenceError : public PreferenceTypeError {
+public:
+    using PreferenceTypeError::PreferenceTypeError;
+};
+
 // The preferences file could not be read or written (the text names the file and the cause).
 class PreferencesStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A change made after the store was reset: memory holds it, the file does not.
+class PreferencesResetError : public PreferencesStoreError {
+public:
+    using PreferencesStoreError::PreferencesStoreError;
 };
 
 // The key-value preferences store: one JSON object in
@@ -33,11 +47,21 @@ public:
 // reaches the caller through the task and is not retried. The file is written on the
 // file-work pool, one write after another, each with everything changed until it starts,
 // so the file only ever moves forward and the last value wins.
+//
+// A member of the file that this version cannot read (a kind a newer version added, a
+// damaged value) is kept as it stood and written back unchanged with every save, until this
+// version writes or removes that key; its key counts as present, and reading it fails with
+// UnreadablePreferenceError.
 class PreferencesStore {
 public:
     // Opens (loading every key) the store at the default place, or at `filePath` when given.
-    // Throws PreferencesStoreError when an existing file cannot be read.
-    static PreferencesStore open(const QString& filePath = {});
+    // Throws PreferencesStoreError when an existing file cannot be read. The store keeps
+    // `lock` (the process's claim on the profile) for as long as it exists.
+    static PreferencesStore open(const QString& filePath = {}, std::unique_ptr<ProfileLock> lock = {});
+    // What the file holds now, for a process that does not own the profile: nothing on disk
+    // is changed (an unreadable file reads as empty and stays where it is), and every write
+    // fails with PreferencesStoreError.
+    static PreferencesStore snapshot(const QString& filePath);
     static QString defaultFilePath();
 
     const QString& filePath() const;
@@ -59,9 +83,10 @@ public:
     QCoro::Task<void> writeStringList(const QString& key, const QStringList& value);
     QCoro::Task<void> remove(const QString& key);
     QCoro::Task<void> clear();
-    // Removes every key for good: later changes are dropped (in memory and on disk) and
-    // complete at once, so that the parts still running until the process ends cannot
-    // write their lists back. Completes when the file is empty.
+    // Empties the file for the next start, while the running process keeps what memory
+    // holds: from then on every change still updates memory but not the file, and fails
+    // with PreferencesResetError, so that none is taken for stored. Completes when the file
+    // is empty; called again, it writes the empty file again (a retry after a failure).
     QCoro::Task<void> clearForGood();
     bool isClearedForGood() const;
 

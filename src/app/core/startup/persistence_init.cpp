@@ -2,6 +2,7 @@
 
 #include "core/identity/security_context_store.h"
 #include "core/persistence/preference_keys.h"
+#include "core/persistence/profile_lock.h"
 
 namespace wendaro {
 
@@ -18,12 +19,12 @@ QCoro::Task<void> writeFirstRunValues(PreferencesStore& store)
     }
 }
 
-QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
-    QString filePath, StoreOpenedStep onOpened, std::function<QString()> defaultDeviceName)
+QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(QString filePath, StoreOpenedStep onOpened,
+    std::function<QString()> defaultDeviceName, std::unique_ptr<ProfileLock> lock)
 {
     std::optional<PreferencesStore> opened;
     try {
-        opened = PreferencesStore::open(filePath);
+        opened = PreferencesStore::open(filePath, std::move(lock));
     } catch (const std::exception& error) {
         throw PreferencesInitError(
             std::string("The preferences store cannot be initialised: ") + error.what());

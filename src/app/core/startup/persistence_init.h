@@ -28,8 +28,9 @@ using StoreOpenedStep = std::function<QCoro::Task<void>(const PreferencesStore& 
 
 // Opens the store (the default place when `filePath` is empty), runs `onOpened` on it when
 // given, writes the first-run values, gives the store a device identity when it lacks one
-// and a device name when "alias" is absent.
-QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(
-    QString filePath, StoreOpenedStep onOpened, std::function<QString()> defaultDeviceName);
+// and a device name when "alias" is absent. The store keeps `lock`, the process's claim on
+// the profile, for as long as it exists.
+QCoro::Task<std::shared_ptr<PersistenceService>> initPersistence(QString filePath, StoreOpenedStep onOpened,
+    std::function<QString()> defaultDeviceName, std::unique_ptr<ProfileLock> lock = {});
 
 } // namespace wendaro

@@ -17,6 +17,12 @@ QCoro::Task<bool> bothEnded(QCoro::Task<void> first, QCoro::Task<void> second)
     co_return true;
 }
 
+QCoro::Task<bool> ended(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
 } // namespace
 
 QuitSequence::QuitSequence(QPointer<QWindow> window, QuitSteps& steps)
@@ -49,8 +55,12 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
         kLog.warning(QStringLiteral("Exit cleanup did not complete"));
     }
     try {
-        QCoro::Task<void> writes = m_steps.finishWrites();
-        co_await writes;
+        QCoro::Task<bool> writes = ended(m_steps.finishWrites());
+        auto bounded = answerWithin(std::move(writes), kWritesLimit);
+        if (!(co_await bounded).has_value()) {
+            kLog.warning(QStringLiteral("Pending writes did not complete within %1 ms; they were given up")
+                             .arg(kWritesLimit.count()));
+        }
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Pending writes did not complete"), QString::fromUtf8(error.what()));
     }

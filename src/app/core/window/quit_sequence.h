@@ -14,7 +14,7 @@ public:
     virtual QCoro::Task<void> removeTray() = 0;
     virtual QCoro::Task<void> sendExitAnnouncement() = 0;
     // Ends once the writes already started (the preferences) have reached the disk; the
-    // process ends only after it, however long that takes.
+    // process waits for it at most QuitSequence::kWritesLimit.
     virtual QCoro::Task<void> finishWrites() = 0;
     // Ends the event loop with the exit code.
     virtual void endProcess(int code) = 0;
@@ -23,10 +23,12 @@ public:
 // The one way the application ends on purpose (tray, Ctrl+Q, closing without close-to-tray,
 // the session ending, SIGTERM): hide, tell the peers, end. Runs once per process: later
 // requests return at once. Pending writes are awaited last, so that what the clean-up itself
-// stored is kept too. The steps outlive the sequence.
+// stored is kept too, but not for ever: a disk that does not answer must not leave a hidden
+// process behind. The steps outlive the sequence.
 class QuitSequence {
 public:
     static constexpr std::chrono::milliseconds kCleanupLimit { 400 };
+    static constexpr std::chrono::milliseconds kWritesLimit { 3000 };
 
     QuitSequence(QPointer<QWindow> window, QuitSteps& steps);
 

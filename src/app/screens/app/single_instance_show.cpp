@@ -2,12 +2,16 @@
 
 #include "core/async/socket_connection_wait.h"
 #include "core/identity/security_context_store.h"
+#include "core/logging/logger.h"
 #include "hosting/routes/show_request_handler.h"
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/http_client_set.h"
 #include "transfers/clients/peer_urls.h"
 
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace wendaro {
 
@@ -41,6 +45,37 @@ QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence)
         co_return true;
     } catch (...) {
         co_return false;
+    }
+}
+
+QCoro::Task<std::unique_ptr<ProfileLock>> handOverToProfileHolder(QString preferencesPath)
+{
+    const QDeadlineTimer deadline(kHandOverLimit);
+    for (;;) {
+        if (std::unique_ptr<ProfileLock> lock = ProfileLock::tryTake(preferencesPath)) {
+            co_return lock;
+        }
+        bool shown = false;
+        try {
+            const PersistenceService holder(PreferencesStore::snapshot(preferencesPath));
+            auto showing = singleInstanceShow(holder);
+            shown = co_await showing;
+        } catch (const std::exception&) {
+            // A file being replaced at that moment is read again at the next try.
+        }
+        if (shown) {
+            co_return std::unique_ptr<ProfileLock>();
+        }
+        if (deadline.hasExpired()) {
+            Logger(QStringLiteral("Init"))
+                .warning(QStringLiteral("Another process holds the profile ") + preferencesPath
+                    + QStringLiteral(" and did not show its window; this start ends"));
+            co_return std::unique_ptr<ProfileLock>();
+        }
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(kHandOverPause);
+        co_await pause;
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/persistence/persistence_service.h"
+#include "core/persistence/profile_lock.h"
 
 #include <chrono>
+#include <memory>
 #include <QCoro/QCoroTask>
 
 namespace wendaro {
@@ -21,5 +23,17 @@ inline constexpr std::chrono::milliseconds kShowReceiveTimeout { 500 };
 // this device's own certificate is asked (another user's instance on the port cannot answer).
 // True for a 2xx answer; false for every other outcome, which means none runs.
 QCoro::Task<bool> singleInstanceShow(const PersistenceService& persistence);
+
+// How long a start that finds the profile held goes on asking the holder to show itself: a
+// holder that is starting too answers only once its server runs.
+inline constexpr std::chrono::milliseconds kHandOverLimit { 5000 };
+inline constexpr std::chrono::milliseconds kHandOverPause { 250 };
+
+// A start that finds the profile at `preferencesPath` held by another process: asks that one
+// (with what the preferences file holds at each try, so also a holder that is still filling
+// a new profile) to show its window, until it answers or kHandOverLimit has passed. Answers
+// the profile's lock when the holder ended meanwhile (this start then goes on as the only
+// one); null otherwise (this start ends, having written nothing).
+QCoro::Task<std::unique_ptr<ProfileLock>> handOverToProfileHolder(QString preferencesPath);
 
 } // namespace wendaro

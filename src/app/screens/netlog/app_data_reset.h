@@ -6,11 +6,11 @@
 
 namespace wendaro {
 
-// Removes every stored preference for good (settings, paired devices, history, shared
-// folders, identity, window frame, welcome flag) and takes from the running instance what
-// it must not keep until it ends: the paired devices lose their rights at once and the file
-// server stops, so nothing the reset removed is served any more. Fails when the store could
-// not be emptied; the application is meant to quit afterwards either way.
+// Empties the stored preferences (settings, paired devices, history, shared folders,
+// identity, window frame, welcome flag) for the next start. The running instance keeps its
+// state, its server and its paired devices until the user restarts it; what it changes
+// meanwhile is kept in memory and reported as not stored. Fails when the file could not be
+// emptied.
 QCoro::Task<void> resetApplicationData(ProviderContainer& container);
 
 } // namespace wendaro

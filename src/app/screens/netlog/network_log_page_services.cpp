@@ -2,7 +2,6 @@
 
 #include "core/async/file_work.h"
 #include "core/theme/platform_brightness.h"
-#include "screens/app/application_quit.h"
 #include "screens/netlog/app_data_reset.h"
 #include "screens/netlog/diagnostics_text.h"
 
@@ -72,7 +71,6 @@ NetworkLogPageServices networkLogPageServices(
     services.operatingSystem = thisOperatingSystemText;
     services.programPath = QCoreApplication::applicationFilePath();
     services.resetAllData = [&container] { return resetApplicationData(container); };
-    services.quit = [&container] { container.read(applicationQuitProvider).requestQuit(); };
     return services;
 }
 

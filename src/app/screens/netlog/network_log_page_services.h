@@ -27,14 +27,11 @@ struct NetworkLogPageServices {
     // Name, version and locale of the operating system, one per line.
     std::function<QString()> operatingSystem;
     QString programPath;
-    // Removes every stored preference and what the running instance must not keep.
+    // Empties the stored preferences for the next start; the running instance keeps its state.
     std::function<QCoro::Task<void>()> resetAllData;
-    // Ends the application through its clean-up sequence.
-    std::function<void()> quit;
 };
 
-// The application's own: the clipboard, QSysInfo, the screens, the reset of the store and
-// the session's quit.
+// The application's own: the clipboard, QSysInfo, the screens and the reset of the store.
 NetworkLogPageServices networkLogPageServices(
     ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
 

@@ -256,13 +256,10 @@ QCoro::Task<void> NetworkLogPageState::confirmResetSettingsAction()
         }
         co_return;
     }
-    if (!guard || !isShown()) {
-        co_return;
-    }
-    // What the running parts hold in memory no longer matches the store: only a fresh start
-    // shows the reset.
-    if (m_services.quit) {
-        m_services.quit();
+    // Nothing else: the running application keeps its state until the user restarts it, as
+    // the dialog said.
+    if (guard && isShown()) {
+        setResetting(false);
     }
 }
 
