@@ -133,6 +133,32 @@ TEST_F(FavoriteDevices, RemoveAndMove)
     EXPECT_EQ(stored().size(), 2);
 }
 
+TEST_F(FavoriteDevices, AnEditPutsTheUsersChoicesOnTheEntryAsItStandsThen)
+{
+    dispatch(SaveFavoriteDeviceAction {
+        device(QStringLiteral("A")).with(&FavoriteDevice::pairId, QStringLiteral("p")) });
+    // The device said hello from elsewhere after the user began choosing.
+    dispatch(UpdateFavoriteAddressAction {
+        QStringLiteral("fp-A"), QStringLiteral("A2"), QStringLiteral("10.0.0.9"), 5000 });
+    dispatch(EditFavoriteDeviceAction { QStringLiteral("FP-A"), QStringLiteral("Mine"), true, false, true });
+    const FavoriteDevice expected = device(QStringLiteral("A"))
+                                        .with(&FavoriteDevice::pairId, QStringLiteral("p"))
+                                        .with(&FavoriteDevice::alias, QStringLiteral("A2"))
+                                        .with(&FavoriteDevice::ip, QStringLiteral("10.0.0.9"))
+                                        .with(&FavoriteDevice::port, 5000)
+                                        .with(&FavoriteDevice::editedAlias, QStringLiteral("Mine"))
+                                        .with(&FavoriteDevice::allowWrite, false)
+                                        .with(&FavoriteDevice::hideDevice, true);
+    EXPECT_EQ(m_notifier->state(), QList { expected });
+
+    // An entry removed meanwhile is not brought back.
+    dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-A") });
+    dispatch(EditFavoriteDeviceAction { QStringLiteral("fp-A"), std::nullopt, true, true, false });
+    EXPECT_TRUE(m_notifier->state().isEmpty());
+    reopen();
+    EXPECT_TRUE(m_notifier->state().isEmpty());
+}
+
 TEST_F(FavoriteDevices, OverlappingActionsBothReachTheListAndTheFileInEitherOrder)
 {
     const FavoriteDeviceAction helloA = UpdateFavoriteAddressAction { QStringLiteral("fp-A"),

@@ -148,6 +148,44 @@ TEST_F(DevicesTabTest, EditingStoresOnlyASavedDialogAndKeepsHiddenDevicesListed)
     EXPECT_EQ(answers.opened, (QStringList { "PairedDeviceDialog", "PairedDeviceDialog" }));
 }
 
+TEST_F(DevicesTabTest, AnEditKeepsTheAddressAndAliasLearntWhileTheDialogWasOpen)
+{
+    store(pairedDevice("Laptop", "aa"));
+    DevicesTabState tab(fixture.container(), navigator, snackBar);
+    FavoriteDevicesNotifier& paired = fixture.container().read(favoriteDevicesProvider);
+    std::optional<QCoro::Task<void>> hello;
+    answers.then([&](AppRoute* route) {
+        auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
+        ASSERT_TRUE(dialog);
+        // The device says hello from a new address while its dialog is open.
+        hello.emplace(paired.dispatch(UpdateFavoriteAddressAction {
+            QStringLiteral("aa"), QStringLiteral("Laptop 2"), QStringLiteral("10.0.0.9"), 41300 }));
+        dialog->startEditingName();
+        dialog->setNameField(QStringLiteral("Work laptop"));
+        dialog->save();
+    });
+    runVoidTask(tab.editPairedDevice(0));
+    ASSERT_TRUE(hello);
+    runVoidTask(std::move(*hello));
+    const FavoriteDevice stored = paired.state().at(0);
+    EXPECT_EQ(stored.editedAlias, QStringLiteral("Work laptop"));
+    EXPECT_EQ(stored.alias, QStringLiteral("Laptop 2"));
+    EXPECT_EQ(stored.ip, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(stored.port, 41300);
+    EXPECT_EQ(stored.pairId, QStringLiteral("Laptop-pair"));
+
+    // A device removed while its dialog was open is not brought back by the save.
+    answers.then([&](AppRoute* route) {
+        auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
+        ASSERT_TRUE(dialog);
+        hello.emplace(paired.dispatch(RemoveFavoriteDeviceAction { QStringLiteral("aa") }));
+        dialog->save();
+    });
+    runVoidTask(tab.editPairedDevice(0));
+    runVoidTask(std::move(*hello));
+    EXPECT_TRUE(paired.state().isEmpty());
+}
+
 TEST_F(DevicesTabTest, DeletingAsksFirstAndRemovesEveryEntryOfThatFingerprint)
 {
     store(pairedDevice("Phone", "aa"));

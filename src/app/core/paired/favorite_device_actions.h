@@ -2,6 +2,7 @@
 
 #include "core/records/favorite_device.h"
 
+#include <optional>
 #include <QString>
 #include <variant>
 
@@ -33,7 +34,19 @@ struct MoveFavoriteDeviceAction {
     qsizetype toIndex = 0;
 };
 
+// The user's choices for a paired device (its own name for it, the rights, hidden or not),
+// put on the entry with that fingerprint as it stands when the action runs, so that an
+// address or alias learnt while the user was choosing is kept; nothing when there is no such
+// entry any more.
+struct EditFavoriteDeviceAction {
+    QString fingerprint;
+    std::optional<QString> editedAlias;
+    bool allowRead = true;
+    bool allowWrite = true;
+    bool hideDevice = false;
+};
+
 using FavoriteDeviceAction = std::variant<SaveFavoriteDeviceAction, UpdateFavoriteAddressAction,
-    RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction>;
+    RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction, EditFavoriteDeviceAction>;
 
 } // namespace wendaro

@@ -62,6 +62,16 @@ std::optional<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(
         next.removeIf([&](const FavoriteDevice& device) {
             return sameFingerprint(device.fingerprint, remove->fingerprint);
         });
+    } else if (const auto* edit = std::get_if<EditFavoriteDeviceAction>(&action)) {
+        const qsizetype index = indexOfFingerprint(next, edit->fingerprint);
+        if (index < 0) {
+            return std::nullopt;
+        }
+        next[index] = next[index]
+                          .with(&FavoriteDevice::editedAlias, edit->editedAlias)
+                          .with(&FavoriteDevice::allowRead, edit->allowRead)
+                          .with(&FavoriteDevice::allowWrite, edit->allowWrite)
+                          .with(&FavoriteDevice::hideDevice, edit->hideDevice);
     } else if (const auto* move = std::get_if<MoveFavoriteDeviceAction>(&action)) {
         const qsizetype size = next.size();
         if (move->fromIndex >= 0 && move->fromIndex < size && move->toIndex >= 0 && move->toIndex < size) {

@@ -81,8 +81,10 @@ QCoro::Task<void> DevicesTabState::editPairedDevice(int row)
     const std::optional<FavoriteDevice> edited = co_await asked;
     if (!edited)
         co_return;
-    const FavoriteDeviceAction save = SaveFavoriteDeviceAction { *edited };
-    auto stored = container.read(favoriteDevicesProvider).dispatch(save);
+    // Only the user's choices: the rest of the entry may have changed while the dialog was open.
+    const FavoriteDeviceAction edit = EditFavoriteDeviceAction { edited->fingerprint, edited->editedAlias,
+        edited->allowRead, edited->allowWrite, edited->hideDevice };
+    auto stored = container.read(favoriteDevicesProvider).dispatch(edit);
     co_await stored;
 }
 
