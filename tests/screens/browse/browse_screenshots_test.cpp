@@ -171,11 +171,16 @@ TEST(BrowseViews, APullThatShowsTheArrowScansAndTheIndicatorStaysUntilTheScanIsD
         QTest::qWait(50);
         const bool arrow = harness.find(QStringLiteral("pullArrow")) != nullptr;
         EXPECT_EQ(arrow, distance > 100);
+        const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+        if (!folder.isEmpty() && arrow)
+            harness.window().grabWindow().save(folder + QStringLiteral("/browse_pull_held.png"));
         const int before = scans;
         QTest::mouseRelease(&window, Qt::LeftButton, {}, (from + QPointF(0, distance)).toPoint());
         QTest::qWait(300);
         ASSERT_EQ(scans, before + (arrow ? 1 : 0));
         EXPECT_EQ(harness.find(QStringLiteral("pullIndicator")) != nullptr, arrow);
+        if (!folder.isEmpty() && arrow)
+            harness.window().grabWindow().save(folder + QStringLiteral("/browse_pull_scanning.png"));
         scanDone = true;
         EXPECT_TRUE(spinUntil([&] { return !tab->refreshing(); }));
         EXPECT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("pullIndicator")); }));
