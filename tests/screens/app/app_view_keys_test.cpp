@@ -98,7 +98,6 @@ TEST(ApplicationViewKeys, EscapeLeavesTheNetworkLogPage)
     ASSERT_TRUE(app.harness.waitFor(QStringLiteral("homePage")));
     NetworkLogPageServices services
         = networkLogPageServices(app.container, app.harness.navigator(), app.harness.snackBar());
-    services.quit = [] {};
     bool closed = false;
     [](NetworkLogPageServices opened, bool* done) -> QCoro::Task<void> {
         co_await openNetworkLogPage(std::move(opened));
