@@ -257,6 +257,37 @@ TEST_F(SharedRootAccess, ARenewedBookmarkIsStoredWithTheNewPlace)
     }
 }
 
+TEST_F(SharedRootAccess, ARenewedBookmarkDoesNotUndoAFolderChosenAgainWhileItWasResolved)
+{
+    const SharedRoot root = share(folder(QStringLiteral("Old")));
+    const QString moved = folder(QStringLiteral("Moved"));
+    const QString chosen = folder(QStringLiteral("Chosen"));
+    const SharedRoot chosenAgain
+        = root.with(&SharedRoot::localPath, chosen)
+              .with(&SharedRoot::macBookmark,
+                  std::optional<QString>(QString::fromLatin1(QFile::encodeName(chosen).toBase64())));
+    // The person chooses the folder again while the old bookmark is being resolved.
+    std::optional<QCoro::Task<>> choosing;
+    shell().answer = [&](const QString& method, const QVariantMap&) -> std::optional<ChannelReply> {
+        if (method != QLatin1String("resolveSecurityScopedBookmark")) {
+            return std::nullopt;
+        }
+        if (!choosing) {
+            choosing.emplace(settings().replaceSharedRoot(chosenAgain));
+        }
+        return ChannelReply::success(QVariantMap { { QStringLiteral("path"), moved },
+            { QStringLiteral("bookmarkData"), QString::fromLatin1(QFile::encodeName(moved).toBase64()) },
+            { QStringLiteral("accessStarted"), false }, { QStringLiteral("stale"), true } });
+    };
+    const FileHostService service = createSharedRootsAccess(container());
+    const RootAccess access = runTask(service.openRootAccess(root));
+    ASSERT_TRUE(choosing.has_value());
+    runVoidTask(std::move(*choosing));
+    EXPECT_EQ(settings().state().sharedRoots, QList<SharedRoot> { chosenAgain });
+    EXPECT_EQ(persistence().readSharedRoots(), QList<SharedRoot> { chosenAgain });
+    runVoidTask(access.release());
+}
+
 TEST_F(SharedRootAccess, ARenewedBookmarkThatCannotBeStoredFailsTheAccessAndEndsIt)
 {
     const SharedRoot root = share(folder(QStringLiteral("Photos")));

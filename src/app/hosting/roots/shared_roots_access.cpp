@@ -6,6 +6,7 @@
 #include "hosting/files/file_system_error.h"
 #include "hosting/roots/shared_root_access.h"
 
+#include <algorithm>
 #include <QCoro/QCoroFuture>
 #include <QFile>
 #include <sys/stat.h>
@@ -19,8 +20,24 @@ FileHostService createSharedRootsAccess(ProviderContainer& container)
     service.roots = [settings] { return settings->state().sharedRoots; };
     service.showHiddenFiles = settings->state().showHiddenFiles;
     service.storeRoot = [settings](SharedRoot root) { return settings->replaceSharedRoot(root); };
-    service.openRootAccess = [store = service.storeRoot](
-                                 SharedRoot root) { return openSharedRootAccess(std::move(root), store); };
+    service.openRootAccess = [settings](SharedRoot root) {
+        // A bookmark renewed while the root was resolved takes the place of the root it was
+        // resolved from, and only of that one: a folder chosen again meanwhile stays.
+        SharedRootStore storeRenewed = [settings, resolvedFrom = root](SharedRoot renewed) {
+            return settings->changeSharedRoots(
+                [resolvedFrom, renewed](QList<SharedRoot> roots) -> std::optional<QList<SharedRoot>> {
+                    const auto found = std::find_if(roots.begin(), roots.end(),
+                        [&](const SharedRoot& stored) { return stored.id == resolvedFrom.id; });
+                    if (found == roots.end() || found->localPath != resolvedFrom.localPath
+                        || found->macBookmark != resolvedFrom.macBookmark) {
+                        return std::nullopt;
+                    }
+                    *found = renewed;
+                    return roots;
+                });
+        };
+        return openSharedRootAccess(std::move(root), std::move(storeRenewed));
+    };
     return service;
 }
 
