@@ -29,6 +29,7 @@ namespace wendaro {
 namespace {
 
 using testing::collectTask;
+using testing::commonestColour;
 using testing::distinctColours;
 using testing::readingScopeOf;
 using testing::TaskOutcome;
@@ -178,30 +179,6 @@ bool hasButtonLabelled(QQuickItem* frame, const QString& label)
         [&label](QQuickItem* child) { return hasButtonLabelled(child, label); });
 }
 
-// The folder and file dialogs of the toolkit, drawn by the toolkit inside the window: in the
-// window's theme, in the interface language and mirrored with it. The desktop's own dialog
-// (which the toolkit prefers where the desktop offers one) keeps its light theme, so the
-// dialogs must ask for the toolkit's.
-// The commonest colour of the picture within `area` (scene coordinates).
-QColor commonestColour(const QImage& image, QRectF area, qreal ratio)
-{
-    QHash<QRgb, int> counts;
-    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toRect() & image.rect();
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        for (int x = pixels.left(); x <= pixels.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xFF000000];
-    }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
-}
-
 // Behind a dialog the page is darkened in both themes, never lightened; the name a rename
 // selects reads well on its selection (4.5:1, as body text).
 TEST(DialogScreenshots, TheScrimDarkensThePageAndSelectedTextReadsInBothThemes)
@@ -258,6 +235,10 @@ TEST(DialogScreenshots, TheScrimDarkensThePageAndSelectedTextReadsInBothThemes)
     }
 }
 
+// The folder and file dialogs of the toolkit, drawn by the toolkit inside the window: in the
+// window's theme, in the interface language and mirrored with it. The desktop's own dialog
+// (which the toolkit prefers where the desktop offers one) keeps its light theme, so the
+// dialogs must ask for the toolkit's.
 TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDirection)
 {
     const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");

@@ -110,9 +110,8 @@ double relativeLuminance(const QColor& colour)
         + 0.0722 * channel(colour.blueF());
 }
 
-// The ground is the colour most of the text's area has; the ink is the pixel that stands out
-// from it most.
-double drawnContrast(const QImage& image, const QRectF& rect, qreal ratio)
+// How many pixels of each opaque colour the picture has within `rect` (window coordinates).
+QHash<QRgb, int> colourCounts(const QImage& image, const QRectF& rect, qreal ratio)
 {
     const QRect pixels
         = QRectF(rect.topLeft() * ratio, rect.size() * ratio).toAlignedRect().intersected(image.rect());
@@ -120,14 +119,28 @@ double drawnContrast(const QImage& image, const QRectF& rect, qreal ratio)
     for (int y = pixels.top(); y <= pixels.bottom(); ++y)
         for (int x = pixels.left(); x <= pixels.right(); ++x)
             ++counts[image.pixel(x, y) | 0xff000000];
-    QRgb ground = 0;
+    return counts;
+}
+
+QRgb commonestOf(const QHash<QRgb, int>& counts)
+{
+    QRgb commonest = 0;
     int most = -1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (it.value() > most) {
             most = it.value();
-            ground = it.key();
+            commonest = it.key();
         }
     }
+    return commonest;
+}
+
+// The ground is the colour most of the text's area has; the ink is the pixel that stands out
+// from it most.
+double drawnContrast(const QImage& image, const QRectF& rect, qreal ratio)
+{
+    const QHash<QRgb, int> counts = colourCounts(image, rect, ratio);
+    const QRgb ground = commonestOf(counts);
     double best = 1;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, contrastRatio(QColor(ground), QColor(it.key())));
@@ -449,6 +462,11 @@ void expectReadable(const ViewHarness& harness, const QImage& image, const QStri
 {
     for (const QString& name : objectNames)
         expectReadableItem(harness, image, name);
+}
+
+QColor commonestColour(const QImage& image, const QRectF& area, qreal pixelRatio)
+{
+    return QColor::fromRgb(commonestOf(colourCounts(image, area, pixelRatio)));
 }
 
 } // namespace wendaro::testing

@@ -42,6 +42,10 @@ void expectReadable(const ViewHarness& harness, const QImage& image, const QStri
 QString textLegibilityProblem(
     const QImage& image, qreal pixelRatio, const QQuickItem& text, double minContrast = 3.0);
 
+// The colour most pixels of `image` (a grab at `pixelRatio`) have within `area`, in window
+// coordinates.
+QColor commonestColour(const QImage& image, const QRectF& area, qreal pixelRatio);
+
 // The part of a text item its glyphs take, in window coordinates.
 QRectF paintedTextRect(const QQuickItem& text);
 

@@ -117,13 +117,18 @@ std::unique_ptr<TreeWalk> walkTree(
         std::move(service), std::move(rootId), std::move(relativePath), std::move(cancelCheck));
 }
 
-QCoro::Task<void> TreeWalk::close()
+void TreeWalk::finish()
 {
     m_finished = true;
     m_folder.reset();
     m_folderAsParent.reset();
     m_ready.clear();
     m_pending.clear();
+}
+
+QCoro::Task<void> TreeWalk::close()
+{
+    finish();
     if (m_access) {
         co_await detail::releaseRootAccess(*std::exchange(m_access, std::nullopt));
     }
@@ -136,11 +141,7 @@ void TreeWalk::stop()
         // The next() under way sees the stop when it resumes and closes the walk itself.
         return;
     }
-    m_finished = true;
-    m_folder.reset();
-    m_folderAsParent.reset();
-    m_ready.clear();
-    m_pending.clear();
+    finish();
     if (m_access) {
         // Nothing waits for it; the release runs on by itself.
         QCoro::Task<void> release = detail::releaseRootAccess(*std::exchange(m_access, std::nullopt));

@@ -39,6 +39,9 @@ public:
     qint64 folderOpens() const { return *m_folderOpens; }
 
 private:
+    // Marks the walk over and lets go of every folder it holds; the root access stays.
+    void finish();
+
     struct HeldParent;
     struct PendingFolder {
         QString relativePath;
