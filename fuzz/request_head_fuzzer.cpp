@@ -1,8 +1,8 @@
 // A request head the parser accepts keeps to the rules of the header block, as a simple
-// reading of its raw lines sees them: no folded line, a method in upper case, one Host (none
-// only in HTTP/1.0) made of host characters, and a body framed by a length or by chunks alone,
-// so that no peer and no proxy in between can find a different request in the same bytes. The
-// target of an accepted head splits into a path that starts with "/" (or is "*").
+// reading of its raw lines sees them: no folded line, one Host (none only in HTTP/1.0) made of
+// host characters, and a body framed by a length or by chunks alone, so that no peer and no
+// proxy in between can find a different request in the same bytes. The target of an accepted
+// head splits into a path that starts with "/" (or is "*"). The method may be of any case.
 #include "hosting/http/request_parser.h"
 #include "hosting/http/request_target.h"
 
@@ -34,11 +34,6 @@ void checkAcceptedHead(QByteArrayView head, const wendaro::RequestHead& parsed)
     const QList<QByteArray> words = requestLine.split(' ');
     if (words.size() != 3) {
         fail("request line of three words", head);
-    }
-    for (const char c : words[0]) {
-        if (c >= 'a' && c <= 'z') {
-            fail("method in upper case", head);
-        }
     }
     const bool http11 = words[2] == "HTTP/1.1";
     int hosts = 0;
