@@ -29,6 +29,11 @@ class UploadExpiryMemory : public FilesApiTest { };
 // bench/upload_expiry_memory_bench.sh; WENDARO_EXPIRED_SESSIONS sets the number here.
 TEST_F(UploadExpiryMemory, MemoryComesBackOnceExpiredSessionsAreCleanedUp)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory in quarantine and never gives it back: what
+    // this measures is the plain build's allocator.
+    GTEST_SKIP() << "resident memory is the sanitizer's own in this build";
+#endif
     const int sessions = qEnvironmentVariableIsSet("WENDARO_EXPIRED_SESSIONS")
         ? qEnvironmentVariableIntValue("WENDARO_EXPIRED_SESSIONS")
         : 8;
