@@ -17,6 +17,15 @@ ContentConnectionPool::~ContentConnectionPool()
             delete socket.data();
 }
 
+// Closes a connection the pool let go of; it is deleted at the next turn of the event loop,
+// as it may be the sender of the signal being handled.
+void ContentConnectionPool::discard(QSslSocket* socket)
+{
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
 QString ContentConnectionPool::hostOf(const QString& key)
 {
     return key.section(QLatin1Char('|'), 0, 0);
@@ -75,9 +84,7 @@ bool ContentConnectionPool::roomForNew(const QString& hostKey, const QString& ke
         if (it->isEmpty())
             m_idle.erase(it);
         if (oldest) {
-            oldest->disconnect(this);
-            oldest->abort();
-            oldest->deleteLater();
+            discard(oldest);
         }
         return true;
     }
@@ -165,9 +172,7 @@ void ContentConnectionPool::put(const QString& key, QSslSocket* socket)
     while (sockets.size() > kIdlePerKey) {
         QSslSocket* oldest = sockets.takeFirst().data();
         if (oldest) {
-            oldest->disconnect(this);
-            oldest->abort();
-            oldest->deleteLater();
+            discard(oldest);
         }
     }
     auto* timer = new QTimer(socket);
@@ -189,9 +194,7 @@ void ContentConnectionPool::drop(const QString& key, QSslSocket* socket)
     it->removeIf([socket](const QPointer<QSslSocket>& held) { return !held || held.data() == socket; });
     if (it->isEmpty())
         m_idle.erase(it);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    discard(socket);
     // Its slot is free for a request that waits.
     serveWaiting(hostOf(key));
 }

@@ -58,6 +58,7 @@ private:
     };
 
     static QString hostOf(const QString& key);
+    void discard(QSslSocket* socket);
     // An open connection for the key, or null.
     QSslSocket* take(const QString& key);
     void put(const QString& key, QSslSocket* socket);
