@@ -1,3 +1,4 @@
+#include "core/paired/favorite_device_choices.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/paired/favorite_devices_storage.h"
 #include "core/paired/new_favorite_rights.h"
@@ -157,6 +158,80 @@ TEST_F(FavoriteDevices, AnEditPutsTheUsersChoicesOnTheEntryAsItStandsThen)
     EXPECT_TRUE(m_notifier->state().isEmpty());
     reopen();
     EXPECT_TRUE(m_notifier->state().isEmpty());
+}
+
+TEST_F(FavoriteDevices, APairingPutsItsIdsOnTheEntryAsItStandsAndKeepsWhatChangedSinceItBegan)
+{
+    const FavoriteDevice listed
+        = device(QStringLiteral("A")).with(&FavoriteDevice::pairId, QStringLiteral("old"));
+    // Built from `listed` when the handshake began: the pairing's ids and the request's
+    // description of the device.
+    const FavoriteDevice candidate = listed.with(&FavoriteDevice::id, QStringLiteral("new-id"))
+                                         .with(&FavoriteDevice::pairId, QStringLiteral("new-pair"))
+                                         .with(&FavoriteDevice::alias, QStringLiteral("A-asked"))
+                                         .with(&FavoriteDevice::ip, QStringLiteral("10.0.0.5"))
+                                         .with(&FavoriteDevice::deviceModel, QStringLiteral("Tablet"));
+    const FavoriteDeviceChoices onThePage { QStringLiteral("Page"), true, true, false };
+    const FavoriteDeviceAction hello = UpdateFavoriteAddressAction { QStringLiteral("fp-A"),
+        QStringLiteral("A-hello"), QStringLiteral("10.0.0.9"), 6000 };
+    const FavoriteDeviceAction edit
+        = EditFavoriteDeviceAction { QStringLiteral("fp-A"), { QStringLiteral("Mine"), true, false, true } };
+    const FavoriteDevice pairedElsewhere = listed.with(&FavoriteDevice::id, QStringLiteral("other-id"))
+                                               .with(&FavoriteDevice::alias, QStringLiteral("A-other"))
+                                               .with(&FavoriteDevice::allowWrite, false);
+    const struct {
+        const char* name;
+        bool listedFirst;
+        std::vector<FavoriteDeviceAction> meanwhile;
+        std::optional<FavoriteDeviceChoices> choices;
+        FavoriteDevice expected;
+    } cases[] = {
+        { "nothing changed meanwhile", true, {}, std::nullopt, candidate },
+        { "the device said hello meanwhile", true, { hello }, std::nullopt,
+            candidate.with(&FavoriteDevice::alias, QStringLiteral("A-hello"))
+                .with(&FavoriteDevice::ip, QStringLiteral("10.0.0.9"))
+                .with(&FavoriteDevice::port, 6000) },
+        { "the person edited the device meanwhile", true, { edit }, std::nullopt,
+            withChoices(candidate, { QStringLiteral("Mine"), true, false, true }) },
+        { "the person chose again on the request's page", true, { hello, edit }, onThePage,
+            withChoices(candidate, onThePage)
+                .with(&FavoriteDevice::alias, QStringLiteral("A-hello"))
+                .with(&FavoriteDevice::ip, QStringLiteral("10.0.0.9"))
+                .with(&FavoriteDevice::port, 6000) },
+        { "the device was removed meanwhile", true, { RemoveFavoriteDeviceAction { QStringLiteral("fp-A") } },
+            std::nullopt, candidate },
+        { "the device was paired another way meanwhile", false,
+            { SaveFavoriteDeviceAction { pairedElsewhere } }, std::nullopt,
+            pairedElsewhere.with(&FavoriteDevice::id, QStringLiteral("new-id"))
+                .with(&FavoriteDevice::pairId, QStringLiteral("new-pair")) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-A") });
+        dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-B") });
+        if (c.listedFirst) {
+            dispatch(SaveFavoriteDeviceAction { listed });
+        }
+        dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("B")) });
+        const std::optional<FavoriteDevice> seen = m_notifier->findByFingerprint(QStringLiteral("fp-A"));
+        {
+            // The changes made meanwhile are still being written when the pairing comes.
+            HeldFileWrites held;
+            std::vector<QCoro::Task<void>> writes;
+            for (const FavoriteDeviceAction& change : c.meanwhile) {
+                writes.push_back(m_notifier->dispatch(change));
+            }
+            writes.push_back(m_notifier->dispatch(PairFavoriteDeviceAction { candidate, seen, c.choices }));
+            held.release();
+            for (QCoro::Task<void>& write : writes) {
+                runVoidTask(std::move(write));
+            }
+        }
+        EXPECT_EQ(m_notifier->findByFingerprint(QStringLiteral("fp-A")), c.expected);
+        EXPECT_TRUE(m_notifier->findByFingerprint(QStringLiteral("fp-B")).has_value());
+        reopen();
+        EXPECT_EQ(m_notifier->findByFingerprint(QStringLiteral("fp-A")), c.expected);
+    }
 }
 
 TEST_F(FavoriteDevices, OverlappingActionsBothReachTheListAndTheFileInEitherOrder)

@@ -1,4 +1,5 @@
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/persistence/store_test_support.h"
 #include "core/records/pair_dto.h"
 #include "discovery/pairing/client_pairing_service.h"
 #include "discovery/pairing/pairing_client_fixture.h"
@@ -59,6 +60,50 @@ TEST_F(ClientPairingTest, ApprovedRequestStoresTheHostsPairIdKeepingTheExistingE
     EXPECT_EQ(sent.info.port, -1);
     EXPECT_EQ(sent.info.alias, QStringLiteral("-"));
     EXPECT_EQ(sent.info.version, QStringLiteral("L10"));
+}
+
+TEST_F(ClientPairingTest, AnApprovalKeepsWhatAHelloAndAnEditChangedDuringTheExchange)
+{
+    FavoriteDevice existing = fixture.favorite();
+    existing.id = QStringLiteral("kept-id");
+    existing.pairId.reset();
+    store(existing);
+    fixture.host.answer = answerWith(200, pairAnswer(hostSideIdentity().certificateHash));
+    fixture.host.answer.hang = true;
+    FavoriteDevicesNotifier& devices = fixture.container().read(favoriteDevicesProvider);
+
+    auto pairing = service().sendPairRequest(fixture.device(), false);
+    ASSERT_TRUE(spinUntil([&] { return fixture.host.requests.size() == 1; }));
+    std::optional<FavoriteDevice> paired;
+    {
+        // While the host user decides, the host says hello from a new address and the person
+        // edits it here; those writes are still under way when the answer comes.
+        HeldFileWrites held;
+        const QString fingerprint = existing.fingerprint;
+        auto hello = devices.dispatch(UpdateFavoriteAddressAction {
+            fingerprint, QStringLiteral("Host 2"), QStringLiteral("10.0.0.9"), 41300 });
+        auto edit = devices.dispatch(
+            EditFavoriteDeviceAction { fingerprint, QStringLiteral("Desk"), true, false, true });
+        fixture.host.answerHanging();
+        // Time for the answer to reach the pairing, which then waits for the writes before it;
+        // an answer that came later would come after them all the same.
+        spinUntil([] { return false; }, std::chrono::milliseconds(200));
+        held.release();
+        runVoidTask(std::move(hello));
+        runVoidTask(std::move(edit));
+        paired = runTask(std::move(pairing));
+    }
+    ASSERT_TRUE(paired);
+    const FavoriteDevice expected = existing.with(&FavoriteDevice::pairId, QStringLiteral("host-side-id"))
+                                        .with(&FavoriteDevice::alias, QStringLiteral("Host 2"))
+                                        .with(&FavoriteDevice::ip, QStringLiteral("10.0.0.9"))
+                                        .with(&FavoriteDevice::port, 41300)
+                                        .with(&FavoriteDevice::editedAlias, QStringLiteral("Desk"))
+                                        .with(&FavoriteDevice::allowWrite, false)
+                                        .with(&FavoriteDevice::hideDevice, true);
+    EXPECT_EQ(*paired, expected);
+    EXPECT_EQ(stored(), QList<FavoriteDevice> { expected });
+    EXPECT_EQ(fixture.notices.last(), QStringLiteral("ok: Paired with Desk"));
 }
 
 TEST_F(ClientPairingTest, EveryFailureIsToldAndStoresNothing)

@@ -36,7 +36,7 @@ TEST(HostAttachments, NothingAttachedListsFindsRecordsShowsAndAdvertisesNothing)
 
     AttachedPairRequestPage& page = container.read(hostPairRequestPageProvider);
     EXPECT_FALSE(page.canShowPairRequestPage());
-    runVoidTask(page.showPairRequestPage(FavoriteDevice {}, nullptr));
+    runVoidTask(page.showPairRequestPage(pendingPairRequest(FavoriteDevice {})));
 
     container.read(hostWindowProvider).showAppWindow();
     container.read(hostWindowProvider).bringWindowForward();

@@ -289,11 +289,7 @@ TEST(HostPairRoute, ApprovalStoresTheDeviceAndAnswersItsId)
         EXPECT_TRUE(shown->allowRead);
         EXPECT_FALSE(shown->allowWrite);
 
-        // While one waits, every other pair request is refused.
-        const PeerAnswer again
-            = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"), pairJson(clientIdentity()));
-        EXPECT_EQ(again.status, 429);
-        EXPECT_EQ(again.message(), QStringLiteral("Blocked by another session"));
+        // While one waits, another device's pair request is refused.
         const PeerAnswer other = peerRequest("POST", port, QStringLiteral("/zelcor/remote/pair"),
             pairJson(otherClientIdentity()), &otherClientIdentity());
         EXPECT_EQ(other.status, 409);
@@ -462,6 +458,58 @@ TEST(HostPairRoute, ARequesterThatGoesEndsItsRequestAndFreesPairingForTheNext)
         EXPECT_EQ(answer.message(), QStringLiteral("Pairing request declined"));
         EXPECT_FALSE(pairIsPending(fixture));
     }
+}
+
+TEST(HostPairRoute, TheSameDeviceAskingAgainTakesTheRequestOverAndItsConnectionCountsFromThen)
+{
+    ServerFixture fixture;
+    int pagesShown = 0;
+    bool pageOpen = false;
+    fixture.hooks().canShowPairRequestPage = [] { return true; };
+    fixture.hooks().showPairRequestPage = [&](FavoriteDevice) -> QCoro::Task<void> {
+        ++pagesShown;
+        pageOpen = true;
+        const CancelTokenPtr gone = fixture.hooks().requesterGone;
+        for (int i = 0; i < 12000 && !isCanceled(gone); ++i) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        }
+        pageOpen = false;
+    };
+    const quint16 port = fixture.start();
+    const auto pairRequest = [](const QString& pairId) {
+        const QByteArray body = pairJson(clientIdentity(), pairId);
+        return "POST /zelcor/remote/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    const auto shownPairId = [&] {
+        const std::shared_ptr<PendingPairRequest> shown = fixture.hooks().shownRequest.lock();
+        return shown ? shown->candidate().pairId.value_or(QString()) : QString();
+    };
+
+    RawTlsClient first(port);
+    ASSERT_TRUE(first.connect());
+    first.send(pairRequest(QStringLiteral("first-id")));
+    ASSERT_TRUE(spinUntil([&] { return pageOpen && shownPairId() == QStringLiteral("first-id"); }));
+    RawTlsClient second(port);
+    ASSERT_TRUE(second.connect());
+    second.send(pairRequest(QStringLiteral("second-id")));
+    const std::optional<RawResponse> letGo = first.readResponse();
+    ASSERT_TRUE(letGo);
+    EXPECT_EQ(letGo->status, 429);
+    EXPECT_EQ(letGo->header("connection"), QByteArray("close"));
+    EXPECT_TRUE(first.waitClosed());
+    // The page stays and shows the newer request; the first connection's close ends nothing.
+    EXPECT_FALSE(spinUntil([&] { return !pageOpen; }, std::chrono::milliseconds(200)));
+    EXPECT_EQ(shownPairId(), QStringLiteral("second-id"));
+    EXPECT_TRUE(pageOpen);
+    EXPECT_TRUE(pairIsPending(fixture));
+    EXPECT_EQ(pagesShown, 1);
+
+    // The connection that asked last going ends the request: its page closes, the slot is free.
+    second.socket().disconnectFromHost();
+    EXPECT_TRUE(spinUntil([&] { return !pairIsPending(fixture) && !pageOpen; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(fixture.container().read(favoriteDevicesProvider).state().isEmpty());
 }
 
 TEST(HostPairRoute, PairLimiterAllowsTenAMinute)

@@ -32,6 +32,8 @@ struct HostDiscoveryScript {
         = [](FavoriteDevice) -> QCoro::Task<void> { co_return; };
     // Given with the page last shown: canceled once the device that asked has gone.
     CancelTokenPtr requesterGone;
+    // The request of the page last shown, as the page sees it.
+    std::weak_ptr<PendingPairRequest> shownRequest;
 };
 
 class ScriptedHostDiscovery final : public HostNearbyDevices, public HostWindow, public HostPairRequestPage {
@@ -55,15 +57,26 @@ public:
     void showAppWindow() override { m_script->showAppWindow(); }
     void bringWindowForward() override { m_script->bringWindowForward(); }
     bool canShowPairRequestPage() const override { return m_script->canShowPairRequestPage(); }
-    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) override
+    QCoro::Task<void> showPairRequestPage(std::shared_ptr<PendingPairRequest> request) override
     {
-        m_script->requesterGone = std::move(requesterGone);
-        return m_script->showPairRequestPage(std::move(candidate));
+        m_script->requesterGone = request->requesterGone();
+        m_script->shownRequest = request;
+        return m_script->showPairRequestPage(request->candidate());
     }
 
 private:
     std::shared_ptr<HostDiscoveryScript> m_script;
 };
+
+// A pair request waiting for the answer to `candidate`, asked over a connection whose close
+// `requesterGone` tells (none: one that never closes).
+inline std::shared_ptr<PendingPairRequest> pendingPairRequest(
+    FavoriteDevice candidate, CancelTokenPtr requesterGone = {})
+{
+    auto request = std::make_shared<PendingPairRequest>();
+    request->waitForAnswer(std::move(candidate), std::nullopt, std::move(requesterGone));
+    return request;
+}
 
 // Attaches the script as the container's nearby list, window and pair request page.
 inline void attachHostDiscoveryScript(

@@ -116,7 +116,7 @@ struct PairRequestPageTest : ::testing::Test {
     {
         return fixture.container()
             .read(hostPairRequestPageProvider)
-            .showPairRequestPage(candidate(), requesterGone);
+            .showPairRequestPage(pendingPairRequest(candidate(), requesterGone));
     }
     PairRequestDialogState* page()
     {

@@ -90,7 +90,8 @@ TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
                 FavoriteDevice candidate
                     = paired("Kitchen tablet", "0123456789abcdef0123", DeviceType::android);
                 navigator.push(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"),
-                    new PairRequestDialogState(container, navigator, snackBar, candidate));
+                    new PairRequestDialogState(
+                        container, navigator, snackBar, pendingPairRequest(candidate)));
             },
             "approveButton" },
     };

@@ -106,7 +106,7 @@ TEST(DevicesViews, ThePairRequestPageOffersApproveFirstAtTheSizesOfItsHeight)
         ViewHarness harness({ false, QString::fromLatin1(c.tag), c.window });
         harness.navigator().push(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"),
             new PairRequestDialogState(
-                fixture.container(), harness.navigator(), harness.snackBar(), candidate));
+                fixture.container(), harness.navigator(), harness.snackBar(), pendingPairRequest(candidate)));
         QQuickItem* approve = harness.waitFor(QStringLiteral("approveButton"));
         QQuickItem* decline = harness.find(QStringLiteral("declineButton"));
         ASSERT_TRUE(approve && decline);

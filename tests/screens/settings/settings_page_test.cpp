@@ -1,3 +1,4 @@
+#include "core/persistence/store_test_support.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "hosting/server/server_notifier.h"
@@ -159,6 +160,58 @@ TEST_F(SettingsPageTest, ANewPortMovesTheServerAndAnUnchangedOneStillRestartsIt)
     runVoidTask(page.editPortDiscovery());
     EXPECT_FALSE(nearbyForgotten());
     EXPECT_FALSE(snackBar.visible());
+}
+
+TEST_F(SettingsPageTest, ANameOrPortSetWhileTheServerRestartsIsKeptAndTheRestIsWhatTheServerRuns)
+{
+    const int port = unusedPort();
+    startServer(QStringLiteral("Desk"), port);
+    SettingsPageState& page = make();
+    int otherPort = unusedPort();
+    while (otherPort == port)
+        otherPort = unusedPort();
+
+    const struct {
+        const char* name;
+        QString typed; // the new name given to the page
+        std::function<QCoro::Task<void>(SettingsNotifier&)> meanwhile; // set while it restarts
+        QString expectedName;
+        int expectedPort;
+    } cases[] = {
+        { "a port set meanwhile", QStringLiteral("  Studio "),
+            [otherPort](SettingsNotifier& settings) { return settings.setPort(otherPort); },
+            QStringLiteral("Studio"), otherPort },
+        { "a name set meanwhile", QStringLiteral("  Lab "),
+            [](SettingsNotifier& settings) { return settings.setDeviceName(QStringLiteral("Office")); },
+            QStringLiteral("Office"), otherPort },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<HeldFileWrites> held;
+        std::optional<QCoro::Task<void>> meanwhile;
+        QObject watching;
+        // Set the moment the server has stopped, and still being written when the restart ends.
+        container.read(serverProvider).watch(&watching, [&](const OptionalServerState& server) {
+            if (!server && !meanwhile) {
+                held.emplace();
+                meanwhile.emplace(c.meanwhile(settings()));
+            }
+        });
+        routes.thenPrompt(c.typed);
+        auto editing = page.editDeviceName();
+        ASSERT_TRUE(
+            spinUntil([&] { return meanwhile && container.read(serverProvider).state().has_value(); }));
+        held.reset();
+        runVoidTask(std::move(*meanwhile));
+        runVoidTask(std::move(editing));
+        EXPECT_FALSE(snackBar.visible()) << snackBar.message().toStdString();
+        EXPECT_EQ(settings().state().deviceName, c.expectedName);
+        EXPECT_EQ(settings().state().port, c.expectedPort);
+        const QString file = container.read(persistenceProvider).store().filePath();
+        const SettingsState onDisk = loadSettingsState(PersistenceService(PreferencesStore::snapshot(file)));
+        EXPECT_EQ(onDisk.deviceName, c.expectedName);
+        EXPECT_EQ(onDisk.port, c.expectedPort);
+    }
 }
 
 TEST_F(SettingsPageTest, AServerThatCannotRestartIsReportedAndWhatWasStoredStays)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/paired/favorite_device_choices.h"
 #include "core/records/favorite_device.h"
 
 #include <optional>
@@ -34,19 +35,29 @@ struct MoveFavoriteDeviceAction {
     qsizetype toIndex = 0;
 };
 
-// The user's choices for a paired device (its own name for it, the rights, hidden or not),
-// put on the entry with that fingerprint as it stands when the action runs, so that an
-// address or alias learnt while the user was choosing is kept; nothing when there is no such
-// entry any more.
+// The user's choices for a paired device, put on the entry with that fingerprint as it stands
+// when the action runs, so that an address or alias learnt while the user was choosing is
+// kept; nothing when there is no such entry any more.
 struct EditFavoriteDeviceAction {
     QString fingerprint;
-    std::optional<QString> editedAlias;
-    bool allowRead = true;
-    bool allowWrite = true;
-    bool hideDevice = false;
+    FavoriteDeviceChoices choices;
+};
+
+// A pairing the handshake has settled, put on the entry with the candidate's fingerprint as
+// that entry stands when the action runs. The candidate was built before the handshake's
+// wait (the exchange with the peer, the person's answer) from `seen`, the entry as it stood
+// then, none for a device that was not listed: a field the list has changed since (a hello's
+// alias or address, an edit of the rights or the name) keeps that change, every other field
+// takes the candidate's. The pairing's own ids (`id`, `pairId`) are always the candidate's,
+// and so are the person's `choices` when they made any. Without an entry the candidate is
+// appended, also when the entry was removed during the wait: the pairing ended after that.
+struct PairFavoriteDeviceAction {
+    FavoriteDevice candidate;
+    std::optional<FavoriteDevice> seen;
+    std::optional<FavoriteDeviceChoices> choices;
 };
 
 using FavoriteDeviceAction = std::variant<SaveFavoriteDeviceAction, UpdateFavoriteAddressAction,
-    RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction, EditFavoriteDeviceAction>;
+    RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction, EditFavoriteDeviceAction, PairFavoriteDeviceAction>;
 
 } // namespace wendaro

@@ -1,9 +1,11 @@
 #include "core/paired/favorite_devices_notifier.h"
 
 #include "core/identity/certificate_fingerprint.h"
+#include "core/paired/favorite_device_choices.h"
 #include "core/paired/favorite_devices_storage.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace wendaro {
 
@@ -17,6 +19,26 @@ qsizetype indexOfFingerprint(const QList<FavoriteDevice>& devices, const QString
         }
     }
     return -1;
+}
+
+// The entry a pairing leaves, given the one that stands now (none when there is none).
+FavoriteDevice pairedEntry(const PairFavoriteDeviceAction& pair, const std::optional<FavoriteDevice>& latest)
+{
+    FavoriteDevice entry = pair.candidate;
+    if (latest) {
+        const auto keepChanged = [&](const auto&... fields) {
+            const auto keep = [&](auto member) {
+                if (!pair.seen || !((*pair.seen).*member == (*latest).*member)) {
+                    entry.*member = (*latest).*member;
+                }
+            };
+            (keep(fields.member), ...);
+        };
+        std::apply(keepChanged, FavoriteDevice::fields());
+        entry.id = pair.candidate.id;
+        entry.pairId = pair.candidate.pairId;
+    }
+    return pair.choices ? withChoices(entry, *pair.choices) : entry;
 }
 
 } // namespace
@@ -67,11 +89,14 @@ std::optional<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(
         if (index < 0) {
             return std::nullopt;
         }
-        next[index] = next[index]
-                          .with(&FavoriteDevice::editedAlias, edit->editedAlias)
-                          .with(&FavoriteDevice::allowRead, edit->allowRead)
-                          .with(&FavoriteDevice::allowWrite, edit->allowWrite)
-                          .with(&FavoriteDevice::hideDevice, edit->hideDevice);
+        next[index] = withChoices(next[index], edit->choices);
+    } else if (const auto* pair = std::get_if<PairFavoriteDeviceAction>(&action)) {
+        const qsizetype index = indexOfFingerprint(next, pair->candidate.fingerprint);
+        if (index < 0) {
+            next.append(pairedEntry(*pair, std::nullopt));
+        } else {
+            next[index] = pairedEntry(*pair, next[index]);
+        }
     } else if (const auto* move = std::get_if<MoveFavoriteDeviceAction>(&action)) {
         const qsizetype size = next.size();
         if (move->fromIndex >= 0 && move->fromIndex < size && move->toIndex >= 0 && move->toIndex < size) {

@@ -91,6 +91,11 @@ QCoro::Task<void> SettingsNotifier::setHideDeviceTypes(const QList<DeviceType>& 
         &SettingsState::hideDeviceTypes, mask);
 }
 
+QCoro::Task<void> SettingsNotifier::changeSettings(SettingsChange change)
+{
+    return m_changes.apply(std::move(change));
+}
+
 QCoro::Task<void> SettingsNotifier::changeSharedRoots(SharedRootsChange change)
 {
     auto changeState

@@ -26,6 +26,10 @@ using LocaleChoiceApplier = std::function<QCoro::Task<void>(std::optional<AppLoc
 // changes nothing (and nothing is stored).
 using SharedRootsChange = std::function<std::optional<QList<SharedRoot>>(const QList<SharedRoot>&)>;
 
+// A change of any settings: the new state made of the latest one, or nothing when it
+// changes nothing (and nothing is stored).
+using SettingsChange = std::function<std::optional<SettingsState>(const SettingsState&)>;
+
 // Owns the SettingsState for the life of the process. The setters and the shared-roots
 // operations run one after another (one started while another is writing waits for it);
 // each stores its value first and then replaces the state with a copy of the state the
@@ -52,6 +56,11 @@ public:
     // Waits for `applyChoice` (the language switch and its store write), then replaces locale.
     QCoro::Task<void> setLocale(std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice);
     QCoro::Task<void> setHideDeviceTypes(const QList<DeviceType>& types); // stored as the bit mask
+
+    // Stores the settings the change alters and replaces the state. The change is made of the
+    // state as it stands when its turn comes, not when it was asked for. It does not check
+    // the values: they must be ones the setters would store.
+    QCoro::Task<void> changeSettings(SettingsChange change);
 
     // The shared roots are only ever stored and replaced as a whole list. The change is made
     // of the list as it stands when its turn comes, not when it was asked for.

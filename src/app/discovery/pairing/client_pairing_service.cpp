@@ -40,10 +40,9 @@ PairingService::PairingService(ProviderContainer& container)
 {
 }
 
-FavoriteDevice PairingService::buildCandidate(const Device& device) const
+FavoriteDevice PairingService::buildCandidate(
+    const Device& device, const std::optional<FavoriteDevice>& existing) const
 {
-    const std::optional<FavoriteDevice> existing
-        = m_container.read(favoriteDevicesProvider).findByFingerprint(device.fingerprint);
     FavoriteDevice candidate;
     candidate.id = existing ? existing->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
     candidate.fingerprint = device.fingerprint.toLower();
@@ -70,7 +69,9 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
         if (!confirmed)
             co_return std::nullopt;
     }
-    const FavoriteDevice candidate = buildCandidate(device);
+    FavoriteDevicesNotifier& devices = m_container.read(favoriteDevicesProvider);
+    const std::optional<FavoriteDevice> seen = devices.findByFingerprint(device.fingerprint);
+    const FavoriteDevice candidate = buildCandidate(device, seen);
     const QString name = shownName(candidate);
     const PairDto request = pairRequest(candidate);
 
@@ -104,15 +105,19 @@ QCoro::Task<std::optional<FavoriteDevice>> PairingService::sendPairRequest(Devic
         const QByteArray body = co_await client.send(post);
         const PairDto answer = fromJsonText<PairDto>(body);
         if (statesFingerprint(answer.info.fingerprint, *pinned) && !answer.pairId.isEmpty()) {
-            FavoriteDevice paired = candidate;
-            paired.pairId = answer.pairId;
-            const FavoriteDeviceAction save = SaveFavoriteDeviceAction { paired };
-            co_await m_container.read(favoriteDevicesProvider).dispatch(save);
+            // On the entry as it stands once the answer is in: a hello or an edit that came
+            // during the exchange keeps what it changed.
+            const FavoriteDeviceAction pair
+                = PairFavoriteDeviceAction { candidate.with(&FavoriteDevice::pairId, answer.pairId), seen,
+                      std::nullopt };
+            auto storing = devices.dispatch(pair);
+            co_await storing;
+            const std::optional<FavoriteDevice> paired = devices.findByFingerprint(device.fingerprint);
             // It has just answered: list it now. A computer paired by its address, with the
             // scans off, would otherwise stay off the Browse tab until the next refresh.
             m_container.read(hostNearbyDevicesProvider).recordDevice(device);
-            if (prompts.isNavigatorMounted())
-                prompts.showSuccess(currentTranslations()->devices().pairedWith(name));
+            if (prompts.isNavigatorMounted() && paired)
+                prompts.showSuccess(currentTranslations()->devices().pairedWith(shownName(*paired)));
             co_return paired;
         }
     } catch (const PeerHttpError& error) {

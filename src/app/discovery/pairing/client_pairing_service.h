@@ -24,9 +24,9 @@ public:
     // pair request.
     QCoro::Task<std::optional<FavoriteDevice>> ensurePairedFavorite(Device device);
 
-    // The entry a pair request proposes for the device, keeping what an existing pairing
-    // with its fingerprint holds (id, alias, edited name, rights) and no pairId.
-    FavoriteDevice buildCandidate(const Device& device) const;
+    // The entry a pair request proposes for the device, keeping what `existing`, the pairing
+    // with its fingerprint if there is one, holds (id, alias, edited name, rights); no pairId.
+    FavoriteDevice buildCandidate(const Device& device, const std::optional<FavoriteDevice>& existing) const;
     // This device's part of a pair request.
     PairDto pairRequest(const FavoriteDevice& candidate) const;
 

@@ -474,7 +474,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
     }
     discardBodyAtHand();
     const bool bodyComplete = isBodyComplete(answered);
-    bool keepAlive = bodyComplete && m_parser->keepAlive();
+    bool keepAlive = bodyComplete && m_parser->keepAlive() && !response.closesConnection();
     ++m_answered;
     m_request = answered + 1; // the old request's body reader reads nothing from now on
     const bool written = co_await writeResponse(response, headRequest, keepAlive);

@@ -30,6 +30,13 @@ HttpResponse HttpResponse::withHeader(const QByteArray& name, const QByteArray& 
     return copy;
 }
 
+HttpResponse HttpResponse::closingConnection() const
+{
+    HttpResponse copy = *this;
+    copy.m_closesConnection = true;
+    return copy;
+}
+
 std::optional<qint64> HttpResponse::bodyLength() const
 {
     if (m_source && m_streamLength) {
@@ -57,6 +64,7 @@ HttpResponse HttpResponse::withoutBody() const
         return *this;
     }
     HttpResponse copy(m_status, {}, m_headers);
+    copy.m_closesConnection = m_closesConnection;
     if (const std::optional<qint64> length = bodyLength()) {
         copy.m_headers.set("content-length", QByteArray::number(*length));
     }

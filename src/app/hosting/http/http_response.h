@@ -39,6 +39,11 @@ public:
     // would have had is kept as "content-length" when it is known.
     HttpResponse withoutBody() const;
 
+    // The same answer, after which the connection closes instead of waiting for another
+    // request: the peer is told so and nothing more is read from it.
+    HttpResponse closingConnection() const;
+    bool closesConnection() const { return m_closesConnection; }
+
     // Whether this is the router's not-found answer, which passes a request on to the next
     // route; copies of it are it.
     bool isNoRoute() const { return m_noRoute; }
@@ -52,6 +57,7 @@ private:
     std::shared_ptr<ResponseBodySource> m_source;
     std::optional<qint64> m_streamLength;
     bool m_noRoute = false;
+    bool m_closesConnection = false;
 };
 
 // The not-found answer: 404, "Route not found" as plain text.

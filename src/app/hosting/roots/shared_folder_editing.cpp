@@ -8,6 +8,7 @@
 #include "hosting/roots/folder_path_rules.h"
 #include "hosting/roots/shared_roots_access.h"
 
+#include <algorithm>
 #include <QUuid>
 
 namespace wendaro {
@@ -77,22 +78,26 @@ QCoro::Task<void> addSharedFolderPath(SettingsNotifier& settings, QString path)
 
 QCoro::Task<void> reselectSharedRoot(SettingsNotifier& settings, QString rootId, QString path)
 {
-    std::optional<SharedRoot> found;
-    for (const SharedRoot& root : settings.state().sharedRoots) {
-        if (root.id == rootId) {
-            found = root;
-            break;
-        }
-    }
-    if (!found) {
+    const auto hasId = [rootId](const SharedRoot& root) { return root.id == rootId; };
+    if (std::none_of(settings.state().sharedRoots.begin(), settings.state().sharedRoots.end(), hasId)) {
         co_return;
     }
     const QString folder = normalizeFolderPath(path.trimmed());
     const QString bookmark = co_await bookmarkFor(folder);
-    const SharedRoot replaced = found->with(&SharedRoot::displayName, folderDisplayName(folder))
-                                    .with(&SharedRoot::localPath, folder)
-                                    .with(&SharedRoot::macBookmark, std::optional<QString>(bookmark));
-    co_await settings.replaceSharedRoot(replaced);
+    // Put on the root as it stands once the bookmark is made; nothing when it was removed meanwhile.
+    SharedRootsChange repoint
+        = [hasId, folder, bookmark](QList<SharedRoot> roots) -> std::optional<QList<SharedRoot>> {
+        const auto found = std::find_if(roots.begin(), roots.end(), hasId);
+        if (found == roots.end()) {
+            return std::nullopt;
+        }
+        *found = found->with(&SharedRoot::displayName, folderDisplayName(folder))
+                     .with(&SharedRoot::localPath, folder)
+                     .with(&SharedRoot::macBookmark, std::optional<QString>(bookmark));
+        return roots;
+    };
+    auto storing = settings.changeSharedRoots(std::move(repoint));
+    co_await storing;
 }
 
 QCoro::Task<void> addSharedFolder(SettingsNotifier& settings, std::shared_ptr<SharedFolderPrompts> prompts)

@@ -60,10 +60,9 @@ ServerStateTransform clearPendingPair()
 }
 
 QCoro::Task<void> buildPairRequestDialog(
-    ProviderContainer& container, FavoriteDevice candidate, CancelTokenPtr requesterGone)
+    ProviderContainer& container, std::shared_ptr<PendingPairRequest> request)
 {
-    auto shown = container.read(hostPairRequestPageProvider)
-                     .showPairRequestPage(std::move(candidate), std::move(requesterGone));
+    auto shown = container.read(hostPairRequestPageProvider).showPairRequestPage(std::move(request));
     co_await shown;
 }
 

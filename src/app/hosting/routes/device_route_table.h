@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/files/cancel_token.h"
 #include "core/records/favorite_device.h"
 #include "core/records/pair_dto.h"
 #include "core/records/server_state.h"
 #include "hosting/http/request_router.h"
 #include "hosting/routes/pairing_api_controller.h"
+#include "hosting/routes/pending_pair_request.h"
 #include "hosting/server/server_context.h"
 
 #include <functional>
@@ -37,9 +37,9 @@ std::function<bool(const FavoriteDevice&)> matchesPairFingerprint(const PairDto&
 ServerStateTransform setPendingPair(const QString& fingerprint, const PairResponseChannel& channel);
 ServerStateTransform clearPendingPair();
 
-// Shows the pair request page for the candidate and completes when it is closed; the page
-// closes by itself once `requesterGone` is canceled (may be null).
+// Shows the pair request page for the request and completes when it is closed; the page
+// closes by itself once the request's requester has gone.
 QCoro::Task<void> buildPairRequestDialog(
-    ProviderContainer& container, FavoriteDevice candidate, CancelTokenPtr requesterGone = {});
+    ProviderContainer& container, std::shared_ptr<PendingPairRequest> request);
 
 } // namespace wendaro

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/files/cancel_token.h"
 #include "core/providers/provider_container.h"
-#include "core/records/favorite_device.h"
+#include "hosting/routes/pending_pair_request.h"
 
 #include <memory>
 #include <QCoro/QCoroTask>
@@ -16,10 +15,10 @@ public:
     virtual ~HostPairRequestPage() = default;
     // Whether the application's navigator has a mounted context to push a page on.
     virtual bool canShowPairRequestPage() const = 0;
-    // Pushes the pair request page for the candidate and completes when it is closed. The
-    // page closes by itself, without an answer, once `requesterGone` is canceled (the device
-    // that asked has gone); a null token never is.
-    virtual QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) = 0;
+    // Pushes the page for the request and completes when it is closed. The page shows the
+    // request's candidate as it changes, and closes by itself, without an answer, once the
+    // request's requesterGone is canceled.
+    virtual QCoro::Task<void> showPairRequestPage(std::shared_ptr<PendingPairRequest> request) = 0;
 };
 
 // The container's page: the one attached by the application's wiring, else none. None can
@@ -30,7 +29,7 @@ public:
     void attach(std::shared_ptr<HostPairRequestPage> page) { m_page = std::move(page); }
 
     bool canShowPairRequestPage() const override { return m_page && m_page->canShowPairRequestPage(); }
-    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) override;
+    QCoro::Task<void> showPairRequestPage(std::shared_ptr<PendingPairRequest> request) override;
 
 private:
     std::shared_ptr<HostPairRequestPage> m_page;

@@ -1,5 +1,6 @@
 #include "hosting/routes/host_pairing_handlers.h"
 
+#include "core/async/completion_signal.h"
 #include "core/identity/certificate_fingerprint.h"
 #include "core/identity/device_info.h"
 #include "core/logging/network_log_notifier.h"
@@ -15,13 +16,12 @@
 #include "hosting/routes/host_nearby_devices.h"
 #include "hosting/routes/host_pair_request_page.h"
 #include "hosting/routes/host_window.h"
+#include "hosting/routes/pending_pair_request.h"
 #include "hosting/server/server_notifier.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
-#include <qcoro/qcorotimer.h>
-#include <QScopeGuard>
-#include <QTimer>
 #include <QUuid>
 
 namespace wendaro {
@@ -94,6 +94,22 @@ QCoro::Task<void> reverseProbe(
     } catch (const std::exception&) {
         // A failed probe only means the caller is not recorded.
     }
+}
+
+// Shows the page of a pair request that has just become pending. The request that shows it
+// does not await it, so that a newer request of the same device can take that one's place
+// while the page stays open.
+QCoro::Task<void> openPairRequestPage(ProviderContainer& container,
+    std::shared_ptr<PendingPairRequest> request, std::chrono::milliseconds answerLimit)
+{
+    try {
+        auto shown = buildPairRequestDialog(container, request);
+        co_await shown;
+    } catch (...) {
+        request->fail(std::current_exception());
+        co_return;
+    }
+    request->answerWithin(answerLimit);
 }
 
 } // namespace
@@ -229,10 +245,16 @@ QCoro::Task<HttpResponse> handlePair(
     // From the pending test to making this request pending there is no suspension point, so
     // two requests cannot both become pending.
     const ServerState state = controller.context().currentState();
+    std::shared_ptr<PendingPairRequest> earlier;
     if (state.pairResponseHandler) {
         const bool sameSender
             = state.pairFingerprint && sameFingerprint(*state.pairFingerprint, info.fingerprint);
-        co_return jsonResponse(sameSender ? 429 : 409, QStringLiteral("Blocked by another session"));
+        // The same device asking again takes the waiting request over: its earlier connection
+        // may be one whose link dropped without a close, which no answer would reach.
+        earlier = sameSender ? controller.pendingPair() : nullptr;
+        if (!earlier || !(earlier->channel() == *state.pairResponseHandler)) {
+            co_return jsonResponse(sameSender ? 429 : 409, QStringLiteral("Blocked by another session"));
+        }
     }
     if (!isAcceptedVersion(info.version)) {
         co_return jsonResponse(405, QStringLiteral("Not allowed"));
@@ -245,21 +267,21 @@ QCoro::Task<HttpResponse> handlePair(
     addLog(
         container, QStringLiteral("[TCP] Received /PAIR from ") + info.alias + QStringLiteral(", ") + remote);
 
-    auto answer = std::make_shared<std::optional<bool>>();
-    auto wake = std::make_shared<QTimer>();
-    wake->setSingleShot(true);
-    // A coarse timer may fire up to 5% early; the answer time limit is a floor.
-    wake->setTimerType(Qt::PreciseTimer);
-    const PairResponseChannel channel([answer, weakWake = std::weak_ptr<QTimer>(wake)](bool accepted) {
-        *answer = accepted;
-        if (const std::shared_ptr<QTimer> timer = weakWake.lock(); timer && timer->isActive()) {
-            timer->start(0);
-        }
-    });
     // The body's fingerprint was checked against the certificate above; the certificate's is
     // the one the sender proved.
     const QString fingerprint = request.peerCertificateFingerprint().toLower();
-    controller.context().updateState(setPendingPair(fingerprint, channel));
+    const std::shared_ptr<PendingPairRequest> pending
+        = earlier ? earlier : std::make_shared<PendingPairRequest>();
+    // A requester that has gone can be answered no more: its request ends there, its page
+    // closes, and the next device may ask.
+    const CompletionSignal answered
+        = pending->waitForAnswer(buildPairCandidate(container, pair, fingerprint, remote, values.port), known,
+            request.connectionClosed());
+    const PairResponseChannel channel = pending->channel();
+    if (!earlier) {
+        controller.setPendingPair(pending);
+        controller.context().updateState(setPendingPair(fingerprint, channel));
+    }
     // Cleared only while it is still this request that waits: a restart may have begun a
     // new server state in the meantime.
     const auto clearOwnPending = [&controller, channel] {
@@ -272,52 +294,43 @@ QCoro::Task<HttpResponse> handlePair(
             });
     };
 
-    // A requester that has gone can be answered no more: its request ends there, its page
-    // closes, and the next device may ask. From the event loop, not from inside the socket's
-    // own signal.
-    const CancelTokenPtr requesterGone = request.connectionClosed();
-    QMetaObject::Connection onGone;
-    if (requesterGone) {
-        onGone = QObject::connect(
-            requesterGone.get(), &CancelToken::canceled, requesterGone.get(),
-            [channel] { channel.answer(false); }, Qt::QueuedConnection);
-        if (requesterGone->isCanceled()) {
-            channel.answer(false);
-        }
-    }
-    const auto stopWatching = qScopeGuard([&onGone] { QObject::disconnect(onGone); });
-
     try {
         container.read(hostWindowProvider).bringWindowForward();
-        const FavoriteDevice candidate
-            = buildPairCandidate(container, pair, fingerprint, remote, values.port);
-        if (!*answer && container.read(hostPairRequestPageProvider).canShowPairRequestPage()) {
-            co_await buildPairRequestDialog(container, candidate, requesterGone);
+        if (!earlier) {
+            if (!pending->answer() && container.read(hostPairRequestPageProvider).canShowPairRequestPage()) {
+                // Not awaited: the page stays when a newer request takes this one's place.
+                openPairRequestPage(container, pending, controller.pairAnswerTimeout());
+            } else {
+                pending->answerWithin(controller.pairAnswerTimeout());
+            }
         }
-        if (!*answer) {
-            wake->start(controller.pairAnswerTimeout());
-            co_await qCoro(wake.get()).waitForTimeout();
-        }
-        const bool accepted = answer->value_or(false);
-        channel.answer(false); // closes the channel; a later answer has no effect
-        clearOwnPending();
-
-        if (!accepted) {
-            addLog(container,
-                QStringLiteral("[TCP] Declined pairing with ") + info.alias + QStringLiteral(", ") + remote);
-            co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
-        }
-        addLog(container,
-            QStringLiteral("[TCP] Approved pairing with ") + info.alias + QStringLiteral(", ") + remote);
-        const std::optional<FavoriteDevice> stored
-            = container.read(favoriteDevicesProvider).findByFingerprint(fingerprint);
-        co_return jsonResponse(
-            200, toMap(PairDto { hostRegisterDto(container, values), stored ? stored->id : candidate.id }));
+        co_await answered;
     } catch (...) {
-        channel.answer(false);
-        clearOwnPending();
+        if (pending->isAnsweredTo(answered)) {
+            channel.answer(false);
+            clearOwnPending();
+        }
         throw;
     }
+    if (!pending->isAnsweredTo(answered)) {
+        // A newer request of the same device waits for the answer in this one's place.
+        co_return jsonResponse(429, QStringLiteral("Blocked by another session")).closingConnection();
+    }
+    const bool accepted = pending->answer().value_or(false);
+    channel.answer(false); // closes the channel; a later answer has no effect
+    clearOwnPending();
+
+    if (!accepted) {
+        addLog(container,
+            QStringLiteral("[TCP] Declined pairing with ") + info.alias + QStringLiteral(", ") + remote);
+        co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
+    }
+    addLog(container,
+        QStringLiteral("[TCP] Approved pairing with ") + info.alias + QStringLiteral(", ") + remote);
+    const std::optional<FavoriteDevice> stored
+        = container.read(favoriteDevicesProvider).findByFingerprint(fingerprint);
+    co_return jsonResponse(200,
+        toMap(PairDto { hostRegisterDto(container, values), stored ? stored->id : pending->candidate().id }));
 }
 
 void answerPairRequest(ProviderContainer& container, bool accepted)

@@ -2,9 +2,11 @@
 
 #include "core/providers/provider_container.h"
 #include "hosting/http/rate_limiter.h"
+#include "hosting/routes/pending_pair_request.h"
 #include "hosting/server/server_context.h"
 
 #include <chrono>
+#include <memory>
 #include <QCoro/QCoroTask>
 
 namespace wendaro {
@@ -29,6 +31,9 @@ public:
     RateLimiter& infoLimiter() { return m_infoLimiter; }
     RateLimiter& pairLimiter() { return m_pairLimiter; }
     std::chrono::milliseconds pairAnswerTimeout() const { return m_pairAnswerTimeout; }
+    // The pair request that waits for the person's answer, while anything holds it.
+    std::shared_ptr<PendingPairRequest> pendingPair() const { return m_pendingPair.lock(); }
+    void setPendingPair(const std::shared_ptr<PendingPairRequest>& request) { m_pendingPair = request; }
 
     // Run when the server stops; the controller holds nothing to release.
     QCoro::Task<void> stop() { co_return; }
@@ -38,6 +43,7 @@ private:
     RateLimiter m_infoLimiter;
     RateLimiter m_pairLimiter;
     std::chrono::milliseconds m_pairAnswerTimeout;
+    std::weak_ptr<PendingPairRequest> m_pendingPair;
 };
 
 } // namespace wendaro

@@ -82,8 +82,7 @@ QCoro::Task<void> DevicesTabState::editPairedDevice(int row)
     if (!edited)
         co_return;
     // Only the user's choices: the rest of the entry may have changed while the dialog was open.
-    const FavoriteDeviceAction edit = EditFavoriteDeviceAction { edited->fingerprint, edited->editedAlias,
-        edited->allowRead, edited->allowWrite, edited->hideDevice };
+    const FavoriteDeviceAction edit = EditFavoriteDeviceAction { edited->fingerprint, choicesOf(*edited) };
     auto stored = container.read(favoriteDevicesProvider).dispatch(edit);
     co_await stored;
 }

@@ -2,7 +2,6 @@
 
 #include "core/logging/logger.h"
 #include "core/paired/favorite_devices_notifier.h"
-#include "hosting/routes/host_pairing_handlers.h"
 #include "screens/common/action_launcher.h"
 #include "screens/common/close_route.h"
 #include "screens/devices/device_type_icon.h"
@@ -28,32 +27,39 @@ QString shortFingerprint(const QString& fingerprint)
 }
 
 PairRequestDialogState::PairRequestDialogState(ProviderContainer& container, AppNavigator& navigator,
-    SnackBarService& snackBar, FavoriteDevice candidate)
+    SnackBarService& snackBar, std::shared_ptr<PendingPairRequest> request)
     : m_container(container)
     , m_navigator(&navigator)
     , m_snackBar(&snackBar)
-    , m_device(std::move(candidate))
+    , m_request(std::move(request))
 {
+    connect(
+        m_request.get(), &PendingPairRequest::candidateChanged, this, &PairRequestDialogState::deviceChanged);
+}
+
+FavoriteDevice PairRequestDialogState::device() const
+{
+    return m_choices ? withChoices(m_request->candidate(), *m_choices) : m_request->candidate();
 }
 
 QString PairRequestDialogState::shownName() const
 {
-    return pairedDeviceShownName(m_device);
+    return pairedDeviceShownName(device());
 }
 
 QString PairRequestDialogState::shortFingerprint() const
 {
-    return wendaro::shortFingerprint(m_device.fingerprint);
+    return wendaro::shortFingerprint(m_request->candidate().fingerprint);
 }
 
 int PairRequestDialogState::icon() const
 {
-    return deviceTypeIcon(m_device.deviceType);
+    return deviceTypeIcon(m_request->candidate().deviceType);
 }
 
 void PairRequestDialogState::decline()
 {
-    answerPairRequest(m_container, false);
+    m_request->decline();
     closeRoute(this, QVariant());
 }
 
@@ -74,11 +80,11 @@ QCoro::Task<void> PairRequestDialogState::editPairRequestPermissions()
     if (!m_navigator)
         co_return;
     const QPointer<PairRequestDialogState> self(this);
-    auto asked = showPairedDeviceDialog(*m_navigator, m_device);
+    auto asked = showPairedDeviceDialog(*m_navigator, device());
     const std::optional<FavoriteDevice> edited = co_await asked;
     if (!self || !edited)
         co_return;
-    m_device = *edited;
+    m_choices = choicesOf(*edited);
     Q_EMIT deviceChanged();
 }
 
@@ -87,14 +93,12 @@ QCoro::Task<void> PairRequestDialogState::approvePairRequest()
     if (m_busy)
         co_return;
     const QPointer<PairRequestDialogState> self(this);
-    ProviderContainer& container = m_container;
-    const FavoriteDevice device = m_device;
+    const std::shared_ptr<PendingPairRequest> request = m_request;
     m_busy = true;
     Q_EMIT busyChanged();
     try {
-        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
-        auto stored = container.read(favoriteDevicesProvider).dispatch(save);
-        co_await stored;
+        auto approving = request->approve(m_container.read(favoriteDevicesProvider), m_choices);
+        co_await approving;
     } catch (const std::exception&) {
         // Without the stored device the request is not approved; leaving the page declines it.
         reportActionFailure(
@@ -106,14 +110,13 @@ QCoro::Task<void> PairRequestDialogState::approvePairRequest()
         }
         co_return;
     }
-    answerPairRequest(container, true);
     if (!self || !isRouteShown(self))
         co_return;
     const QPointer<SnackBarService> snackBar = m_snackBar;
+    const QString name = shownName();
     closeRoute(self, QVariant());
     if (snackBar)
-        snackBar->showSuccessSnackBar(
-            currentTranslations()->devices().pairedWith(pairedDeviceShownName(device)));
+        snackBar->showSuccessSnackBar(currentTranslations()->devices().pairedWith(name));
 }
 
 NavigatorPairRequestPage::NavigatorPairRequestPage(
@@ -129,25 +132,20 @@ bool NavigatorPairRequestPage::canShowPairRequestPage() const
     return m_navigator && m_navigator->isMounted();
 }
 
-QCoro::Task<void> NavigatorPairRequestPage::showPairRequestPage(
-    FavoriteDevice candidate, CancelTokenPtr requesterGone)
+QCoro::Task<void> NavigatorPairRequestPage::showPairRequestPage(std::shared_ptr<PendingPairRequest> request)
 {
-    // The page may be detached while it is open; what follows needs only these.
-    ProviderContainer& container = m_container;
     const QPointer<AppNavigator> shownBy = m_navigator;
-    if (!shownBy || !m_snackBar || isCanceled(requesterGone))
+    if (!shownBy || !m_snackBar || isCanceled(request->requesterGone()))
         co_return;
-    auto* state = new PairRequestDialogState(container, *shownBy, *m_snackBar, std::move(candidate));
-    if (requesterGone) {
-        // Nobody is left to answer; from the event loop, not from inside the request's socket.
-        QObject::connect(
-            requesterGone.get(), &CancelToken::canceled, state, [state] { closeRoute(state, QVariant()); },
-            Qt::QueuedConnection);
-    }
+    auto* state = new PairRequestDialogState(m_container, *shownBy, *m_snackBar, request);
+    // Nobody is left to answer; from the event loop, not from inside the request's socket.
+    QObject::connect(
+        request->requesterGone().get(), &CancelToken::canceled, state,
+        [state] { closeRoute(state, QVariant()); }, Qt::QueuedConnection);
     auto opened = shownBy->open(AppRoute::Kind::page, QStringLiteral("PairRequestDialog"), state);
     co_await opened;
     // The back action or the window's close; after an approval the request ignores it.
-    answerPairRequest(container, false);
+    request->decline();
 }
 
 void installPairRequestPage(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)

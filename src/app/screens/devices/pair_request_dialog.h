@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/paired/favorite_device_choices.h"
 #include "core/providers/provider_container.h"
 #include "core/records/favorite_device.h"
 #include "hosting/routes/host_pair_request_page.h"
+#include "hosting/routes/pending_pair_request.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
 
+#include <memory>
+#include <optional>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -16,23 +20,25 @@ namespace wendaro {
 
 // The host's page for a pair request: who asks (as the server verified it), the rights it
 // will get, and the user's answer. The answer goes to the waiting request, not through the
-// page's result; closing the page any other way declines.
+// page's result; closing the page any other way declines. The page follows the request when
+// the same device asks again while it is open.
 class PairRequestDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Pushed when a device asks to pair")
     Q_PROPERTY(QString shownName READ shownName NOTIFY deviceChanged)
-    Q_PROPERTY(QString address READ address CONSTANT)
+    Q_PROPERTY(QString address READ address NOTIFY deviceChanged)
     Q_PROPERTY(QString shortFingerprint READ shortFingerprint CONSTANT)
-    Q_PROPERTY(int icon READ icon CONSTANT)
+    Q_PROPERTY(int icon READ icon NOTIFY deviceChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     PairRequestDialogState(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar,
-        FavoriteDevice candidate);
+        std::shared_ptr<PendingPairRequest> request);
 
-    const FavoriteDevice& device() const { return m_device; }
+    // The requester as it would be stored: the request's candidate with the user's choices.
+    FavoriteDevice device() const;
     QString shownName() const;
-    const QString& address() const { return m_device.ip; }
+    QString address() const { return m_request->candidate().ip; }
     QString shortFingerprint() const;
     int icon() const;
     bool busy() const { return m_busy; }
@@ -52,7 +58,9 @@ private:
     ProviderContainer& m_container;
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;
-    FavoriteDevice m_device;
+    std::shared_ptr<PendingPairRequest> m_request;
+    // Set once the user has chosen under "Advanced"; else the candidate's own rights stand.
+    std::optional<FavoriteDeviceChoices> m_choices;
     bool m_busy = false;
 };
 
@@ -67,7 +75,7 @@ public:
         ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar);
 
     bool canShowPairRequestPage() const override;
-    QCoro::Task<void> showPairRequestPage(FavoriteDevice candidate, CancelTokenPtr requesterGone) override;
+    QCoro::Task<void> showPairRequestPage(std::shared_ptr<PendingPairRequest> request) override;
 
 private:
     ProviderContainer& m_container;

@@ -27,8 +27,11 @@ QCoro::Task<void> applyServerSettings(
 {
     ProviderContainer& container = caller.container;
     SettingsNotifier& settings = container.read(settingsProvider);
-    const QString name = alias.value_or(settings.state().deviceName);
-    const int serverPort = port.value_or(settings.state().port);
+    // What the person had set when the restart began.
+    const QString storedName = settings.state().deviceName;
+    const int storedPort = settings.state().port;
+    const QString name = alias.value_or(storedName);
+    const int serverPort = port.value_or(storedPort);
     try {
         // The sequence belongs to the page's state: once that is gone (the window closing),
         // the providers it reaches may be going too, so it stops at its next step.
@@ -38,13 +41,21 @@ QCoro::Task<void> applyServerSettings(
             co_return;
         }
         if (server) {
-            auto storingName = settings.setDeviceName(server->alias);
-            co_await storingName;
-            if (!caller.page) {
-                co_return;
-            }
-            auto storingPort = settings.setPort(server->port);
-            co_await storingPort;
+            // Only where the person has not changed the setting during the restart: a name or
+            // port set meanwhile is theirs, and its own restart follows it.
+            auto storing
+                = settings.changeSettings([storedName, storedPort, runningName = server->alias,
+                                              runningPort = server->port](const SettingsState& latest) {
+                      SettingsState next = latest;
+                      if (latest.deviceName == storedName) {
+                          next.deviceName = runningName;
+                      }
+                      if (latest.port == storedPort) {
+                          next.port = runningPort;
+                      }
+                      return next == latest ? std::nullopt : std::optional(next);
+                  });
+            co_await storing;
             if (!caller.page) {
                 co_return;
             }

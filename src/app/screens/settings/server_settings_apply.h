@@ -21,8 +21,9 @@ struct ServerSettingsCaller {
 };
 
 // Restarts the server with the name and port (the stored ones where not given), stores the
-// values the server really runs with (it trims the name and corrects the port), then lets the
-// network find this device again under them: the nearby list is emptied, multicast listens
+// values the server really runs with (it trims the name and corrects the port) where the
+// person has not changed the setting during the restart, then lets the network find this
+// device again under them: the nearby list is emptied, multicast listens
 // anew with an announcement and a light scan runs on. A failure ends the sequence with an
 // error snack bar; what was stored before it stays.
 QCoro::Task<void> applyServerSettings(
