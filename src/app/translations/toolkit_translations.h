@@ -8,7 +8,7 @@ class QTranslator;
 
 namespace wendaro {
 
-// The toolkit's own texts (its file and folder dialogs, their standard buttons) in the
+// The toolkit's own texts (its file dialog, its standard buttons) in the
 // interface language, from the translations the system ships for the toolkit; the toolkit
 // also takes its reading direction from them. A language the system has no texts for leaves
 // the toolkit in English.

@@ -142,7 +142,13 @@ public:
     }
     QCoro::Task<void> cancelUpload(QString) override { co_return; }
     QCoro::Task<void> recordDownload(FileRootDto, FileEntryDto) override { co_return; }
-    QCoro::Task<void> recordSave(FileRootDto, FileEntryDto, QString) override { co_return; }
+    // Where each save was recorded to, in order.
+    QStringList recordedSaves;
+    QCoro::Task<void> recordSave(FileRootDto, FileEntryDto, QString target) override
+    {
+        recordedSaves.append(target);
+        co_return;
+    }
     QCoro::Task<void> openLocal(FileRootDto, FileEntryDto) override
     {
         ++opened;

@@ -114,11 +114,11 @@ TEST(FileBrowserPageActions, AddFilesOpensTheDesktopFileDialogAndHandsItsFilesTo
     EXPECT_EQ(requests.first().items.first()->size(), 5);
 }
 
-// Saving asks through the page's navigator: the toolkit's save dialog for one file, starting
-// in the home folder with the file's name, and its folder dialog, confirming with "Save", for
+// Saving asks through the page's navigator: the save dialog for one file, starting in the
+// home folder with the file's name, and the folder dialog, confirming with "Save", for
 // several. The downloaded copies land where the dialogs answer; a dismissed one saves nothing
 // and says nothing.
-TEST(FileBrowserPageActions, SavingAsksWithTheToolkitsDialogsAndCopiesWhereTheyAnswer)
+TEST(FileBrowserPageActions, SavingAsksWithTheDialogsAndCopiesWhereTheyAnswer)
 {
     BrowserFixture fixture;
     fixture.source->content = QByteArray("0123456789");
@@ -142,11 +142,12 @@ TEST(FileBrowserPageActions, SavingAsksWithTheToolkitsDialogsAndCopiesWhereTheyA
         return [&, path](AppRoute* route) {
             auto* dialog = qobject_cast<SaveFileDialogState*>(route->state());
             ASSERT_TRUE(dialog);
-            EXPECT_EQ(
-                dialog->selectedFile(), QUrl::fromLocalFile(QDir::home().filePath(QStringLiteral("a.txt"))));
-            if (path)
-                dialog->choose(QUrl::fromLocalFile(*path));
-            else
+            EXPECT_EQ(dialog->folder(), QDir::homePath());
+            EXPECT_EQ(dialog->fileName(), QStringLiteral("a.txt"));
+            if (path) {
+                dialog->setFileName(*path);
+                dialog->choose();
+            } else
                 route->dismiss(true);
         };
     };
@@ -167,8 +168,9 @@ TEST(FileBrowserPageActions, SavingAsksWithTheToolkitsDialogsAndCopiesWhereTheyA
         auto* dialog = qobject_cast<FolderPickerDialogState*>(route->state());
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->acceptLabel(), QStringLiteral("Save"));
-        EXPECT_EQ(dialog->currentFolder(), QUrl::fromLocalFile(QDir::homePath()));
-        dialog->choose(QUrl::fromLocalFile(folder));
+        EXPECT_EQ(dialog->folder(), QDir::homePath());
+        ASSERT_TRUE(dialog->goTo(folder));
+        dialog->choose();
     };
     page.toggleEntrySelection(entryKey(a));
     page.toggleEntrySelection(entryKey(b));

@@ -32,6 +32,7 @@ using testing::collectTask;
 using testing::commonestColour;
 using testing::distinctColours;
 using testing::readingScopeOf;
+using testing::spinUntil;
 using testing::TaskOutcome;
 using testing::textLegibilityProblem;
 
@@ -142,19 +143,26 @@ bool hasArabicText(QQuickItem* item)
     return std::any_of(children.cbegin(), children.cend(), hasArabicText);
 }
 
-struct ToolkitDialog {
+struct PathDialogShot {
     const char* name;
-    // Answers the picker, which must outlive the dialog it shows.
+    // Opens the dialog through its picker, which must outlive the dialog it shows.
     std::function<std::shared_ptr<void>(AppNavigator&)> open;
-    const char* hostItem;
-    const char* dialogObject;
-    const char* listItem; // the toolkit's own name for the dialog's list of entries
-    // The label this application gives the dialog's confirm button; empty: the toolkit's own.
-    std::function<QString()> acceptLabel = [] { return QString(); };
+    const char* listItem;
+    // The label of its confirm button, shown whole with "Cancel"; empty for the toolkit's.
+    std::function<QString()> acceptLabel;
+    // Other texts it must show whole.
+    std::function<QStringList()> texts;
+    // The name its field starts with; none for a dialog without a name field.
+    std::optional<QString> fileName;
+    // What the person does once the dialog is shown, before the picture.
+    std::function<void(ViewHarness&)> act = {};
+    // For the toolkit's own dialog: the host item and the toolkit's dialog object within it.
+    const char* toolkitHost = nullptr;
+    const char* toolkitDialog = nullptr;
 };
 
-// The shown text of the toolkit's file name field within `frame`, which a save dialog shows;
-// none when no such field is shown.
+// The shown text of the file name field within `frame`, which a save dialog shows; none when
+// no such field is shown.
 std::optional<QString> fileNameFieldText(QQuickItem* frame)
 {
     if (!frame || !frame->isVisible())
@@ -235,46 +243,68 @@ TEST(DialogScreenshots, TheScrimDarkensThePageAndSelectedTextReadsInBothThemes)
     }
 }
 
-// The folder and file dialogs of the toolkit, drawn by the toolkit inside the window: in the
-// window's theme, in the interface language and mirrored with it. The desktop's own dialog
-// (which the toolkit prefers where the desktop offers one) keeps its light theme, so the
-// dialogs must ask for the toolkit's.
-TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDirection)
+QCoro::Task<std::optional<QString>> pickFolder(std::shared_ptr<FolderDialogPicker> picker)
+{
+    auto choosing = picker->chooseDirectory();
+    co_return co_await choosing;
+}
+
+// The folder and save dialogs, and the toolkit's dialog for files to upload, drawn inside the
+// window: in the window's theme, in the interface language and mirrored with it, every text
+// readable. The desktop's own dialog (which the toolkit prefers where the desktop offers one)
+// keeps its light theme, so the toolkit's dialog must be asked to draw its own.
+TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDirection)
 {
     const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
     // The home folder the dialogs open in holds a folder and a file, so that the lists show
-    // rows and the save dialog's suggested name must survive the first row being current.
+    // both kinds of rows.
     QDir().mkpath(QDir::home().filePath(QStringLiteral("Documents")));
     QFile notes(QDir::home().filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
-    const std::vector<ToolkitDialog> dialogs {
-        { "folder_dialog",
-            [](AppNavigator& navigator) {
-                auto picker = std::make_shared<FolderDialogPicker>(navigator);
-                collectTask(
-                    picker->chooseDirectory(), std::make_shared<TaskOutcome<std::optional<QString>>>());
-                return picker;
+    const auto openFolderDialog = [](AppNavigator& navigator) -> std::shared_ptr<void> {
+        auto picker = std::make_shared<FolderDialogPicker>(navigator);
+        collectTask(pickFolder(picker), std::make_shared<TaskOutcome<std::optional<QString>>>());
+        return picker;
+    };
+    const auto texts = [] { return currentTranslations(); };
+    const std::vector<PathDialogShot> dialogs {
+        { "folder_dialog", openFolderDialog, "pickerEntries", [=] { return texts()->common().open(); },
+            [=] {
+                return QStringList { texts()->pickers().chooseFolder(), QStringLiteral("Documents"),
+                    QStringLiteral("notes.txt") };
             },
-            "folderPickerHost", "folderPicker", "folderDialogListView" },
-        { "file_dialog",
-            [](AppNavigator& navigator) {
-                auto picker = std::make_shared<FileDialogPicker>(navigator);
-                collectTask(picker->pickLocalFiles(), std::make_shared<TaskOutcome<QList<PickedFilePtr>>>());
-                return picker;
-            },
-            "uploadFileDialogHost", "uploadFileDialog", "fileDialogListView" },
+            std::nullopt },
+        { "folder_dialog_no_such_folder", openFolderDialog, "pathField",
+            [=] { return texts()->common().open(); },
+            [=] { return QStringList { texts()->pickers().noSuchFolder() }; }, std::nullopt,
+            [](ViewHarness& harness) {
+                harness.click(QStringLiteral("typePathButton"));
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("pathField")));
+                QTest::keyClick(&harness.window(), Qt::Key_A, Qt::ControlModifier);
+                harness.type(QStringLiteral("/no/such/folder"));
+                QTest::keyClick(&harness.window(), Qt::Key_Return);
+            } },
+        { "folder_dialog_picked", openFolderDialog, "pickerEntries", [=] { return texts()->common().open(); },
+            [] { return QStringList { QStringLiteral("Documents") }; }, std::nullopt,
+            [](ViewHarness& harness) {
+                ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("pickerRow_Documents")); }));
+                harness.click(QStringLiteral("pickerRow_Documents"));
+            } },
         { "save_file_dialog",
             [](AppNavigator& navigator) {
                 collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
                     std::make_shared<TaskOutcome<std::optional<QString>>>());
                 return std::shared_ptr<void>();
             },
-            "saveFileDialogHost", "saveFileDialog", "fileDialogListView",
-            [] { return currentTranslations()->common().save(); } },
+            "pickerEntries", [=] { return texts()->common().save(); },
+            [=] {
+                return QStringList { texts()->pickers().fileName(), QStringLiteral("Documents") };
+            },
+            QStringLiteral("holiday-report.pdf") },
         { "save_to_folder_dialog",
             [](AppNavigator& navigator) {
                 collectTask(
@@ -282,29 +312,49 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
                     std::make_shared<TaskOutcome<std::optional<QString>>>());
                 return std::shared_ptr<void>();
             },
-            "folderPickerHost", "folderPicker", "folderDialogListView",
-            [] { return currentTranslations()->common().save(); } },
+            "pickerEntries", [=] { return texts()->common().save(); },
+            [=] { return QStringList { texts()->pickers().chooseFolder() }; }, std::nullopt },
+        { "file_dialog",
+            [](AppNavigator& navigator) {
+                auto picker = std::make_shared<FileDialogPicker>(navigator);
+                collectTask(picker->pickLocalFiles(), std::make_shared<TaskOutcome<QList<PickedFilePtr>>>());
+                return picker;
+            },
+            "fileDialogListView", [] { return QString(); }, [] { return QStringList(); }, std::nullopt, {},
+            "uploadFileDialogHost", "uploadFileDialog" },
     };
     for (const bool dark : { false, true }) {
         for (const char* tag : { "en", "ar" }) {
             const bool arabic = QLatin1String(tag) == QLatin1String("ar");
             ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(820, 680) });
-            for (const ToolkitDialog& dialog : dialogs) {
+            for (const PathDialogShot& dialog : dialogs) {
                 const QString name = QStringLiteral("%1_%2_%3.png")
                                          .arg(QLatin1String(dialog.name),
                                              QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
                 SCOPED_TRACE(name.toStdString());
                 const std::shared_ptr<void> picker = dialog.open(harness.navigator());
+                if (dialog.act) {
+                    ASSERT_TRUE(harness.waitFor(QStringLiteral("pickerEntries")));
+                    dialog.act(harness);
+                    // The pointer leaves, as a person's hand goes to the keys, and with it any
+                    // tooltip.
+                    QTest::mouseMove(&harness.window(), QPoint(1, 1));
+                }
                 QQuickItem* list = harness.waitFor(QString::fromLatin1(dialog.listItem));
                 ASSERT_TRUE(list) << "not drawn in the window";
-                QObject* toolkitDialog = harness.find(QString::fromLatin1(dialog.hostItem))
-                                             ->findChild<QObject*>(QString::fromLatin1(dialog.dialogObject));
-                ASSERT_TRUE(toolkitDialog);
-                const QMetaProperty options = toolkitDialog->metaObject()->property(
-                    toolkitDialog->metaObject()->indexOfProperty("options"));
-                const int ownDrawing = options.enumerator().keyToValue("DontUseNativeDialog");
-                ASSERT_GT(ownDrawing, 0);
-                EXPECT_TRUE(options.read(toolkitDialog).toInt() & ownDrawing) << "left to the desktop";
+                if (dialog.toolkitHost) {
+                    QObject* toolkitDialog
+                        = harness.find(QString::fromLatin1(dialog.toolkitHost))
+                              ->findChild<QObject*>(QString::fromLatin1(dialog.toolkitDialog));
+                    ASSERT_TRUE(toolkitDialog);
+                    const QMetaProperty options = toolkitDialog->metaObject()->property(
+                        toolkitDialog->metaObject()->indexOfProperty("options"));
+                    const int ownDrawing = options.enumerator().keyToValue("DontUseNativeDialog");
+                    ASSERT_GT(ownDrawing, 0);
+                    EXPECT_TRUE(options.read(toolkitDialog).toInt() & ownDrawing) << "left to the desktop";
+                }
+                // The folder's rows are listed in a thread of their own.
+                QTest::qWait(150);
 
                 const QImage image = harness.window().grabWindow();
                 ASSERT_FALSE(image.isNull());
@@ -325,17 +375,15 @@ TEST(DialogScreenshots, TheToolkitsFileAndFolderDialogsTakeTheWindowsThemeLangua
                 const QStringList unreadable
                     = harness.unreadableTexts(image, QString::fromLatin1(dialog.listItem));
                 EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                QStringList wanted = dialog.texts();
                 if (const QString label = dialog.acceptLabel(); !label.isEmpty()) {
                     EXPECT_TRUE(hasButtonLabelled(frame, label)) << label.toStdString();
-                    const QStringList missing
-                        = harness.missingTexts(QString::fromLatin1(dialog.listItem), { label });
-                    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+                    wanted << label << currentTranslations()->common().cancel();
                 }
-                // A save dialog starts with the suggested name filled in; the others ask none.
-                if (QLatin1String(dialog.name) == QLatin1String("save_file_dialog"))
-                    EXPECT_EQ(fileNameFieldText(frame), QStringLiteral("holiday-report.pdf"));
-                else
-                    EXPECT_EQ(fileNameFieldText(frame), std::nullopt);
+                const QStringList missing
+                    = harness.missingTexts(QString::fromLatin1(dialog.listItem), wanted);
+                EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(fileNameFieldText(frame), dialog.fileName);
                 harness.navigator().dismissAll();
                 QCoreApplication::processEvents();
             }

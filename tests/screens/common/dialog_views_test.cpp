@@ -1,11 +1,14 @@
 #include "screens/common/local_path_dialogs.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
+#include "screens/support/picker_hands.h"
 #include "screens/support/view_harness.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,7 +16,12 @@
 namespace wendaro {
 namespace {
 
+using testing::clickOn;
+using testing::goInto;
+using testing::shownButton;
+using testing::shownText;
 using testing::spinUntil;
+using testing::typePath;
 using testing::ViewHarness;
 
 // Starts a flow and keeps what it ends with.
@@ -149,46 +157,8 @@ TEST(DialogViews, OkSubmitsWhatWasTypedWithoutSurroundingBlanks)
     EXPECT_EQ(asked.result, QStringLiteral("Photos"));
 }
 
-// The rows of the toolkit's folder dialog: the one showing `name`, or null.
-QQuickItem* folderRow(const ViewHarness& harness, const QString& name)
-{
-    QQuickItem* list = harness.find(QStringLiteral("folderDialogListView"));
-    if (!list)
-        return nullptr;
-    for (QQuickItem* row : list->property("contentItem").value<QQuickItem*>()->childItems()) {
-        if (row->isVisible() && row->property("fileName").toString() == name)
-            return row;
-    }
-    return nullptr;
-}
-
-// The shown button of that text under `item`, or null.
-QQuickItem* buttonNamed(QQuickItem* item, const QString& text)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->inherits("QQuickAbstractButton") && item->property("text").toString() == text)
-        return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = buttonNamed(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
-void clickRow(ViewHarness& harness, QQuickItem* row, bool twice)
-{
-    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-    if (twice) {
-        QTest::mouseDClick(&harness.window(), Qt::LeftButton, {}, centre);
-    } else {
-        QTest::mouseClick(&harness.window(), Qt::LeftButton, {}, centre);
-    }
-}
-
-// The folder dialog answers the folder it shows, where a person went by a double click, and
-// not the first of its subfolders that the toolkit highlights there; a subfolder the person
-// picked is answered instead.
+// The folder dialog answers the folder it shows, where a person went by double clicks, and
+// not one of its subfolders; a subfolder the person picked by a click is answered instead.
 TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicked)
 {
     QTemporaryDir home;
@@ -197,36 +167,86 @@ TEST(DialogViews, TheFolderDialogAnswersTheFolderItShowsUnlessASubfolderWasPicke
     for (const char* sub : { "Alpha", "Beta" })
         ASSERT_TRUE(QDir().mkpath(QDir(docs).filePath(QString::fromLatin1(sub))));
     ASSERT_TRUE(QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("Music"))));
-    enum class Way { doubleClick, pickedSecond, pickedFirst };
     struct Case {
-        Way way;
-        const char* name;
+        const char* picked;
         QString answer;
     };
     const Case cases[] {
-        { Way::doubleClick, "went in by a double click", docs },
-        { Way::pickedSecond, "picked Beta", QDir(docs).filePath(QStringLiteral("Beta")) },
-        { Way::pickedFirst, "picked the highlighted Alpha", QDir(docs).filePath(QStringLiteral("Alpha")) },
+        { nullptr, docs },
+        { "Beta", QDir(docs).filePath(QStringLiteral("Beta")) },
+        { "Alpha", QDir(docs).filePath(QStringLiteral("Alpha")) },
     };
     ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    QQuickItem* window = harness.window().contentItem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked ? c.picked : "went in only");
+        Running<QString> asked;
+        start(chooseLocalFolder(&harness.navigator(), {}, home.path()), asked);
+        ASSERT_TRUE(goInto(harness, QStringLiteral("Docs")));
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Alpha")); }));
+        QTest::qWait(100);
+        if (c.picked)
+            clickOn(harness, shownText(window, QString::fromLatin1(c.picked)));
+        QQuickItem* open = shownButton(window, QStringLiteral("Open"));
+        ASSERT_TRUE(open);
+        clickOn(harness, open);
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+        EXPECT_EQ(asked.result, std::optional<QString>(c.answer));
+    }
+}
+
+// A folder that holds only files, or nothing, is chosen from inside it, reached by double
+// clicks or by a path typed with one Enter; a save of several files chooses its folder alike.
+TEST(DialogViews, TheFolderDialogChoosesAFolderWithoutSubfoldersFromInsideIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString files = QDir(home.path()).filePath(QStringLiteral("Papers/Files"));
+    const QString empty = QDir(home.path()).filePath(QStringLiteral("Papers/Empty"));
+    ASSERT_TRUE(QDir().mkpath(files));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    for (const char* name : { "a.txt", "b.txt" }) {
+        QFile file(QDir(files).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* name;
+        bool typed;
+        QString folder;
+        QString acceptLabel;
+    };
+    const Case cases[] {
+        { "files only, by double clicks", false, files, {} },
+        { "files only, by a typed path", true, files, {} },
+        { "empty, by double clicks, saving several files", false, empty, QStringLiteral("Save") },
+        { "empty, by a typed path, saving several files", true, empty, QStringLiteral("Save") },
+    };
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    QQuickItem* window = harness.window().contentItem();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Running<QString> asked;
-        start(chooseLocalFolder(&harness.navigator(), {}, home.path()), asked);
-        ASSERT_TRUE(harness.waitFor(QStringLiteral("folderDialogListView")));
-        ASSERT_TRUE(spinUntil([&] { return folderRow(harness, QStringLiteral("Docs")); }));
-        clickRow(harness, folderRow(harness, QStringLiteral("Docs")), true);
-        ASSERT_TRUE(spinUntil([&] { return folderRow(harness, QStringLiteral("Alpha")); }));
+        start(chooseLocalFolder(&harness.navigator(), c.acceptLabel, home.path()), asked);
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Papers")); }));
+        if (c.typed) {
+            typePath(harness, c.folder);
+        } else {
+            ASSERT_TRUE(goInto(harness, QStringLiteral("Papers")));
+            ASSERT_TRUE(goInto(harness, QFileInfo(c.folder).fileName()));
+        }
+        // The folder is shown: the row of its sibling is gone.
+        const QString sibling = QFileInfo(c.folder == files ? empty : files).fileName();
+        ASSERT_TRUE(spinUntil([&] { return !shownText(window, sibling); }));
         QTest::qWait(100);
-        if (c.way == Way::pickedSecond)
-            clickRow(harness, folderRow(harness, QStringLiteral("Beta")), false);
-        if (c.way == Way::pickedFirst)
-            clickRow(harness, folderRow(harness, QStringLiteral("Alpha")), false);
-        QQuickItem* open = buttonNamed(harness.window().contentItem(), QStringLiteral("Open"));
-        ASSERT_TRUE(open);
-        clickRow(harness, open, false);
+        const QString label = c.acceptLabel.isEmpty() ? QStringLiteral("Open") : c.acceptLabel;
+        QQuickItem* accept = shownButton(window, label);
+        ASSERT_TRUE(accept);
+        EXPECT_TRUE(accept->isEnabled()) << label.toStdString() << " is greyed";
+        clickOn(harness, accept);
         ASSERT_TRUE(spinUntil([&] { return asked.done; }));
-        EXPECT_EQ(asked.result, std::optional<QString>(c.answer));
+        EXPECT_EQ(asked.result, std::optional<QString>(c.folder));
+        harness.navigator().dismissAll();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "screens/common/close_route.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/local_path_dialogs.h"
 #include "support/await_task.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace wendaro {
@@ -47,22 +49,50 @@ QString freshFolder(const QString& name)
     return folder;
 }
 
-TEST(LocalPathDialogs, TheSaveDialogOpensAtHomeWithTheNameAndAnswersTheChosenPathOrNothing)
+void makeFile(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// The save dialog answers the folder it shows joined with the name in its field, however the
+// person got there; a blank name answers nothing and leaves the dialog open.
+TEST(LocalPathDialogs, TheSaveDialogAnswersTheFolderShownWithTheNameInItsField)
 {
     const QString folder = freshFolder(QStringLiteral("save-dialog"));
-    const QString target = folder + QStringLiteral("/report (2).pdf");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Sub")));
     struct Case {
         const char* name;
         std::function<void(SaveFileDialogState&)> answer;
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        { "chosen", [&](SaveFileDialogState& dialog) { dialog.choose(QUrl::fromLocalFile(target)); },
-            target },
-        { "cancelled", [](SaveFileDialogState& dialog) { dialog.cancel(); }, std::nullopt },
-        { "not a file of this computer",
+        { "the suggested name where it opened", [](SaveFileDialogState& dialog) { dialog.choose(); },
+            QDir::home().filePath(QStringLiteral("report.pdf")) },
+        { "a name typed in a subfolder gone into",
+            [&](SaveFileDialogState& dialog) {
+                ASSERT_TRUE(dialog.enter(folder));
+                ASSERT_TRUE(dialog.enter(folder + QStringLiteral("/Sub")));
+                dialog.setFileName(QStringLiteral("  report (2).pdf "));
+                EXPECT_TRUE(dialog.canChoose());
+                dialog.choose();
+            },
+            folder + QStringLiteral("/Sub/report (2).pdf") },
+        { "a path typed in the field",
+            [&](SaveFileDialogState& dialog) {
+                dialog.setFileName(folder + QStringLiteral("/Sub/../typed.pdf"));
+                dialog.choose();
+            },
+            folder + QStringLiteral("/typed.pdf") },
+        { "a blank name, then cancelled",
             [](SaveFileDialogState& dialog) {
-                dialog.choose(QUrl(QStringLiteral("https://example.org/x.pdf")));
+                QSignalSpy changes(&dialog, &FolderBrowsingDialogState::canChooseChanged);
+                dialog.setFileName(QStringLiteral("   "));
+                EXPECT_FALSE(dialog.canChoose());
+                EXPECT_EQ(changes.size(), 1);
+                dialog.choose();
+                EXPECT_TRUE(isRouteShown(&dialog));
+                dialog.cancel();
             },
             std::nullopt },
     };
@@ -75,8 +105,9 @@ TEST(LocalPathDialogs, TheSaveDialogOpensAtHomeWithTheNameAndAnswersTheChosenPat
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->title(), QStringLiteral("Save"));
             EXPECT_EQ(dialog->acceptLabel(), QStringLiteral("Save"));
-            EXPECT_EQ(dialog->currentFolder(), QUrl::fromLocalFile(QDir::homePath()));
-            EXPECT_EQ(dialog->selectedFile(), QUrl::fromLocalFile(QDir::home().filePath("report.pdf")));
+            EXPECT_EQ(dialog->folder(), QDir::homePath());
+            EXPECT_EQ(dialog->fileName(), QStringLiteral("report.pdf"));
+            EXPECT_EQ(dialog->nameSelectionEnd(), 6);
             c.answer(*dialog);
         });
         EXPECT_EQ(runTask(chooseSaveFileLocation(&navigator, QStringLiteral("report.pdf"))), c.expected);
@@ -85,30 +116,49 @@ TEST(LocalPathDialogs, TheSaveDialogOpensAtHomeWithTheNameAndAnswersTheChosenPat
     }
 }
 
-// The toolkit's dialog names a file that exists without a word; the question comes after
-// it, and a "no" goes back to the dialog where the user was, as the desktop's dialog does.
+// A name that leads to a folder opens that folder with the suggested name back in the field;
+// a name in a folder that does not exist says so; neither closes the dialog.
+TEST(LocalPathDialogs, TheSaveDialogGoesIntoAFolderNamedInItsFieldAndRefusesAMissingOne)
+{
+    const QString folder = freshFolder(QStringLiteral("save-into"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Docs")));
+    SaveFileDialogState dialog({ {}, {}, folder, QStringLiteral("notes.txt") });
+    dialog.setFileName(QStringLiteral("Docs"));
+    dialog.choose();
+    EXPECT_EQ(dialog.folder(), folder + QStringLiteral("/Docs"));
+    EXPECT_EQ(dialog.fileName(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(dialog.problem(), QString());
+
+    dialog.setFileName(QStringLiteral("Missing/notes.txt"));
+    dialog.choose();
+    EXPECT_EQ(dialog.folder(), folder + QStringLiteral("/Docs"));
+    EXPECT_EQ(dialog.problem(), QStringLiteral("There is no folder at this path."));
+    // Typing again puts the problem away.
+    dialog.setFileName(QStringLiteral("notes.txt"));
+    EXPECT_EQ(dialog.problem(), QString());
+
+    dialog.setFileName(QStringLiteral("../"));
+    dialog.choose();
+    EXPECT_EQ(dialog.folder(), folder);
+}
+
+// A file that exists is named only once the person agrees to replace it; a "no" goes back to
+// the dialog where the person was, with the name they gave.
 TEST(LocalPathDialogs, AFileThatExistsIsNamedOnlyOnceTheUserAgreesToReplaceIt)
 {
     const QString folder = freshFolder(QStringLiteral("save-over"));
     const QString existing = folder + QStringLiteral("/notes.txt");
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    makeFile(existing);
 
     AppNavigator navigator;
     AnsweredDialogs dialogs(navigator);
     QStringList asked;
-    // A folder's name typed in opens that folder with the suggested name.
-    dialogs.steps.append([&](AppRoute* route) {
-        if (SaveFileDialogState* dialog = stateOf<SaveFileDialogState>(route))
-            dialog->choose(QUrl::fromLocalFile(folder));
-    });
     dialogs.steps.append([&](AppRoute* route) {
         SaveFileDialogState* dialog = stateOf<SaveFileDialogState>(route);
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialog->currentFolder(), QUrl::fromLocalFile(folder));
-        EXPECT_EQ(dialog->selectedFile(), QUrl::fromLocalFile(folder + QStringLiteral("/suggested.txt")));
-        dialog->choose(QUrl::fromLocalFile(existing));
+        ASSERT_TRUE(dialog->goTo(folder));
+        dialog->setFileName(QStringLiteral("notes.txt"));
+        dialog->choose();
     });
     const auto refuse = [&](bool replace) {
         return [&asked, replace](AppRoute* route) {
@@ -122,23 +172,24 @@ TEST(LocalPathDialogs, AFileThatExistsIsNamedOnlyOnceTheUserAgreesToReplaceIt)
     dialogs.steps.append([&](AppRoute* route) {
         SaveFileDialogState* dialog = stateOf<SaveFileDialogState>(route);
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialog->currentFolder(), QUrl::fromLocalFile(folder));
-        EXPECT_EQ(dialog->selectedFile(), QUrl::fromLocalFile(existing));
-        dialog->choose(QUrl::fromLocalFile(existing));
+        EXPECT_EQ(dialog->folder(), folder);
+        EXPECT_EQ(dialog->fileName(), QStringLiteral("notes.txt"));
+        dialog->choose();
     });
     dialogs.steps.append(refuse(true));
 
     EXPECT_EQ(runTask(chooseSaveFileLocation(&navigator, QStringLiteral("suggested.txt"))), existing);
     EXPECT_EQ(dialogs.opened,
-        QStringList(
-            { "SaveFileDialog", "SaveFileDialog", "ConfirmDialog", "SaveFileDialog", "ConfirmDialog" }));
+        QStringList({ "SaveFileDialog", "ConfirmDialog", "SaveFileDialog", "ConfirmDialog" }));
     EXPECT_EQ(asked, QStringList({ "Overwrite file? | notes.txt", "Overwrite file? | notes.txt" }));
 
     // The question dismissed, then the dialog: nothing.
     dialogs.opened.clear();
     dialogs.steps.append([&](AppRoute* route) {
-        if (SaveFileDialogState* dialog = stateOf<SaveFileDialogState>(route))
-            dialog->choose(QUrl::fromLocalFile(existing));
+        if (SaveFileDialogState* dialog = stateOf<SaveFileDialogState>(route)) {
+            dialog->setFileName(existing);
+            dialog->choose();
+        }
     });
     dialogs.steps.append([](AppRoute* route) { route->dismiss(); });
     dialogs.steps.append([](AppRoute* route) { route->dismiss(true); });
@@ -157,27 +208,110 @@ TEST(LocalPathDialogs, TheFolderDialogTakesItsButtonLabelAndStartFolderAndAnswer
             FolderPickerDialogState* dialog = stateOf<FolderPickerDialogState>(route);
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->acceptLabel(), QStringLiteral("Save"));
-            EXPECT_EQ(dialog->currentFolder(), QUrl::fromLocalFile(QDir::homePath()));
+            EXPECT_EQ(dialog->folder(), folder);
             if (choose)
-                dialog->choose(QUrl::fromLocalFile(folder));
+                dialog->choose();
             else
                 dialog->cancel();
         });
-        EXPECT_EQ(runTask(chooseLocalFolder(&navigator, QStringLiteral("Save"), QDir::homePath())),
+        EXPECT_EQ(runTask(chooseLocalFolder(&navigator, QStringLiteral("Save"), folder)),
             choose ? std::optional<QString>(folder) : std::nullopt);
         EXPECT_EQ(dialogs.opened, QStringList { "FolderPickerDialog" });
     }
-    // Without a label or a folder, the toolkit's own are kept.
-    AppNavigator navigator;
-    AnsweredDialogs dialogs(navigator);
-    dialogs.steps.append([](AppRoute* route) {
-        FolderPickerDialogState* dialog = stateOf<FolderPickerDialogState>(route);
-        ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialog->acceptLabel(), QString());
-        EXPECT_TRUE(dialog->currentFolder().isEmpty());
-        dialog->cancel();
-    });
-    EXPECT_EQ(runTask(chooseLocalFolder(&navigator)), std::nullopt);
+    // Without a label or a folder: "Open", in the home folder; a start folder that is gone
+    // opens the home folder too.
+    for (const QString& start : { QString(), folder + QStringLiteral("/gone") }) {
+        AppNavigator navigator;
+        AnsweredDialogs dialogs(navigator);
+        dialogs.steps.append([](AppRoute* route) {
+            FolderPickerDialogState* dialog = stateOf<FolderPickerDialogState>(route);
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->title(), QStringLiteral("Choose a folder"));
+            EXPECT_EQ(dialog->acceptLabel(), QStringLiteral("Open"));
+            EXPECT_EQ(dialog->folder(), QDir::homePath());
+            dialog->cancel();
+        });
+        EXPECT_EQ(runTask(chooseLocalFolder(&navigator, {}, start)), std::nullopt);
+    }
+}
+
+// The folder dialog answers the folder it shows, whatever it holds, unless a subfolder of it
+// was picked; a pick is let go by a second click and by leaving the folder. Typed paths,
+// crumbs and the way up move it; what is no folder is said and moves nothing.
+TEST(LocalPathDialogs, TheFolderDialogAnswersTheFolderShownUnlessASubfolderIsPicked)
+{
+    const QString top = freshFolder(QStringLiteral("folder-walk"));
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/Docs/Alpha")));
+    makeFile(top + QStringLiteral("/Docs/a.txt"));
+    struct Case {
+        const char* name;
+        std::function<void(FolderPickerDialogState&)> steps;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "nothing picked", [](FolderPickerDialogState&) {}, top },
+        { "a subfolder picked",
+            [&](FolderPickerDialogState& dialog) { dialog.pick(top + QStringLiteral("/Docs")); },
+            top + QStringLiteral("/Docs") },
+        { "picked twice",
+            [&](FolderPickerDialogState& dialog) {
+                dialog.pick(top + QStringLiteral("/Docs"));
+                dialog.pick(top + QStringLiteral("/Docs"));
+            },
+            top },
+        { "picked, then gone into another",
+            [&](FolderPickerDialogState& dialog) {
+                dialog.pick(top + QStringLiteral("/Docs"));
+                ASSERT_TRUE(dialog.enter(top + QStringLiteral("/Docs/Alpha")));
+                EXPECT_EQ(dialog.picked(), QString());
+            },
+            top + QStringLiteral("/Docs/Alpha") },
+        { "a folder not in the one shown is not picked",
+            [&](FolderPickerDialogState& dialog) { dialog.pick(top + QStringLiteral("/Docs/Alpha")); }, top },
+        { "a relative path typed, then up",
+            [](FolderPickerDialogState& dialog) {
+                ASSERT_TRUE(dialog.goTo(QStringLiteral(" Docs/Alpha ")));
+                dialog.goUp();
+            },
+            top + QStringLiteral("/Docs") },
+        { "a crumb",
+            [&](FolderPickerDialogState& dialog) {
+                ASSERT_TRUE(dialog.goTo(top + QStringLiteral("/Docs/Alpha")));
+                const QStringList crumbs = dialog.crumbs();
+                ASSERT_GE(crumbs.size(), 3);
+                EXPECT_EQ(crumbs.first(), QStringLiteral("/"));
+                EXPECT_EQ(crumbs.mid(crumbs.size() - 2), QStringList({ "Docs", "Alpha" }));
+                dialog.enterCrumb(int(crumbs.size()) - 2);
+            },
+            top + QStringLiteral("/Docs") },
+        { "a file and a missing folder typed",
+            [&](FolderPickerDialogState& dialog) {
+                EXPECT_FALSE(dialog.goTo(top + QStringLiteral("/Docs/a.txt")));
+                EXPECT_EQ(dialog.problem(), QStringLiteral("There is no folder at this path."));
+                EXPECT_FALSE(dialog.goTo(QStringLiteral("Nowhere")));
+                EXPECT_EQ(dialog.folder(), top);
+                ASSERT_TRUE(dialog.goTo(QStringLiteral("~")));
+                EXPECT_EQ(dialog.problem(), QString());
+            },
+            QDir::homePath() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppNavigator navigator;
+        AnsweredDialogs dialogs(navigator);
+        dialogs.steps.append([&c](AppRoute* route) {
+            FolderPickerDialogState* dialog = stateOf<FolderPickerDialogState>(route);
+            ASSERT_TRUE(dialog);
+            c.steps(*dialog);
+            EXPECT_TRUE(dialog->canChoose());
+            dialog->choose();
+        });
+        EXPECT_EQ(runTask(chooseLocalFolder(&navigator, {}, top)), std::optional<QString>(c.expected));
+    }
+    // At the top there is no way up.
+    FolderPickerDialogState atTop({ {}, {}, QStringLiteral("/"), {} });
+    EXPECT_FALSE(atTop.canGoUp());
+    EXPECT_EQ(atTop.crumbs(), QStringList { "/" });
 }
 
 // Where no navigator is left (a test without a window, a page that went away), nothing is

@@ -371,7 +371,7 @@ TEST_F(SettingsPageTest, ClearNowIsOfferedOnlyWithHistoryAndAsksFirst)
     EXPECT_EQ(snackBar.message(), QStringLiteral("History cleared"));
 }
 
-// Without a chooser of its own the page asks with the toolkit's save dialog, through its
+// Without a chooser of its own the page asks with the save dialog, through its
 // navigator: the language dialog's "Edit translation" writes where that dialog answers, and
 // nothing when it is dismissed.
 TEST_F(SettingsPageTest, EditTranslationWritesWhereTheSaveDialogAnswersAndNothingWhenDismissed)
@@ -397,10 +397,11 @@ TEST_F(SettingsPageTest, EditTranslationWritesWhereTheSaveDialogAnswersAndNothin
         routes.then([&, choose](AppRoute* route) {
             auto* dialog = qobject_cast<SaveFileDialogState*>(route->state());
             ASSERT_TRUE(dialog);
-            offered = dialog->selectedFile().toLocalFile();
-            if (choose)
-                dialog->choose(QUrl::fromLocalFile(target));
-            else
+            offered = QDir(dialog->folder()).filePath(dialog->fileName());
+            if (choose) {
+                dialog->setFileName(target);
+                dialog->choose();
+            } else
                 route->dismiss(true);
             answered = true;
         });

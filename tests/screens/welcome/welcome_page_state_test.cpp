@@ -37,8 +37,10 @@ protected:
             opened.append(route->view());
             if (auto* page = qobject_cast<SharedFoldersPageState*>(route->state()))
                 sharedFoldersPage = page;
-            if (auto* picker = qobject_cast<FolderPickerDialogState*>(route->state()))
-                picker->choose(QUrl::fromLocalFile(folder(QStringLiteral("Photos"))));
+            if (auto* picker = qobject_cast<FolderPickerDialogState*>(route->state())) {
+                picker->goTo(folder(QStringLiteral("Photos")));
+                picker->choose();
+            }
         });
     }
     ~WelcomeFlowTest() override

@@ -115,10 +115,12 @@ TEST_F(DownloadedFileActionsTest, ASingleSaveReplacesTheConfirmedTargetWhole)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { "chosen.txt" });
     EXPECT_EQ(source->recordedSaves.size(), 1);
 
-    // The copy fails (its folder is gone): the target keeps what it held, the user is told.
+    // The copy fails (its folder is gone): the target keeps what it held, the user is told,
+    // and the history records nothing.
     saveTarget = folder + "/missing/x.txt";
     awaitTask(actions().saveEntriesLocally({ file("other.txt") }));
     EXPECT_EQ(errors, QStringList { "The selected files could not be saved." });
+    EXPECT_EQ(source->recordedSaves.size(), 1);
 }
 
 TEST_F(DownloadedFileActionsTest, AHistoryThatCannotRecordTheSavesNeitherStopsNorFailsThem)

@@ -11,8 +11,8 @@ class FileBrowserPageState;
 
 // The browser page as its open, save and share actions see it: shown while the page exists
 // and is mounted, its error snack bar (failures logged with their detail and shown with the
-// person's text), its selection, and the toolkit's save and folder dialogs through its
-// navigator. Once the page has gone nothing is shown or cleared and the dialogs answer none.
+// person's text), its selection, and the save and folder dialogs through its navigator.
+// Once the page has gone nothing is shown or cleared and the dialogs answer none.
 class BrowserFileActionsPage final : public DownloadedFileActionsPage {
 public:
     explicit BrowserFileActionsPage(FileBrowserPageState& page);

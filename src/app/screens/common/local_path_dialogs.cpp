@@ -2,6 +2,7 @@
 
 #include "screens/common/close_route.h"
 #include "screens/common/confirm_dialog.h"
+#include "screens/common/text_prompt_dialog.h"
 #include "translations/generated/translation_tree.h"
 #include "translations/locale_settings.h"
 
@@ -27,6 +28,19 @@ QCoro::Task<std::optional<QVariant>> askLocalPathDialog(
     co_return co_await opened;
 }
 
+// The folder a dialog opens in: the one asked for, else the home folder, else the top.
+// These and the dialogs' other looks at the file system read the status of one path, never
+// a listing (the view's model lists the folder shown in a thread of its own).
+QString startingFolder(const QString& asked)
+{
+    for (const QString& folder : { asked, QDir::homePath() }) {
+        const QFileInfo info(folder);
+        if (!folder.isEmpty() && info.isDir() && info.isReadable())
+            return QDir::cleanPath(info.absoluteFilePath());
+    }
+    return QDir::rootPath();
+}
+
 } // namespace
 
 LocalPathDialogState::LocalPathDialogState(LocalPathDialogOptions options)
@@ -40,20 +54,158 @@ void LocalPathDialogState::cancel()
         route->dismiss(true);
 }
 
-void LocalPathDialogState::chooseOne(const QUrl& url)
+FolderBrowsingDialogState::FolderBrowsingDialogState(LocalPathDialogOptions options)
+    : LocalPathDialogState(std::move(options))
+    , m_folder(startingFolder(this->options().startFolder))
 {
-    if (url.isLocalFile())
-        closeRoute(this, url.toLocalFile());
-    else
-        cancel();
 }
 
-void FolderPickerDialogState::chooseShown(const QUrl& shown, const QUrl& picked)
+QStringList FolderBrowsingDialogState::crumbs() const
 {
-    const bool inShown = picked.isLocalFile() && shown.isLocalFile()
-        && QDir::cleanPath(QFileInfo(picked.toLocalFile()).absolutePath())
-            == QDir::cleanPath(QFileInfo(shown.toLocalFile()).absoluteFilePath());
-    chooseOne(inShown ? picked : shown);
+    QStringList names { QDir::rootPath() };
+    names.append(m_folder.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    return names;
+}
+
+bool FolderBrowsingDialogState::canGoUp() const
+{
+    return !QDir(m_folder).isRoot();
+}
+
+QString FolderBrowsingDialogState::resolve(const QString& typed) const
+{
+    QString path = typed;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    return QDir::cleanPath(QDir(m_folder).absoluteFilePath(path));
+}
+
+void FolderBrowsingDialogState::setProblem(const QString& problem)
+{
+    if (problem == m_problem)
+        return;
+    m_problem = problem;
+    Q_EMIT problemChanged();
+}
+
+bool FolderBrowsingDialogState::enter(const QString& path)
+{
+    const QFileInfo info(path);
+    const auto texts = currentTranslations();
+    if (!info.isDir()) {
+        setProblem(texts->pickers().noSuchFolder());
+        return false;
+    }
+    // A folder that cannot be listed would look empty.
+    if (!info.isReadable() || !info.isExecutable()) {
+        setProblem(texts->pickers().cannotOpenFolder());
+        return false;
+    }
+    setProblem({});
+    const QString folder = QDir::cleanPath(info.absoluteFilePath());
+    if (folder != m_folder) {
+        m_folder = folder;
+        leftFolder();
+        Q_EMIT folderChanged();
+    }
+    return true;
+}
+
+void FolderBrowsingDialogState::enterCrumb(int index)
+{
+    const QStringList names = crumbs();
+    if (index < 0 || index >= names.size())
+        return;
+    enter(QDir::rootPath() + names.mid(1, index).join(QLatin1Char('/')));
+}
+
+void FolderBrowsingDialogState::goUp()
+{
+    if (canGoUp())
+        enter(QFileInfo(m_folder).absolutePath());
+}
+
+bool FolderBrowsingDialogState::goTo(const QString& typed)
+{
+    const QString path = typed.trimmed();
+    if (path.isEmpty())
+        return false;
+    return enter(resolve(path));
+}
+
+void FolderPickerDialogState::pick(const QString& path)
+{
+    const QString picked = path == m_picked ? QString() : QDir::cleanPath(path);
+    if (!picked.isEmpty() && QFileInfo(picked).absolutePath() != folder())
+        return;
+    setProblem({});
+    m_picked = picked;
+    Q_EMIT pickedChanged();
+}
+
+void FolderPickerDialogState::leftFolder()
+{
+    if (m_picked.isEmpty())
+        return;
+    m_picked.clear();
+    Q_EMIT pickedChanged();
+}
+
+void FolderPickerDialogState::choose()
+{
+    const QString chosen = m_picked.isEmpty() ? folder() : m_picked;
+    // The folder may have gone while the dialog showed it.
+    if (!QFileInfo(chosen).isDir()) {
+        setProblem(currentTranslations()->pickers().noSuchFolder());
+        return;
+    }
+    closeRoute(this, chosen);
+}
+
+SaveFileDialogState::SaveFileDialogState(LocalPathDialogOptions options)
+    : FolderBrowsingDialogState(std::move(options))
+    , m_fileName(this->options().fileName)
+{
+}
+
+bool SaveFileDialogState::canChoose() const
+{
+    return !m_fileName.trimmed().isEmpty();
+}
+
+void SaveFileDialogState::setFileName(const QString& name)
+{
+    if (name == m_fileName)
+        return;
+    const bool could = canChoose();
+    m_fileName = name;
+    setProblem({});
+    Q_EMIT fileNameChanged();
+    if (could != canChoose())
+        Q_EMIT canChooseChanged();
+}
+
+int SaveFileDialogState::nameSelectionEnd() const
+{
+    return initialPromptSelection(m_fileName, true).end;
+}
+
+void SaveFileDialogState::choose()
+{
+    if (!canChoose())
+        return;
+    const QString target = resolve(m_fileName.trimmed());
+    if (QFileInfo(target).isDir()) {
+        if (enter(target))
+            setFileName(options().fileName);
+        return;
+    }
+    const QFileInfo parent(QFileInfo(target).absolutePath());
+    if (!parent.isDir()) {
+        setProblem(currentTranslations()->pickers().noSuchFolder());
+        return;
+    }
+    closeRoute(this, target);
 }
 
 void UploadFileDialogState::choose(const QList<QUrl>& files)
@@ -68,10 +220,11 @@ void UploadFileDialogState::choose(const QList<QUrl>& files)
 QCoro::Task<std::optional<QString>> chooseLocalFolder(
     QPointer<AppNavigator> navigator, QString acceptLabel, QString startFolder)
 {
+    const auto texts = currentTranslations();
     LocalPathDialogOptions options;
-    options.acceptLabel = std::move(acceptLabel);
-    if (!startFolder.isEmpty())
-        options.currentFolder = QUrl::fromLocalFile(startFolder);
+    options.title = texts->pickers().chooseFolder();
+    options.acceptLabel = acceptLabel.isEmpty() ? texts->common().open() : std::move(acceptLabel);
+    options.startFolder = std::move(startFolder);
     auto asked = askLocalPathDialog(
         navigator, QStringLiteral("FolderPickerDialog"), new FolderPickerDialogState(std::move(options)));
     const std::optional<QVariant> result = co_await asked;
@@ -89,8 +242,8 @@ QCoro::Task<std::optional<QString>> chooseSaveFileLocation(
         LocalPathDialogOptions options;
         options.title = currentTranslations()->common().save();
         options.acceptLabel = options.title;
-        options.currentFolder = QUrl::fromLocalFile(folder);
-        options.selectedFile = QUrl::fromLocalFile(QDir(folder).filePath(name));
+        options.startFolder = folder;
+        options.fileName = name;
         auto asked = askLocalPathDialog(
             navigator, QStringLiteral("SaveFileDialog"), new SaveFileDialogState(std::move(options)));
         const std::optional<QVariant> result = co_await asked;
@@ -98,11 +251,6 @@ QCoro::Task<std::optional<QString>> chooseSaveFileLocation(
         if (path.isEmpty())
             co_return std::nullopt;
         const QFileInfo chosen(path);
-        if (chosen.isDir()) {
-            // A folder's name typed in: look inside it.
-            folder = chosen.absoluteFilePath();
-            continue;
-        }
         if (!chosen.exists())
             co_return path;
         if (!navigator)

@@ -14,20 +14,21 @@
 
 namespace wendaro {
 
-// The toolkit's own file and folder dialogs. Each is a dialog route of its own, opened
-// through the navigator; its view has the toolkit draw the dialog inside the application's
-// window instead of handing it to the desktop, so that it takes the window's theme, accent,
-// language and reading direction, where the desktop's dialog keeps its own light theme.
-// Every ask answers local paths, or nothing when the dialog was dismissed, answered with
-// something that is not a file of this computer, or when the navigator is gone.
+// The dialogs that ask for paths of this computer. Each is a dialog route of its own, opened
+// through the navigator and drawn inside the application's window, so that it takes the
+// window's theme, accent, language and reading direction. The folder and save dialogs are
+// the application's own: their states below decide what they answer from what the person
+// sees, the folder shown and the name typed. The dialog for files to upload is the toolkit's.
+// Every ask answers local paths, or nothing when the dialog was dismissed or when the
+// navigator is gone.
 
-// What the view opens the toolkit's dialog with; an empty text or address keeps the
-// toolkit's own.
 struct LocalPathDialogOptions {
     QString title;
     QString acceptLabel;
-    QUrl currentFolder;
-    QUrl selectedFile;
+    // The folder a dialog opens in; the home folder when empty or not a folder.
+    QString startFolder;
+    // The name the save dialog's field starts with.
+    QString fileName;
 };
 
 class LocalPathDialogState : public QObject {
@@ -36,53 +37,132 @@ class LocalPathDialogState : public QObject {
     QML_UNCREATABLE("Opened through the local path dialogs")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString acceptLabel READ acceptLabel CONSTANT)
-    Q_PROPERTY(QUrl currentFolder READ currentFolder CONSTANT)
-    Q_PROPERTY(QUrl selectedFile READ selectedFile CONSTANT)
 public:
     explicit LocalPathDialogState(LocalPathDialogOptions options = {});
 
     const QString& title() const { return m_options.title; }
     const QString& acceptLabel() const { return m_options.acceptLabel; }
-    const QUrl& currentFolder() const { return m_options.currentFolder; }
-    const QUrl& selectedFile() const { return m_options.selectedFile; }
 
     Q_INVOKABLE void cancel();
 
 protected:
-    // Closes the route with the path of `url`, or without an answer when it is not local.
-    void chooseOne(const QUrl& url);
+    const LocalPathDialogOptions& options() const { return m_options; }
 
 private:
     LocalPathDialogOptions m_options;
 };
 
-// One folder.
-class FolderPickerDialogState : public LocalPathDialogState {
+// A dialog that goes through the folders of this computer: the folder it shows, one level up,
+// into a folder (a double click, a crumb, a typed path), and what stood in the way, shown in
+// the dialog until the next step. Only folders that can be listed are shown.
+class FolderBrowsingDialogState : public LocalPathDialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened through chooseLocalFolder or chooseSaveFileLocation")
+    Q_PROPERTY(QString folder READ folder NOTIFY folderChanged)
+    Q_PROPERTY(QUrl folderUrl READ folderUrl NOTIFY folderChanged)
+    // The folder's path from the top, one name a level; the top is "/".
+    Q_PROPERTY(QStringList crumbs READ crumbs NOTIFY folderChanged)
+    Q_PROPERTY(bool canGoUp READ canGoUp NOTIFY folderChanged)
+    Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
+    Q_PROPERTY(bool savesFile READ savesFile CONSTANT)
+    Q_PROPERTY(bool canChoose READ canChoose NOTIFY canChooseChanged)
+public:
+    explicit FolderBrowsingDialogState(LocalPathDialogOptions options);
+
+    const QString& folder() const { return m_folder; }
+    QUrl folderUrl() const { return QUrl::fromLocalFile(m_folder); }
+    QStringList crumbs() const;
+    bool canGoUp() const;
+    const QString& problem() const { return m_problem; }
+    virtual bool savesFile() const = 0;
+    virtual bool canChoose() const = 0;
+
+    // Shows the folder at `path`; false, with the reason as the problem, when it is no folder
+    // or cannot be listed.
+    Q_INVOKABLE bool enter(const QString& path);
+    Q_INVOKABLE void enterCrumb(int index);
+    Q_INVOKABLE void goUp();
+    // A path the person typed: absolute, from the home folder ("~/"), or from the folder shown.
+    Q_INVOKABLE bool goTo(const QString& typed);
+    // The dialog's confirm button, or Enter.
+    Q_INVOKABLE virtual void choose() = 0;
+
+Q_SIGNALS:
+    void folderChanged();
+    void problemChanged();
+    void canChooseChanged();
+
+protected:
+    // `typed` as a clean absolute path: from the home folder for "~", else from the folder shown.
+    QString resolve(const QString& typed) const;
+    void setProblem(const QString& problem);
+    virtual void leftFolder() { }
+
+private:
+    QString m_folder;
+    QString m_problem;
+};
+
+// One folder: the folder shown, whatever it holds, unless the person picked one of its
+// subfolders by a click.
+class FolderPickerDialogState : public FolderBrowsingDialogState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened through chooseLocalFolder")
+    // The subfolder picked in the folder shown; empty when none is.
+    Q_PROPERTY(QString picked READ picked NOTIFY pickedChanged)
 public:
-    using LocalPathDialogState::LocalPathDialogState;
+    using FolderBrowsingDialogState::FolderBrowsingDialogState;
 
-    Q_INVOKABLE void choose(const QUrl& folder) { chooseOne(folder); }
-    // The toolkit's dialog highlights the first subfolder of every folder it shows and takes
-    // that as chosen. The answer is the folder it shows, unless the person picked one of its
-    // subfolders (`picked`, empty when none was).
-    Q_INVOKABLE void chooseShown(const QUrl& shown, const QUrl& picked);
+    bool savesFile() const override { return false; }
+    bool canChoose() const override { return true; }
+    const QString& picked() const { return m_picked; }
+
+    // A click on a subfolder's row picks it, a second one lets it go.
+    Q_INVOKABLE void pick(const QString& path);
+    void choose() override;
+
+Q_SIGNALS:
+    void pickedChanged();
+
+protected:
+    void leftFolder() override;
+
+private:
+    QString m_picked;
 };
 
-// A file name to save under, in a folder that exists.
-class SaveFileDialogState : public LocalPathDialogState {
+// A file name to save under: the name in the field, in the folder shown. A name that leads
+// to a folder ("Docs", "../Music") goes there instead, and the field gets the suggested
+// name back.
+class SaveFileDialogState : public FolderBrowsingDialogState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened through chooseSaveFileLocation")
+    Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY fileNameChanged)
+    // The field first selects the name without its extension.
+    Q_PROPERTY(int nameSelectionEnd READ nameSelectionEnd CONSTANT)
 public:
-    using LocalPathDialogState::LocalPathDialogState;
+    explicit SaveFileDialogState(LocalPathDialogOptions options);
 
-    Q_INVOKABLE void choose(const QUrl& file) { chooseOne(file); }
+    bool savesFile() const override { return true; }
+    bool canChoose() const override;
+    const QString& fileName() const { return m_fileName; }
+    void setFileName(const QString& name);
+    int nameSelectionEnd() const;
+
+    void choose() override;
+
+Q_SIGNALS:
+    void fileNameChanged();
+
+private:
+    QString m_fileName;
 };
 
-// Several existing files of any type; the local ones among them are the answer.
+// Several existing files of any type, in the toolkit's dialog; the local ones among them are
+// the answer.
 class UploadFileDialogState : public LocalPathDialogState {
     Q_OBJECT
     QML_ELEMENT
@@ -93,14 +173,14 @@ public:
     Q_INVOKABLE void choose(const QList<QUrl>& files);
 };
 
-// The folder dialog (the "FolderPickerDialog" route), opened in `startFolder`; `acceptLabel`
-// names its confirm button. Empty, each keeps the toolkit's own.
+// The folder dialog (the "FolderPickerDialog" route), opened in `startFolder` (the home
+// folder when empty); `acceptLabel` names its confirm button ("Open" when empty).
 QCoro::Task<std::optional<QString>> chooseLocalFolder(
     QPointer<AppNavigator> navigator, QString acceptLabel = {}, QString startFolder = {});
 
 // The save dialog (the "SaveFileDialog" route), opened in the home folder with
-// `suggestedName` filled in. The toolkit's dialog does not ask before it names a file that
-// exists, so that is asked here, and a refusal opens the dialog again where the user was.
+// `suggestedName` filled in. A file that exists is replaced only when the person agrees;
+// a refusal opens the dialog again where the person was.
 QCoro::Task<std::optional<QString>> chooseSaveFileLocation(
     QPointer<AppNavigator> navigator, QString suggestedName);
 

@@ -17,7 +17,7 @@ void registerScreensQmlModule(QQmlEngine& engine)
     }();
     Q_UNUSED(registered);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    // The toolkit picks the variant of its own file and folder dialogs by the engine's file
+    // The toolkit picks the variant of its own file dialog by the engine's file
     // selectors: without the style among them it draws the plain variant, whose fixed white
     // bars and palette colours ignore the style's theme.
     auto* selector = new QQmlFileSelector(&engine, &engine);

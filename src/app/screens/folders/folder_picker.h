@@ -17,7 +17,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> chooseDirectory() = 0;
 };
 
-// chooseDirectory through the toolkit's folder dialog shown by the navigator.
+// chooseDirectory through the folder dialog shown by the navigator.
 class FolderDialogPicker : public FolderPicker {
 public:
     explicit FolderDialogPicker(AppNavigator& navigator);

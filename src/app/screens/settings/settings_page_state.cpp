@@ -93,7 +93,7 @@ SettingsPageState::SettingsPageState(Services services, QObject* parent)
         m_services.delay = waitFor;
     }
     if (!m_services.chooseSaveLocation) {
-        // The toolkit's save dialog through the page's navigator; none without a navigator.
+        // The save dialog through the page's navigator; none without a navigator.
         m_services.chooseSaveLocation
             = [navigator = QPointer<AppNavigator>(m_navigator)](
                   QString suggestedName) { return chooseSaveFileLocation(navigator, suggestedName); };

@@ -67,7 +67,7 @@ public:
         // Start at login, as SettingsValues reaches it.
         std::function<bool(bool)> applyAutoStart;
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> delay;
-        // Where "Edit translation" saves; none: the toolkit's save dialog.
+        // Where "Edit translation" saves; none: the save dialog.
         SaveLocationChooser chooseSaveLocation;
         // Asks for a folder to share; none: systemFolderPicker.
         std::shared_ptr<FolderPicker> folderPicker;

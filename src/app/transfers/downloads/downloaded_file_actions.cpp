@@ -241,6 +241,8 @@ QCoro::Task<void> DownloadedFileActions::saveEntriesLocally(QList<FileEntryDto> 
         auto copy = copyDownloadedFiles(entries, roots, *paths);
         co_await copy;
     } catch (const std::exception&) {
+        // The person reads that nothing more was saved; the log keeps why.
+        kLog.warning(QStringLiteral("Saving failed"), failureText(std::current_exception()));
         failed = true;
     }
     if (failed) {

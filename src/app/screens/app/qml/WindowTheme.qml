@@ -3,7 +3,7 @@ import QtQuick.Controls.Material
 import Wendaro.Screens
 
 // Gives a window the application's theme, accent and reading direction. Popups (dialogs,
-// menus, the lists of combo boxes, tooltips, the toolkit's file and folder dialogs) take
+// menus, the lists of combo boxes, tooltips, the toolkit's file dialog) take
 // their style from the window, not from the view that opens them, and sit in the window's
 // overlay beside that view: set on the view alone, they would keep the toolkit's light theme
 // with its pink accent, and read left to right in every language. The view and the overlay
