@@ -28,6 +28,7 @@ AppRoute* AppNavigator::insert(AppRoute* route, std::optional<RouteTransition> t
         route->setTransition(transition.value_or(pageTransitionFor(route->view())));
     m_routes.append(route);
     connect(route, &AppRoute::closed, this, [this, route] { remove(route); });
+    connect(route, &AppRoute::arrivedChanged, this, &AppNavigator::updateCovering);
     Q_EMIT routesChanged();
     Q_EMIT routeOpened(route);
     return route;
@@ -87,8 +88,21 @@ void AppNavigator::remove(AppRoute* route)
 {
     if (!m_routes.removeOne(route))
         return;
+    updateCovering();
     Q_EMIT routesChanged();
     route->deleteLater();
+}
+
+void AppNavigator::updateCovering()
+{
+    int covering = int(m_routes.size()) - 1;
+    while (covering >= 0
+        && !(m_routes.at(covering)->kind() == AppRoute::Kind::page && m_routes.at(covering)->arrived()))
+        --covering;
+    if (covering == m_coveringIndex)
+        return;
+    m_coveringIndex = covering;
+    Q_EMIT coveringIndexChanged();
 }
 
 } // namespace wendaro

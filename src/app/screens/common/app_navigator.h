@@ -21,6 +21,7 @@ class AppNavigator : public QObject {
     Q_PROPERTY(QList<QObject*> routes READ routeObjects NOTIFY routesChanged)
     Q_PROPERTY(wendaro::AppRoute* top READ top NOTIFY routesChanged)
     Q_PROPERTY(bool mounted READ isMounted WRITE setMounted NOTIFY mountedChanged)
+    Q_PROPERTY(int coveringIndex READ coveringIndex NOTIFY coveringIndexChanged)
 public:
     explicit AppNavigator(QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -38,6 +39,10 @@ public:
     const QList<AppRoute*>& routes() const { return m_routes; }
     QList<QObject*> routeObjects() const;
     AppRoute* top() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }
+    // The index of the top page that has arrived, or -1: pages are opaque and fill the
+    // window, so the routes below it and the home shell are not seen, and the views stop
+    // drawing (and animating) them.
+    int coveringIndex() const { return m_coveringIndex; }
 
     // Whether a view shows the stack: flows show nothing while none does.
     bool isMounted() const { return m_mounted; }
@@ -51,15 +56,18 @@ public:
 Q_SIGNALS:
     void routesChanged();
     void mountedChanged();
+    void coveringIndexChanged();
     // A route was opened; tests answer it from here.
     void routeOpened(wendaro::AppRoute* route);
 
 private:
     AppRoute* insert(AppRoute* route, std::optional<RouteTransition> transition);
     void remove(AppRoute* route);
+    void updateCovering();
 
     QList<AppRoute*> m_routes;
     bool m_mounted = false;
+    int m_coveringIndex = -1;
 };
 
 } // namespace wendaro

@@ -22,12 +22,16 @@ Item {
             z: index
             // The top route holds the keyboard, so that its page sees the keys first.
             focus: index === App.navigator.routes.length - 1
+            // Beneath a page that has come in nothing is seen: it is not drawn either.
+            visible: index >= App.navigator.coveringIndex
             // The views are made again whenever the stack changes: only a route's first view
             // comes in moving, and it then rests at 0 even if the window changes size.
             Component.onCompleted: {
                 setSource(Qt.resolvedUrl(modelData.view + ".qml"), { route: modelData })
-                if (!modelData.takeEntrance())
+                if (!modelData.takeEntrance()) {
+                    modelData.markArrived()
                     return
+                }
                 // From the end edge: the right, or the left in a right-to-left language. Put
                 // there before the first frame, so that it is never drawn in place first.
                 x = style === AppRoute.SlideFromEnd ? (LayoutMirroring.enabled ? -host.width : host.width) : 0
@@ -39,6 +43,7 @@ Item {
             ParallelAnimation {
                 id: entering
                 objectName: "routeEntrance"
+                onFinished: routeView.modelData.markArrived()
                 NumberAnimation {
                     id: slideX
                     target: routeView
