@@ -1,8 +1,10 @@
 #include "core/identity/device_info.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/settings/settings_notifier.h"
 #include "core/startup/launch_args.h"
 #include "discovery/network/network_state_notifier.h"
 #include "screens/common/confirm_dialog.h"
+#include "screens/netlog/app_data_reset.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
 #include "screens/support/view_harness.h"
@@ -161,6 +163,25 @@ TEST(NetworkLogScreenshots, BothTabsDrawInBothThemesAndInBothDirections)
                         = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
                     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
                 }
+                // After a reset the first change says how long it lasts.
+                runVoidTask(resetApplicationData(shown.container, &harness.snackBar()));
+                runVoidTask(shown.container.read(settingsProvider).setDeviceName(QStringLiteral("Studio")));
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("snackBarMessage")));
+                const QString name = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
+                    + QStringLiteral("reset_notice_%1_%2.png")
+                          .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                // The bar lies over the page's buttons by design; its own text must read well.
+                const QString notice = texts->networkLog().keptUntilRestart();
+                const QStringList unreadable
+                    = harness.unreadableTexts(image, QStringLiteral("snackBar")).filter(notice.left(20));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                const QStringList missing = harness.missingTexts(QStringLiteral("snackBar"), { notice });
+                EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+                harness.snackBar().close();
             }
         }
     }
