@@ -91,17 +91,28 @@ TEST(NetworkLogViews, TheLogButtonsFollowTheLogAndResetAsksFirst)
     // The summary is taller than the window: the buttons are at its end.
     QQuickItem* info = harness.find(QStringLiteral("infoTab"));
     ASSERT_TRUE(info);
-    info->setProperty("contentY", info->property("contentHeight").toReal() - info->height());
+    const qreal end = info->property("contentHeight").toReal() - info->height();
+    ASSERT_GT(end, 100);
+    info->setProperty("contentY", end);
     QCoreApplication::processEvents();
     // The copy's message covers the bottom of the window.
     harness.snackBar().close();
     QCoreApplication::processEvents();
+    // The tab stays where it was scrolled to, under the dialog and after it.
+    const auto scrolled = [&harness] {
+        QQuickItem* shownInfo = harness.find(QStringLiteral("infoTab"));
+        return shownInfo ? shownInfo->property("contentY").toReal() : -1.0;
+    };
     harness.click(QStringLiteral("resetButton"));
     ASSERT_TRUE(spinUntil(
         [&] { return qobject_cast<ConfirmDialogState*>(harness.navigator().top()->state()) != nullptr; }));
     ASSERT_TRUE(harness.waitFor(QStringLiteral("okButton")));
+    EXPECT_EQ(scrolled(), end);
     harness.click(QStringLiteral("okButton"));
     ASSERT_TRUE(spinUntil([&] { return shown.resets == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scrolled(), end);
 }
 
 // On a real X server only (tests/shell/network_log_screenshots_test.sh), at the window's

@@ -8,6 +8,7 @@ namespace wendaro {
 
 AppNavigator::AppNavigator(QObject* parent)
     : QObject(parent)
+    , m_routes(new AppRouteList(this))
 {
 }
 
@@ -26,7 +27,7 @@ AppRoute* AppNavigator::insert(AppRoute* route, std::optional<RouteTransition> t
 {
     if (route->kind() == AppRoute::Kind::page)
         route->setTransition(transition.value_or(pageTransitionFor(route->view())));
-    m_routes.append(route);
+    m_routes->append(route);
     connect(route, &AppRoute::closed, this, [this, route] { remove(route); });
     Q_EMIT routesChanged();
     Q_EMIT routeOpened(route);
@@ -51,15 +52,6 @@ QCoro::Task<std::optional<QVariant>> AppNavigator::open(AppRoute::Kind kind, QSt
     co_return *outcome;
 }
 
-QList<QObject*> AppNavigator::routeObjects() const
-{
-    QList<QObject*> objects;
-    objects.reserve(m_routes.size());
-    for (AppRoute* route : m_routes)
-        objects.append(route);
-    return objects;
-}
-
 void AppNavigator::setMounted(bool mounted)
 {
     if (mounted == m_mounted)
@@ -79,13 +71,13 @@ bool AppNavigator::back()
 
 void AppNavigator::dismissAll()
 {
-    while (!m_routes.isEmpty())
-        m_routes.last()->dismiss(true);
+    while (!routes().isEmpty())
+        routes().last()->dismiss(true);
 }
 
 void AppNavigator::remove(AppRoute* route)
 {
-    if (!m_routes.removeOne(route))
+    if (!m_routes->remove(route))
         return;
     Q_EMIT routesChanged();
     route->deleteLater();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/common/app_route.h"
+#include "screens/common/app_route_list.h"
 
 #include <optional>
 #include <QCoro/QCoroTask>
@@ -18,7 +19,8 @@ class AppNavigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application owns the navigator")
-    Q_PROPERTY(QList<QObject*> routes READ routeObjects NOTIFY routesChanged)
+    // The stack as a list model, for the view that shows each route.
+    Q_PROPERTY(QAbstractItemModel* routeList READ routeList CONSTANT)
     Q_PROPERTY(wendaro::AppRoute* top READ top NOTIFY routesChanged)
     Q_PROPERTY(bool mounted READ isMounted WRITE setMounted NOTIFY mountedChanged)
 public:
@@ -35,9 +37,9 @@ public:
     QCoro::Task<std::optional<QVariant>> open(AppRoute::Kind kind, QString view, QObject* state,
         bool dismissible = true, std::optional<RouteTransition> transition = std::nullopt);
 
-    const QList<AppRoute*>& routes() const { return m_routes; }
-    QList<QObject*> routeObjects() const;
-    AppRoute* top() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }
+    const QList<AppRoute*>& routes() const { return m_routes->routes(); }
+    QAbstractItemModel* routeList() const { return m_routes; }
+    AppRoute* top() const { return routes().isEmpty() ? nullptr : routes().last(); }
 
     // Whether a view shows the stack: flows show nothing while none does.
     bool isMounted() const { return m_mounted; }
@@ -58,7 +60,7 @@ private:
     AppRoute* insert(AppRoute* route, std::optional<RouteTransition> transition);
     void remove(AppRoute* route);
 
-    QList<AppRoute*> m_routes;
+    AppRouteList* m_routes = nullptr;
     bool m_mounted = false;
 };
 
