@@ -115,10 +115,17 @@ TEST(DevicesViews, ThePairRequestPageOffersApproveFirstAtTheSizesOfItsHeight)
         // Approve comes first in the reading direction.
         const qreal approveX = approve->mapToScene({ 0, 0 }).x();
         const qreal declineX = decline->mapToScene({ 0, 0 }).x();
-        if (QLatin1String(c.tag) == QLatin1String("ar"))
+        // The back arrow stands at the start: the right in Arabic.
+        QQuickItem* back = harness.find(QStringLiteral("backButton"));
+        ASSERT_TRUE(back);
+        const qreal backCentre = back->mapToScene({ back->width() / 2, 0 }).x();
+        if (QLatin1String(c.tag) == QLatin1String("ar")) {
             EXPECT_GT(approveX, declineX);
-        else
+            EXPECT_GT(backCentre, c.window.width() - 64);
+        } else {
             EXPECT_LT(approveX, declineX);
+            EXPECT_LT(backCentre, 64);
+        }
         EXPECT_GE(std::min(approveX, declineX), 16);
         EXPECT_LE(std::max(approveX, declineX) + c.button.width(), c.window.width() - 16);
         // Whom they pair with, as a person compares it with the other device.
