@@ -1,5 +1,6 @@
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/support/view_harness.h"
+#include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -159,6 +160,41 @@ TEST(FileBrowserViews, TapsAndLongPressesReachFilesThatCanBeDragged)
         QTest::mouseRelease(&view.harness.window(), Qt::LeftButton, {}, centre.toPoint(), 1000);
         EXPECT_EQ(page.selectedCount(), 1);
         EXPECT_EQ(activated.size(), 1) << "the long press opens nothing";
+    }
+}
+
+// A press held a moment and then moved slowly, as a person starts dragging a file out of the
+// window, is a drag and not a long press: the browser does not go into selection mode.
+TEST(FileBrowserViews, ASlowDragOfAFileLeavesNoSelection)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view;
+        FileBrowserPageState& page = view.openWith(someEntries());
+        page.setGridView(grid);
+        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
+        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
+        QQuickItem* notes = view.harness.waitFor(prefix + QStringLiteral("notes.txt"));
+        ASSERT_TRUE(notes);
+        QQuickWindow& window = view.harness.window();
+        const QPoint start = notes->mapToScene(QPointF(notes->width() / 4, notes->height() / 2)).toPoint();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mousePress(&window, Qt::LeftButton, {}, start);
+        QTest::qWait(300);
+        // Well past the long press's time, still over the file.
+        const int pressAndHold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        const int steps = 2 * pressAndHold / 30;
+        for (int step = 1; step <= steps; ++step) {
+            QTest::mouseMove(&window, start + QPoint(std::min(step * 3, int(notes->width() / 2)), 2));
+            QTest::qWait(30);
+        }
+        EXPECT_FALSE(page.selectionMode());
+        EXPECT_TRUE(page.downloads().findDownloadTask(fileEntry("docs", "notes.txt")))
+            << "the drag began: the host's file is fetched first";
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(int(notes->width() / 2), 2));
+        QTest::qWait(100);
+        EXPECT_FALSE(page.selectionMode());
+        EXPECT_EQ(page.selectedCount(), 0);
     }
 }
 
