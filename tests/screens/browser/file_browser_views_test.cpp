@@ -198,6 +198,41 @@ TEST(FileBrowserViews, ASlowDragOfAFileLeavesNoSelection)
     }
 }
 
+// "Back to top" lies over the bottom bar while it is hidden: the pointer passing over the bar
+// must not meet it, nor its tooltip.
+TEST(FileBrowserViews, TheHiddenBackToTopButtonIsNotThereForThePointer)
+{
+    BrowserView view;
+    FileBrowserPageState& page = view.openWith(numberedEntries(60));
+    QQuickItem* list = shownAs(view, page, false);
+    ASSERT_TRUE(list);
+    QQuickItem* bar = view.harness.find(QStringLiteral("browserBottomBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(page.barsVisible());
+    EXPECT_FALSE(view.harness.find(QStringLiteral("backToTop")));
+    // The pointer rests over the middle of the bar, long enough for a tooltip to show.
+    const QPoint middle = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 20)).toPoint();
+    QTest::mouseMove(&view.harness.window(), middle - QPoint(40, 0));
+    QTest::mouseMove(&view.harness.window(), middle);
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 400);
+    // Tooltips open in the window's overlay, beside the page under the content item.
+    const QString tip = currentTranslations()->browser().backToTop();
+    const std::function<bool(QQuickItem*)> showsTip = [&showsTip, &tip](QQuickItem* item) {
+        if (!item || !item->isVisible())
+            return false;
+        if (item->inherits("QQuickText") && item->property("text").toString() == tip)
+            return true;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), showsTip);
+    };
+    EXPECT_FALSE(showsTip(view.harness.window().contentItem())) << "no tooltip of the hidden button";
+
+    page.reportListScroll(200, 0, 1000);
+    ASSERT_FALSE(page.barsVisible());
+    // It fades in to a translucent button, there for the pointer again.
+    EXPECT_TRUE(spinUntil([&] { return view.harness.find(QStringLiteral("backToTop")) != nullptr; }));
+}
+
 // The selection bar's buttons in the compact and the wide layout: shown for what the source
 // allows, enabled by the selection, and each reaching its action.
 TEST(FileBrowserViews, TheSelectionBarShowsItsActionsAndRunsThem)
