@@ -65,6 +65,15 @@ QQuickItem* shownAs(BrowserView& view, FileBrowserPageState& page, bool grid)
     return list && view.harness.waitFor(entryObjectPrefix(grid) + QStringLiteral("f00.txt")) ? list : nullptr;
 }
 
+// Shows some entries as a list or a grid: the row or tile of notes.txt once drawn, or null.
+QQuickItem* notesShownAs(BrowserView& view, FileBrowserPageState& page, bool grid)
+{
+    page.setGridView(grid);
+    if (!spinUntil([&] { return page.gridView() == grid; }))
+        return nullptr;
+    return view.harness.waitFor(entryObjectPrefix(grid) + QStringLiteral("notes.txt"));
+}
+
 TEST(FileBrowserViews, TheListShowsTheEntriesAndTheToggleStoresTheGrid)
 {
     BrowserView view;
@@ -138,15 +147,12 @@ TEST(FileBrowserViews, TapsAndLongPressesReachFilesThatCanBeDragged)
         SCOPED_TRACE(grid ? "grid" : "list");
         BrowserView view;
         FileBrowserPageState& page = view.openWith(someEntries());
-        page.setGridView(grid);
-        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
-        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
-        QQuickItem* notes = view.harness.waitFor(prefix + QStringLiteral("notes.txt"));
+        QQuickItem* notes = notesShownAs(view, page, grid);
         ASSERT_TRUE(notes);
         QStringList activated;
         QObject::connect(&page, &FileBrowserPageState::fileActivated, &page,
             [&](const QString& key) { activated.append(key); });
-        view.harness.click(prefix + QStringLiteral("notes.txt"));
+        view.harness.click(entryObjectPrefix(grid) + QStringLiteral("notes.txt"));
         ASSERT_TRUE(spinUntil([&] { return !activated.isEmpty(); }));
         EXPECT_EQ(activated, QStringList { entryKey(fileEntry("docs", "notes.txt")) });
         EXPECT_TRUE(page.downloads().findDownloadTask(fileEntry("docs", "notes.txt")))
@@ -171,10 +177,7 @@ TEST(FileBrowserViews, ASlowDragOfAFileLeavesNoSelection)
         SCOPED_TRACE(grid ? "grid" : "list");
         BrowserView view;
         FileBrowserPageState& page = view.openWith(someEntries());
-        page.setGridView(grid);
-        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
-        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
-        QQuickItem* notes = view.harness.waitFor(prefix + QStringLiteral("notes.txt"));
+        QQuickItem* notes = notesShownAs(view, page, grid);
         ASSERT_TRUE(notes);
         QQuickWindow& window = view.harness.window();
         const QPoint start = notes->mapToScene(QPointF(notes->width() / 4, notes->height() / 2)).toPoint();

@@ -30,6 +30,19 @@ FavoriteDevice phone()
     return device;
 }
 
+// The Devices tab over the given paired devices: its first row's drag handle once drawn.
+QQuickItem* showTabWith(
+    PairingClientFixture& fixture, ViewHarness& harness, const QList<FavoriteDevice>& devices)
+{
+    for (const FavoriteDevice& device : devices) {
+        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
+        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
+    }
+    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
+        new DevicesTabState(fixture.container(), harness.navigator(), harness.snackBar()));
+    return harness.waitFor(QStringLiteral("dragHandle0"));
+}
+
 TEST(DevicesViews, ThePairedDeviceDialogSavesTheChosenRightsAndSwitch)
 {
     ViewHarness harness({});
@@ -166,13 +179,7 @@ TEST(DevicesViews, ADraggedRowIsLiftedGraduallyAndSetDownAgain)
     second.id = QStringLiteral("tablet-id");
     second.fingerprint = QStringLiteral("bb");
     second.alias = QStringLiteral("Tablet");
-    for (const FavoriteDevice& device : { phone(), second }) {
-        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
-        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
-    }
-    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
-        new DevicesTabState(fixture.container(), harness.navigator(), harness.snackBar()));
-    QQuickItem* handle = harness.waitFor(QStringLiteral("dragHandle0"));
+    QQuickItem* handle = showTabWith(fixture, harness, { phone(), second });
     ASSERT_TRUE(handle);
     QQuickItem* row = harness.find(QStringLiteral("pairedDevice0"));
     ASSERT_TRUE(row);
@@ -201,18 +208,16 @@ TEST(DevicesViews, TheRowsADraggedRowPassesMakeRoomAndTheHighlightIsTheCardsShap
 {
     PairingClientFixture fixture;
     ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 500) });
-    const QStringList names { QStringLiteral("Phone"), QStringLiteral("Tablet"), QStringLiteral("Laptop") };
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    QList<FavoriteDevice> devices;
+    for (const QString& name :
+        { QStringLiteral("Phone"), QStringLiteral("Tablet"), QStringLiteral("Laptop") }) {
         FavoriteDevice device = phone();
-        device.id = names[i].toLower();
-        device.fingerprint = QString::number(i);
-        device.alias = names[i];
-        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
-        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
+        device.id = name.toLower();
+        device.fingerprint = QString::number(devices.size());
+        device.alias = name;
+        devices.append(device);
     }
-    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
-        new DevicesTabState(fixture.container(), harness.navigator(), harness.snackBar()));
-    QQuickItem* handle = harness.waitFor(QStringLiteral("dragHandle0"));
+    QQuickItem* handle = showTabWith(fixture, harness, devices);
     ASSERT_TRUE(handle);
     QQuickItem* secondButton = harness.find(QStringLiteral("removeDevice1"));
     QQuickItem* thirdButton = harness.find(QStringLiteral("removeDevice2"));
