@@ -10,8 +10,9 @@
 //   reset    "devices=<n> page=<0|1>" once the reset has run: the paired devices the running
 //            application still holds, and whether the page is still shown; the driver then
 //            waits for the file "probed" (at most 30 s), so the script can ask the server
-//   later    "stored" or "not stored": what a settings change after the reset reported,
-//            written just before the application quits
+//   later    "applied" or "refused": whether a settings change after the reset completed and
+//            reached the running application's settings, written just before it quits
+//   told     the message the snack bar showed after that change
 #include "app_entry/app_startup.h"
 #include "core/async/file_work.h"
 #include "core/paired/favorite_devices_notifier.h"
@@ -156,14 +157,16 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
     if (!alive) {
         co_return;
     }
-    bool stored = true;
+    bool applied = true;
     try {
         auto changing = container.read(settingsProvider).setGridView(true);
         co_await changing;
     } catch (const std::exception&) {
-        stored = false;
+        applied = false;
     }
-    writeDriverFile("later", stored ? QStringLiteral("stored") : QStringLiteral("not stored"));
+    applied = applied && container.read(settingsProvider).state().gridView;
+    writeDriverFile("later", applied ? QStringLiteral("applied") : QStringLiteral("refused"));
+    writeDriverFile("told", running->snackBar()->message());
     if (alive) {
         alive->quitApplication();
     }

@@ -275,9 +275,10 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
         }
     }
     EXPECT_EQ(sections, 21);
-    // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, and
-    // the folder and save dialogs' own.
-    EXPECT_EQ(texts, 288);
+    // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, the
+    // folder and save dialogs' own, and the notice that changes made after a reset last only
+    // until the restart.
+    EXPECT_EQ(texts, 289);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 

@@ -311,8 +311,11 @@ TEST_F(FavoriteDevices, AResetKeepsTheRunningListAndLeavesNoneForTheNextStart)
     runVoidTask(m_persistence->resetAllData());
     runVoidTask(std::move(pairing));
     EXPECT_TRUE(m_notifier->findByFingerprint(QStringLiteral("fp-a")).has_value());
-    // A pairing after the reset is not reported as stored.
-    EXPECT_ANY_THROW(dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) }));
+    // Changes after the reset hold for the rest of the run.
+    EXPECT_NO_THROW(dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) }));
+    EXPECT_NO_THROW(dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-a") }));
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "B", "C" }));
+    runVoidTask(m_persistence->store().finishWrites());
     reopen();
     EXPECT_TRUE(m_notifier->state().isEmpty());
 }

@@ -50,8 +50,8 @@ public:
     QVariantList transitionCurve() const;
     // Set by the navigator before the route is shown.
     void setTransition(RouteTransition transition) { m_transition = transition; }
-    // True once, for the first view made of a route that moves in: the views of the stack are
-    // made again whenever it changes, and a page under a new dialog must not come in again.
+    // True once, for the first view made of a route that moves in: a view made of it again
+    // (the stack shown anew) shows it in place.
     Q_INVOKABLE bool takeEntrance();
     // Whether the view stands in its place: its entrance, if it had one, is over. A page
     // that has arrived hides what lies beneath it.

@@ -1,5 +1,6 @@
 #include "transfers/history/recent_files_notifier.h"
 
+#include "core/persistence/kept_until_restart.h"
 #include "core/settings/settings_notifier.h"
 #include "transfers/history/recent_files_storage.h"
 
@@ -50,10 +51,12 @@ RecentFilesNotifier::RecentFilesNotifier(ProviderContainer& container)
     : Notifier<QList<RecentFileEntry>>(readHistory(container.read(persistenceProvider)))
     , m_container(container)
     , m_persistence(container.share(persistenceProvider))
-    , m_changes(*this,
+    , m_changes(
+          *this,
           [persistence = m_persistence](const QList<RecentFileEntry>&, const QList<RecentFileEntry>& next) {
               return writeHistory(*persistence, next);
-          })
+          },
+          keptUntilRestart)
 {
 }
 

@@ -25,7 +25,8 @@ bool isSameRecentActivity(const RecentFileEntry& newest, const RecentFileEntry& 
 // provider was first read; the preference is not read again. Every change (add, remove,
 // clear) runs on one chain, one at a time in call order, each on the list the previous one
 // left; each stores the new list first and replaces the state only when the store succeeded.
-// A failed change reaches its caller and does not hold up later ones.
+// A failed change reaches its caller and does not hold up later ones. After a reset of the
+// preferences the list is kept in memory for the rest of the run.
 class RecentFilesNotifier : public Notifier<QList<RecentFileEntry>> {
 public:
     // Reads the settings (saveHistory, historyDepth) from the container at every addition.
