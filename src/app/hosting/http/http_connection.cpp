@@ -1,5 +1,6 @@
 #include "hosting/http/http_connection.h"
 
+#include "core/identity/fingerprint.h"
 #include "core/logging/logger.h"
 #include "core/records/network_endpoint.h"
 #include "hosting/http/idle_socket_buffers.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QScopeGuard>
@@ -119,9 +119,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, RequestHandler handler, HttpS
     , m_limits(limits)
 {
     m_remoteAddress = addressText(socket->peerAddress());
-    const QSslCertificate peer = socket->peerCertificate();
-    if (!peer.isNull()) {
-        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
+    if (const std::optional<Fingerprint> peer = Fingerprint::ofCertificate(socket->peerCertificate())) {
+        m_peerFingerprint = peer->toString();
     }
     m_serverAuthority = endpointText(addressText(socket->localAddress()), socket->localPort());
     m_timer.setSingleShot(true);
