@@ -1,6 +1,7 @@
 #include "core/json/json_value.h"
 #include "hosting/http/http_server_limits.h"
 #include "http_server_fixture.h"
+#include "support/time_scale.h"
 
 #include <memory>
 #include <numeric>
@@ -557,6 +558,36 @@ TEST_F(HttpServerTest, IdleAndSlowPeersAreClosed)
         EXPECT_TRUE(client->waitClosed(3s));
     }
     EXPECT_FALSE(m_state->uploadFailure.isEmpty());
+}
+
+TEST_F(HttpServerTest, ALimitedBodyMustArriveWholeInTimeHoweverSlowlyItTrickles)
+{
+    HttpServerLimits limits;
+    limits.limitedBodyTimeout = 500ms;
+    startServer(limits);
+    auto limited = connectedClient();
+    auto streamed = connectedClient();
+    limited->send("POST /json HTTP/1.1\r\nHost: a\r\ncontent-length: 1000\r\n\r\n");
+    streamed->send("POST /upload HTTP/1.1\r\nHost: a\r\ncontent-length: 40\r\n\r\n");
+    // A byte at a time, each long before the idle time-out.
+    int dripped = 0;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        limited->send("a");
+        if (dripped < 40) {
+            streamed->send("b");
+            ++dripped;
+        }
+    });
+    drip.start(50);
+
+    EXPECT_TRUE(limited->waitClosed(scaled(10s)));
+    EXPECT_FALSE(limited->pollResponse()) << "closed without an answer";
+    // A body read as a stream (an upload's) has no such limit: it takes longer and arrives.
+    const std::optional<RawResponse> answer = streamed->readResponse(false, scaled(20s));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(JsonValue::parse(answer->body)->member(QStringLiteral("bytes"))->toInteger(), 40);
 }
 
 TEST_F(HttpServerTest, ConnectionsPerAddressAreLimited)

@@ -89,6 +89,11 @@ public:
     {
         co_return co_await m_connection->readBodyChunk(m_request);
     }
+    QCoro::Task<std::optional<QByteArray>> readAll(qint64 maxBytes) override
+    {
+        m_connection->limitBodyTime(m_request);
+        co_return co_await HttpRequestBody::readAll(maxBytes);
+    }
     void close() override { m_connection->closeBody(m_request); }
     bool isComplete() const override { return m_connection->isBodyComplete(m_request); }
 
@@ -437,6 +442,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
     m_bodyClosed = false;
     m_bodyMalformed = false;
     m_continueSent = false;
+    m_bodyDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     const bool headRead = co_await readHead();
     if (!headRead) {
         co_return false;
@@ -755,6 +761,11 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
         m_socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     }
     for (;;) {
+        if (m_bodyDeadline.hasExpired()) {
+            // Its bytes come, but too slowly for a body of its size.
+            abort();
+            throw RequestBodyError("The request body did not arrive in time");
+        }
         if (input().size() < kRequestBodyChunkBytes) {
             pullInput();
         }
@@ -785,7 +796,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
         }
         m_bodyReadWaiting = true;
         const auto waited = qScopeGuard([this] { m_bodyReadWaiting = false; });
-        const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
+        const WaitResult result = co_await waitForPeer(bodyWait());
         if (request != m_request || m_bodyClosed) {
             co_return std::nullopt;
         }
@@ -797,6 +808,21 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
             throw RequestBodyError("The connection closed before the request body ended");
         }
     }
+}
+
+void HttpConnection::limitBodyTime(quint64 request)
+{
+    if (request == m_request && m_bodyDeadline.isForever()) {
+        m_bodyDeadline = QDeadlineTimer(m_limits.limitedBodyTimeout);
+    }
+}
+
+std::chrono::milliseconds HttpConnection::bodyWait() const
+{
+    if (m_bodyDeadline.isForever()) {
+        return m_limits.idleTimeout;
+    }
+    return std::min(m_limits.idleTimeout, std::chrono::milliseconds(m_bodyDeadline.remainingTime()));
 }
 
 void HttpConnection::closeBody(quint64 request)

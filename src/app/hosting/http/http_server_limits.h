@@ -19,8 +19,13 @@ struct HttpServerLimits {
     // The longest the connection may wait on the peer: between two requests, for body bytes
     // that do not arrive, or for a peer that stops reading a response.
     std::chrono::milliseconds idleTimeout { 60'000 };
-    // Time from the first byte of a request until its head is complete.
-    std::chrono::milliseconds headerTimeout { 30'000 };
+    // Time from the first byte of a request until its head is complete, however slowly its
+    // bytes come.
+    std::chrono::milliseconds headerTimeout { 10'000 };
+    // Time for the whole of a body read with a size limit (HttpRequestBody::readAll: the
+    // device routes' and the JSON requests' bodies of at most 64 KiB), however slowly its
+    // bytes come. A peer on the local network sends that much in milliseconds.
+    std::chrono::milliseconds limitedBodyTimeout { 10'000 };
     // Connections from one remote address, in their handshake or established; more are
     // closed at once.
     int maxConnectionsPerAddress = 32;
