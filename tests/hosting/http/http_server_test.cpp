@@ -593,7 +593,7 @@ TEST_F(HttpServerTest, ALimitedBodyMustArriveWholeInTimeHoweverSlowlyItTrickles)
 TEST_F(HttpServerTest, ConnectionsPerAddressAreLimited)
 {
     HttpServerLimits limits;
-    limits.maxConnectionsPerAddress = 2;
+    limits.maxStrangerConnectionsPerAddress = 2;
     startServer(limits);
     auto first = connectedClient();
     auto second = connectedClient();

@@ -45,8 +45,6 @@ public:
     // The SHA-1 of the client's certificate in lower-case hexadecimal; empty without one.
     const QString& peerFingerprint() const { return m_peerFingerprint; }
     bool isOpen() const;
-    // How many requests this connection has answered.
-    int answeredRequests() const { return m_answered; }
     // Waiting for a request with no byte of it received: nothing is under way that closing
     // the connection would cut. Since when it waits so.
     bool isAwaitingRequest() const { return m_awaitingRequest; }
