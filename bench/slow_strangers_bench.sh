@@ -19,6 +19,7 @@
 # is shared, so the ratios to it count, not the milliseconds.
 #
 # Usage: bench/slow_strangers_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
+# WENDARO_ATTACKS=2,3 runs only those attacks, counted from 1 in the order above.
 set -euo pipefail
 source "$(dirname "$0")/bench_host_setup.sh"
 bench_begin wendaro-strangers "$@" -- wendaro_transfer_bench
@@ -32,7 +33,7 @@ ulimit -n 8192 2>/dev/null || ulimit -n 4096 2>/dev/null || true
 bench_start_host "$(bench_fingerprint client.pem)" prefs.json
 
 python3 - "$port" "$host_pid" <<'PY'
-import multiprocessing, socket, ssl, statistics, sys, threading, time
+import multiprocessing, os, socket, ssl, statistics, sys, threading, time
 
 port, host_pid = int(sys.argv[1]), int(sys.argv[2])
 roots = b"GET /zelcor/remote/wendaro/roots?pairId=bench-pair HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
@@ -170,6 +171,11 @@ def percentile(times, share):
     ordered = sorted(times)
     return ordered[min(len(ordered) - 1, int(len(ordered) * share))] if ordered else float("nan")
 
+# WENDARO_ATTACKS=1,3 runs only those (counted from 1).
+chosen = os.environ.get("WENDARO_ATTACKS")
+if chosen:
+    attacks = [attacks[int(n) - 1] for n in chosen.split(",")]
+
 time.sleep(1)
 idle = rss_kib()
 times, tries = measure(10)
@@ -192,8 +198,11 @@ for block, (name, addresses, per_address, hold, context_name) in enumerate(attac
         process.join()
     time.sleep(5)
     after = rss_kib()
+    time.sleep(15)
+    later = rss_kib()
     p50, p99 = (statistics.median(times), percentile(times, 0.99)) if times else (float("nan"),) * 2
     print("%s: paired device answered %d of %d, p50 %.1f ms (%.1fx), p99 %.1f ms (%.1fx); "
-          "resident memory during %d KiB, 5 s after %d KiB (%+d KiB over idle)"
-          % (name, len(times), tries, p50, p50 / base_p50, p99, p99 / base_p99, during, after, after - idle))
+          "resident memory during %d KiB, 5 s after %d KiB (%+d KiB over idle), 20 s after %+d KiB"
+          % (name, len(times), tries, p50, p50 / base_p50, p99, p99 / base_p99, during, after, after - idle,
+             later - idle))
 PY

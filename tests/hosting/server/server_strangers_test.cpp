@@ -83,6 +83,11 @@ protected:
         const std::shared_ptr<HttpServer> server = m_fixture.server().state()->httpServer;
         EXPECT_LE(server->openConnections() + server->handshakingConnections(), server->maxConnections());
         strangers.stop();
+        EXPECT_TRUE(spinUntil([&] {
+            return server->openConnections() + server->handshakingConnections()
+                + server->strangerConnections()
+                == 0;
+        })) << "every place comes back once the strangers have gone";
     }
 
     ServerFixture m_fixture;

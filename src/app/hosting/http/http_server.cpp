@@ -322,18 +322,23 @@ void HttpServer::incoming(qintptr descriptor)
         delete socket;
         return;
     }
-    m_handshaking.insert(socket, Handshake { address, std::chrono::steady_clock::now() });
+    // A child of the socket, gone with it: a single-shot timer of the toolkit would stay for
+    // its whole time-out however soon the handshake ended, thousands of them under a flood.
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    m_handshaking.insert(socket, Handshake { address, Clock::now(), timeout });
     QObject::connect(socket, &QSslSocket::encrypted, socket, [this, socket] { handshakeDone(socket); });
-    // A peer that closes, resets or speaks no TLS ends here, as does the time-out below.
+    // A peer that closes, resets or speaks no TLS ends here, as does the time-out.
     QObject::connect(
         socket, &QAbstractSocket::errorOccurred, socket, [this, socket] { dropHandshake(socket); });
     QObject::connect(
         socket, &QAbstractSocket::disconnected, socket, [this, socket] { dropHandshake(socket); });
-    QTimer::singleShot(m_limits.handshakeTimeout, socket, [this, socket, alive = m_lifetime.guard()] {
+    QObject::connect(timeout, &QTimer::timeout, socket, [this, socket, alive = m_lifetime.guard()] {
         if (alive) {
             dropHandshake(socket);
         }
     });
+    timeout->start(m_limits.handshakeTimeout);
     m_tls.startServerEncryption(*socket);
 }
 
@@ -358,6 +363,7 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     }
     const Handshake handshake = found.value();
     m_handshaking.erase(found);
+    delete handshake.timeout;
 #if defined(TCP_QUICKACK)
     // The client's last handshake message is acknowledged now, not after the system's delay
     // (40 ms): a client that waits for that acknowledgement before sending a small request

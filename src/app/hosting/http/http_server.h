@@ -88,6 +88,7 @@ private:
     struct Handshake {
         QString address;
         Clock::time_point started;
+        QTimer* timeout = nullptr; // a child of the socket
     };
     struct OpenConnection {
         std::shared_ptr<HttpConnection> connection;
