@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <numeric>
+#include <QCoreApplication>
 #include <qcoro/qcoronetworkreply.h>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -103,6 +105,29 @@ TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_EQ(jsonMember(first->body, "name"), QStringLiteral("one"));
     EXPECT_EQ(second->status, 404);
     EXPECT_EQ(jsonMember(third->body, "name"), QStringLiteral("three"));
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsLetOtherConnectionsInBetween)
+{
+    startServer();
+    auto pipelining = connectedClient();
+    auto other = connectedClient();
+    QByteArray burst;
+    for (int i = 0; i < 100; ++i) {
+        burst += get("/mark?name=burst");
+    }
+    pipelining->send(burst);
+    // One pass of the event loop at a time, so that the other request goes out as soon as the
+    // first of the burst has been handled.
+    const QDeadlineTimer deadline(scaled(10s));
+    while (m_state->marks.isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+    }
+    other->send(get("/mark?name=other"));
+    ASSERT_TRUE(other->readResponse());
+    ASSERT_TRUE(spinUntil([this] { return m_state->marks.size() == 101; }));
+    EXPECT_LT(m_state->marks.indexOf(QStringLiteral("other")), 100)
+        << "the other connection waited for the whole burst";
 }
 
 TEST_F(HttpServerTest, HandlerSeesTheClientCertificateFingerprintAndAddress)

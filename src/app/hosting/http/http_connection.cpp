@@ -322,6 +322,15 @@ QCoro::Task<> HttpConnection::run()
         bool more = true;
         while (more) {
             more = co_await serveOne();
+            if (more && !input().isEmpty()) {
+                // Requests sent one after another without waiting for their answers: the
+                // other connections get a turn between two of them, so that a peer pipelining
+                // costly requests cannot hold the event loop for all it has sent.
+                // Not a wait on the peer: the socket's signals would resume that at once.
+                auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+                co_await turn;
+                more = isOpen();
+            }
         }
     } catch (const std::exception& error) {
         serverLogger().warning(QStringLiteral("Connection failed"), QString::fromUtf8(error.what()));
