@@ -32,49 +32,22 @@ bench_identity stranger
 ulimit -n 8192 2>/dev/null || ulimit -n 4096 2>/dev/null || true
 bench_start_host "$(bench_fingerprint client.pem)" prefs.json
 
-python3 - "$port" "$host_pid" <<'PY'
-import multiprocessing, os, socket, ssl, statistics, sys, threading, time
+PYTHONPATH=$here python3 - "$port" "$host_pid" <<'PY'
+import multiprocessing, os, ssl, statistics, sys, threading, time
+import tls_peer
+from tls_peer import client_context
 
 port, host_pid = int(sys.argv[1]), int(sys.argv[2])
 roots = b"GET /zelcor/remote/wendaro/roots?pairId=bench-pair HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
 
-def client_context(certificate=None):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    if certificate:
-        context.load_cert_chain(certificate + ".pem", certificate + ".key")
-    return context
-
 def connect(context, source, timeout=10):
-    raw = socket.create_connection(("127.0.0.1", port), timeout=timeout, source_address=(source, 0))
-    return context.wrap_socket(raw) if context else raw
+    return tls_peer.connect(port, context, source, timeout)
 
-def read_answer(tls):
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = tls.recv(65536)
-        if not chunk:
-            raise RuntimeError("closed before the answer")
-        data += chunk
-    head, _, body = data.partition(b"\r\n\r\n")
-    length = 0
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value)
-    while len(body) < length:
-        chunk = tls.recv(65536)
-        if not chunk:
-            raise RuntimeError("closed in the answer")
-        body += chunk
-    return int(head.split(b" ", 2)[1])
+def read_answer(connection):
+    return tls_peer.read_answer(connection)[0]
 
 def rss_kib():
-    with open("/proc/%d/status" % host_pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
+    return tls_peer.rss_kib(host_pid)
 
 # --- The attackers, one process per address, a thread per connection; each opens a new
 # connection a moment after the server closed its last one, until the process is ended.

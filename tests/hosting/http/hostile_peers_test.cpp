@@ -199,7 +199,15 @@ int statusOfFirstAnswer(quint16 port, QDeadlineTimer deadline)
 
 } // namespace
 
-using HostilePeers = HttpServerFixture;
+class HostilePeers : public HttpServerFixture {
+protected:
+    // Connections that present the client identity's certificate are a paired device's.
+    void pairTheClient()
+    {
+        m_server->setPairedPeerCheck(
+            [paired = clientIdentity().fingerprint](const QString& peer) { return peer == paired; });
+    }
+};
 
 TEST_F(HostilePeers, HalfOpenConnectionsNeverStopTheServer)
 {
@@ -282,9 +290,7 @@ TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest
     HttpServerLimits limits;
     limits.maxConnections = 4;
     startServer(limits);
-    const QString pairedFingerprint = clientIdentity().fingerprint;
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     // The paired device's connection is the oldest, but it has been used: it stays.
     auto paired = connectedClient();
     paired->send(get("/echo"));
@@ -318,8 +324,7 @@ TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest
     // With only the paired device's connection idle, even it gives way.
     runVoidTask(m_server->close());
     startServer(limits);
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     auto first = connectedClient();
     first->send(get("/echo"));
     ASSERT_TRUE(first->readResponse());
@@ -342,9 +347,7 @@ TEST_F(HostilePeers, AtTheCapAStrangerGivesWayWhateverItIsDoing)
     HttpServerLimits limits;
     limits.maxConnections = 4; // three of them for strangers
     startServer(limits);
-    const QString pairedFingerprint = clientIdentity().fingerprint;
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     auto paired = connectedClient();
     paired->send(get("/echo"));
     ASSERT_TRUE(paired->readResponse());
@@ -381,9 +384,7 @@ TEST_F(HostilePeers, AtTheCapPairedDevicesConnectionsWithARequestUnderWayKeepThe
     HttpServerLimits limits;
     limits.maxConnections = 4;
     startServer(limits);
-    const QString pairedFingerprint = clientIdentity().fingerprint;
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     std::vector<std::unique_ptr<RawTlsClient>> busy;
     for (int i = 0; i < 4; ++i) {
         busy.push_back(connectedClient());
@@ -438,9 +439,7 @@ TEST_F(HostilePeers, StrangersOfOneAddressCannotPushOutThoseOfAnother)
     EXPECT_EQ(stillOpen(mid), 1);
 
     // And a paired device that connects now is answered while all of them wait.
-    const QString pairedFingerprint = clientIdentity().fingerprint;
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     RawTlsClient paired(m_server->port());
     paired.bindTo(QHostAddress(QStringLiteral("127.0.0.5")));
     ASSERT_TRUE(paired.connect());
