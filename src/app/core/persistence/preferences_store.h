@@ -51,7 +51,9 @@ public:
 // A member of the file that this version cannot read (a kind a newer version added, a
 // damaged value) is kept as it stood and written back unchanged with every save, until this
 // version writes or removes that key; its key counts as present, and reading it fails with
-// UnreadablePreferenceError.
+// UnreadablePreferenceError. A member it reads only in part (a list of texts with elements of
+// another kind, a member with more than its kind and value) reads as what this version
+// understands of it, and the rest stays in the file with every save, until the key is removed.
 class PreferencesStore {
 public:
     // Opens (loading every key) the store at the default place, or at `filePath` when given.
