@@ -1,6 +1,7 @@
 #include "core/json/json_value.h"
 #include "core/persistence/preferences_file.h"
 #include "core/persistence/preferences_store.h"
+#include "core/persistence/profile_lock.h"
 #include "core/persistence/store_test_support.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +419,38 @@ TEST(PreferencesStore, ASnapshotReadsTheFileAndNeverChangesIt)
     EXPECT_EQ(contentOf(file), QByteArray("[1,2]"));
     EXPECT_FALSE(
         PreferencesStore::snapshot(file + QStringLiteral(".absent")).contains(QStringLiteral("port")));
+}
+
+TEST(PreferencesStore, TheTemporaryCopiesAnEarlierRunLeftGoOnceTheProfileIsHeld)
+{
+    const QString folder = freshFolder();
+    const QString file = folder + QStringLiteral("/preferences.json");
+    writeFile(file, R"({"port":{"kind":"int","value":5000}})");
+    // What a write killed before its rename leaves, beside names that are no such copy.
+    const QStringList leftovers
+        = { QStringLiteral(".preferences-a1B2c3"), QStringLiteral(".preferences-zzzzzz") };
+    const QStringList others
+        = { QStringLiteral(".preferences-toolong1"), QStringLiteral("preferences-a1B2c3"),
+              QStringLiteral("preferences.json.unreadable-20250301-093000-000") };
+    for (const QString& name : leftovers + others) {
+        writeFile(folder + QLatin1Char('/') + name, "copy");
+    }
+    // Not without the profile: another process's write may be under way.
+    PreferencesStore::snapshot(file);
+    PreferencesStore::open(file);
+    EXPECT_EQ(folderEntries(folder).size(), 1 + leftovers.size() + others.size());
+
+    std::unique_ptr<ProfileLock> lock = ProfileLock::tryTake(file);
+    ASSERT_TRUE(lock);
+    PreferencesStore store = PreferencesStore::open(file, std::move(lock));
+    EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
+    QStringList expected = others
+        + QStringList { QStringLiteral("preferences.json"),
+              QFileInfo(ProfileLock::lockFilePath(file)).fileName() };
+    expected.sort();
+    QStringList found = folderEntries(folder);
+    found.sort();
+    EXPECT_EQ(found, expected);
 }
 
 TEST(PreferencesStore, ANonFiniteDoubleIsRefusedAndChangesNothing)

@@ -315,4 +315,22 @@ void savePreferencesFile(const QString& path, const PreferencesContent& content)
     syncFolder(folder);
 }
 
+void removeLeftoverTemporaryCopies(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList names = QDir(folder).entryList({ kTemporaryCopyPrefix + QStringLiteral("??????") },
+        QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QString& name : names) {
+        const QString copy = folder + QLatin1Char('/') + name;
+        if (QFile::remove(copy)) {
+            kLog.info(
+                QStringLiteral("Removed a temporary copy of the preferences an earlier run left: ") + copy);
+        } else {
+            kLog.warning(
+                QStringLiteral("Could not remove a temporary copy of the preferences an earlier run left: ")
+                + copy);
+        }
+    }
+}
+
 } // namespace wendaro

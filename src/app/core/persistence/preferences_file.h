@@ -60,4 +60,9 @@ void ensurePreferencesFolder(const QString& path);
 // old file is then left as it was.
 void savePreferencesFile(const QString& path, const PreferencesContent& content);
 
+// The temporary copies a write leaves beside the file at `path` when the process ends in the
+// middle of it (whole copies, private key included). Only the profile's holder may remove
+// them: another process's write may be under way.
+void removeLeftoverTemporaryCopies(const QString& path);
+
 } // namespace wendaro

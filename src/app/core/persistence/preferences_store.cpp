@@ -69,6 +69,10 @@ PreferencesStore PreferencesStore::open(const QString& filePath, std::unique_ptr
     data->filePath = path;
     data->lock = std::move(lock);
     data->content = loadPreferencesFile(path);
+    if (data->lock) {
+        // No write of this process has begun yet, and no other process writes while the lock is held.
+        removeLeftoverTemporaryCopies(path);
+    }
     return PreferencesStore(std::move(data));
 }
 

@@ -58,7 +58,8 @@ class PreferencesStore {
 public:
     // Opens (loading every key) the store at the default place, or at `filePath` when given.
     // Throws PreferencesStoreError when an existing file cannot be read. The store keeps
-    // `lock` (the process's claim on the profile) for as long as it exists.
+    // `lock` (the process's claim on the profile) for as long as it exists; given one, it
+    // removes the temporary copies that an earlier run's interrupted writes left.
     static PreferencesStore open(const QString& filePath = {}, std::unique_ptr<ProfileLock> lock = {});
     // What the file holds now, for a process that does not own the profile: nothing on disk
     // is changed (an unreadable file reads as empty and stays where it is), and every write
