@@ -5,9 +5,11 @@
 #include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
 #include "core/startup/open_file_limit.h"
+#include "screens/app/profile_unavailable_view.h"
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QStringList>
@@ -39,15 +41,30 @@ void capImageAtlas()
 QCoro::Task<void> startApplication(
     QStringList arguments, ShellHost host, std::unique_ptr<AppSession>& session)
 {
+    std::optional<ProfileLockError> profileUnavailable;
     try {
         session = co_await startup(std::move(arguments), host);
         if (!session) {
             QCoreApplication::exit(0);
         }
+        co_return;
+    } catch (const ProfileLockError& error) {
+        kLog.warning(QStringLiteral("Start-up failed"), QString::fromUtf8(error.what()));
+        profileUnavailable = error;
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Start-up failed"), QString::fromUtf8(error.what()));
         QCoreApplication::exit(1);
+        co_return;
     }
+    // Otherwise the person would see nothing at all: no window, no tray, no running program.
+    try {
+        auto telling = showProfileUnavailable(host, *profileUnavailable);
+        co_await telling;
+    } catch (const std::exception& error) {
+        kLog.warning(
+            QStringLiteral("The start-up failure could not be shown"), QString::fromUtf8(error.what()));
+    }
+    QCoreApplication::exit(1);
 }
 
 } // namespace

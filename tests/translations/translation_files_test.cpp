@@ -274,9 +274,10 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
             texts += int(entry.value().toObject().size());
         }
     }
-    EXPECT_EQ(sections, 20);
-    // The catalogue's texts, and the refusal of a port outside 1..65535 in the port dialog.
-    EXPECT_EQ(texts, 282);
+    EXPECT_EQ(sections, 21);
+    // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, and
+    // the four of the start that cannot have the profile ("startup").
+    EXPECT_EQ(texts, 286);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 
