@@ -171,6 +171,30 @@ QCoro::Task<void> PreferencesStore::saveThrough(std::shared_ptr<Data> data, quin
     data->savedChanges = upTo;
 }
 
+QCoro::Task<QString> PreferencesStore::keepRescueCopy(QStringList keys) const
+{
+    if (m_data->readOnly) {
+        throw PreferencesStoreError(kReadOnlyReason);
+    }
+    const PreferencesContent& content = m_data->content;
+    PreferencesContent kept;
+    for (const QString& key : keys) {
+        if (const auto value = content.values.constFind(key); value != content.values.constEnd()) {
+            kept.values.insert(key, *value);
+        }
+        if (const auto member = content.unreadable.constFind(key); member != content.unreadable.constEnd()) {
+            kept.unreadable.insert(key, *member);
+        }
+        if (const auto member = content.partlyRead.constFind(key); member != content.partlyRead.constEnd()) {
+            kept.partlyRead.insert(key, *member);
+        }
+    }
+    const QString name = rescueCopyName(m_data->filePath);
+    auto written = runFileWork([name, kept] { savePreferencesFile(name, kept); });
+    co_await written;
+    co_return name;
+}
+
 QCoro::Task<void> PreferencesStore::finishWrites() const
 {
     return m_data->saves.run([]() -> QCoro::Task<void> { co_return; });

@@ -93,6 +93,11 @@ public:
     QCoro::Task<void> clearForGood();
     bool isClearedForGood() const;
 
+    // Keeps the members of `keys` as they stand (also those this version cannot read) in a
+    // rescue copy beside the file, before they are replaced for good; answers its name (see
+    // rescueCopyName). Fails with PreferencesStoreError when the copy cannot be written.
+    QCoro::Task<QString> keepRescueCopy(QStringList keys) const;
+
     // Completes once every write started before it has ended (reached the file or failed);
     // never fails itself.
     QCoro::Task<void> finishWrites() const;
