@@ -18,6 +18,7 @@
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/server/server_notifier.h"
+#include "program_driver.h"
 #include "screens/app/app_root_model.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"
@@ -25,45 +26,18 @@
 #include "transfers/history/recent_files_notifier.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
 namespace wendaro {
 namespace {
 
-QString driverFile(const char* name)
-{
-    return qEnvironmentVariable("WENDARO_DRIVER_DIR") + QLatin1Char('/') + QLatin1String(name);
-}
-
-void writeDriverFile(const char* name, const QString& text)
-{
-    QFile file(driverFile(name));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8() + '\n');
-    }
-}
-
-QCoro::Task<bool> waitUntil(std::function<bool()> done, std::chrono::milliseconds limit)
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            co_return false;
-        }
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(std::chrono::milliseconds(50));
-        co_await pause;
-    }
-    co_return true;
-}
+using driver::driverFile;
+using driver::waitUntil;
+using driver::writeDriverFile;
 
 QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<AppSession>& session)
 {
@@ -178,10 +152,7 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("Wendaro"));
-    application.setOrganizationName(QStringLiteral("Wendaro"));
-    application.setQuitOnLastWindowClosed(false);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    wendaro::driver::setUpAsTheProgram(application);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     QQmlEngine engine;

@@ -274,11 +274,11 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
             texts += int(entry.value().toObject().size());
         }
     }
-    EXPECT_EQ(sections, 21);
+    EXPECT_EQ(sections, 22);
     // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, the
-    // folder and save dialogs' own, and the notice that changes made after a reset last only
-    // until the restart.
-    EXPECT_EQ(texts, 289);
+    // folder and save dialogs' own, the notice that changes made after a reset last only
+    // until the restart, and the four of the start that cannot have the profile ("startup").
+    EXPECT_EQ(texts, 293);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 

@@ -3,6 +3,8 @@
 #include "core/logging/logger.h"
 #include "core/platform/answer_within.h"
 
+#include <algorithm>
+
 namespace wendaro {
 
 namespace {
@@ -23,6 +25,12 @@ QCoro::Task<bool> ended(QCoro::Task<void> task)
     co_return true;
 }
 
+std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline)
+{
+    return std::max(std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+}
+
 } // namespace
 
 QuitSequence::QuitSequence(QPointer<QWindow> window, QuitSteps& steps)
@@ -37,6 +45,7 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
         co_return;
     }
     m_exiting = true;
+    m_deadline = QDeadlineTimer(kQuitLimit);
     if (!windowAlreadyHidden && m_window) {
         m_window->hide();
     }
@@ -56,15 +65,21 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     }
     try {
         QCoro::Task<bool> writes = ended(m_steps.finishWrites());
-        auto bounded = answerWithin(std::move(writes), kWritesLimit);
+        auto bounded = answerWithin(std::move(writes), remainingOf(m_deadline));
         if (!(co_await bounded).has_value()) {
-            kLog.warning(QStringLiteral("Pending writes did not complete within %1 ms; they were given up")
-                             .arg(kWritesLimit.count()));
+            kLog.warning(
+                QStringLiteral("Pending writes did not complete within %1 ms of the quit; they were given up")
+                    .arg(kQuitLimit.count()));
         }
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Pending writes did not complete"), QString::fromUtf8(error.what()));
     }
     m_steps.endProcess(0);
+}
+
+QDeadlineTimer QuitSequence::endBy() const
+{
+    return m_exiting ? m_deadline : QDeadlineTimer(kQuitLimit);
 }
 
 } // namespace wendaro

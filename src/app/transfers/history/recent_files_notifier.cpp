@@ -92,7 +92,12 @@ QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(
 QCoro::Task<void> RecentFilesNotifier::clearHistoryAll()
 {
     auto clear = [](const QList<RecentFileEntry>&) { return std::optional(QList<RecentFileEntry>()); };
-    auto clearing = m_changes.apply(std::move(clear));
+    // The person asked for no history at all: what a newer version recorded goes too.
+    auto writeNone
+        = [persistence = m_persistence](const QList<RecentFileEntry>&, const QList<RecentFileEntry>&) {
+              return writeHistory(*persistence, {}, StoredElements::dropped);
+          };
+    auto clearing = m_changes.apply(std::move(clear), std::move(writeNone));
     co_await clearing;
 }
 

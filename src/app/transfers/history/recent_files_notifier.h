@@ -32,18 +32,12 @@ public:
     // Reads the settings (saveHistory, historyDepth) from the container at every addition.
     explicit RecentFilesNotifier(ProviderContainer& container);
 
-    // Runs the update after every update queued before it; answers its own result or failure.
-    template <class Update> auto enqueueHistoryUpdate(Update update) -> std::invoke_result_t<Update&>
-    {
-        return m_changes.inTurn(std::move(update));
-    }
-
     // Records the entry (merged into the newest when it repeats it) and keeps at most
     // clamp(historyDepth, 10, 1000) entries; does nothing while saveHistory is off.
     QCoro::Task<void> addRecentEntry(RecentFileEntry entry);
     // Drops every entry the predicate holds for; works whatever saveHistory says.
     QCoro::Task<void> removeHistoryWhere(std::function<bool(const RecentFileEntry&)> predicate);
-    // Stores an empty list (the key stays).
+    // Stores an empty list (the key stays), without what a newer version recorded either.
     QCoro::Task<void> clearHistoryAll();
 
 private:
