@@ -334,12 +334,12 @@ FocusScope {
                     Button {
                         objectName: "errorBackButton"
                         flat: true
-                        text: App.translator.scope.text("common.back")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.back"))
                         onClicked: pageView.page.navigateBack()
                     }
                     FilledButton {
                         objectName: "retryButton"
-                        text: App.translator.scope.text("common.retry")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.retry"))
                         onClicked: pageView.page.reload()
                     }
                 }
@@ -421,7 +421,7 @@ FocusScope {
                     objectName: "selectButton"
                     flat: true
                     enabled: pageView.page.visibleCount > 0
-                    text: App.translator.scope.text("mediaPicker.select")
+                    text: App.translator.scope.capitals(App.translator.scope.text("mediaPicker.select"))
                     onClicked: pageView.page.enterSelectionMode("")
                 }
             }

@@ -132,13 +132,13 @@ Page {
                     Button {
                         objectName: "copyLogButton"
                         enabled: !page.log.logEmpty
-                        text: App.translator.scope.text("common.copy")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.copy"))
                         onClicked: page.log.copyLogText()
                     }
                     Button {
                         objectName: "clearLogButton"
                         enabled: !page.log.logEmpty
-                        text: App.translator.scope.text("common.clear")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.clear"))
                         onClicked: page.log.clearLog()
                     }
                 }
@@ -194,13 +194,13 @@ Page {
                     spacing: 10
                     Button {
                         objectName: "copyInfoButton"
-                        text: App.translator.scope.text("common.copy")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.copy"))
                         onClicked: page.log.copyNetworkInfo()
                     }
                     Button {
                         objectName: "resetButton"
                         enabled: !page.log.resetting
-                        text: App.translator.scope.text("common.reset")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.reset"))
                         onClicked: page.log.confirmResetSettings()
                     }
                 }

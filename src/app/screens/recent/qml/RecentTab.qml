@@ -331,7 +331,7 @@ Item {
                             opacity: enabled ? 1 : 0
                             visible: opacity > 0
                             Behavior on opacity { NumberAnimation { duration: 350 } }
-                            text: App.translator.scope.text("mediaPicker.select")
+                            text: App.translator.scope.capitals(App.translator.scope.text("mediaPicker.select"))
                             onClicked: tab.tabState.enterSelectionMode("")
                         }
                     }

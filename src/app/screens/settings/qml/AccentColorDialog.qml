@@ -23,8 +23,8 @@ AppDialog {
             TabBar {
                 id: pages
                 Layout.fillWidth: true
-                TabButton { objectName: "paletteTab"; text: dialog.t("appearance.palette") }
-                TabButton { objectName: "customTab"; text: dialog.t("appearance.custom") }
+                TabButton { objectName: "paletteTab"; text: App.translator.scope.capitals(dialog.t("appearance.palette")) }
+                TabButton { objectName: "customTab"; text: App.translator.scope.capitals(dialog.t("appearance.custom")) }
             }
             StackLayout {
                 Layout.fillWidth: true
@@ -233,12 +233,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.t("common.cancel")
+            text: App.translator.scope.capitals(dialog.t("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
         FilledButton {
             objectName: "okButton"
-            text: dialog.t("common.ok")
+            text: App.translator.scope.capitals(dialog.t("common.ok"))
             onClicked: dialog.dialogState.accept()
         }
     }

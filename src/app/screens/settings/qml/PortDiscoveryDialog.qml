@@ -120,13 +120,13 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.t("common.cancel")
+            text: App.translator.scope.capitals(dialog.t("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
         FilledButton {
             objectName: "okButton"
             enabled: !dialog.dialogState.busy
-            text: dialog.t("common.ok")
+            text: App.translator.scope.capitals(dialog.t("common.ok"))
             onClicked: dialog.dialogState.submit()
         }
     }
