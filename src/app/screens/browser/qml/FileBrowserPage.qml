@@ -152,7 +152,7 @@ FocusScope {
                     ToolTip.text: App.translator.scope.text("browser.sort")
                     contentItem: AppIcon { codePoint: 0xe164 }
                     onClicked: sortMenu.open()
-                    Menu {
+                    AppMenu {
                         id: sortMenu
                         objectName: "sortMenu"
                         // Four fixed items whose labels follow the sort: a new model would make new
@@ -254,7 +254,7 @@ FocusScope {
                     objectName: "selectionMenuButton"
                     contentItem: AppIcon { codePoint: 0xe5d4 }
                     onClicked: selectionMenu.open()
-                    Menu {
+                    AppMenu {
                         id: selectionMenu
                         MenuItem {
                             objectName: "selectAllItem"

@@ -213,7 +213,7 @@ Item {
                 Behavior on opacity { NumberAnimation { duration: 350 } }
                 contentItem: AppIcon { codePoint: 0xe5d4 } // more_vert
                 onClicked: rowMenu.open()
-                Menu {
+                AppMenu {
                     id: rowMenu
                     y: menuButton.height
                     MenuItem {
@@ -456,7 +456,7 @@ Item {
                 objectName: "selectionMenu"
                 contentItem: AppIcon { codePoint: 0xe5d4 } // more_vert
                 onClicked: selectionMenu.open()
-                Menu {
+                AppMenu {
                     id: selectionMenu
                     y: -height
                     MenuItem {
