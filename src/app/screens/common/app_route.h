@@ -50,8 +50,8 @@ public:
     QVariantList transitionCurve() const;
     // Set by the navigator before the route is shown.
     void setTransition(RouteTransition transition) { m_transition = transition; }
-    // True once, for the first view made of a route that moves in: the views of the stack are
-    // made again whenever it changes, and a page under a new dialog must not come in again.
+    // True once, for the first view made of a route that moves in: a view made again of the
+    // same route (when the view that shows the stack is made again) must not come in again.
     Q_INVOKABLE bool takeEntrance();
 
     // Closes the route with its result; a route already closed keeps its first result.

@@ -7,26 +7,65 @@ import Wendaro.Screens
 Item {
     id: host
     anchors.fill: parent
-    Component.onCompleted: App.navigator.mounted = true
+    Component.onCompleted: {
+        follow()
+        App.navigator.mounted = true
+    }
     Component.onDestruction: App.navigator.mounted = false
 
+    // The routes shown, following the navigator's stack one route at a time, so that the
+    // views under a route that opens or closes stay as they are: a page keeps where it was
+    // scrolled to under a dialog. Routes open on top and close anywhere.
+    ListModel {
+        id: shown
+    }
+    function follow() {
+        const routes = App.navigator.routes
+        for (let i = shown.count - 1; i >= 0; --i) {
+            if (routes.indexOf(shown.get(i).route) < 0)
+                shown.remove(i)
+        }
+        for (let i = shown.count; i < routes.length; ++i)
+            shown.append({ route: routes[i] })
+    }
+    Connections {
+        target: App.navigator
+        function onRoutesChanged() { host.follow() }
+    }
+
+    // A dialog that closes leaves the keys with the window itself, where no view sees them:
+    // they go back to the top route's view.
+    Connections {
+        target: host.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(host.giveKeysToTheTop) }
+    }
+    function giveKeysToTheTop() {
+        const window = host.Window.window
+        const top = views.itemAt(views.count - 1)
+        if (window && top && (!window.activeFocusItem || window.activeFocusItem === window.contentItem))
+            top.forceActiveFocus()
+    }
+
     Repeater {
-        model: App.navigator.routes
+        id: views
+        model: shown
         delegate: Loader {
             id: routeView
-            required property var modelData
+            required property var route
             required property int index
-            readonly property int style: modelData.transitionStyle
+            readonly property int style: route.transitionStyle
             width: host.width
             height: host.height
             z: index
             // The top route holds the keyboard, so that its page sees the keys first.
-            focus: index === App.navigator.routes.length - 1
-            // The views are made again whenever the stack changes: only a route's first view
-            // comes in moving, and it then rests at 0 even if the window changes size.
+            // Asked of the navigator, which has the new route before its view is made: a view
+            // given the keyboard only after it was made would take it from its dialog.
+            focus: route === App.navigator.routes[App.navigator.routes.length - 1]
+            // Only a route's first view comes in moving (the application's view may be made
+            // again), and it then rests at 0 even if the window changes size.
             Component.onCompleted: {
-                setSource(Qt.resolvedUrl(modelData.view + ".qml"), { route: modelData })
-                if (!modelData.takeEntrance())
+                setSource(Qt.resolvedUrl(route.view + ".qml"), { route: route })
+                if (!route.takeEntrance())
                     return
                 // From the end edge: the right, or the left in a right-to-left language. Put
                 // there before the first frame, so that it is never drawn in place first.
@@ -44,18 +83,18 @@ Item {
                     target: routeView
                     property: "x"
                     to: 0
-                    duration: routeView.modelData.transitionDuration
+                    duration: routeView.route.transitionDuration
                     easing.type: Easing.BezierSpline
-                    easing.bezierCurve: routeView.modelData.transitionCurve
+                    easing.bezierCurve: routeView.route.transitionCurve
                 }
                 NumberAnimation {
                     id: slideY
                     target: routeView
                     property: "y"
                     to: 0
-                    duration: routeView.modelData.transitionDuration
+                    duration: routeView.route.transitionDuration
                     easing.type: Easing.BezierSpline
-                    easing.bezierCurve: routeView.modelData.transitionCurve
+                    easing.bezierCurve: routeView.route.transitionCurve
                 }
             }
         }
