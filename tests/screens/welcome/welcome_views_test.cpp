@@ -1,3 +1,4 @@
+#include "core/persistence/store_test_support.h"
 #include "hosting/roots/shared_roots_fixture.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/motion.h"
@@ -164,6 +165,65 @@ TEST_F(WelcomeViews, ChoosingALanguageInTheMenuRelabelsThePage)
         currentTranslations()->textAt(u"welcome.next"));
     EXPECT_NE(textOf(harness->find(QStringLiteral("bottomActionButton"))), QStringLiteral("Next"));
     EXPECT_EQ(persistence().store().readString(QStringLiteral("locale")), QStringLiteral("de"));
+}
+
+// In the compact window the last slide in German runs on under the bottom button: the page
+// shows its scroll bar for as long as it does, and scrolled to its end nothing is hidden. In a
+// window tall enough no scroll bar is shown.
+TEST(WelcomeLayoutViews, AWelcomeThatRunsOnUnderItsButtonShowsThatItScrolls)
+{
+    const EnglishAfterwards english;
+    struct Case {
+        const char* tag;
+        QSize size;
+        bool runsOn;
+    };
+    for (const Case& c : { Case { "de", QSize(690, 600), true }, Case { "en", QSize(820, 1000), false } }) {
+        SCOPED_TRACE(c.tag);
+        ProviderContainer container(
+            { persistenceProvider.overrideWithValue(std::make_shared<PersistenceService>(freshStore())) });
+        auto shownIn = std::make_unique<ViewHarness>(
+            ViewHarness::Options { false, QString::fromLatin1(c.tag), c.size });
+        ViewHarness& harness = *shownIn;
+        QPointer<WelcomePageState> flow;
+        QObject::connect(&harness.navigator(), &AppNavigator::routeOpened, &harness.navigator(),
+            [&flow](AppRoute* route) { flow = qobject_cast<WelcomePageState*>(route->state()); });
+        QCoro::Task<bool> shown = openWelcomePage(container, harness.navigator(), harness.snackBar());
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("welcomePager")));
+        ASSERT_TRUE(flow);
+        flow->setPageIndex(2);
+        QTest::qWait(200);
+        QQuickItem* button = harness.find(QStringLiteral("bottomActionButton"));
+        QQuickItem* indicator = harness.find(QStringLiteral("welcomeIndicator"));
+        QQuickItem* scroller = harness.find(QStringLiteral("welcomeScroller"));
+        QQuickItem* bar = harness.find(QStringLiteral("pageScrollBar"));
+        ASSERT_TRUE(button && indicator && scroller && bar);
+        const auto bottomOf
+            = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+        const qreal buttonTop = button->mapToScene(QPointF(0, 0)).y();
+        EXPECT_EQ(bottomOf(indicator) > buttonTop, c.runsOn)
+            << bottomOf(indicator) << " against " << buttonTop;
+        // The style shows a scroll bar for a moment after each move; one that stays is the sign.
+        constexpr int alwaysOn = 2; // ScrollBar.AlwaysOn
+        EXPECT_EQ(bar->property("policy").toInt() == alwaysOn, c.runsOn);
+        QQuickItem* handle = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(handle);
+        // Nor does it flash up as the page is laid out.
+        if (!c.runsOn)
+            EXPECT_EQ(handle->opacity(), 0);
+        if (c.runsOn) {
+            EXPECT_TRUE(spinUntil([&] { return handle->opacity() == 1; })) << "no sign that the page scrolls";
+            // It ends above the button.
+            EXPECT_LE(bottomOf(bar) - bar->property("bottomPadding").toReal(), buttonTop + 1);
+        }
+        scroller->setProperty(
+            "contentY", std::max(0.0, scroller->property("contentHeight").toReal() - scroller->height()));
+        QTest::qWait(50);
+        EXPECT_LE(bottomOf(indicator), buttonTop);
+        EXPECT_LE(bottomOf(harness.find(QStringLiteral("welcomeSlide_2"))), buttonTop);
+        shownIn.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // On a real X server only (tests/shell/welcome_screenshots_test.sh): each welcome slide and
