@@ -9,7 +9,7 @@ AppDialog {
     readonly property var dialogState: route.state
     titleText: dialogState.title
 
-    contentItems: TextField {
+    contentItems: HintTextField {
         id: field
         objectName: "promptField"
         selectionColor: App.theme.primary

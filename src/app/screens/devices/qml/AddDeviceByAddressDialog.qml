@@ -18,7 +18,7 @@ AppDialog {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         },
-        TextField {
+        HintTextField {
             id: field
             objectName: "addressField"
             selectionColor: App.theme.primary

@@ -38,6 +38,11 @@ Page {
                     horizontalAlignment: Text.AlignLeft
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 56
+                    // A long title takes a second line in a narrow window.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    topPadding: 4
+                    bottomPadding: 4
                     elide: Text.ElideRight
                     text: App.translator.scope.text("networkLog.title")
                     textFormat: Text.PlainText

@@ -43,6 +43,9 @@ Item {
         property string label: ""
         property int iconCode: 0
         property bool selected: false
+        // A device's name is shortened to two lines of this; the chip of all devices may say
+        // more.
+        property real maximumLabelWidth: 180
         signal tapped()
         implicitWidth: chipRow.implicitWidth + 24
         implicitHeight: Math.max(40, chipRow.implicitHeight + 12)
@@ -65,7 +68,7 @@ Item {
             Label {
                 horizontalAlignment: Text.AlignLeft
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, 180)
+                width: Math.min(implicitWidth, chip.maximumLabelWidth)
                 text: chip.label
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -300,6 +303,9 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: tab.tabState !== null && tab.tabState.showAllChip
                             label: tab.tabState ? tab.tabState.allChipLabel : ""
+                            // The invitation shown before any history takes the bar's width.
+                            maximumLabelWidth: Math.max(180, deviceBar.width - deviceBar.leftMargin
+                                                        - deviceBar.rightMargin - 24)
                             selected: tab.tabState !== null && tab.tabState.selectedGroupIndex === -1
                             onTapped: tab.tabState.selectHistoryDevice(-1)
                         }
