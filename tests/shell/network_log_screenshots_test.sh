@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The network log page's two tabs, and the info tab at its end, drawn on a virtual X display,
-# light and dark, in English and in Arabic (right to left), at the default and the smallest
-# window size; the pictures stay in the build folder under screenshots/netlog.
-exec bash "$(dirname "$0")/run_screenshots.sh" netlog 'NetworkLogScreenshots.*' 24
+# light and dark, in English and in Arabic (right to left), and light in Finnish, German, Greek
+# and Russian, at the default and the smallest window size; the pictures stay in the build
+# folder under screenshots/netlog.
+exec bash "$(dirname "$0")/run_screenshots.sh" netlog 'NetworkLogScreenshots.*' 48

@@ -5,6 +5,7 @@
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 #include "transfers/api/client_test_fixture.h"
 #include "translations/locale_settings.h"
@@ -119,48 +120,41 @@ TEST(NetworkLogScreenshots, BothTabsDrawInBothThemesAndInBothDirections)
         QStringList buttons;
     };
     for (const QSize size : { QSize(820, 680), QSize(400, 500) }) {
-        for (const bool dark : { false, true }) {
-            for (const char* tag : { "en", "ar" }) {
-                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
-                ShownNetworkLogPage shown(harness);
-                shown.addEntries();
-                const auto texts = currentTranslations();
-                const Shot shots[] = {
-                    { "log", NetworkLogPageState::logTab, false, "copyLogButton",
-                        { texts->common().copy(), texts->common().clear() } },
-                    { "info", NetworkLogPageState::infoTab, false, "resetButton", {} },
-                    { "info_end", NetworkLogPageState::infoTab, true, "resetButton",
-                        { texts->common().copy(), texts->common().reset() } },
-                };
-                for (const Shot& shot : shots) {
-                    const QString name
-                        = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
-                        + QStringLiteral("%1_%2_%3.png")
-                              .arg(QLatin1String(shot.name), QLatin1String(dark ? "dark" : "light"),
-                                  QLatin1String(tag));
-                    SCOPED_TRACE(name.toStdString());
-                    shown.page->setCurrentTab(shot.tab);
-                    ASSERT_TRUE(harness.waitFor(QLatin1String(shot.readyItem)));
-                    // The swipe between the tabs settles.
-                    spinUntil([] { return false; }, std::chrono::milliseconds(500));
-                    if (shot.atEnd) {
-                        QQuickItem* info = harness.find(QStringLiteral("infoTab"));
-                        ASSERT_TRUE(info);
-                        info->setProperty("contentY",
-                            std::max(0.0, info->property("contentHeight").toReal() - info->height()));
-                        QTest::qWait(100);
-                    }
-                    const QImage image = harness.window().grabWindow();
-                    ASSERT_FALSE(image.isNull());
-                    EXPECT_GT(distinctColours(image), 20);
-                    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                    const QStringList unreadable
-                        = harness.unreadableTexts(image, QLatin1String(shot.readyItem));
-                    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                    const QStringList missing
-                        = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
-                    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+        for (const Look& look : screenshotLooks()) {
+            ViewHarness harness({ look.dark, look.localeTag, size });
+            ShownNetworkLogPage shown(harness);
+            shown.addEntries();
+            const auto texts = currentTranslations();
+            const Shot shots[] = {
+                { "log", NetworkLogPageState::logTab, false, "copyLogButton",
+                    { texts->common().copy(), texts->common().clear() } },
+                { "info", NetworkLogPageState::infoTab, false, "resetButton", {} },
+                { "info_end", NetworkLogPageState::infoTab, true, "resetButton",
+                    { texts->common().copy(), texts->common().reset() } },
+            };
+            for (const Shot& shot : shots) {
+                const QString name = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
+                    + QStringLiteral("%1_%2.png").arg(QLatin1String(shot.name), look.suffix());
+                SCOPED_TRACE(name.toStdString());
+                shown.page->setCurrentTab(shot.tab);
+                ASSERT_TRUE(harness.waitFor(QLatin1String(shot.readyItem)));
+                // The swipe between the tabs settles.
+                spinUntil([] { return false; }, std::chrono::milliseconds(500));
+                if (shot.atEnd) {
+                    QQuickItem* info = harness.find(QStringLiteral("infoTab"));
+                    ASSERT_TRUE(info);
+                    info->setProperty(
+                        "contentY", std::max(0.0, info->property("contentHeight").toReal() - info->height()));
+                    QTest::qWait(100);
                 }
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable = harness.unreadableTexts(image, QLatin1String(shot.readyItem));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                const QStringList missing = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
+                EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
             }
         }
     }
