@@ -12,7 +12,6 @@
 #include "screens/welcome/welcome_page_state.h"
 #include "transfers/history/recent_files_notifier.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QTest>
@@ -24,15 +23,6 @@ using namespace wendaro::testing;
 
 // The window's default size and the compact one.
 const QSize kSizes[] { QSize(820, 680), QSize(690, 600) };
-
-void visitShown(QQuickItem* item, const std::function<void(QQuickItem*)>& visitor)
-{
-    if (!item || !item->isVisible())
-        return;
-    visitor(item);
-    for (QQuickItem* child : item->childItems())
-        visitShown(child, visitor);
-}
 
 // The menu that holds the item of that name is open, inside the window, as wide as its widest
 // item needs (the window allowing), and shows every item's label whole.
@@ -52,7 +42,7 @@ void expectMenuFits(ViewHarness& harness, const QString& itemName)
     const QRectF frame = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
     EXPECT_TRUE(window.contains(frame)) << "the menu at " << frame.x() << "," << frame.y() << " "
                                         << frame.width() << "x" << frame.height() << " leaves the window";
-    visitShown(menu, [&](QQuickItem* shown) {
+    visitItems(menu, [&](QQuickItem* shown) {
         if (shown->inherits("QQuickMenuItem") || shown->inherits("QQuickItemDelegate")) {
             EXPECT_GE(shown->width(), std::min(shown->implicitWidth(), window.width() - 16) - 0.5)
                 << shown->property("text").toString().toStdString() << " is narrower than it needs";

@@ -66,6 +66,8 @@ bool isScrolling(const QQuickItem* item)
     return item->inherits("QQuickFlickable");
 }
 
+} // namespace
+
 void visitItems(QQuickItem* item, const std::function<void(QQuickItem*)>& visitor)
 {
     if (!item || !item->isVisible())
@@ -74,6 +76,8 @@ void visitItems(QQuickItem* item, const std::function<void(QQuickItem*)>& visito
     for (QQuickItem* child : item->childItems())
         visitItems(child, visitor);
 }
+
+namespace {
 
 struct Placement {
     QRectF rect; // in window coordinates
