@@ -212,5 +212,62 @@ TEST(MenusFit, TheWelcomeLanguageMenuFitsItsItemsInsideTheWindowInTheLongestLang
     }
 }
 
+// A menu closed with Escape leaves the keys with the page, so that the next Escape reaches
+// it (here: ends the selection); one whose item opened a dialog leaves them with the dialog.
+TEST(MenusKeys, AClosedMenuLeavesTheKeysWithItsPageOrTheDialogItOpened)
+{
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    BrowserFixture fixture(false, &harness.navigator(), &harness.snackBar());
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    fixture.source->last()->answer(listing({ folderEntry("docs", "Invoices"),
+        fileEntry("docs", "budget.xlsx", 48'213), fileEntry("docs", "notes", 812) }));
+    ASSERT_TRUE(spinUntil([&] { return page.body() == FileBrowserPageState::Body::Entries; }));
+    QQuickItem* row = harness.waitFor(QStringLiteral("entryRow_budget.xlsx"));
+    ASSERT_TRUE(row);
+    QQuickItem* pageView = harness.find(QStringLiteral("fileBrowserPage"));
+    ASSERT_TRUE(pageView);
+    const auto keysOnThePage = [&] {
+        QQuickItem* focused = harness.window().activeFocusItem();
+        return focused && (focused == pageView || pageView->isAncestorOf(focused));
+    };
+    const auto openAndEscape = [&](const QString& opener, const QString& item) {
+        SCOPED_TRACE(item.toStdString());
+        harness.click(opener);
+        ASSERT_TRUE(harness.waitFor(item));
+        ASSERT_TRUE(spinUntil([&] { return !keysOnThePage(); })) << "the menu did not take the keys";
+        QTest::keyClick(&harness.window(), Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return !harness.find(item); }));
+        EXPECT_TRUE(spinUntil(keysOnThePage))
+            << "the keys went to "
+            << (harness.window().activeFocusItem()
+                       ? harness.window().activeFocusItem()->metaObject()->className()
+                       : "nothing");
+    };
+    openAndEscape(QStringLiteral("sortButton"), QStringLiteral("sortItem0"));
+
+    QQuickItem* menuButton = row->findChild<QQuickItem*>(QStringLiteral("entryMenuButton"));
+    ASSERT_TRUE(menuButton);
+    menuButton->setObjectName(QStringLiteral("budgetMenuButton"));
+    openAndEscape(QStringLiteral("budgetMenuButton"), QStringLiteral("entryMenuItem_rename"));
+    harness.click(QStringLiteral("budgetMenuButton"));
+    harness.click(QStringLiteral("entryMenuItem_rename"));
+    QQuickItem* field = harness.waitFor(QStringLiteral("promptField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("entryMenuItem_rename")); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(field->hasActiveFocus());
+    harness.click(QStringLiteral("cancelButton"));
+    ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("promptField")); }));
+
+    harness.click(QStringLiteral("selectButton"));
+    harness.click(QStringLiteral("entryRow_budget.xlsx"));
+    ASSERT_TRUE(page.selectionMode());
+    openAndEscape(QStringLiteral("selectionMenuButton"), QStringLiteral("invertSelectionItem"));
+    QTest::keyClick(&harness.window(), Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !page.selectionMode(); }));
+    harness.navigator().dismissAll();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 } // namespace wendaro

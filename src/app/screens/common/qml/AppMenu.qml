@@ -20,4 +20,16 @@ Menu {
         ? parent.Window.window.width - 2 * margins : Number.MAX_VALUE
     contentWidth: widestItem
     width: Math.min(implicitWidth, room)
+
+    // The keyboard goes back to what held it when the menu opened: the style leaves it with
+    // the window itself, where no page sees the keys. Not when an item gave it elsewhere (a
+    // dialog it opened).
+    property Item keysBefore: null
+    onAboutToShow: keysBefore = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+    onClosed: {
+        const window = parent ? parent.Window.window : null
+        if (keysBefore && window && (!window.activeFocusItem || window.activeFocusItem === window.contentItem))
+            keysBefore.forceActiveFocus()
+        keysBefore = null
+    }
 }
