@@ -1,3 +1,4 @@
+#include "core/async/file_job_queue.h"
 #include "core/async/file_work.h"
 #include "core/records/files_api/file_list_json.h"
 #include "host_files_fixture.h"
@@ -288,7 +289,7 @@ TEST_F(DirectoryListing, LargeFolderListsWhileTheOtherFileWorkersAreBusy)
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     std::vector<QFuture<void>> holders;
-    for (int i = 1; i < fileWorkPool().maxThreadCount(); ++i) {
+    for (int i = 1; i < fileWorkerCount(); ++i) {
         holders.push_back(runFileWork([released] { released.wait(); }));
     }
     const FileListDto listing = list();
@@ -394,7 +395,7 @@ TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListi
     EXPECT_EQ(host().openAccesses, 0);
 
     // As many stuck listings as there are workers, and a listing of another folder still runs.
-    const int workers = fileWorkPool().maxThreadCount();
+    const int workers = fileWorkerCount();
     std::vector<std::shared_ptr<testing::TaskOutcome<FileListDto>>> stuck;
     for (int i = 0; i < workers; ++i) {
         stuck.push_back(std::make_shared<testing::TaskOutcome<FileListDto>>());

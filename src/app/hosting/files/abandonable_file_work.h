@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/completion_signal.h"
+#include "core/async/file_job_queue.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,14 +12,15 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <QTimer>
+#include <vector>
 
 namespace wendaro {
 
 // File work whose caller may stop waiting for it, as a listing does once its time is up. A
 // blocked read cannot be taken back, so a job still running when the work is given up keeps
-// its worker until the call returns; the file-work pool is lent one more thread for it
-// meanwhile, so that the others' work goes on. At most a few threads are lent at a time in
-// the process; past that a given-up job holds its worker from the others. Both are logged.
+// its thread until the call returns; it counts as stalled from then on (file_job_queue.h),
+// if it did not already, so that the others' work goes on. Giving up is logged, and so are a
+// job that finds no spare thread and the end of a job left behind.
 class AbandonableFileWork {
 public:
     // On the worker, as a job of this work begins: false when the work was given up already,
@@ -34,16 +36,13 @@ public:
     void giveUp(const QString& what);
     bool isGivenUp() const;
 
-    // How many threads the pool is lent at most, for the whole process.
-    static constexpr int kMaxLentThreads = 8;
-    // Threads lent at this moment, for tests.
+    // Jobs counted as stalled at this moment, of any work, for tests.
     static int lentThreads();
 
 private:
     mutable std::mutex m_mutex;
     bool m_givenUp = false;
-    int m_running = 0;
-    int m_lent = 0; // to jobs of this work still running
+    std::vector<FileJobHandle> m_running; // jobs of this work that began and did not end
     QString m_what;
 };
 
