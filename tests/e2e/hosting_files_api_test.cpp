@@ -6,9 +6,11 @@
 #include "core/records/files_api/file_list_dto.h"
 #include "core/records/files_api/file_root_dto.h"
 #include "core/settings/settings_notifier.h"
+#include "hosting/files/stalling_file_system.h"
 #include "hosting/http/test_tls_client.h"
 #include "hosting/routes/files_api_fixture.h"
 #include "hosting/server/server_test_fixture.h"
+#include "support/captured_log.h"
 
 #include <QRandomGenerator>
 
@@ -243,6 +245,123 @@ TEST_F(HostingFilesApi, AConnectionCutAnywhereInAnUploadBodyLeavesNoTemporaryFil
         EXPECT_TRUE(spinUntil([&] { return m_controller->uploads().reservedTargetCount() == 0; })) << cutAt;
     }
     EXPECT_TRUE(recentFiles().isEmpty());
+}
+
+namespace {
+
+// "share" holds a folder "slow" on a volume that stopped answering: its reads block, and so
+// does the shell's query of its hidden names, each on a file worker, until the test releases
+// them. A second shared folder, "other", answers as usual.
+class StalledVolumeApi : public HostingFilesApi {
+protected:
+    StalledVolumeApi()
+    {
+        writeFile("slow/a.txt");
+        QDir().mkpath(outsidePath());
+        QFile other(outsidePath() + QStringLiteral("/b.txt"));
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("b");
+        const QString slow = QFileInfo(pathOf(QStringLiteral("slow"))).canonicalFilePath();
+        m_stalling = std::make_shared<StallingFileSystem>(slow);
+        fileSystem = m_stalling;
+        const SharedRoot otherRoot { QStringLiteral("r2"), QStringLiteral("other"), outsidePath(), {},
+            std::nullopt };
+        adjustService = [slow, otherRoot, gate = m_hiddenNames](FileHostService& service) {
+            service.roots = [roots = service.roots() + QList<SharedRoot> { otherRoot }] { return roots; };
+            stallHiddenNamesOf(service, slow, gate);
+        };
+    }
+
+    ~StalledVolumeApi() override
+    {
+        m_stalling->release();
+        m_hiddenNames->release();
+    }
+
+    static QString target(const QString& route, const QString& rootId, const QString& path)
+    {
+        return route
+            + queryText({ { QStringLiteral("pairId"), QString::fromLatin1(kPairId) },
+                { QStringLiteral("rootId"), rootId }, { QStringLiteral("path"), path } });
+    }
+
+    // The other shared folder is listed, read and walked as usual.
+    void expectTheOtherFolderServed()
+    {
+        const PeerAnswer listed = peer("GET", target(kListRoute, QStringLiteral("r2"), QString()));
+        EXPECT_EQ(listed.status, 200) << listed.body.toStdString();
+        const auto listing = fromJsonText<FileListDto>(listed.body);
+        ASSERT_EQ(listing.entries.size(), 1);
+        EXPECT_EQ(listing.entries[0].name, QStringLiteral("b.txt"));
+        EXPECT_FALSE(listing.truncated);
+        const PeerAnswer read
+            = peer("GET", target(kContentRoute, QStringLiteral("r2"), QStringLiteral("b.txt")));
+        EXPECT_EQ(read.status, 200);
+        EXPECT_EQ(read.body, QByteArray("b"));
+        const PeerAnswer walked = peer("GET", target(kTreeRoute, QStringLiteral("r2"), QString()));
+        EXPECT_EQ(walked.status, 200);
+        EXPECT_TRUE(walked.body.contains("\"relativePath\":\"b.txt\""));
+        EXPECT_TRUE(walked.body.endsWith(kDoneLine));
+    }
+
+    static constexpr const char* kDoneLine
+        = "{\"type\":\"done\",\"entry\":null,\"code\":null,\"message\":null}\n";
+    static inline const QString kListRoute = QStringLiteral("/zelcor/remote/wendaro/list");
+    static inline const QString kContentRoute = QStringLiteral("/zelcor/remote/wendaro/content");
+    static inline const QString kTreeRoute = QStringLiteral("/zelcor/remote/wendaro/tree");
+
+    std::shared_ptr<StallingFileSystem> m_stalling;
+    std::shared_ptr<StallingGate> m_hiddenNames = std::make_shared<StallingGate>();
+};
+
+} // namespace
+
+// Each listing of the stalled folder holds two file workers, its read and the shell's query:
+// two of them hold all four. The other shared folder is served all the same, and both
+// listings answer in their time, truncated, while their reads are still blocked.
+TEST_F(StalledVolumeApi, TwoListingsOfAStalledVolumeLeaveTheOtherSharedFolderServed)
+{
+    CapturedLog log;
+    TestPeerCall first("GET", m_port, target(kListRoute, QStringLiteral("r1"), QStringLiteral("slow")));
+    TestPeerCall second("GET", m_port, target(kListRoute, QStringLiteral("r1"), QStringLiteral("slow")));
+    ASSERT_TRUE(spinUntil([&] { return m_stalling->stalledReads() == 2 && m_hiddenNames->stalled() == 2; }));
+
+    expectTheOtherFolderServed();
+    for (TestPeerCall* call : { &first, &second }) {
+        const PeerAnswer answer = call->finish();
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        const auto listing = fromJsonText<FileListDto>(answer.body);
+        EXPECT_TRUE(listing.truncated);
+        EXPECT_TRUE(listing.entries.isEmpty());
+    }
+    EXPECT_EQ(m_stalling->stalledReads(), 2);
+    EXPECT_EQ(log.text().count(QStringLiteral("A file read stalled and was left behind")), 2)
+        << log.text().toStdString();
+}
+
+// A walk has no time of its own: walks of the stalled folder, one holding each file worker,
+// wait until the volume answers, and the other shared folder is served while they do.
+TEST_F(StalledVolumeApi, WalksWaitingOnAStalledVolumeLeaveTheOtherSharedFolderServed)
+{
+    std::vector<std::unique_ptr<TestPeerCall>> walks;
+    for (int i = 0; i < 4; ++i) {
+        walks.push_back(std::make_unique<TestPeerCall>(
+            "GET", m_port, target(kTreeRoute, QStringLiteral("r1"), QStringLiteral("slow"))));
+    }
+    ASSERT_TRUE(spinUntil([&] { return m_hiddenNames->stalled() == 4; }));
+
+    expectTheOtherFolderServed();
+    for (const auto& walk : walks) {
+        EXPECT_FALSE(walk->isFinished());
+    }
+    m_hiddenNames->release();
+    m_stalling->release();
+    for (const auto& walk : walks) {
+        const PeerAnswer answer = walk->finish();
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body.contains("\"relativePath\":\"slow/a.txt\"")) << answer.body.toStdString();
+        EXPECT_TRUE(answer.body.endsWith(kDoneLine));
+    }
 }
 
 TEST(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecordsIntoTheHistory)

@@ -1,17 +1,9 @@
 #pragma once
 
-#include "core/async/completion_signal.h"
 #include "core/async/file_job_queue.h"
 
-#include <algorithm>
-#include <climits>
 #include <mutex>
-#include <optional>
-#include <QCoro/QCoroTask>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QString>
-#include <QTimer>
 #include <vector>
 
 namespace wendaro {
@@ -45,26 +37,5 @@ private:
     std::vector<FileJobHandle> m_running; // jobs of this work that began and did not end
     QString m_what;
 };
-
-// The future's result, or nothing once `waitMs` passed without it (the work goes on). Its
-// failure passes on.
-template <class T> QCoro::Task<std::optional<T>> awaitFileWorkWithin(QFuture<T> future, qint64 waitMs)
-{
-    if (!future.isFinished()) {
-        CompletionSignal ended;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, [ended]() mutable { ended.complete(); });
-        watcher.setFuture(future);
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [ended]() mutable { ended.complete(); });
-        timer.start(int(std::clamp<qint64>(waitMs, 0, INT_MAX)));
-        co_await ended;
-        if (!future.isFinished()) {
-            co_return std::nullopt;
-        }
-    }
-    co_return future.result();
-}
 
 } // namespace wendaro
