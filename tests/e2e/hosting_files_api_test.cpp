@@ -364,6 +364,33 @@ TEST_F(StalledVolumeApi, WalksWaitingOnAStalledVolumeLeaveTheOtherSharedFolderSe
     }
 }
 
+// The roots answer does not wait for a root whose volume does not answer: it tells that root's
+// modification time as unknown, and the access that comes late is given back.
+TEST_F(StalledVolumeApi, TheRootsAnswerWhileARootsVolumeDoesNotAnswer)
+{
+    auto gate = std::make_shared<StallingGate>();
+    adjustService = [stalled = adjustService, gate](FileHostService& service) {
+        stalled(service);
+        service.openRootAccess = [open = service.openRootAccess, gate](SharedRoot root) {
+            return root.id == QLatin1String("r1") ? accessPastGate(gate, open, std::move(root))
+                                                  : open(std::move(root));
+        };
+    };
+    const PeerAnswer answer
+        = peerGet(QStringLiteral("/zelcor/remote/wendaro/roots"), { { "pairId", kPairId } });
+    EXPECT_EQ(answer.status, 200);
+    const auto roots = fromJsonText<FileRootsResponseDto>(answer.body).roots;
+    ASSERT_EQ(roots.size(), 2);
+    EXPECT_EQ(roots[0].id, QStringLiteral("r1"));
+    EXPECT_FALSE(roots[0].modifiedMs.has_value());
+    EXPECT_TRUE(roots[1].modifiedMs.has_value());
+    EXPECT_EQ(gate->stalled(), 1);
+
+    const int opened = host().accessesOpened;
+    gate->release();
+    EXPECT_TRUE(spinUntil([&] { return host().accessesOpened == opened + 1 && host().openAccesses == 0; }));
+}
+
 TEST(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecordsIntoTheHistory)
 {
     QTemporaryDir folder(testRoot() + QStringLiteral("/default-api-XXXXXX"));
