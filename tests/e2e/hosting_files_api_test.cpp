@@ -5,7 +5,9 @@
 #include "core/platform/platform_channel.h"
 #include "core/records/files_api/file_list_dto.h"
 #include "core/records/files_api/file_root_dto.h"
+#include "core/records/files_api/file_tree_event_dto.h"
 #include "core/settings/settings_notifier.h"
+#include "hosting/files/nested_folders.h"
 #include "hosting/files/stalling_file_system.h"
 #include "hosting/http/test_tls_client.h"
 #include "hosting/routes/files_api_fixture.h"
@@ -13,6 +15,7 @@
 #include "support/captured_log.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 using namespace wendaro;
 using namespace wendaro::testing;
@@ -391,55 +394,113 @@ TEST_F(StalledVolumeApi, TheRootsAnswerWhileARootsVolumeDoesNotAnswer)
     EXPECT_TRUE(spinUntil([&] { return host().accessesOpened == opened + 1 && host().openAccesses == 0; }));
 }
 
-TEST(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecordsIntoTheHistory)
-{
-    QTemporaryDir folder(testRoot() + QStringLiteral("/default-api-XXXXXX"));
-    const QString root = QDir(folder.path()).canonicalPath();
-    auto persistence
-        = std::make_shared<PersistenceService>(PreferencesStore::open(root + QStringLiteral(".json")));
-    ProviderContainer container({ persistenceProvider.overrideWithValue(persistence) });
-    // The Linux shell's bookmark holds the folder's path.
-    const std::shared_ptr<PlatformChannelHandler> previous = macosChannel().handler();
-    macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
-    const SharedRoot shared { QStringLiteral("r1"), QStringLiteral("Pictures"), root,
-        QDateTime::currentDateTimeUtc(), QString::fromLatin1(QFile::encodeName(root).toBase64()) };
-    runVoidTask(container.read(settingsProvider).setSharedRoots({ shared }));
-    runVoidTask(container.read(settingsProvider).setUseTrashForDeletes(false));
-    FavoriteDevice phone;
-    phone.id = QStringLiteral("host-side-id");
-    phone.fingerprint = clientIdentity().fingerprint;
-    phone.alias = QStringLiteral("Phone");
-    container.read(favoriteDevicesProvider).setState({ phone });
+namespace {
 
-    ServerContext context;
-    context.container = [&container]() -> ProviderContainer& { return container; };
-    const std::shared_ptr<FilesApiRoutes> api = container.read(filesApiFactoryProvider)(context);
-    auto router = std::make_shared<RequestRouter>();
-    api->registerFilesRoutes(*router);
-    const std::shared_ptr<HttpServer> server
-        = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0, RequestRouter::handlerOf(router),
+// The files API as the program builds it, over TLS: the settings' roots reached through the
+// Linux shell's bookmarks, its hidden-names query and the real file system.
+class HostingDefaultFilesApi : public ::testing::Test {
+protected:
+    HostingDefaultFilesApi()
+        : m_folder(testRoot() + QStringLiteral("/default-api-XXXXXX"))
+        , m_root(QDir(m_folder.path()).canonicalPath())
+        , m_persistence(
+              std::make_shared<PersistenceService>(PreferencesStore::open(m_root + QStringLiteral(".json"))))
+        , m_container({ persistenceProvider.overrideWithValue(m_persistence) })
+        , m_previousHandler(macosChannel().handler())
+    {
+        // The Linux shell's bookmark holds the folder's path.
+        macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
+        const SharedRoot shared { QStringLiteral("r1"), QStringLiteral("Pictures"), m_root,
+            QDateTime::currentDateTimeUtc(), QString::fromLatin1(QFile::encodeName(m_root).toBase64()) };
+        runVoidTask(m_container.read(settingsProvider).setSharedRoots({ shared }));
+        runVoidTask(m_container.read(settingsProvider).setUseTrashForDeletes(false));
+        FavoriteDevice phone;
+        phone.id = QStringLiteral("host-side-id");
+        phone.fingerprint = clientIdentity().fingerprint;
+        phone.alias = QStringLiteral("Phone");
+        m_container.read(favoriteDevicesProvider).setState({ phone });
+
+        ServerContext context;
+        context.container = [this]() -> ProviderContainer& { return m_container; };
+        m_api = m_container.read(filesApiFactoryProvider)(context);
+        auto router = std::make_shared<RequestRouter>();
+        m_api->registerFilesRoutes(*router);
+        m_server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), 0,
+            RequestRouter::handlerOf(router),
             ServerTlsContext::fromPem(serverIdentity().privateKeyPem, serverIdentity().certificatePem), {});
+    }
 
-    const PeerAnswer roots = peerRequest(
-        "GET", server->port(), QStringLiteral("/zelcor/remote/wendaro/roots?pairId=host-side-id"));
+    ~HostingDefaultFilesApi() override
+    {
+        runVoidTask(m_api->cancelAllUploadSessions());
+        runVoidTask(m_server->close());
+        macosChannel().setHandler(m_previousHandler);
+    }
+
+    PeerAnswer request(const QByteArray& method, const QString& target, const QByteArray& body = {},
+        std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    {
+        return TestPeerCall(method, m_server->port(), target, body).finish(timeout);
+    }
+
+    QTemporaryDir m_folder;
+    const QString m_root;
+    std::shared_ptr<PersistenceService> m_persistence;
+    ProviderContainer m_container;
+    std::shared_ptr<PlatformChannelHandler> m_previousHandler;
+    std::shared_ptr<FilesApiRoutes> m_api;
+    std::shared_ptr<HttpServer> m_server;
+};
+
+} // namespace
+
+TEST_F(HostingDefaultFilesApi, ServesTheSettingsRootsThroughTheirBookmarksAndRecordsIntoTheHistory)
+{
+    const PeerAnswer roots
+        = request("GET", QStringLiteral("/zelcor/remote/wendaro/roots?pairId=host-side-id"));
     EXPECT_EQ(fromJsonText<FileRootsResponseDto>(roots.body).roots.value(0).name, QStringLiteral("Pictures"));
-    const PeerAnswer created
-        = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/folder/create"),
-            R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Album"})");
+    const PeerAnswer created = request("POST", QStringLiteral("/zelcor/remote/wendaro/folder/create"),
+        R"({"pairId":"host-side-id","rootId":"r1","parentPath":"","name":"Album"})");
     EXPECT_EQ(created.status, 200) << created.body.toStdString();
-    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Album")).isDir());
-    const PeerAnswer deleted
-        = peerRequest("POST", server->port(), QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
-            R"({"pairId":"host-side-id","rootId":"r1","path":"Album"})");
+    EXPECT_TRUE(QFileInfo(m_root + QStringLiteral("/Album")).isDir());
+    const PeerAnswer deleted = request("POST", QStringLiteral("/zelcor/remote/wendaro/entry/delete"),
+        R"({"pairId":"host-side-id","rootId":"r1","path":"Album"})");
     EXPECT_EQ(deleted.field(QStringLiteral("mode")).toString(), QStringLiteral("permanent"));
-    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/Album")));
+    EXPECT_FALSE(QFileInfo::exists(m_root + QStringLiteral("/Album")));
 
-    ASSERT_TRUE(spinUntil([&] { return container.read(recentFilesProvider).state().size() == 2; }));
-    for (const RecentFileEntry& entry : container.read(recentFilesProvider).state()) {
+    ASSERT_TRUE(spinUntil([&] { return m_container.read(recentFilesProvider).state().size() == 2; }));
+    for (const RecentFileEntry& entry : m_container.read(recentFilesProvider).state()) {
         EXPECT_EQ(entry.direction, RecentFileDirection::incoming);
         EXPECT_EQ(entry.rootDisplayName, QStringLiteral("Pictures"));
     }
-    runVoidTask(api->cancelAllUploadSessions());
-    runVoidTask(server->close());
-    macosChannel().setHandler(previous);
+}
+
+// Past the longest path the system takes in one call, the walk goes on through the folders
+// it holds open, the shell's hidden names included: every file of 3000 nested folders, level
+// by level, and the end.
+TEST_F(HostingDefaultFilesApi, ATreeThreeThousandFoldersDeepGivesEveryFile)
+{
+    constexpr int kDepth = 3000;
+    // Once the clean-up of stale uploads that the routes started has gone over the empty root:
+    // it walks folders from the root each, so it takes its time in a deep tree.
+    ASSERT_EQ(request("GET", QStringLiteral("/zelcor/remote/wendaro/roots?pairId=host-side-id")).status, 200);
+    ASSERT_TRUE(makeNestedFolders(m_root, kDepth, "d", [](int) { return true; }));
+    const auto removed = qScopeGuard([&] { removeNestedFolders(m_root, kDepth, "d"); });
+
+    const PeerAnswer tree
+        = request("GET", QStringLiteral("/zelcor/remote/wendaro/tree?pairId=host-side-id&rootId=r1"), {},
+            std::chrono::minutes(2));
+    EXPECT_EQ(tree.status, 200);
+    QList<QByteArray> lines = tree.body.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(fromJsonText<FileTreeEventDto>(lines.takeLast()).type, QStringLiteral("done"));
+    ASSERT_EQ(lines.size(), kDepth);
+    QString folder;
+    for (int level = 1; level <= kDepth; ++level) {
+        folder += QStringLiteral("d/");
+        const FileTreeEventDto event = fromJsonText<FileTreeEventDto>(lines[level - 1]);
+        ASSERT_TRUE(event.entry) << level;
+        ASSERT_EQ(event.entry->relativePath, folder + QStringLiteral("f")) << level;
+    }
 }
