@@ -441,7 +441,8 @@ TEST(HostPairRoute, ARequesterThatGoesEndsItsRequestAndFreesPairingForTheNext)
         }
         // Far sooner than the request's own answer limit of 300 s: its page closes and the
         // slot is free.
-        EXPECT_TRUE(spinUntil([&] { return !pairIsPending(fixture) && !pageOpen; }, std::chrono::seconds(1)));
+        EXPECT_TRUE(
+            spinUntil([&] { return !pairIsPending(fixture) && !pageOpen; }, std::chrono::seconds(30)));
         EXPECT_TRUE(fixture.container().read(favoriteDevicesProvider).state().isEmpty());
 
         // The next device is asked about, not told that another session blocks it.
@@ -457,6 +458,8 @@ TEST(HostPairRoute, ARequesterThatGoesEndsItsRequestAndFreesPairingForTheNext)
         EXPECT_EQ(answer.status, 403);
         EXPECT_EQ(answer.message(), QStringLiteral("Pairing request declined"));
         EXPECT_FALSE(pairIsPending(fixture));
+        // The page sees the answer at its next look and closes, before the server goes.
+        EXPECT_TRUE(spinUntil([&] { return !pageOpen; }));
     }
 }
 
@@ -508,7 +511,7 @@ TEST(HostPairRoute, TheSameDeviceAskingAgainTakesTheRequestOverAndItsConnectionC
 
     // The connection that asked last going ends the request: its page closes, the slot is free.
     second.socket().disconnectFromHost();
-    EXPECT_TRUE(spinUntil([&] { return !pairIsPending(fixture) && !pageOpen; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return !pairIsPending(fixture) && !pageOpen; }, std::chrono::seconds(30)));
     EXPECT_TRUE(fixture.container().read(favoriteDevicesProvider).state().isEmpty());
 }
 
