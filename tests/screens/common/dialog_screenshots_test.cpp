@@ -173,11 +173,24 @@ std::optional<QString> fileNameFieldText(QQuickItem* frame)
     return std::nullopt;
 }
 
+// A label as a capital letter each, without accents: how a button may be given it in a
+// language that writes its capitals without them.
+QString bareCapitals(const QString& label)
+{
+    QString bare;
+    for (const QChar c : label.normalized(QString::NormalizationForm_D)) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare.append(c.toUpper());
+    }
+    return bare;
+}
+
 bool hasButtonLabelled(QQuickItem* frame, const QString& label)
 {
     if (!frame || !frame->isVisible())
         return false;
-    if (frame->inherits("QQuickAbstractButton") && frame->property("text").toString() == label)
+    if (frame->inherits("QQuickAbstractButton")
+        && bareCapitals(frame->property("text").toString()) == bareCapitals(label))
         return true;
     const QList<QQuickItem*> children = frame->childItems();
     return std::any_of(children.cbegin(), children.cend(),
@@ -320,71 +333,65 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
             "fileDialogListView", [] { return QString(); }, [] { return QStringList(); }, std::nullopt, {},
             "uploadFileDialogHost", "uploadFileDialog" },
     };
-    for (const bool dark : { false, true }) {
-        for (const char* tag : { "en", "ar" }) {
-            const bool arabic = QLatin1String(tag) == QLatin1String("ar");
-            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(820, 680) });
-            for (const PathDialogShot& dialog : dialogs) {
-                const QString name = QStringLiteral("%1_%2_%3.png")
-                                         .arg(QLatin1String(dialog.name),
-                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
-                SCOPED_TRACE(name.toStdString());
-                const std::shared_ptr<void> picker = dialog.open(harness.navigator());
-                if (dialog.act) {
-                    ASSERT_TRUE(harness.waitFor(QStringLiteral("pickerEntries")));
-                    dialog.act(harness);
-                    // The pointer leaves, as a person's hand goes to the keys, and with it any
-                    // tooltip.
-                    QTest::mouseMove(&harness.window(), QPoint(1, 1));
-                    harness.waitUntilNoToolTipShows();
-                }
-                QQuickItem* list = harness.waitFor(QString::fromLatin1(dialog.listItem));
-                ASSERT_TRUE(list) << "not drawn in the window";
-                if (dialog.toolkitHost) {
-                    QObject* toolkitDialog
-                        = harness.find(QString::fromLatin1(dialog.toolkitHost))
-                              ->findChild<QObject*>(QString::fromLatin1(dialog.toolkitDialog));
-                    ASSERT_TRUE(toolkitDialog);
-                    const QMetaProperty options = toolkitDialog->metaObject()->property(
-                        toolkitDialog->metaObject()->indexOfProperty("options"));
-                    const int ownDrawing = options.enumerator().keyToValue("DontUseNativeDialog");
-                    ASSERT_GT(ownDrawing, 0);
-                    EXPECT_TRUE(options.read(toolkitDialog).toInt() & ownDrawing) << "left to the desktop";
-                }
-                // The folder's rows are listed in a thread of their own.
-                QTest::qWait(150);
-
-                const QImage image = harness.window().grabWindow();
-                ASSERT_FALSE(image.isNull());
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                QQuickItem* frame = readingScopeOf(harness.window(), list);
-                ASSERT_NE(frame, harness.window().contentItem());
-                // The frame's ground, just inside its corner, is the theme's.
-                const QPointF inside = frame->mapToScene(QPointF(6, 6)) * harness.window().devicePixelRatio();
-                const QColor ground = image.pixelColor(inside.toPoint());
-                if (dark)
-                    EXPECT_LT(ground.lightnessF(), 0.3) << ground.name().toStdString();
-                else
-                    EXPECT_GT(ground.lightnessF(), 0.8) << ground.name().toStdString();
-                const QQmlProperty mirroring(
-                    list, QStringLiteral("LayoutMirroring.enabled"), qmlContext(list));
-                EXPECT_EQ(mirroring.read().toBool(), arabic);
-                EXPECT_EQ(hasArabicText(frame), arabic);
-                const QStringList unreadable
-                    = harness.unreadableTexts(image, QString::fromLatin1(dialog.listItem));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                QStringList wanted = dialog.texts();
-                if (const QString label = dialog.acceptLabel(); !label.isEmpty()) {
-                    EXPECT_TRUE(hasButtonLabelled(frame, label)) << label.toStdString();
-                    wanted << label << currentTranslations()->common().cancel();
-                }
-                const QStringList missing
-                    = harness.missingTexts(QString::fromLatin1(dialog.listItem), wanted);
-                EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
-                EXPECT_EQ(fileNameFieldText(frame), dialog.fileName);
-                harness.navigator().dismissAll();
-                QCoreApplication::processEvents();
+    for (const testing::Look& look : testing::screenshotLooks()) {
+        const bool dark = look.dark;
+        const bool arabic = look.localeTag == QLatin1String("ar");
+        ViewHarness harness({ dark, look.localeTag, QSize(820, 680) });
+        for (const PathDialogShot& dialog : dialogs) {
+            const QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(dialog.name), look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            const std::shared_ptr<void> picker = dialog.open(harness.navigator());
+            if (dialog.act) {
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("pickerEntries")));
+                dialog.act(harness);
+                // The pointer leaves, as a person's hand goes to the keys, and with it any
+                // tooltip.
+                QTest::mouseMove(&harness.window(), QPoint(1, 1));
+                harness.waitUntilNoToolTipShows();
             }
+            QQuickItem* list = harness.waitFor(QString::fromLatin1(dialog.listItem));
+            ASSERT_TRUE(list) << "not drawn in the window";
+            if (dialog.toolkitHost) {
+                QObject* toolkitDialog = harness.find(QString::fromLatin1(dialog.toolkitHost))
+                                             ->findChild<QObject*>(QString::fromLatin1(dialog.toolkitDialog));
+                ASSERT_TRUE(toolkitDialog);
+                const QMetaProperty options = toolkitDialog->metaObject()->property(
+                    toolkitDialog->metaObject()->indexOfProperty("options"));
+                const int ownDrawing = options.enumerator().keyToValue("DontUseNativeDialog");
+                ASSERT_GT(ownDrawing, 0);
+                EXPECT_TRUE(options.read(toolkitDialog).toInt() & ownDrawing) << "left to the desktop";
+            }
+            // The folder's rows are listed in a thread of their own.
+            QTest::qWait(150);
+
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            QQuickItem* frame = readingScopeOf(harness.window(), list);
+            ASSERT_NE(frame, harness.window().contentItem());
+            // The frame's ground, just inside its corner, is the theme's.
+            const QPointF inside = frame->mapToScene(QPointF(6, 6)) * harness.window().devicePixelRatio();
+            const QColor ground = image.pixelColor(inside.toPoint());
+            if (dark)
+                EXPECT_LT(ground.lightnessF(), 0.3) << ground.name().toStdString();
+            else
+                EXPECT_GT(ground.lightnessF(), 0.8) << ground.name().toStdString();
+            const QQmlProperty mirroring(list, QStringLiteral("LayoutMirroring.enabled"), qmlContext(list));
+            EXPECT_EQ(mirroring.read().toBool(), arabic);
+            EXPECT_EQ(hasArabicText(frame), arabic);
+            const QStringList unreadable
+                = harness.unreadableTexts(image, QString::fromLatin1(dialog.listItem));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            QStringList wanted = dialog.texts();
+            if (const QString label = dialog.acceptLabel(); !label.isEmpty()) {
+                EXPECT_TRUE(hasButtonLabelled(frame, label)) << label.toStdString();
+                wanted << label << currentTranslations()->common().cancel();
+            }
+            const QStringList missing = harness.missingTexts(QString::fromLatin1(dialog.listItem), wanted);
+            EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(fileNameFieldText(frame), dialog.fileName);
+            harness.navigator().dismissAll();
+            QCoreApplication::processEvents();
         }
     }
 }

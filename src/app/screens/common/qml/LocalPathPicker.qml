@@ -303,12 +303,12 @@ AppDialogFrame {
             Button {
                 objectName: "cancelButton"
                 flat: true
-                text: App.translator.scope.text("common.cancel")
+                text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
                 onClicked: dialog.dialogState.cancel()
             }
             FilledButton {
                 objectName: "acceptButton"
-                text: dialog.dialogState.acceptLabel
+                text: App.translator.scope.capitals(dialog.dialogState.acceptLabel)
                 enabled: dialog.dialogState.canChoose
                 onClicked: dialog.dialogState.choose()
             }
