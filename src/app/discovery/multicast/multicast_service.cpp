@@ -333,9 +333,9 @@ QString MulticastService::ownFingerprint() const
     return m_container.read(securityProvider).state().certificateHash.toLower();
 }
 
-void MulticastService::addLog(const QString& text) const
+void MulticastService::addLog(const QString& text, std::source_location where) const
 {
-    m_container.read(networkLogProvider).addLog(text);
+    m_container.read(networkLogProvider).addLog(text, where);
 }
 
 } // namespace wendaro

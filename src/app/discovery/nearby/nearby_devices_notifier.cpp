@@ -46,9 +46,9 @@ DiscoveryTime NearbyDevicesNotifier::now() const
     return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch() * 1000;
 }
 
-void NearbyDevicesNotifier::addLog(const QString& text) const
+void NearbyDevicesNotifier::addLog(const QString& text, std::source_location where) const
 {
-    m_container.read(networkLogProvider).addLog(text);
+    m_container.read(networkLogProvider).addLog(text, where);
 }
 
 PresenceRecord& NearbyDevicesNotifier::presenceRecord(const QString& fingerprint)

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <source_location>
 #include <utility>
 
 namespace wendaro {
@@ -143,7 +144,7 @@ public:
     // Coroutines that outlive a wait check it before touching the notifier or its pieces.
     LifetimeGuard lifetimeGuard() const { return m_lifetime.guard(); }
     bool discoverable() const { return state().discoverable; }
-    void addLog(const QString& text) const;
+    void addLog(const QString& text, std::source_location where = std::source_location::current()) const;
     PresenceRecord& presenceRecord(const QString& fingerprint);
     // The record, if there is one; none is made.
     PresenceRecord* findPresence(const QString& fingerprint);

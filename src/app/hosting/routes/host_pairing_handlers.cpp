@@ -39,9 +39,10 @@ HttpResponse answerWith(ProviderContainer& container, const RegisterDto& dto)
     return jsonResponse(200, toMap(dto));
 }
 
-void addLog(ProviderContainer& container, const QString& text)
+void addLog(ProviderContainer& container, const QString& text,
+    std::source_location where = std::source_location::current())
 {
-    container.read(networkLogProvider).addLog(text);
+    container.read(networkLogProvider).addLog(text, where);
 }
 
 // The body of a device route decoded as R, or the refusal: 413 above the limit, 400 when
