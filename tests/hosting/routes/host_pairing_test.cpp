@@ -217,6 +217,53 @@ TEST(HostHelloRoute, RefusesWhatItMustNotRecord)
         404);
 }
 
+// A hello over a connection of its own from the given loopback address.
+int helloFrom(quint16 port, const QString& address, const TestTlsIdentity& identity)
+{
+    RawTlsClient client(port, &identity);
+    client.bindTo(QHostAddress(address));
+    if (!client.connect()) {
+        return 0;
+    }
+    const QByteArray body = registerJson(identity);
+    client.send("POST /zelcor/remote/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const std::optional<RawResponse> answer = client.readResponse();
+    return answer ? answer->status : 0;
+}
+
+TEST(HostHelloRoute, CertificatesOfNoPairedDeviceSayHelloOnlySoOftenFromOneAddress)
+{
+    ServerFixture fixture;
+    FavoriteDevice paired = pairedPeer();
+    paired.fingerprint = otherClientIdentity().fingerprint;
+    runVoidTask(
+        fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction { paired }));
+    const quint16 port = fixture.start();
+
+    int accepted = 0;
+    while (accepted < 30 && helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()) == 200) {
+        ++accepted;
+    }
+    EXPECT_EQ(accepted, 20);
+    const PeerAnswer refused = peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"),
+        registerJson(clientIdentity()), &clientIdentity());
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.message(), QStringLiteral("Too many requests"));
+    const qsizetype recorded = fixture.recorded.size();
+
+    // The paired device is never held back, nor is a stranger at another address.
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), otherClientIdentity()), 200) << i;
+    }
+    EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.2"), clientIdentity()), 200);
+    EXPECT_EQ(fixture.recorded.size(), recorded + 26);
+    // Three seconds give the address one more.
+    fixture.now += std::chrono::seconds(3);
+    EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()), 200);
+    EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()), 429);
+}
+
 TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
 {
     ServerFixture fixture;

@@ -171,6 +171,13 @@ QCoro::Task<HttpResponse> handleHello(
     if (!isDiscoverable(controller)) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
     }
+    // Before the body is read, so that a refused stranger costs next to nothing.
+    const QString certificate = request.peerCertificateFingerprint();
+    const bool paired
+        = !certificate.isEmpty() && container.read(favoriteDevicesProvider).findByFingerprint(certificate);
+    if (!paired && !controller.unpairedHelloLimiter().tryAcquire(request.remoteAddress())) {
+        co_return jsonResponse(429, QStringLiteral("Too many requests"));
+    }
     std::variant<RegisterDto, HttpResponse> body = co_await readDeviceBody<RegisterDto>(request);
     if (auto* refusal = std::get_if<HttpResponse>(&body)) {
         co_return *refusal;
