@@ -4,6 +4,7 @@
 #include "hosting/http/test_tls_client.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
+#include "support/captured_log.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -262,6 +263,30 @@ TEST(HostHelloRoute, CertificatesOfNoPairedDeviceSayHelloOnlySoOftenFromOneAddre
     fixture.now += std::chrono::seconds(3);
     EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()), 200);
     EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()), 429);
+}
+
+TEST(HostHelloRoute, APeersTextsAreCutAndCannotWriteALineOfTheirOwn)
+{
+    CapturedLog console;
+    ServerFixture fixture;
+    const quint16 port = fixture.start();
+    const QString forged = QStringLiteral("2000-01-01 00:00:00.000    [INFO] [Server] Server stopped.");
+    const QByteArray lineBreak = QStringLiteral(
+        R"({"alias":"Desk\n%1","deviceType":"windows","fingerprint":"%2","port":5000,"version":"L10"})")
+                                     .arg(forged, clientIdentity().fingerprint)
+                                     .toUtf8();
+    ASSERT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), lineBreak).status, 200);
+    const QByteArray huge = registerJson(clientIdentity(), QString(60'000, QLatin1Char('n')));
+    ASSERT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), huge).status, 200);
+
+    for (const QString& line : console.text().split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("2000-01-01"))) << line.toStdString();
+    }
+    EXPECT_TRUE(console.has({ QStringLiteral("[TCP] Received /HELLO from Desk\\n2000-01-01") }));
+    ASSERT_EQ(fixture.recorded.size(), 2);
+    EXPECT_EQ(fixture.recorded[0].alias, QStringLiteral("Desk\n") + forged);
+    EXPECT_EQ(fixture.recorded[1].alias, QString(100, QLatin1Char('n')));
+    EXPECT_FALSE(console.text().contains(QString(101, QLatin1Char('n'))));
 }
 
 TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)
