@@ -1,3 +1,4 @@
+#include "core/logging/log_safe_text.h"
 #include "core/logging/logger.h"
 #include "core/persistence/store_test_support.h"
 
@@ -38,6 +39,42 @@ TEST(LogFormat, PrintsTheErrorAndTheStackTraceOnLinesOfTheirOwn)
     EXPECT_EQ(formatLogRecord(record),
         QStringLiteral("2025-03-01 09:05:03.007 [WARNING] [TrayHelper] Tray failed\nNo tray available\n#0 "
                        "initTray\n#1 main"));
+}
+
+TEST(LogFormat, ControlCharactersInAMessageOrErrorAreWrittenAsEscapes)
+{
+    struct Case {
+        QString text;
+        QString written;
+    };
+    const QString longText = QString(kMaxLogTextLength + 10, QLatin1Char('x'));
+    // A pair cut in two at the limit would leave half a character.
+    const QString pairAtTheCut
+        = QString(kMaxLogTextLength - 1, QLatin1Char('x')) + QStringLiteral("\U0001F600y");
+    const Case cases[] = {
+        { QStringLiteral("Desk\n[INFO] forged"), QStringLiteral("Desk\\n[INFO] forged") },
+        { QStringLiteral("a\rb\tc"), QStringLiteral("a\\rb\\tc") },
+        { QStringLiteral("bell\u0007 esc\u001B[31m del\u007F c1\u0085 sep\u2028"),
+            QStringLiteral("bell\\u0007 esc\\u001B[31m del\\u007F c1\\u0085 sep\\u2028") },
+        { QStringLiteral("Caf\u00E9 \u0645\u0631\u062D\u0628\u0627 \\n"),
+            QStringLiteral("Caf\u00E9 \u0645\u0631\u062D\u0628\u0627 \\n") },
+        { longText,
+            QString(kMaxLogTextLength, QLatin1Char('x'))
+                + QStringLiteral("\u2026 (10 more characters left out)") },
+        { pairAtTheCut,
+            QString(kMaxLogTextLength - 1, QLatin1Char('x'))
+                + QStringLiteral("\u2026 (3 more characters left out)") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logSafeText(c.text), c.written) << c.text.left(40).toStdString();
+    }
+    const LogRecord record { LogLevel::Info, QStringLiteral("Received /HELLO from a\nb"),
+        QStringLiteral("Network"), kMorning, QStringLiteral("error\non two lines"),
+        QStringLiteral("#0 main\n#1 start") };
+    EXPECT_EQ(formatLogRecord(record),
+        QStringLiteral(
+            "2025-03-01 09:05:03.007    [INFO] [Network] Received /HELLO from a\\nb\nerror\\non two "
+            "lines\n#0 main\n#1 start"));
 }
 
 TEST(LogFormat, TheRootLevelComesFromTheVerboseArguments)

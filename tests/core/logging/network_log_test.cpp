@@ -12,8 +12,9 @@ TEST(NetworkLog, KeepsTheFirst300EntriesWhileEveryLineReachesTheConsole)
 {
     testing::CapturedLog console;
     ProviderContainer container;
-    NetworkLogNotifier& log = container.read(networkLogProvider);
-    EXPECT_EQ(&container.read(networkLogProvider), &log);
+    EXPECT_EQ(&container.read(networkLogProvider), &container.read(networkLogProvider));
+    // Every line passes: this is about the length of the log, not about repeats.
+    NetworkLogNotifier log({ .repeats = { .burst = 1000 }, .clock = {} });
     int notifications = 0;
     QObject context;
     log.watch(&context, [&](const QList<LogEntry>&) { ++notifications; });
@@ -24,7 +25,8 @@ TEST(NetworkLog, KeepsTheFirst300EntriesWhileEveryLineReachesTheConsole)
     ASSERT_EQ(log.state().size(), 300);
     EXPECT_EQ(log.state().first().log, QStringLiteral("[TCP] request 0"));
     EXPECT_EQ(log.state().last().log, QStringLiteral("[TCP] request 299"));
-    EXPECT_EQ(notifications, 301);
+    // The 301st left the full log as it was, so nobody was told of it.
+    EXPECT_EQ(notifications, 300);
     ASSERT_EQ(console.lines().size(), 301);
     EXPECT_TRUE(console.lines().last().endsWith(QStringLiteral("    [INFO] [Network] [TCP] request 300")));
 

@@ -80,6 +80,26 @@ TEST(DeviceRecords, FingerprintsReadInLowerCase)
     EXPECT_EQ(FavoriteDevice {}.with(&FavoriteDevice::fingerprint, upper).fingerprint, lower);
 }
 
+TEST(DeviceRecords, APeersDescriptionKeepsItsTextsWithinTheirLimits)
+{
+    const QByteArray huge(60'000, 'n');
+    // A character of two code units that straddles the limit is left out whole.
+    const QByteArray straddling = QByteArray(kMaxPeerNameLength - 1, 'm') + "\xF0\x9F\x98\x80tail";
+    const QByteArray body = R"({"alias":")" + huge + R"(","deviceModel":")" + straddling
+        + R"(","fingerprint":"ab","port":5000,"version":"L)" + huge + R"("})";
+    const RegisterDto hello = fromJsonText<RegisterDto>(body);
+    EXPECT_EQ(hello.alias, QString(kMaxPeerNameLength, QLatin1Char('n')));
+    EXPECT_EQ(hello.deviceModel, QString(kMaxPeerNameLength - 1, QLatin1Char('m')));
+    EXPECT_EQ(hello.version.size(), kMaxPeerVersionLength);
+    EXPECT_TRUE(hello.version.startsWith(QLatin1Char('L')));
+    const PairDto pair = fromJsonText<PairDto>(R"({"info":)" + body + R"(,"pairId":"p"})");
+    EXPECT_EQ(pair.info.alias.size(), kMaxPeerNameLength);
+    // Texts within the limits are kept as they are.
+    EXPECT_EQ(
+        fromJsonText<RegisterDto>(R"({"alias":"Desk \u00E9","fingerprint":"ab","version":"L10"})").alias,
+        QStringLiteral("Desk \u00E9"));
+}
+
 TEST(DeviceRecords, RegisterDtoFromThisDeviceSendsTheProtocolVersion)
 {
     const Device self { QStringLiteral("192.168.1.10"), 41288, QStringLiteral("ab"), QStringLiteral("Desk"),

@@ -127,6 +127,10 @@ TEST_F(MulticastServiceTest, HeardAnnouncementIsOnlyAHintForAProbe)
         { "L10|" + kPeer.toUtf8() + "|abc", std::nullopt,
             from + QStringLiteral(" with invalid TCP port abc") },
         { "L10|\xff\xfe|41288", std::nullopt, QStringLiteral("[UDP] Announcement is not valid UTF-8") },
+        // What names no certificate is no hint of anything.
+        { "L10|abc|41288", std::nullopt, {} },
+        { "L10|" + QByteArray(60'000, 'a') + "|41288", std::nullopt, {} },
+        { "L10|" + kPeer.toUtf8() + "x|41288", std::nullopt, {} },
     };
     for (const Case& c : cases) {
         probes.clear();

@@ -236,6 +236,88 @@ TEST(NearbyDevices, PresenceOfAnUnlistedFingerprintIsPrunedAfterFiveMinutesWitho
     EXPECT_EQ(f.nearby().presenceOf(testing::fingerprintOf(8)), nullptr);
 }
 
+TEST(NearbyDevices, AFullListMakesRoomByTheUnpairedDeviceSeenLongestAgo)
+{
+    NearbyFixture f({ .maxDevices = 3 });
+    const auto ip = [](int n) { return QStringLiteral("10.0.0.%1").arg(n); };
+    FavoriteDevice paired;
+    paired.id = QStringLiteral("id-1");
+    paired.fingerprint = testing::fingerprintOf(1);
+    paired.ip = ip(1);
+    paired.port = 41288;
+    paired.alias = QStringLiteral("Peer 1");
+    paired.deviceType = DeviceType::windows;
+    testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction { paired }));
+
+    // The paired device is seen first, so longest ago of all.
+    for (int n = 1; n <= 3; ++n) {
+        f.list(peerDevice(ip(n), n));
+        f.advance(1s);
+    }
+    f.list(peerDevice(ip(2), 2)); // seen again: now the newest
+    f.advance(1s);
+    f.nearby().markPresence(testing::fingerprintOf(3), PresenceSource::udp);
+
+    f.list(peerDevice(ip(4), 4));
+    EXPECT_EQ(f.listedIps(), (QStringList { ip(1), ip(2), ip(4) }));
+    EXPECT_EQ(f.nearby().presenceOf(testing::fingerprintOf(3)), nullptr) << "its sightings go with it";
+    EXPECT_FALSE(f.nearby().lastSeenAt(ip(3)).has_value());
+    EXPECT_TRUE(f.logContains(QStringLiteral("[TCP] Removed Peer 3, 10.0.0.3: the nearby list is full")));
+
+    // A listed device that moves, or one that takes the place of another at its address,
+    // pushes nobody out.
+    f.advance(1s);
+    f.list(peerDevice(ip(5), 4));
+    f.list(peerDevice(ip(2), 6));
+    EXPECT_EQ(f.listedIps(), (QStringList { ip(1), ip(2), ip(5) }));
+
+    // Once only paired devices would be left to go, a newcomer is listed beside them.
+    f.favorites().setState({});
+    for (int n : { 2, 4 }) {
+        paired.id = QStringLiteral("id-%1").arg(n);
+        paired.fingerprint = testing::fingerprintOf(n == 2 ? 6 : 4);
+        testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction { paired }));
+    }
+    paired.fingerprint = testing::fingerprintOf(1);
+    testing::runVoidTask(f.favorites().dispatch(SaveFavoriteDeviceAction { paired }));
+    f.list(peerDevice(ip(7), 7));
+    EXPECT_EQ(f.listedIps(), (QStringList { ip(1), ip(2), ip(5), ip(7) }));
+}
+
+TEST(NearbyDevices, SightingsOfStrangersAreBounded)
+{
+    NearbyFixture f;
+    // Announcements name fingerprints nobody answers for: past the bound they leave no record.
+    for (int n = 0; n < kMaxPresenceRecords + 50; ++n)
+        f.nearby().markPresence(testing::fingerprintOf(1000 + n), PresenceSource::udp);
+    EXPECT_EQ(f.nearby().presenceOf(testing::fingerprintOf(1000 + kMaxPresenceRecords)), nullptr);
+    EXPECT_NE(f.nearby().presenceOf(testing::fingerprintOf(1000)), nullptr);
+    // Once the old ones are pruned there is room again.
+    f.advance(301s);
+    f.nearby().markPresence(testing::fingerprintOf(5000), PresenceSource::udp);
+    EXPECT_NE(f.nearby().presenceOf(testing::fingerprintOf(5000)), nullptr);
+    EXPECT_EQ(f.nearby().presenceOf(testing::fingerprintOf(1000)), nullptr);
+
+    // Hellos to endpoints nobody answers at: at most so many wait at once, the others are
+    // not sent.
+    testing::ManualGate gate;
+    f.probes->gate = &gate;
+    QList<std::shared_ptr<testing::TaskOutcome<std::optional<Device>>>> probes;
+    for (int n = 0; n < kMaxHellosInFlight + 10; ++n) {
+        probes.append(std::make_shared<testing::TaskOutcome<std::optional<Device>>>());
+        testing::collectTask(
+            f.nearby().probeHello(QStringLiteral("10.1.0.%1").arg(n % 250), 5000 + n), probes.last());
+    }
+    EXPECT_EQ(f.probes->helloCalls.size(), kMaxHellosInFlight);
+    gate.open();
+    ASSERT_TRUE(testing::spinUntil([&] {
+        return std::all_of(probes.cbegin(), probes.cend(), [](const auto& probe) { return probe->done; });
+    }));
+    // With the earlier ones answered, a new one goes out.
+    testing::runTask(f.nearby().probeHello(QStringLiteral("10.2.0.1"), 5000));
+    EXPECT_EQ(f.probes->helloCalls.size(), kMaxHellosInFlight + 1);
+}
+
 TEST(NearbyDevices, ProbesYieldNothingOnceNotDiscoverable)
 {
     NearbyFixture f;

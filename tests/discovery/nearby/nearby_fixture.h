@@ -182,6 +182,7 @@ struct NearbyConfig {
     bool realProbes = false; // the PeerProbeClient over the pinned clients instead of FakeProbes
     bool realNetwork = false; // this host's own addresses and change events instead of localIps
     std::optional<StoredSecurityContext> identity {}; // instead of the test server identity
+    qsizetype maxDevices = kMaxNearbyDevices;
 };
 
 class NearbyFixture {
@@ -205,6 +206,7 @@ public:
         options.desktop = desktop;
         options.heartbeatPeriod = config.heartbeatPeriod;
         options.followUpDelay = config.followUpDelay;
+        options.maxDevices = config.maxDevices;
         DiscoveryController::Options controllerOptions;
         controllerOptions.settleDelay = std::chrono::milliseconds(0);
         controllerOptions.desktop = desktop;

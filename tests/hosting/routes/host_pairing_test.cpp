@@ -4,6 +4,7 @@
 #include "hosting/http/test_tls_client.h"
 #include "hosting/routes/host_pairing_handlers.h"
 #include "hosting/server/server_test_fixture.h"
+#include "support/captured_log.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
@@ -215,6 +216,77 @@ TEST(HostHelloRoute, RefusesWhatItMustNotRecord)
                   registerJson(serverIdentity()), &serverIdentity())
                   .status,
         404);
+}
+
+// A hello over a connection of its own from the given loopback address.
+int helloFrom(quint16 port, const QString& address, const TestTlsIdentity& identity)
+{
+    RawTlsClient client(port, &identity);
+    client.bindTo(QHostAddress(address));
+    if (!client.connect()) {
+        return 0;
+    }
+    const QByteArray body = registerJson(identity);
+    client.send("POST /zelcor/remote/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    const std::optional<RawResponse> answer = client.readResponse();
+    return answer ? answer->status : 0;
+}
+
+TEST(HostHelloRoute, CertificatesOfNoPairedDeviceSayHelloOnlySoOftenFromOneAddress)
+{
+    ServerFixture fixture;
+    FavoriteDevice paired = pairedPeer();
+    paired.fingerprint = otherClientIdentity().fingerprint;
+    runVoidTask(
+        fixture.container().read(favoriteDevicesProvider).dispatch(SaveFavoriteDeviceAction { paired }));
+    const quint16 port = fixture.start();
+
+    int accepted = 0;
+    while (accepted < 30 && helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()) == 200) {
+        ++accepted;
+    }
+    EXPECT_EQ(accepted, 20);
+    const PeerAnswer refused = peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"),
+        registerJson(clientIdentity()), &clientIdentity());
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.message(), QStringLiteral("Too many requests"));
+    const qsizetype recorded = fixture.recorded.size();
+
+    // The paired device is never held back, nor is a stranger at another address.
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), otherClientIdentity()), 200) << i;
+    }
+    EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.2"), clientIdentity()), 200);
+    EXPECT_EQ(fixture.recorded.size(), recorded + 26);
+    // Three seconds give the address one more.
+    fixture.now += std::chrono::seconds(3);
+    EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()), 200);
+    EXPECT_EQ(helloFrom(port, QStringLiteral("127.0.0.1"), clientIdentity()), 429);
+}
+
+TEST(HostHelloRoute, APeersTextsAreCutAndCannotWriteALineOfTheirOwn)
+{
+    CapturedLog console;
+    ServerFixture fixture;
+    const quint16 port = fixture.start();
+    const QString forged = QStringLiteral("2000-01-01 00:00:00.000    [INFO] [Server] Server stopped.");
+    const QByteArray lineBreak = QStringLiteral(
+        R"({"alias":"Desk\n%1","deviceType":"windows","fingerprint":"%2","port":5000,"version":"L10"})")
+                                     .arg(forged, clientIdentity().fingerprint)
+                                     .toUtf8();
+    ASSERT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), lineBreak).status, 200);
+    const QByteArray huge = registerJson(clientIdentity(), QString(60'000, QLatin1Char('n')));
+    ASSERT_EQ(peerRequest("POST", port, QStringLiteral("/zelcor/remote/hello"), huge).status, 200);
+
+    for (const QString& line : console.text().split(QLatin1Char('\n'))) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("2000-01-01"))) << line.toStdString();
+    }
+    EXPECT_TRUE(console.has({ QStringLiteral("[TCP] Received /HELLO from Desk\\n2000-01-01") }));
+    ASSERT_EQ(fixture.recorded.size(), 2);
+    EXPECT_EQ(fixture.recorded[0].alias, QStringLiteral("Desk\n") + forged);
+    EXPECT_EQ(fixture.recorded[1].alias, QString(100, QLatin1Char('n')));
+    EXPECT_FALSE(console.text().contains(QString(101, QLatin1Char('n'))));
 }
 
 TEST(HostDeviceRoutes, MalformedBodiesAreCleanRefusals)

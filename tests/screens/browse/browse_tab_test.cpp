@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoro/QCoroTimer>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace wendaro {
@@ -191,6 +192,38 @@ TEST_F(BrowseTabTest, TheListFollowsDiscoveryAndTheFilterIsStored)
         [&] { return settings().state().hideDeviceTypes == deviceTypeMask({ DeviceType::thisDevice }); }));
     EXPECT_EQ(visibleTitles(), QStringList { "Studio-PC *" });
     EXPECT_EQ(tab().filterTypes().size(), 4);
+}
+
+TEST_F(BrowseTabTest, AComputerComingGoingOrRenamedTouchesOnlyItsOwnCard)
+{
+    NearbyDevicesNotifier& nearby = container().read(nearbyDevicesProvider);
+    const auto at = [](Device device, int n) {
+        device.ip = QStringLiteral("10.0.1.%1").arg(n);
+        return device;
+    };
+    for (int n = 1; n <= 3; ++n)
+        nearby.recordDevice(
+            at(computer(QStringLiteral("PC %1").arg(n), QStringLiteral("f%1").arg(n), DeviceType::linux), n));
+    BrowseCardsModel* cards = tab().visibleCards();
+    ASSERT_EQ(cards->count(), 4);
+    // A Repeater makes every card anew on a reset: with a couple of hundred computers listed,
+    // each hello of a stranger cost that much.
+    QSignalSpy resets(cards, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(cards, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(cards, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(cards, &QAbstractItemModel::dataChanged);
+
+    nearby.recordDevice(at(computer(QStringLiteral("PC 4"), QStringLiteral("f4"), DeviceType::linux), 4));
+    nearby.recordDevice(at(computer(QStringLiteral("Renamed"), QStringLiteral("f2"), DeviceType::linux), 2));
+    nearby.removeDeviceByIp(QStringLiteral("10.0.1.1"));
+    EXPECT_EQ(visibleTitles(), (QStringList { "Renamed *", "PC 3 *", "PC 4 *", "This Device" }));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 3);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
 }
 
 TEST_F(BrowseTabTest, ThePlaceholderAnimatesOnlyWhileCardsWereAndStayListed)

@@ -1,6 +1,15 @@
 #include "core/logging/logger.h"
 
+#include "core/clock/steady_now.h"
+#include "core/logging/log_safe_text.h"
+
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
 
 namespace wendaro {
 
@@ -28,6 +37,88 @@ QString localTimeText(const QDateTime& time)
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+// The loggers' collapsed lines, shared by every logger of the process. Records may come
+// from any thread; the summaries are written from the application's event loop.
+struct RepeatGate {
+    QMutex mutex;
+    RepeatedLines lines;
+    std::function<std::chrono::microseconds()> clock;
+    bool summaryScheduled = false;
+
+    std::chrono::microseconds now() const { return clock ? clock() : steadyNow(); }
+};
+
+// Never destroyed: a worker may still log while the process's statics go.
+RepeatGate& gate()
+{
+    static RepeatGate* const g = new RepeatGate;
+    return *g;
+}
+
+QStringList endedSummaryLines(RepeatGate& g, std::chrono::microseconds now)
+{
+    QStringList lines;
+    for (const RepeatedLines::Summary& summary : g.lines.takeEnded(now)) {
+        LogRecord record = summary.last;
+        record.message = summary.text(g.lines.rule().period);
+        record.time = QDateTime::currentDateTime();
+        lines.append(formatLogRecord(record));
+    }
+    return lines;
+}
+
+void writeLines(const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        sink()(line);
+    }
+}
+
+// Without an event loop the summaries wait for the next line.
+void scheduleSummary(std::chrono::microseconds delay)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        QMutexLocker lock(&gate().mutex);
+        gate().summaryScheduled = false;
+        return;
+    }
+    const auto start = [delay, application] {
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(delay);
+        QTimer::singleShot(std::max(milliseconds, std::chrono::milliseconds(0)), application,
+            [] { writeEndedLogSummaries(); });
+    };
+    if (QThread::currentThread() == application->thread()) {
+        start();
+    } else {
+        QMetaObject::invokeMethod(application, start, Qt::QueuedConnection);
+    }
+}
+
+// A step taken under the gate's lock, after the summaries of the ended periods: it may add
+// lines, and answers how long until the next summary is due when one is to be scheduled.
+using GateStep = std::function<std::optional<std::chrono::microseconds>(
+    RepeatGate& g, std::chrono::microseconds now, QStringList& lines)>;
+
+// The lines are written and the summary scheduled once the lock is let go, as the sink may
+// log in turn.
+void passGate(const GateStep& step)
+{
+    RepeatGate& g = gate();
+    QStringList lines;
+    std::optional<std::chrono::microseconds> delay;
+    {
+        QMutexLocker lock(&g.mutex);
+        const std::chrono::microseconds now = g.now();
+        lines = endedSummaryLines(g, now);
+        delay = step(g, now, lines);
+    }
+    writeLines(lines);
+    if (delay) {
+        scheduleSummary(*delay);
+    }
+}
+
 } // namespace
 
 QString logLevelName(LogLevel level)
@@ -51,9 +142,9 @@ QString formatLogRecord(const LogRecord& record)
 {
     const QString tag = QLatin1Char('[') + logLevelName(record.level) + QLatin1Char(']');
     QString line = localTimeText(record.time) + QLatin1Char(' ') + tag.rightJustified(9, QLatin1Char(' '))
-        + QStringLiteral(" [") + record.loggerName + QStringLiteral("] ") + record.message;
+        + QStringLiteral(" [") + record.loggerName + QStringLiteral("] ") + logSafeText(record.message);
     if (!record.error.isEmpty()) {
-        line += QLatin1Char('\n') + record.error;
+        line += QLatin1Char('\n') + logSafeText(record.error);
     }
     if (!record.stackTrace.isEmpty()) {
         line += QLatin1Char('\n') + record.stackTrace;
@@ -81,15 +172,52 @@ LogLevel rootLevel()
 void setLogSink(LogSink newSink)
 {
     sink() = newSink ? std::move(newSink) : LogSink(writeToStandardError);
+    QMutexLocker lock(&gate().mutex);
+    gate().lines.reset(gate().lines.rule());
 }
 
-void Logger::log(
-    LogLevel level, const QString& message, const QString& error, const QString& stackTrace) const
+void setRepeatedLinesRule(RepeatedLinesRule rule, std::function<std::chrono::microseconds()> clock)
+{
+    QMutexLocker lock(&gate().mutex);
+    gate().lines.reset(rule);
+    gate().clock = std::move(clock);
+}
+
+void writeLogRecord(const LogRecord& record)
+{
+    if (int(record.level) >= int(g_rootLevel)) {
+        sink()(formatLogRecord(record));
+    }
+}
+
+void writeEndedLogSummaries()
+{
+    passGate([](RepeatGate& g, std::chrono::microseconds now, QStringList&) {
+        const std::optional<std::chrono::microseconds> next = g.lines.nextSummaryAt();
+        g.summaryScheduled = next.has_value();
+        return next ? std::optional(*next - now) : std::nullopt;
+    });
+}
+
+void Logger::log(LogLevel level, const QString& message, const QString& error, const QString& stackTrace,
+    std::source_location where) const
 {
     if (int(level) < int(g_rootLevel)) {
         return;
     }
-    sink()(formatLogRecord({ level, message, m_name, QDateTime::currentDateTime(), error, stackTrace }));
+    const LogRecord record { level, message, m_name, QDateTime::currentDateTime(), error, stackTrace };
+    const QString kind = logKindOf(where);
+    passGate([&](RepeatGate& g, std::chrono::microseconds now, QStringList& lines) {
+        if (g.lines.admit(kind, record, now)) {
+            lines.append(formatLogRecord(record));
+            return std::optional<std::chrono::microseconds>();
+        }
+        if (g.summaryScheduled) {
+            return std::optional<std::chrono::microseconds>();
+        }
+        g.summaryScheduled = true;
+        return std::optional(g.lines.nextSummaryAt().value_or(now) - now);
+    });
 }
 
 } // namespace wendaro

@@ -1,35 +1,21 @@
 #pragma once
 
+#include "core/logging/log_record.h"
+#include "core/logging/repeated_lines.h"
+
+#include <chrono>
 #include <functional>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <source_location>
 
 namespace wendaro {
 
-// Levels with the numeric values the application uses; a record passes the root
-// logger when its value is at least the root level's.
-enum class LogLevel : int {
-    All = 0,
-    Fine = 500,
-    Info = 800,
-    Warning = 900,
-    Severe = 1000,
-};
-
 QString logLevelName(LogLevel level);
 
-struct LogRecord {
-    LogLevel level = LogLevel::Info;
-    QString message;
-    QString loggerName;
-    QDateTime time; // local time of creation
-    QString error; // empty when the record carries none
-    QString stackTrace; // empty when the record carries none
-};
-
 // The root listener's line(s) for one record: time, right-aligned level tag, logger, message,
-// then the error and the stack trace on lines of their own.
+// then the error and the stack trace on lines of their own. The message and the error are
+// written as logSafeText, so that neither can begin a line.
 QString formatLogRecord(const LogRecord& record);
 
 // The root level; set once at start-up before anything else is logged.
@@ -38,11 +24,24 @@ void setRootLevel(LogLevel level);
 LogLevel rootLevelForArguments(const QStringList& arguments);
 LogLevel rootLevel();
 
-// Where formatted lines go (standard error by default). Tests capture lines through this.
+// Where formatted lines go (standard error by default). Tests capture lines through this;
+// setting it also forgets which lines were collapsed, so that each capture starts afresh.
 using LogSink = std::function<void(const QString& text)>;
 void setLogSink(LogSink sink);
 
-// A named logger. Loggers have no level of their own: every record goes to the root.
+// Writes a record that passes the root level as it is, without collapsing repeats: for the
+// network log, which collapses its own lines.
+void writeLogRecord(const LogRecord& record);
+
+// The rule and the monotonic clock by which the loggers collapse repeated lines; tests give
+// their own, and no clock means the steady clock.
+void setRepeatedLinesRule(RepeatedLinesRule rule, std::function<std::chrono::microseconds()> clock = {});
+// Writes the summaries of the periods that have ended; the loggers do it themselves when a
+// period ends while the event loop runs.
+void writeEndedLogSummaries();
+
+// A named logger. Loggers have no level of their own: every record goes to the root. The
+// lines one statement writes are collapsed when they come too often (RepeatedLines).
 class Logger {
 public:
     explicit Logger(QString name)
@@ -53,12 +52,19 @@ public:
     const QString& name() const { return m_name; }
 
     void log(LogLevel level, const QString& message, const QString& error = {},
-        const QString& stackTrace = {}) const;
-    void fine(const QString& message) const { log(LogLevel::Fine, message); }
-    void info(const QString& message) const { log(LogLevel::Info, message); }
-    void warning(const QString& message, const QString& error = {}, const QString& stackTrace = {}) const
+        const QString& stackTrace = {}, std::source_location where = std::source_location::current()) const;
+    void fine(const QString& message, std::source_location where = std::source_location::current()) const
     {
-        log(LogLevel::Warning, message, error, stackTrace);
+        log(LogLevel::Fine, message, {}, {}, where);
+    }
+    void info(const QString& message, std::source_location where = std::source_location::current()) const
+    {
+        log(LogLevel::Info, message, {}, {}, where);
+    }
+    void warning(const QString& message, const QString& error = {}, const QString& stackTrace = {},
+        std::source_location where = std::source_location::current()) const
+    {
+        log(LogLevel::Warning, message, error, stackTrace, where);
     }
 
 private:

@@ -4,6 +4,29 @@
 
 namespace wendaro {
 
+namespace {
+
+// Cut between characters: a pair of UTF-16 code units is kept whole or left out.
+void cutTo(QString& text, qsizetype limit)
+{
+    if (text.size() <= limit) {
+        return;
+    }
+    text.truncate(text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+}
+
+} // namespace
+
+void RegisterDto::normalize()
+{
+    fingerprint = fingerprint.toLower();
+    cutTo(alias, kMaxPeerNameLength);
+    if (deviceModel) {
+        cutTo(*deviceModel, kMaxPeerNameLength);
+    }
+    cutTo(version, kMaxPeerVersionLength);
+}
+
 Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int fallbackPort)
 {
     const bool portUsable = dto.port && isPortInRange(*dto.port);

@@ -9,6 +9,13 @@ namespace wendaro {
 // The protocol version this system sends; a peer is accepted when its version starts with "L".
 inline const QString kProtocolVersion = QStringLiteral("L10");
 
+// The longest alias or model text kept of what a device says about itself (UTF-16 code
+// units), and the longest version text. Every decoded RegisterDto comes from a peer, which
+// could otherwise have the list, the log and the paired devices hold and lay out a name of
+// 60,000 characters.
+inline constexpr qsizetype kMaxPeerNameLength = 100;
+inline constexpr qsizetype kMaxPeerVersionLength = 16;
+
 // What a device says about itself: the body of the info and hello answers and the info of
 // a pair request or answer.
 struct RegisterDto {
@@ -21,7 +28,8 @@ struct RegisterDto {
     std::optional<int> port; // of its HTTPS server
     QString version;
 
-    void normalize() { fingerprint = fingerprint.toLower(); }
+    // Lower-case fingerprint; alias, model and version cut to their limits.
+    void normalize();
 
     static auto fields()
     {

@@ -616,9 +616,9 @@ QStringList MdnsService::localIps() const
     return m_container.read(networkStateProvider).state().localIps;
 }
 
-void MdnsService::addLog(const QString& text) const
+void MdnsService::addLog(const QString& text, std::source_location where) const
 {
-    m_container.read(networkLogProvider).addLog(text);
+    m_container.read(networkLogProvider).addLog(text, where);
 }
 
 } // namespace wendaro

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <source_location>
 
 namespace wendaro {
 
@@ -120,7 +121,7 @@ private:
 
     QString ownFingerprint() const;
     QStringList localIps() const;
-    void addLog(const QString& text) const;
+    void addLog(const QString& text, std::source_location where = std::source_location::current()) const;
     std::chrono::microseconds now() const { return m_options.clock(); }
 
     ProviderContainer& m_container;

@@ -1,6 +1,7 @@
 #include "discovery/multicast/multicast_service.h"
 
 #include "core/clock/steady_now.h"
+#include "core/identity/fingerprint.h"
 #include "core/identity/security_notifier.h"
 #include "core/logging/logger.h"
 #include "core/logging/network_log_notifier.h"
@@ -262,8 +263,14 @@ QCoro::Task<void> MulticastService::handleAnnouncement(QByteArray payload, QHost
         if (fields.size() < 3 || !fields[0].startsWith(QLatin1Char('L'))) {
             co_return;
         }
-        // Fingerprints are lower-case hexadecimal; a sender writing capitals is the same device.
-        const QString fingerprint = fields[1].toLower();
+        // What names no certificate could never answer a hello; kept, it would take a
+        // presence record of any size the sender likes.
+        const std::optional<Fingerprint> announced = Fingerprint::fromHex(fields[1]);
+        if (!announced) {
+            co_return;
+        }
+        // A sender writing capitals is the same device.
+        const QString fingerprint = announced->toString();
         if (fingerprint == ownFingerprint() || !isDiscoverable() || !serverRuns()) {
             co_return;
         }
@@ -333,9 +340,9 @@ QString MulticastService::ownFingerprint() const
     return m_container.read(securityProvider).state().certificateHash.toLower();
 }
 
-void MulticastService::addLog(const QString& text) const
+void MulticastService::addLog(const QString& text, std::source_location where) const
 {
-    m_container.read(networkLogProvider).addLog(text);
+    m_container.read(networkLogProvider).addLog(text, where);
 }
 
 } // namespace wendaro

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroTask>
 #include <QHostAddress>
 #include <QObject>
+#include <source_location>
 
 namespace wendaro {
 
@@ -67,7 +68,7 @@ private:
     bool isDiscoverable() const;
     bool serverRuns() const;
     QString ownFingerprint() const;
-    void addLog(const QString& text) const;
+    void addLog(const QString& text, std::source_location where = std::source_location::current()) const;
 
     ProviderContainer& m_container;
     Clock m_clock;

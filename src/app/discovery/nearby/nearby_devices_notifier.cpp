@@ -8,6 +8,7 @@
 #include "discovery/network_change/discovery_channels.h"
 #include "discovery/probes/peer_probe_client.h"
 
+#include <algorithm>
 #include <QDateTime>
 
 namespace wendaro {
@@ -46,9 +47,9 @@ DiscoveryTime NearbyDevicesNotifier::now() const
     return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch() * 1000;
 }
 
-void NearbyDevicesNotifier::addLog(const QString& text) const
+void NearbyDevicesNotifier::addLog(const QString& text, std::source_location where) const
 {
-    m_container.read(networkLogProvider).addLog(text);
+    m_container.read(networkLogProvider).addLog(text, where);
 }
 
 PresenceRecord& NearbyDevicesNotifier::presenceRecord(const QString& fingerprint)
@@ -170,10 +171,36 @@ void NearbyDevicesNotifier::recordDevice(const Device& heard)
             + QStringLiteral(" => ") + device.ip);
         return;
     }
+    if (!isKnownIp(device.ip) && state().devices.size() >= m_options.maxDevices) {
+        makeRoom();
+    }
     putDevice(device, std::nullopt);
     waitForFavoriteUpdate(device);
     addLog((existing ? QStringLiteral("[TCP] Updated ") : QStringLiteral("[TCP] Discovered ")) + device.alias
         + QStringLiteral(", ") + device.ip);
+}
+
+void NearbyDevicesNotifier::makeRoom()
+{
+    const FavoriteDevicesNotifier& favorites = m_container.read(favoriteDevicesProvider);
+    std::optional<Device> oldest;
+    std::optional<DiscoveryTime> oldestSeen;
+    for (const Device& listed : state().devices) {
+        if (favorites.findByFingerprint(listed.fingerprint)) {
+            continue;
+        }
+        const std::optional<DiscoveryTime> seen = lastSeenAt(listed.ip);
+        if (!oldest || (oldestSeen && (!seen || *seen < *oldestSeen))) {
+            oldest = listed;
+            oldestSeen = seen;
+        }
+    }
+    if (!oldest) {
+        return;
+    }
+    removeDeviceByIp(oldest->ip);
+    addLog(QStringLiteral("[TCP] Removed ") + oldest->alias + QStringLiteral(", ") + oldest->ip
+        + QStringLiteral(": the nearby list is full"));
 }
 
 bool NearbyDevicesNotifier::removeDeviceByIp(
@@ -202,7 +229,13 @@ void NearbyDevicesNotifier::markPresence(const QString& fingerprint, PresenceSou
     }
     const DiscoveryTime current = now();
     maybePrunePresence(current);
-    PresenceRecord& record = presenceRecord(fingerprint.toLower());
+    const QString key = fingerprint.toLower();
+    // Announcements cost the sender nothing: past the bound, a fingerprint nobody has
+    // answered for yet gets no record until the prune makes room.
+    if (m_presence.size() >= kMaxPresenceRecords && !m_presence.contains(key)) {
+        return;
+    }
+    PresenceRecord& record = presenceRecord(key);
     (source == PresenceSource::mdns ? record.lastMdns : record.lastUdp) = current;
 }
 
@@ -307,6 +340,9 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
         && now() - *lastHello < kHelloReuseUs) {
         co_return reuseKnownDevice(listed, expectedFingerprint);
     }
+    if (m_inFlightHellos.size() >= kMaxHellosInFlight) {
+        co_return std::nullopt;
+    }
     auto result = std::make_shared<std::optional<Device>>();
     const auto flight = std::make_shared<HelloInFlight>();
     holdHello(flight, cancel);
@@ -326,6 +362,7 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
             co_await self->waitForFavoriteUpdate(*device);
             *result = std::move(device);
         }(this, alive, ip, port, expectedFingerprint, flight->request, result));
+    pruneHelloTimes(now());
     m_lastHelloAt.insert(key, now());
     if (!flight->done.isCompleted()) {
         m_inFlightHellos.insert(key, flight);
@@ -350,6 +387,17 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeHello(
     }
     std::optional<Device> device = *result;
     co_return device;
+}
+
+void NearbyDevicesNotifier::pruneHelloTimes(DiscoveryTime current)
+{
+    if (m_lastHelloAt.size() < m_helloTimesPruneAt) {
+        return;
+    }
+    m_lastHelloAt.removeIf([current](const auto& entry) { return current - entry.value() >= kHelloReuseUs; });
+    // Times less than 5 s old are all kept: the next prune waits until the table has grown as
+    // much again, so that a burst of new addresses costs each hello a constant share of it.
+    m_helloTimesPruneAt = std::max(2 * kMaxHellosInFlight, 2 * m_lastHelloAt.size());
 }
 
 QCoro::Task<NearbyDevicesNotifier::CheckResult> NearbyDevicesNotifier::checkDevice(

@@ -26,12 +26,22 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <source_location>
 #include <utility>
 
 namespace wendaro {
 
 class PeerProbeClient;
 struct DiscoveryChannels;
+
+// The most devices the nearby list holds, and the most fingerprints it keeps a presence
+// record for. A stranger answering hellos from hundreds of addresses, each with a certificate
+// of its own, would otherwise grow the list, and every screen that shows it, without end.
+inline constexpr qsizetype kMaxNearbyDevices = 256;
+inline constexpr qsizetype kMaxPresenceRecords = 4 * kMaxNearbyDevices;
+// The most hello probes in flight at once: announcements name the address and port to probe,
+// and one sender can name as many as it likes.
+inline constexpr qsizetype kMaxHellosInFlight = 64;
 
 struct NearbyDevicesOptions {
     // Wall-clock microseconds; tests pass their own clock.
@@ -41,6 +51,7 @@ struct NearbyDevicesOptions {
     // Desktops check 8 devices per heartbeat round and probe 85 addresses at a time, phones
     // 4 and 64.
     bool desktop = true;
+    qsizetype maxDevices = kMaxNearbyDevices;
 };
 
 // The instances of this system found on the local network, and everything that keeps the
@@ -63,6 +74,8 @@ public:
     DiscoveryTime now() const;
 
     // --- the list ---
+    // At the list's bound, a device at a new address takes the place of the device not paired
+    // here that was seen longest ago; paired devices are never pushed out.
     void recordDevice(const Device& device);
     // With an expected fingerprint (an exit announcement) a device with another one stays.
     bool removeDeviceByIp(
@@ -143,7 +156,7 @@ public:
     // Coroutines that outlive a wait check it before touching the notifier or its pieces.
     LifetimeGuard lifetimeGuard() const { return m_lifetime.guard(); }
     bool discoverable() const { return state().discoverable; }
-    void addLog(const QString& text) const;
+    void addLog(const QString& text, std::source_location where = std::source_location::current()) const;
     PresenceRecord& presenceRecord(const QString& fingerprint);
     // The record, if there is one; none is made.
     PresenceRecord* findPresence(const QString& fingerprint);
@@ -184,6 +197,10 @@ public:
 private:
     // Replaces the device map; a moved device goes to the end, a replaced one keeps its place.
     void putDevice(const Device& device, const std::optional<QString>& movedFrom);
+    // At the bound, removes the unpaired device seen longest ago, if there is one.
+    void makeRoom();
+    // Forgets the hello times that no longer hold a probe back, once their table has grown.
+    void pruneHelloTimes(DiscoveryTime now);
     QCoro::Task<> waitForFavoriteUpdate(Device device);
     std::optional<Device> reuseKnownDevice(
         const std::optional<Device>& device, const std::optional<QString>& expectedFingerprint);
@@ -204,6 +221,7 @@ private:
 
     QHash<QString, std::shared_ptr<HelloInFlight>> m_inFlightHellos;
     QHash<QString, DiscoveryTime> m_lastHelloAt;
+    qsizetype m_helloTimesPruneAt = 2 * kMaxHellosInFlight;
     QHash<QString, DiscoveryTime> m_lastSeenAt;
     QHash<QString, PresenceRecord> m_presence;
     std::optional<DiscoveryTime> m_lastPresencePrune;

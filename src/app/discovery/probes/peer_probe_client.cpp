@@ -54,9 +54,9 @@ RegisterDto PeerProbeClient::ownRegisterDto() const
     return dto;
 }
 
-void PeerProbeClient::addLog(const QString& text) const
+void PeerProbeClient::addLog(const QString& text, std::source_location where) const
 {
-    m_container.read(networkLogProvider).addLog(text);
+    m_container.read(networkLogProvider).addLog(text, where);
 }
 
 QCoro::Task<std::optional<Device>> PeerProbeClient::exchange(QString ip, int port, PeerRequest request,

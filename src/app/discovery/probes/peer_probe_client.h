@@ -9,6 +9,7 @@
 #include <optional>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <source_location>
 
 namespace wendaro {
 
@@ -44,7 +45,7 @@ private:
     // The common steps; throws on any failure, answers nothing on a logged mismatch.
     QCoro::Task<std::optional<Device>> exchange(QString ip, int port, PeerRequest request,
         std::optional<QString> expectedFingerprint, ProbeCancelToken cancel = {});
-    void addLog(const QString& text) const;
+    void addLog(const QString& text, std::source_location where = std::source_location::current()) const;
 
     ProviderContainer& m_container;
 };

@@ -39,9 +39,10 @@ HttpResponse answerWith(ProviderContainer& container, const RegisterDto& dto)
     return jsonResponse(200, toMap(dto));
 }
 
-void addLog(ProviderContainer& container, const QString& text)
+void addLog(ProviderContainer& container, const QString& text,
+    std::source_location where = std::source_location::current())
 {
-    container.read(networkLogProvider).addLog(text);
+    container.read(networkLogProvider).addLog(text, where);
 }
 
 // The body of a device route decoded as R, or the refusal: 413 above the limit, 400 when
@@ -169,6 +170,13 @@ QCoro::Task<HttpResponse> handleHello(
     ProviderContainer& container = controller.container();
     if (!isDiscoverable(controller)) {
         co_return jsonResponse(404, QStringLiteral("Not available"));
+    }
+    // Before the body is read, so that a refused stranger costs next to nothing.
+    const QString certificate = request.peerCertificateFingerprint();
+    const bool paired
+        = !certificate.isEmpty() && container.read(favoriteDevicesProvider).findByFingerprint(certificate);
+    if (!paired && !controller.unpairedHelloLimiter().tryAcquire(request.remoteAddress())) {
+        co_return jsonResponse(429, QStringLiteral("Too many requests"));
     }
     std::variant<RegisterDto, HttpResponse> body = co_await readDeviceBody<RegisterDto>(request);
     if (auto* refusal = std::get_if<HttpResponse>(&body)) {

@@ -6,6 +6,7 @@ PairingApiController::PairingApiController(ServerContext context, PairingApiOpti
     : m_context(std::move(context))
     , m_infoLimiter(kInfoRateLimit, std::chrono::seconds(60), options.clock)
     , m_pairLimiter(kPairRateLimit, std::chrono::seconds(60), options.clock)
+    , m_unpairedHelloLimiter(kUnpairedHelloRateLimit, std::chrono::seconds(60), options.clock)
     , m_pairAnswerTimeout(options.pairAnswerTimeout)
 {
 }

@@ -12,6 +12,10 @@
 namespace wendaro {
 
 inline constexpr std::chrono::milliseconds kPairAnswerTimeout = std::chrono::seconds(300);
+// Hellos a minute per remote address from certificates of no paired device. A device says
+// hello when it hears an announcement (at most one in 10 s) or scans; a stranger saying
+// hello with a new certificate each time would put a new device in the nearby list each time.
+inline constexpr int kUnpairedHelloRateLimit = 20;
 
 // What tests change of the device routes: the limiters' clock and the time a pair request
 // waits for the host user's answer.
@@ -30,6 +34,7 @@ public:
     ProviderContainer& container() { return m_context.container(); }
     RateLimiter& infoLimiter() { return m_infoLimiter; }
     RateLimiter& pairLimiter() { return m_pairLimiter; }
+    RateLimiter& unpairedHelloLimiter() { return m_unpairedHelloLimiter; }
     std::chrono::milliseconds pairAnswerTimeout() const { return m_pairAnswerTimeout; }
     // The pair request that waits for the person's answer, while anything holds it.
     std::shared_ptr<PendingPairRequest> pendingPair() const { return m_pendingPair.lock(); }
@@ -42,6 +47,7 @@ private:
     ServerContext m_context;
     RateLimiter m_infoLimiter;
     RateLimiter m_pairLimiter;
+    RateLimiter m_unpairedHelloLimiter;
     std::chrono::milliseconds m_pairAnswerTimeout;
     std::weak_ptr<PendingPairRequest> m_pendingPair;
 };

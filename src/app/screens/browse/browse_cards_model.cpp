@@ -6,7 +6,7 @@
 namespace wendaro {
 
 BrowseCardsModel::BrowseCardsModel(BusyTest isBusy, QObject* parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_isBusy(std::move(isBusy))
 {
 }
@@ -20,6 +20,11 @@ QString BrowseCardsModel::titleOf(const BrowseEntry& entry)
 {
     const QString name = entry.favorite.editedAlias.value_or(entry.favorite.alias);
     return entry.paired ? name : name + QStringLiteral(" *");
+}
+
+QString BrowseCardsModel::modelTextOf(const BrowseEntry& entry)
+{
+    return entry.device.deviceModel.value_or(deviceTypeLabel(entry.device.deviceType));
 }
 
 int BrowseCardsModel::rowCount(const QModelIndex& parent) const
@@ -39,7 +44,7 @@ QVariant BrowseCardsModel::data(const QModelIndex& index, int role) const
     case titleRole:
         return titleOf(entry);
     case modelTextRole:
-        return entry.device.deviceModel.value_or(deviceTypeLabel(entry.device.deviceType));
+        return modelTextOf(entry);
     case addressRole:
         return entry.device.ip;
     case pairedRole:
@@ -62,12 +67,13 @@ QHash<int, QByteArray> BrowseCardsModel::roleNames() const
         { iconCodeRole, "deviceIcon" }, { thisDeviceRole, "thisDevice" } };
 }
 
-void BrowseCardsModel::reset(QList<BrowseEntry> entries)
+void BrowseCardsModel::update(QList<BrowseEntry> entries)
 {
     const int before = count();
-    beginResetModel();
-    m_entries = std::move(entries);
-    endResetModel();
+    updateRows(m_entries, std::move(entries), keyOf, [](const BrowseEntry& a, const BrowseEntry& b) {
+        return titleOf(a) == titleOf(b) && modelTextOf(a) == modelTextOf(b) && a.device.ip == b.device.ip
+            && a.device.deviceType == b.device.deviceType;
+    });
     if (count() != before)
         Q_EMIT countChanged();
 }

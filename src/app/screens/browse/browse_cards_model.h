@@ -1,16 +1,16 @@
 #pragma once
 
 #include "screens/browse/browse_entries.h"
+#include "screens/common/keyed_list_model.h"
 
 #include <functional>
-#include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace wendaro {
 
 // The computers' cards of one section of the Browse tab.
-class BrowseCardsModel : public QAbstractListModel {
+class BrowseCardsModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the Browse tab")
@@ -41,8 +41,11 @@ public:
     static QString keyOf(const BrowseEntry& entry);
     // The title: the shown name, and " *" after the name of a computer not paired.
     static QString titleOf(const BrowseEntry& entry);
+    // Under the title: the model the computer names, else the label of its kind.
+    static QString modelTextOf(const BrowseEntry& entry);
 
-    void reset(QList<BrowseEntry> entries);
+    // Brings the cards to `entries` card by card: a computer coming or going costs one card.
+    void update(QList<BrowseEntry> entries);
     // The busy marks changed.
     void refreshBusy();
 

@@ -167,8 +167,8 @@ void BrowseTabState::rebuild()
     }
     m_lastVisibleCount = m_visibleCount;
     m_visibleCount = entries.visibleCount();
-    m_visible.reset(std::move(visible));
-    m_hidden.reset(std::move(hidden));
+    m_visible.update(std::move(visible));
+    m_hidden.update(std::move(hidden));
     Q_EMIT changed();
 }
 

@@ -59,12 +59,14 @@ QHash<int, QByteArray> NearbyCandidatesModel::roleNames() const
     return { { aliasRole, "alias" }, { iconRole, "iconCode" }, { ipRole, "ip" } };
 }
 
-void NearbyCandidatesModel::reset(QList<Device> devices)
+void NearbyCandidatesModel::update(QList<Device> devices)
 {
     const int before = count();
-    beginResetModel();
-    m_devices = std::move(devices);
-    endResetModel();
+    updateRows(
+        m_devices, std::move(devices), [](const Device& device) { return device.ip; },
+        [](const Device& a, const Device& b) {
+            return a.alias == b.alias && a.deviceType == b.deviceType && a.ip == b.ip;
+        });
     if (count() != before)
         Q_EMIT countChanged();
 }
@@ -93,7 +95,7 @@ bool AddDeviceDialogState::scanning() const
 
 void AddDeviceDialogState::rebuild()
 {
-    m_candidates.reset(unpairedCandidates(m_container.read(nearbyDevicesProvider).orderedDevices(),
+    m_candidates.update(unpairedCandidates(m_container.read(nearbyDevicesProvider).orderedDevices(),
         m_container.read(favoriteDevicesProvider).state()));
 }
 

@@ -4,8 +4,8 @@
 #include "core/records/device.h"
 #include "core/records/favorite_device.h"
 #include "screens/common/app_navigator.h"
+#include "screens/common/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -18,7 +18,7 @@ namespace wendaro {
 // order they were found.
 QList<Device> unpairedCandidates(const QList<Device>& nearby, const QList<FavoriteDevice>& paired);
 
-class NearbyCandidatesModel : public QAbstractListModel {
+class NearbyCandidatesModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the add-device dialog")
@@ -26,7 +26,7 @@ class NearbyCandidatesModel : public QAbstractListModel {
 public:
     enum Role { aliasRole = Qt::UserRole + 1, iconRole, ipRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedListModel::KeyedListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -34,7 +34,8 @@ public:
 
     int count() const { return int(m_devices.size()); }
     const QList<Device>& devices() const { return m_devices; }
-    void reset(QList<Device> devices);
+    // Row by row: a device coming or going nearby costs one row.
+    void update(QList<Device> devices);
 
 Q_SIGNALS:
     void countChanged();

@@ -3,8 +3,6 @@
 #include "screens/common/screen_format.h"
 #include "screens/recent/recent_entry_text.h"
 
-#include <QSet>
-
 namespace wendaro {
 
 namespace {
@@ -12,7 +10,7 @@ const QString kDot = QStringLiteral(" \u2022 ");
 } // namespace
 
 RecentEntriesModel::RecentEntriesModel(std::function<bool(const QString&)> isSelected, QObject* parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_isSelected(std::move(isSelected))
 {
 }
@@ -80,42 +78,8 @@ const RecentEntryRow* RecentEntriesModel::rowOf(const QString& id) const
 void RecentEntriesModel::update(QList<RecentEntryRow> rows)
 {
     const int before = count();
-    QSet<QString> wanted;
-    for (const RecentEntryRow& row : rows)
-        wanted.insert(row.entry.id);
-    for (int at = count() - 1; at >= 0; --at) {
-        if (!wanted.contains(m_rows.at(at).entry.id)) {
-            beginRemoveRows({}, at, at);
-            m_rows.removeAt(at);
-            endRemoveRows();
-        }
-    }
-    // Every row before `at` is in place; the rest of the old rows follow in their old order.
-    for (int at = 0; at < rows.size(); ++at) {
-        RecentEntryRow& next = rows[at];
-        int found = -1;
-        for (int old = at; old < m_rows.size(); ++old) {
-            if (m_rows.at(old).entry.id == next.entry.id) {
-                found = old;
-                break;
-            }
-        }
-        if (found < 0) {
-            beginInsertRows({}, at, at);
-            m_rows.insert(at, std::move(next));
-            endInsertRows();
-            continue;
-        }
-        if (found != at) {
-            beginMoveRows({}, found, found, {}, at);
-            m_rows.move(found, at);
-            endMoveRows();
-        }
-        const bool repaint = !sameShown(m_rows.at(at), next);
-        m_rows[at] = std::move(next);
-        if (repaint)
-            Q_EMIT dataChanged(index(at), index(at));
-    }
+    updateRows(
+        m_rows, std::move(rows), [](const RecentEntryRow& row) { return row.entry.id; }, sameShown);
     if (count() != before)
         Q_EMIT countChanged();
 }

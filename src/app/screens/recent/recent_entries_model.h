@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/records/recent_file_entry.h"
+#include "screens/common/keyed_list_model.h"
 
 #include <functional>
-#include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,7 +20,7 @@ struct RecentEntryRow {
 // The rows of the Recent tab. Selection changes only repaint the check marks, and a new
 // list of rows is brought in row by row, so the list keeps its place and its open menus while
 // the user picks rows, uploads come in and devices come and go.
-class RecentEntriesModel : public QAbstractListModel {
+class RecentEntriesModel : public KeyedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the Recent tab")
