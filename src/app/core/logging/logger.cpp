@@ -8,7 +8,6 @@
 #include <optional>
 #include <QCoreApplication>
 #include <QMutex>
-#include <QThread>
 #include <QTimer>
 
 namespace wendaro {
@@ -74,25 +73,27 @@ void writeLines(const QStringList& lines)
     }
 }
 
-// Without an event loop the summaries wait for the next line.
+// Without an event loop the summaries wait for the next line; so they do once the application
+// is being destroyed (a server stopping as it goes still logs), when it takes no timer.
 void scheduleSummary(std::chrono::microseconds delay)
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application) {
+    if (!application || QCoreApplication::closingDown()) {
         QMutexLocker lock(&gate().mutex);
         gate().summaryScheduled = false;
         return;
     }
-    const auto start = [delay, application] {
-        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(delay);
-        QTimer::singleShot(std::max(milliseconds, std::chrono::milliseconds(0)), application,
-            [] { writeEndedLogSummaries(); });
-    };
-    if (QThread::currentThread() == application->thread()) {
-        start();
-    } else {
-        QMetaObject::invokeMethod(application, start, Qt::QueuedConnection);
-    }
+    // Run at once on the application's thread, queued to it from any other. Neither call
+    // touches the application object itself: a summary can come due while it is being torn
+    // down, or while no descriptor is left to check it with.
+    QMetaObject::invokeMethod(
+        application,
+        [delay] {
+            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(delay);
+            QTimer::singleShot(
+                std::max(milliseconds, std::chrono::milliseconds(0)), [] { writeEndedLogSummaries(); });
+        },
+        Qt::AutoConnection);
 }
 
 // A step taken under the gate's lock, after the summaries of the ended periods: it may add
