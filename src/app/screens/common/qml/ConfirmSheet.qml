@@ -13,12 +13,19 @@ AppSheet {
     // 26 less the bottom system inset, at least 10; a desktop window has no such inset.
     bottomSpace: 26
 
-    FlatStyleButton {
-        objectName: "actionButton"
-        Layout.alignment: Qt.AlignHCenter
-        text: App.translator.scope.capitals(sheet.sheetState.actionLabel)
-        backgroundColor: sheet.error ? App.theme.error : App.theme.primary
-        foregroundColor: sheet.error ? App.theme.onError : App.theme.onPrimary
-        onClicked: sheet.sheetState.confirm()
+    // Centred across the sheet: the sheet's column lays out its children from the start side
+    // when none of them fills its width.
+    Item {
+        Layout.fillWidth: true
+        implicitHeight: actionButton.implicitHeight
+        FlatStyleButton {
+            id: actionButton
+            objectName: "actionButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: App.translator.scope.capitals(sheet.sheetState.actionLabel)
+            backgroundColor: sheet.error ? App.theme.error : App.theme.primary
+            foregroundColor: sheet.error ? App.theme.onError : App.theme.onPrimary
+            onClicked: sheet.sheetState.confirm()
+        }
     }
 }
