@@ -3,6 +3,9 @@
 #include "core/logging/logger.h"
 #include "core/platform/answer_within.h"
 
+#include <algorithm>
+#include <QElapsedTimer>
+
 namespace wendaro {
 
 namespace {
@@ -40,6 +43,10 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     if (!windowAlreadyHidden && m_window) {
         m_window->hide();
     }
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // Started first: ending the uploads it receives takes the disk, not only the network.
+    QCoro::Task<bool> serverStop = ended(m_steps.stopServer());
     bool completed = false;
     try {
         QCoro::Task<void> removeTray = m_steps.removeTray();
@@ -53,6 +60,17 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     }
     if (!completed) {
         kLog.warning(QStringLiteral("Exit cleanup did not complete"));
+    }
+    try {
+        const auto left = std::max(
+            std::chrono::milliseconds(0), kServerStopLimit - std::chrono::milliseconds(sinceStart.elapsed()));
+        auto bounded = answerWithin(std::move(serverStop), left);
+        if (!(co_await bounded).has_value()) {
+            kLog.warning(QStringLiteral("Stopping the server did not complete within %1 ms")
+                             .arg(kServerStopLimit.count()));
+        }
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Stopping the server did not complete"), QString::fromUtf8(error.what()));
     }
     try {
         QCoro::Task<bool> writes = ended(m_steps.finishWrites());
