@@ -275,9 +275,9 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
         }
     }
     EXPECT_EQ(sections, 21);
-    // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, and
-    // the folder and save dialogs' own.
-    EXPECT_EQ(texts, 288);
+    // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, the
+    // folder and save dialogs' own, and why a download failed when the host gave no reason.
+    EXPECT_EQ(texts, 289);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 

@@ -6,6 +6,7 @@
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/downloads/download_limits.h"
 #include "transfers/downloads/local_file_names.h"
+#include "translations/locale_settings.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -302,6 +303,9 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
     Q_EMIT changed();
 
     bool canceled = false;
+    // The message of the last failed pass, the host's or its connection's; empty for a failure
+    // of this computer's own, whose detail stays in the log.
+    QString failure;
     while (!task->canceled && task->status != DownloadStatus::completed) {
         bool rateLimited = false;
         // Each pass in a folder of its own, so that no pass meets what another left.
@@ -320,11 +324,13 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
             if (!rateLimited && !canceled) {
                 kLog.info(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()));
             }
+            failure = error.message();
         } catch (const std::exception& error) {
             canceled = task->canceled || isCanceled(task->cancelToken);
             if (!canceled) {
                 kLog.info(QStringLiteral("Download failed: ") + QString::fromLocal8Bit(error.what()));
             }
+            failure.clear();
         }
         // A pass that did not complete leaves its folder empty.
         if (attemptFolder && task->status != DownloadStatus::completed) {
@@ -349,6 +355,8 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
             removeTaskIfCurrent(task);
         } else {
             task->status = DownloadStatus::failed;
+            task->error
+                = failure.isEmpty() ? currentTranslations()->transfers().downloadInterrupted() : failure;
         }
         if (task->waiter) {
             task->waiter->complete(std::nullopt);
