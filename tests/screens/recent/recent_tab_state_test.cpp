@@ -73,6 +73,9 @@ protected:
             routes.append(route->view());
             if (auto* confirm = qobject_cast<ConfirmDialogState*>(route->state())) {
                 questions.append(confirm->title());
+                openQuestion = route;
+                if (leaveQuestionsOpen)
+                    return;
                 if (confirmAnswer)
                     confirm->answer(*confirmAnswer);
                 else
@@ -157,6 +160,8 @@ protected:
     SnackBarService m_snackBar;
     std::unique_ptr<RecentTabState> m_tab;
     std::optional<bool> confirmAnswer = true;
+    bool leaveQuestionsOpen = false; // the person has not answered yet
+    QPointer<AppRoute> openQuestion; // the last question asked
     bool openFolderFromDetails = false;
     std::optional<QString> connectGives = QStringLiteral("root-1");
     QStringList routes;
@@ -322,6 +327,35 @@ TEST_F(RecentTabTest, IncomingUploadsComeFirstAndAreCanceledOnlyWhenConfirmed)
     EXPECT_EQ(questions,
         (QStringList { "Cancel upload from Phone?", "Cancel upload from Phone?", "Cancel upload from Phone?",
             "Cancel upload from Office PC?" }));
+}
+
+// "Cancel upload from Phone?" asks about that upload: once it has ended (stored, failed,
+// canceled by its sender or the server's stop) the question closes by itself and cancels
+// nothing; another upload ending leaves it open.
+TEST_F(RecentTabTest, TheCancelQuestionClosesByItselfWhenItsUploadEndsFirst)
+{
+    ActiveUploadFile file;
+    file.fileId = QStringLiteral("f1");
+    file.name = QStringLiteral("photo.jpg");
+    file.size = 100;
+    file.status = ActiveUploadFileStatus::receiving;
+    ActiveUploadsNotifier& uploads = container().read(activeUploadsProvider);
+    uploads.addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
+    uploads.addActiveUpload({ file }, nearbyDevice(kOffice, "Office PC"), "s2");
+    leaveQuestionsOpen = true;
+    auto asking = tab().cancelIncomingUpload(QStringLiteral("s1"));
+    ASSERT_TRUE(openQuestion && openQuestion->shown());
+    EXPECT_EQ(questions, QStringList { "Cancel upload from Phone?" });
+
+    uploads.removeActiveUpload(QStringLiteral("s2"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(openQuestion);
+    EXPECT_TRUE(openQuestion->shown());
+
+    uploads.removeActiveUpload(QStringLiteral("s1"));
+    ASSERT_TRUE(spinUntil([&] { return !openQuestion || !openQuestion->shown(); }));
+    runVoidTask(std::move(asking));
+    EXPECT_TRUE(canceled.isEmpty());
 }
 
 TEST_F(RecentTabTest, TheSelectionModeStartsAndEndsAsTheUserWorks)
