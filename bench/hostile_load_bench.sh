@@ -2,7 +2,8 @@
 # The HTTPS server on loopback under unpaired strangers, inside a private network namespace,
 # beside nginx (from the distribution) with the same kind of certificate in the same run:
 # - paired list requests a second over kept-alive connections and over a new connection each;
-# - memory per idle TLS connection (512 held, no request sent), ours beside nginx's, and the
+# - memory per idle TLS connection (512 opened, no request sent; ours keeps those strangers
+#   may hold, three quarters of its cap, the others give way), ours beside nginx's, and the
 #   host's resident memory after each of four rounds of them, against its idle figure (target:
 #   per connection <= 2x nginx's, after each round within 10 MiB of idle);
 # - a paired client's answers on new connections while those 512 are held;
@@ -63,8 +64,10 @@ for _ in $(seq 100); do curl -sk -o /dev/null "https://127.0.0.1:$nginx_port/f00
 nginx_worker=$(cat "/proc/$nginx_master/task/$nginx_master/children" | awk '{print $1}')
 [ -n "$nginx_worker" ] || { echo "nginx did not start:"; cat nginx.err; exit 1; }
 
-python3 - "$port" "$host_pid" "$nginx_port" "$nginx_worker" <<'PY'
+PYTHONPATH=$here python3 - "$port" "$host_pid" "$nginx_port" "$nginx_worker" <<'PY'
 import multiprocessing, os, socket, ssl, statistics, subprocess, sys, time
+import tls_peer
+from tls_peer import client_context, rss_kib
 
 port, host_pid, nginx_port, nginx_pid = (int(a) for a in sys.argv[1:5])
 target = "/zelcor/remote/wendaro/list?pairId=bench-pair&rootId=r1&path="
@@ -72,37 +75,14 @@ request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" % target).encode()
 unpaired_request = ("GET /zelcor/remote/wendaro/list?pairId=guess&rootId=r1&path= HTTP/1.1\r\n"
                     "Host: 127.0.0.1\r\n\r\n").encode()
 
-def client_context(certificate=True):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    if certificate:
-        context.load_cert_chain("client.pem", "client.key")
-    return context
-
-paired_context = client_context()
-stranger_context = client_context(False)
+paired_context = client_context("client")
+stranger_context = client_context()
 
 def connect(context=paired_context, session=None, source="127.0.0.1", to=None, timeout=10):
-    raw = socket.create_connection(("127.0.0.1", to or port), timeout=timeout, source_address=(source, 0))
-    return context.wrap_socket(raw, session=session)
+    return tls_peer.connect(to or port, context, source, timeout, session)
 
 def read_answer(tls, expected=200):
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = tls.recv(65536)
-        if not chunk:
-            raise RuntimeError("closed before the answer")
-        data += chunk
-    head, _, body = data.partition(b"\r\n\r\n")
-    status = int(head.split(b" ", 2)[1])
-    length = 0
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value)
-    while len(body) < length:
-        body += tls.recv(65536)
+    status, body = tls_peer.read_answer(tls)
     if expected and status != expected:
         raise RuntimeError("answer %d: %r" % (status, body[:200]))
     return status
@@ -115,12 +95,6 @@ def rate(one, count=1000):
         if time.monotonic() - start > 60:
             return (i + 1) / (time.monotonic() - start)
     return count / (time.monotonic() - start)
-
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
 
 def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as stat:
@@ -159,6 +133,18 @@ def hold(to, block):
             pass
     return held
 
+def still_open(held):
+    # A connection that gave way to a newer one was reset by the server.
+    count = 0
+    for tls in held:
+        try:
+            count += 1 if socket.socket.recv(tls, 1, socket.MSG_PEEK | socket.MSG_DONTWAIT) else 0
+        except BlockingIOError:
+            count += 1
+        except OSError:
+            pass
+    return count
+
 def close_all(held):
     for tls in held:
         try:
@@ -179,7 +165,7 @@ ours_per = None
 for round in (1, 2, 3, 4):
     # Later rounds show whether memory kept after the first is reused or lost.
     held = hold(port, 20 + round)
-    opened = len(held)
+    opened = still_open(held)
     time.sleep(1)
     during = rss_kib(host_pid)
     if ours_per is None:
@@ -209,7 +195,7 @@ print("memory per idle connection: wendaro %.1f KiB, nginx %.1f KiB (%d held), r
 
 # --- A paired client while 32 unpaired senders run.
 def unpaired_sender(index, stop_at):
-    context = client_context(False)
+    context = client_context()
     source = "127.0.6.%d" % (2 + index)
     while time.monotonic() < stop_at:
         try:

@@ -48,11 +48,11 @@ QCoro::Task<void> writeThroughTheStore(PreferencesStore store)
 
 QCoro::Task<void> writeOnTheEventLoop(PreferencesStore store)
 {
-    PreferenceValues values;
-    values.insert(QStringLiteral("history"), store.readStringList(QStringLiteral("history")).value());
+    PreferencesContent content;
+    content.values.insert(QStringLiteral("history"), store.readStringList(QStringLiteral("history")).value());
     for (int index = 0; index < kWrites; ++index) {
-        values.insert(QStringLiteral("grid_view"), index % 2 == 0);
-        savePreferencesFile(store.filePath(), values);
+        content.values.insert(QStringLiteral("grid_view"), index % 2 == 0);
+        savePreferencesFile(store.filePath(), content);
         // A turn of the loop between writes, as between a user's clicks.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }

@@ -1,9 +1,11 @@
-// The benchmark's host: "serve" answers the files API for one folder over TLS on loopback
-// until it is killed; "lstat" times a bare lstat loop over a folder, the floor a listing is
+// The benchmark's host: "serve" answers the device routes (info, hello, pair, show; this
+// host is discoverable and records no one) and the files API for one folder over TLS on
+// loopback until it is killed; "lstat" times a bare lstat loop over a folder, the floor a listing is
 // compared with. While serving, a 10 ms timer measures how late the event loop runs it; a
 // line "reset" on standard input starts a new measurement, "report" prints the largest
 // delay since as "probe <ms>".
 
+#include "core/identity/certificate_fingerprint.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/persistence/persistence_service.h"
 #include "core/platform/linux_platform_services.h"
@@ -14,8 +16,10 @@
 #include "hosting/files/directory_listing.h"
 #include "hosting/http/http_server.h"
 #include "hosting/http/request_router.h"
+#include "hosting/routes/device_route_table.h"
 #include "hosting/routes/files_api_controller.h"
 #include "hosting/routes/files_api_host_services.h"
+#include "hosting/routes/host_nearby_devices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -174,11 +178,25 @@ private:
     qint64 m_worstNs = 0;
 };
 
+// A nearby list that lets the device routes answer and keeps nobody: a stranger's hello is
+// read, checked and answered as the program does, without a discovery service behind it.
+class DiscoverableWithoutList final : public HostNearbyDevices {
+public:
+    bool isDiscoverable() const override { return true; }
+    std::optional<Device> nearbyDeviceAt(const QString&) const override { return std::nullopt; }
+    QCoro::Task<std::optional<Device>> requestDevice(QString, int, std::optional<QString>) override
+    {
+        co_return std::nullopt;
+    }
+    void recordDevice(const Device&) override { }
+};
+
 struct Host {
     std::unique_ptr<LatencyProbe> probe;
     std::shared_ptr<PersistenceService> persistence;
     std::unique_ptr<ProviderContainer> container;
     std::shared_ptr<FilesApiController> controller;
+    std::shared_ptr<PairingApiController> pairing;
     std::shared_ptr<RequestRouter> router;
     std::shared_ptr<HttpServer> server;
 };
@@ -211,13 +229,18 @@ QCoro::Task<void> startServing(Host& host, QStringList arguments)
         = []() -> ServerState { throw std::logic_error("no server state in the benchmark"); };
     context.updateState = [](const ServerStateTransform&) -> OptionalServerState { return std::nullopt; };
     host.controller = std::make_shared<FilesApiController>(context, filesApiHostServices(*container));
+    host.pairing = std::make_shared<PairingApiController>(context);
+    host.container->read(hostNearbyDevicesProvider).attach(std::make_shared<DiscoverableWithoutList>());
+    const QByteArray certificate = fileBytes(argumentOf(arguments, QStringLiteral("--cert")));
+    const quint16 port
+        = quint16(argumentOf(arguments, QStringLiteral("--port"), QStringLiteral("0")).toUInt());
     host.router = std::make_shared<RequestRouter>();
+    registerPairingRoutes(host.pairing, QStringLiteral("Bench host"),
+        certificateFingerprint(QString::fromLatin1(certificate)).toString(), port, *host.router);
     host.controller->registerFilesRoutes(*host.router);
-    host.server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost),
-        quint16(argumentOf(arguments, QStringLiteral("--port"), QStringLiteral("0")).toUInt()),
+    host.server = HttpServer::listen(QHostAddress(QHostAddress::LocalHost), port,
         RequestRouter::handlerOf(host.router),
-        ServerTlsContext::fromPem(fileBytes(argumentOf(arguments, QStringLiteral("--key"))),
-            fileBytes(argumentOf(arguments, QStringLiteral("--cert")))),
+        ServerTlsContext::fromPem(fileBytes(argumentOf(arguments, QStringLiteral("--key"))), certificate),
         {});
     host.server->setPairedPeerCheck([fingerprint = peer.fingerprint](const QString& presented) {
         return presented.compare(fingerprint, Qt::CaseInsensitive) == 0;

@@ -5,13 +5,15 @@
 #include "core/async/file_workers_start.h"
 #include "core/logging/logger.h"
 #include "core/startup/open_file_limit.h"
+#include "core/window/quit_sequence.h"
+#include "screens/app/profile_unavailable_view.h"
 
-#include <chrono>
 #include <memory>
+#include <optional>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QStringList>
-#include <QThreadPool>
 
 namespace wendaro {
 
@@ -25,8 +27,6 @@ const Logger kLog("Init");
 // texture of its own, as it would anyway.
 constexpr char kImageAtlasSide[] = "512";
 
-constexpr std::chrono::milliseconds kFileWorkLimit { 3000 };
-
 void capImageAtlas()
 {
     for (const char* name : { "QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT" }) {
@@ -39,15 +39,30 @@ void capImageAtlas()
 QCoro::Task<void> startApplication(
     QStringList arguments, ShellHost host, std::unique_ptr<AppSession>& session)
 {
+    std::optional<ProfileLockError> profileUnavailable;
     try {
         session = co_await startup(std::move(arguments), host);
         if (!session) {
             QCoreApplication::exit(0);
         }
+        co_return;
+    } catch (const ProfileLockError& error) {
+        kLog.warning(QStringLiteral("Start-up failed"), QString::fromUtf8(error.what()));
+        profileUnavailable = error;
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Start-up failed"), QString::fromUtf8(error.what()));
         QCoreApplication::exit(1);
+        co_return;
     }
+    // Otherwise the person would see nothing at all: no window, no tray, no running program.
+    try {
+        auto telling = showProfileUnavailable(host, *profileUnavailable);
+        co_await telling;
+    } catch (const std::exception& error) {
+        kLog.warning(
+            QStringLiteral("The start-up failure could not be shown"), QString::fromUtf8(error.what()));
+    }
+    QCoreApplication::exit(1);
 }
 
 } // namespace
@@ -70,14 +85,18 @@ int runApplication(int argc, char** argv, ShellHost host)
         QCoreApplication::instance(), [&] { startApplication(arguments, host, session); },
         Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
-    session.reset();
-    // A file write still running (one the event loop no longer waits for) ends before the
-    // process does, unless the disk does not answer: then the process ends all the same.
-    if (!fileWorkPool().waitForDone(int(kFileWorkLimit.count()))) {
-        kLog.warning(
-            QStringLiteral("File work still running after %1 ms was given up").arg(kFileWorkLimit.count()));
-    }
+    endApplication(std::move(session));
     return code;
+}
+
+void endApplication(std::unique_ptr<AppSession> session)
+{
+    const QDeadlineTimer deadline
+        = session ? session->quitSequence().endBy() : QDeadlineTimer(QuitSequence::kQuitLimit);
+    session.reset();
+    if (!waitForFileWork(deadline)) {
+        kLog.warning(QStringLiteral("File work still running at the end of the quit was given up"));
+    }
 }
 
 } // namespace wendaro

@@ -10,13 +10,15 @@
 //   reset    "devices=<n> page=<0|1>" once the reset has run: the paired devices the running
 //            application still holds, and whether the page is still shown; the driver then
 //            waits for the file "probed" (at most 30 s), so the script can ask the server
-//   later    "stored" or "not stored": what a settings change after the reset reported,
-//            written just before the application quits
+//   later    "applied" or "refused": whether a settings change after the reset completed and
+//            reached the running application's settings, written just before it quits
+//   told     the message the snack bar showed after that change
 #include "app_entry/app_startup.h"
 #include "core/async/file_work.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/server/server_notifier.h"
+#include "program_driver.h"
 #include "screens/app/app_root_model.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"
@@ -24,45 +26,18 @@
 #include "transfers/history/recent_files_notifier.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 
 namespace wendaro {
 namespace {
 
-QString driverFile(const char* name)
-{
-    return qEnvironmentVariable("WENDARO_DRIVER_DIR") + QLatin1Char('/') + QLatin1String(name);
-}
-
-void writeDriverFile(const char* name, const QString& text)
-{
-    QFile file(driverFile(name));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(text.toUtf8() + '\n');
-    }
-}
-
-QCoro::Task<bool> waitUntil(std::function<bool()> done, std::chrono::milliseconds limit)
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            co_return false;
-        }
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(std::chrono::milliseconds(50));
-        co_await pause;
-    }
-    co_return true;
-}
+using driver::driverFile;
+using driver::waitUntil;
+using driver::writeDriverFile;
 
 QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<AppSession>& session)
 {
@@ -156,14 +131,16 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
     if (!alive) {
         co_return;
     }
-    bool stored = true;
+    bool applied = true;
     try {
         auto changing = container.read(settingsProvider).setGridView(true);
         co_await changing;
     } catch (const std::exception&) {
-        stored = false;
+        applied = false;
     }
-    writeDriverFile("later", stored ? QStringLiteral("stored") : QStringLiteral("not stored"));
+    applied = applied && container.read(settingsProvider).state().gridView;
+    writeDriverFile("later", applied ? QStringLiteral("applied") : QStringLiteral("refused"));
+    writeDriverFile("told", running->snackBar()->message());
     if (alive) {
         alive->quitApplication();
     }
@@ -175,10 +152,7 @@ QCoro::Task<void> drive(const QString& mode, ShellHost host, std::unique_ptr<App
 int main(int argc, char** argv)
 {
     QGuiApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("Wendaro"));
-    application.setOrganizationName(QStringLiteral("Wendaro"));
-    application.setQuitOnLastWindowClosed(false);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    wendaro::driver::setUpAsTheProgram(application);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
     QQmlEngine engine;

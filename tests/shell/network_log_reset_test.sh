@@ -2,7 +2,8 @@
 # "Reset" on the network log page, in the program's own start-up on a virtual X display: with
 # a paired device, a history record and a shared folder stored, the reset empties the file and
 # nothing else: the page stays, the running program keeps its paired device and serves it, a
-# later change is reported as not stored, and the quit writes nothing back; the next start
+# later change applies for the rest of the run and the person is told it lasts until the
+# restart, and the quit writes nothing back; the next start
 # shows the welcome again with nothing left, and the program itself starts as on a first run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,7 +58,8 @@ check "and keeps the page and the paired device of the running program" \
 status=$(roots_status "$port")
 check "the running program still serves its paired device (status $status)" test "$status" = 200
 touch "$work/reset/probed"
-check "a change after the reset is reported as not stored" wait_for 30 grep -qsx 'not stored' "$work/reset/later"
+check "a change after the reset applies for the rest of the run" wait_for 30 grep -qsx 'applied' "$work/reset/later"
+check "and says it lasts until the restart" grep -qs 'only until the app restarts' "$work/reset/told"
 check "the program then quits with exit code 0" ended_with_zero "$driver_pid" "$work/reset.log"
 check "nothing the running program held or changed was written back" python3 - "$preferences" <<'PY'
 import json, sys

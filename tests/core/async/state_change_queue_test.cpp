@@ -185,17 +185,47 @@ TEST_F(StateChangeQueueTest, AChangeOwnWriteStoresItAndTheQueuesStorePutsBackARe
     EXPECT_EQ(notifier.state(), (Letters { "a" }));
 }
 
-TEST_F(StateChangeQueueTest, AStoreThatTakesNoChangesLeavesTheStateAsItIs)
+// A store that keeps changes in memory only (the data was reset for the next start): every
+// change still reaches the state, the caller hears of no failure, and nothing is put back.
+TEST_F(StateChangeQueueTest, AChangeTheStoreKeepsInMemoryOnlyIsMadeAllTheSame)
 {
-    bool takes = true;
-    StateChangeQueue<Letters> resettable(notifier, store.store(), [&takes] { return takes; });
-    const auto change = start(resettable.apply(appending("b")));
-    takes = false;
-    notifier.setState({});
-    store.finish(0);
-    ASSERT_TRUE(settled(change));
-    EXPECT_EQ(*change, QStringLiteral("done"));
-    EXPECT_TRUE(notifier.state().isEmpty());
+    struct KeptOnly : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    const auto keptOnly = [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const KeptOnly&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    StateChangeQueue<Letters> resettable(notifier, store.store(), keptOnly);
+    const auto first = start(resettable.apply(appending("b")));
+    const auto second = start(resettable.apply(appending("c")));
+    store.writes[0]->end.fail(std::make_exception_ptr(KeptOnly("kept until restart")));
+    ASSERT_TRUE(settled(first));
+    EXPECT_EQ(*first, QStringLiteral("done"));
+    EXPECT_EQ(notifier.state(), (Letters { "a", "b" }));
+    // The next change computes from it, and no write puts the old state back.
+    ASSERT_TRUE(spinUntil([&] { return store.writes.size() == 2; }));
+    EXPECT_EQ(store.writes[1]->previous, (Letters { "a", "b" }));
+    store.writes[1]->end.fail(std::make_exception_ptr(KeptOnly("kept until restart")));
+    ASSERT_TRUE(settled(second));
+    EXPECT_EQ(*second, QStringLiteral("done"));
+    EXPECT_EQ(notifier.state(), (Letters { "a", "b", "c" }));
+    EXPECT_EQ(store.writes.size(), 2);
+
+    // Any other failure is still one.
+    const auto refused = start(resettable.apply(appending("d")));
+    ASSERT_TRUE(spinUntil([&] { return store.writes.size() == 3; }));
+    store.refuse(2);
+    ASSERT_TRUE(spinUntil([&] { return store.writes.size() == 4; }));
+    store.finish(3);
+    ASSERT_TRUE(settled(refused));
+    EXPECT_EQ(*refused, QStringLiteral("disk full"));
+    EXPECT_EQ(notifier.state(), (Letters { "a", "b", "c" }));
 }
 
 TEST_F(StateChangeQueueTest, ChangesStillQueuedWhenTheQueueGoesDoNothing)

@@ -1,14 +1,21 @@
 #include "core/identity/certificate_fingerprint.h"
+#include "core/identity/pem_text.h"
+#include "core/identity/security_context_generator.h"
 #include "core/identity/security_context_store.h"
 #include "core/identity/security_notifier.h"
+#include "core/json/json_value.h"
 #include "core/persistence/preferences_store.h"
 #include "support/await_task.h"
 #include "support/captured_log.h"
 #include "support/test_env.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace wendaro {
 namespace {
@@ -78,6 +85,86 @@ TEST_F(SecurityContextStoreTest, AMissingOrUnusableKeyOrCertificateReplacesAllTh
         EXPECT_EQ(readSecurityContext(openStore()), replaced);
         previous = replaced;
     }
+}
+
+TEST_F(SecurityContextStoreTest, AKeyAndCertificateThatAreNoPairAreKeptInARescueCopyBeforeANewIdentity)
+{
+    const StoredSecurityContext other = generateSecurityContext();
+    const struct {
+        const char* name;
+        // The members "key" and "cert" as the file holds them.
+        std::function<QByteArray(const StoredSecurityContext&)> members;
+    } cases[] = {
+        { "a key that is not the certificate's",
+            [&other](const StoredSecurityContext& own) {
+                return R"("key":{"kind":"string","value":")" + other.privateKey.toLatin1() + R"("},)"
+                    + R"("cert":{"kind":"string","value":")" + own.certificate.toLatin1() + R"("})";
+            } },
+        { "a damaged certificate beside a good key",
+            [](const StoredSecurityContext& own) {
+                return R"("key":{"kind":"string","value":")" + own.privateKey.toLatin1() + R"("},)"
+                    + R"("cert":{"kind":"string","value":"aGVsbG8="})";
+            } },
+        { "a key of a kind this version cannot read",
+            [](const StoredSecurityContext& own) {
+                return R"("key":{"kind":"secret","value":{"sealed":")" + own.privateKey.toLatin1() + R"("}},)"
+                    + R"("cert":{"kind":"string","value":")" + own.certificate.toLatin1() + R"("})";
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredSecurityContext own = generateSecurityContext();
+        const QByteArray text = "{" + c.members(own) + R"(,"fingerprint":{"kind":"string","value":")"
+            + own.certificateHash.toLatin1() + R"("},"alias":{"kind":"string","value":"Mine"}})";
+        const QString folder = testing::testRoot() + QStringLiteral("/rescue-")
+            + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/preferences.json");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        PreferencesStore store = PreferencesStore::open(path);
+        testing::CapturedLog log;
+        const StoredSecurityContext replaced = testing::awaitTask(ensureSecurityContext(store));
+        EXPECT_NE(replaced.certificateHash, own.certificateHash);
+        EXPECT_EQ(readSecurityContext(PreferencesStore::open(path)), replaced);
+
+        const QStringList copies
+            = QDir(folder).entryList({ QStringLiteral("preferences.json.unreadable-*") }, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(log.text().contains(copies.first())) << log.text().toStdString();
+        QFile copy(folder + QLatin1Char('/') + copies.first());
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        const std::optional<JsonValue> kept = JsonValue::parse(copy.readAll());
+        const std::optional<JsonValue> original = JsonValue::parse(text);
+        ASSERT_TRUE(kept && original);
+        // The identity's members as they stood, and nothing else of the profile.
+        EXPECT_EQ(kept->toObject().size(), 3);
+        for (const char16_t* key : { u"key", u"cert", u"fingerprint" }) {
+            ASSERT_TRUE(kept->member(key));
+            EXPECT_EQ(kept->member(key)->toJsonText(), original->member(key)->toJsonText());
+        }
+        // It holds the private key.
+        struct stat status { };
+        ASSERT_EQ(::stat(QFile::encodeName(copy.fileName()).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(SecurityContextStoreTest, AKeyAndCertificateStoredAsPemTextsKeepTheIdentity)
+{
+    PreferencesStore store = openStore();
+    const StoredSecurityContext created = testing::awaitTask(ensureSecurityContext(store));
+    testing::awaitTask(store.writeString(QStringLiteral("cert"), certificatePem(created.certificate)));
+    testing::awaitTask(store.writeString(QStringLiteral("key"), rsaPrivateKeyPem(created.privateKey)));
+    testing::CapturedLog log;
+    EXPECT_EQ(testing::awaitTask(ensureSecurityContext(store)), created);
+    // Stored again as the bodies the server and the clients rebuild their PEM texts from.
+    EXPECT_EQ(readSecurityContext(openStore()), created);
+    EXPECT_TRUE(log.text().contains(QStringLiteral("stored as PEM text"))) << log.text().toStdString();
 }
 
 TEST_F(SecurityContextStoreTest, AMissingOrDamagedFingerprintIsComputedAgainFromTheCertificate)

@@ -311,8 +311,11 @@ TEST_F(FavoriteDevices, AResetKeepsTheRunningListAndLeavesNoneForTheNextStart)
     runVoidTask(m_persistence->resetAllData());
     runVoidTask(std::move(pairing));
     EXPECT_TRUE(m_notifier->findByFingerprint(QStringLiteral("fp-a")).has_value());
-    // A pairing after the reset is not reported as stored.
-    EXPECT_ANY_THROW(dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) }));
+    // Changes after the reset hold for the rest of the run.
+    EXPECT_NO_THROW(dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) }));
+    EXPECT_NO_THROW(dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-a") }));
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "B", "C" }));
+    runVoidTask(m_persistence->store().finishWrites());
     reopen();
     EXPECT_TRUE(m_notifier->state().isEmpty());
 }
@@ -338,6 +341,65 @@ TEST_F(FavoriteDevices, StoredTextsThatDoNotDecodeAreWrittenBackAsTheyStood)
     reopen();
     EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "C", "B" }));
     EXPECT_EQ(stored().mid(2), undecodable.mid(0, 2));
+}
+
+TEST_F(FavoriteDevices, OneElementThatIsNoTextHidesNoPairing)
+{
+    const QString a = QString::fromUtf8(toJsonText(device(QStringLiteral("A"))));
+    const QString b = QString::fromUtf8(toJsonText(device(QStringLiteral("B"))));
+    QFile file(m_path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"devices":{"kind":"stringList","value":[)" + JsonValue(a).toJsonText() + ",42,"
+        + JsonValue(b).toJsonText() + "]}}");
+    file.close();
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B" }));
+    EXPECT_TRUE(m_notifier->findById(QStringLiteral("id-B")).has_value());
+
+    // A hello's new name is stored, and neither it nor the next pairing writes over the rest.
+    dispatch(UpdateFavoriteAddressAction {
+        QStringLiteral("fp-B"), QStringLiteral("B2"), QStringLiteral("10.0.0.1"), 41288 });
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("C")) });
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "B2", "C" }));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<JsonValue> saved = JsonValue::parse(file.readAll());
+    ASSERT_TRUE(saved);
+    const JsonValue* devices = saved->member(u"devices")->member(u"value");
+    ASSERT_EQ(devices->toArray().size(), 4);
+    EXPECT_EQ(devices->toArray()[3], JsonValue(42));
+}
+
+TEST_F(FavoriteDevices, AnEntryOfANewerVersionKeepsWhatThisVersionDoesNotKnow)
+{
+    const QString newer = QStringLiteral(
+        R"({"id":"n1","fingerprint":"fp-n","ip":"10.0.0.5","port":41288,"alias":"Fridge",)"
+        R"("deviceType":"toaster","deviceModel":null,"pairId":"p","trust":{"level":2},"allowRead":true})");
+    const QString untouched = QString(newer)
+                                  .replace(QStringLiteral("fp-n"), QStringLiteral("fp-m"))
+                                  .replace(QStringLiteral("n1"), QStringLiteral("m1"));
+    runVoidTask(m_persistence->store().writeStringList(QStringLiteral("devices"), { newer, untouched }));
+    reopen();
+    ASSERT_EQ(m_notifier->state().size(), 2);
+    EXPECT_EQ(m_notifier->state()[0].deviceType, DeviceType::unknown);
+
+    // Another device's change writes both back as they were read.
+    dispatch(SaveFavoriteDeviceAction { device(QStringLiteral("A")) });
+    EXPECT_EQ(stored().mid(0, 2), (QStringList { newer, untouched }));
+    // Its own change is written over what was read: the new name, and the rest as it was.
+    dispatch(UpdateFavoriteAddressAction {
+        QStringLiteral("fp-n"), QStringLiteral("Fridge 2"), QStringLiteral("10.0.0.6"), 41288 });
+    EXPECT_EQ(stored()[0],
+        QString(newer)
+            .replace(QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6"))
+            .replace(QStringLiteral("Fridge"), QStringLiteral("Fridge 2")));
+    EXPECT_EQ(stored()[1], untouched);
+    reopen();
+    EXPECT_EQ(m_notifier->state()[0].alias, QStringLiteral("Fridge 2"));
+    // Paired again, it is a new entry: what the old one held goes.
+    dispatch(SaveFavoriteDeviceAction {
+        device(QStringLiteral("n")).with(&FavoriteDevice::id, QStringLiteral("n2")) });
+    EXPECT_EQ(stored()[0], QString::fromUtf8(toJsonText(m_notifier->state()[0])));
 }
 
 TEST_F(FavoriteDevices, AStoredValueOfAnotherKindReadsAsNoDevices)

@@ -1,6 +1,7 @@
 #include "core/json/json_value.h"
 #include "core/persistence/preferences_file.h"
 #include "core/persistence/preferences_store.h"
+#include "core/persistence/profile_lock.h"
 #include "core/persistence/store_test_support.h"
 
 #include <gtest/gtest.h>
@@ -308,7 +309,7 @@ TEST(PreferencesStore, EachUnreadableFileIsSetAsideBesideTheEarlierOnesAndTheSto
 // its kind, a member of another shape.
 constexpr char kNewerFile[]
     = R"({"alias":{"kind":"int","value":"Mac"},"bare":true,)"
-      R"("devices":{"kind":"stringList","value":["a",1]},)"
+      R"("devices":{"kind":"string list","value":["a",1]},)"
       R"("odd":{"kind":"colour","value":{"r":1,"g":2}},"port":{"kind":"int","value":5000},)"
       R"("width":{"kind":"double","value":820}})";
 
@@ -349,6 +350,41 @@ TEST(PreferencesStore, AMemberThisVersionCannotReadIsKeptAndWrittenBackUnchanged
     EXPECT_EQ(reopened.readInt(QStringLiteral("port")), 5001);
 }
 
+TEST(PreferencesStore, AMemberReadInPartIsUsedForWhatItReadsAndKeepsTheRest)
+{
+    const QString file = freshFolder() + QStringLiteral("/preferences.json");
+    writeFile(file,
+        R"({"devices":{"kind":"stringList","value":["a",42,"b",{"x":1}]},)"
+        R"("port":{"kind":"int","value":5000,"since":"v2"}})");
+    testing::CapturedLog log;
+    PreferencesStore store = PreferencesStore::open(file);
+    EXPECT_EQ(store.readStringList(QStringLiteral("devices")), (QStringList { "a", "b" }));
+    EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
+    EXPECT_TRUE(
+        log.text().contains(QStringLiteral("Preference devices holds more than this version can read")))
+        << log.text().toStdString();
+
+    const auto member = [&file](const char* key) {
+        const std::optional<JsonValue> saved = JsonValue::parse(contentOf(file));
+        const JsonValue* found = saved ? saved->member(QString::fromLatin1(key)) : nullptr;
+        return found ? found->toJsonText() : QByteArray("<absent>");
+    };
+    // Unchanged, both are written back as they stood.
+    ASSERT_FALSE(failureOf(store.writeBool(QStringLiteral("grid_view"), true)));
+    EXPECT_EQ(member("devices"), QByteArray(R"({"kind":"stringList","value":["a",42,"b",{"x":1}]})"));
+    EXPECT_EQ(member("port"), QByteArray(R"({"kind":"int","value":5000,"since":"v2"})"));
+    // Changed, each keeps what this version cannot read: a list its other elements after the texts.
+    ASSERT_FALSE(failureOf(store.writeStringList(QStringLiteral("devices"), { "a", "c" })));
+    ASSERT_FALSE(failureOf(store.writeInt(QStringLiteral("port"), 5001)));
+    EXPECT_EQ(member("devices"), QByteArray(R"({"kind":"stringList","value":["a","c",42,{"x":1}]})"));
+    EXPECT_EQ(member("port"), QByteArray(R"({"kind":"int","value":5001,"since":"v2"})"));
+    EXPECT_EQ(
+        PreferencesStore::open(file).readStringList(QStringLiteral("devices")), (QStringList { "a", "c" }));
+    // A removal takes all of it.
+    ASSERT_FALSE(failureOf(store.remove(QStringLiteral("devices"))));
+    EXPECT_EQ(member("devices"), QByteArray("<absent>"));
+}
+
 TEST(PreferencesStore, AFileOfUnreadableMembersOnlyIsNoEmptyStore)
 {
     const QString file = freshFolder() + QStringLiteral("/preferences.json");
@@ -383,6 +419,38 @@ TEST(PreferencesStore, ASnapshotReadsTheFileAndNeverChangesIt)
     EXPECT_EQ(contentOf(file), QByteArray("[1,2]"));
     EXPECT_FALSE(
         PreferencesStore::snapshot(file + QStringLiteral(".absent")).contains(QStringLiteral("port")));
+}
+
+TEST(PreferencesStore, TheTemporaryCopiesAnEarlierRunLeftGoOnceTheProfileIsHeld)
+{
+    const QString folder = freshFolder();
+    const QString file = folder + QStringLiteral("/preferences.json");
+    writeFile(file, R"({"port":{"kind":"int","value":5000}})");
+    // What a write killed before its rename leaves, beside names that are no such copy.
+    const QStringList leftovers
+        = { QStringLiteral(".preferences-a1B2c3"), QStringLiteral(".preferences-zzzzzz") };
+    const QStringList others
+        = { QStringLiteral(".preferences-toolong1"), QStringLiteral("preferences-a1B2c3"),
+              QStringLiteral("preferences.json.unreadable-20250301-093000-000") };
+    for (const QString& name : leftovers + others) {
+        writeFile(folder + QLatin1Char('/') + name, "copy");
+    }
+    // Not without the profile: another process's write may be under way.
+    PreferencesStore::snapshot(file);
+    PreferencesStore::open(file);
+    EXPECT_EQ(folderEntries(folder).size(), 1 + leftovers.size() + others.size());
+
+    std::unique_ptr<ProfileLock> lock = ProfileLock::tryTake(file);
+    ASSERT_TRUE(lock);
+    PreferencesStore store = PreferencesStore::open(file, std::move(lock));
+    EXPECT_EQ(store.readInt(QStringLiteral("port")), 5000);
+    QStringList expected = others
+        + QStringList { QStringLiteral("preferences.json"),
+              QFileInfo(ProfileLock::lockFilePath(file)).fileName() };
+    expected.sort();
+    QStringList found = folderEntries(folder);
+    found.sort();
+    EXPECT_EQ(found, expected);
 }
 
 TEST(PreferencesStore, ANonFiniteDoubleIsRefusedAndChangesNothing)

@@ -151,6 +151,61 @@ TEST_F(SettingsNotifierTest, AFailedStoreWriteLeavesTheStateAndReachesTheCaller)
     EXPECT_EQ(notifications, 0);
 }
 
+// A language switch that takes a while, as loading a language's tables does.
+QCoro::Task<void> slowLanguageSwitch(PreferencesStore store, std::optional<AppLocale> locale)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(30);
+    co_await timer;
+    if (locale) {
+        co_await store.writeString(QStringLiteral("locale"), localeTag(*locale));
+    } else {
+        co_await store.remove(QStringLiteral("locale"));
+    }
+}
+
+// After a reset the file stays empty for the next start, while every change applies for the
+// rest of the run: the setters complete, the state and its watchers follow.
+TEST_F(SettingsNotifierTest, AfterAResetEveryChangeAppliesInMemoryAndNoneReachesTheFile)
+{
+    ASSERT_FALSE(failureOf(settings().setDeviceName(QStringLiteral("Office"))));
+    ASSERT_FALSE(failureOf(persistence->resetAllData()));
+    int notifications = 0;
+    QObject context;
+    settings().watch(&context, [&](const SettingsState&) { ++notifications; });
+
+    EXPECT_FALSE(failureOf(settings().setDeviceName(QStringLiteral("Studio"))));
+    EXPECT_FALSE(failureOf(settings().setBlockUnpaired(true)));
+    EXPECT_FALSE(failureOf(settings().setMulticastPort(std::nullopt)));
+    EXPECT_FALSE(failureOf(settings().setHideDeviceTypes({ DeviceType::mac })));
+    EXPECT_FALSE(failureOf(settings().changeSharedRoots(
+        [](const QList<SharedRoot>&) { return std::optional(QList { kPhotos }); })));
+    const LocaleChoiceApplier apply
+        = [this](std::optional<AppLocale> locale) { return slowLanguageSwitch(store(), locale); };
+    EXPECT_FALSE(failureOf(settings().setLocale(AppLocale::de, apply)));
+    EXPECT_EQ(notifications, 6);
+    const SettingsState& now = settings().state();
+    EXPECT_EQ(now.deviceName, QStringLiteral("Studio"));
+    EXPECT_TRUE(now.blockUnpaired);
+    EXPECT_EQ(now.hideDeviceTypes, 4);
+    EXPECT_EQ(now.sharedRoots, QList { kPhotos });
+    EXPECT_EQ(now.locale, AppLocale::de);
+
+    // A failure of the change itself is still one.
+    const LocaleChoiceApplier failing = [](std::optional<AppLocale>) -> QCoro::Task<void> {
+        throw std::runtime_error("tables could not be loaded");
+        co_return;
+    };
+    EXPECT_TRUE(failureOf(settings().setLocale(AppLocale::fr, failing)));
+    EXPECT_EQ(settings().state().locale, AppLocale::de);
+
+    ASSERT_FALSE(failureOf(store().finishWrites()));
+    const SettingsNotifier restarted(
+        std::make_shared<PersistenceService>(PreferencesStore::open(store().filePath())));
+    EXPECT_EQ(restarted.state(), SettingsState {});
+}
+
 TEST_F(SettingsNotifierTest, PortsOutsideTheirRangeAreCorrectedBeforeStoring)
 {
     const std::pair<int, int> ports[] = { { 0, 41288 }, { 70000, 41288 }, { 65535, 65535 }, { 1, 1 } };
@@ -194,20 +249,6 @@ TEST_F(SettingsNotifierTest, HiddenDeviceTypesBecomeABitMask)
         ASSERT_FALSE(failureOf(settings().setHideDeviceTypes(types)));
         EXPECT_EQ(settings().state().hideDeviceTypes, mask);
         EXPECT_EQ(store().readInt(QStringLiteral("hide_device_types")), mask);
-    }
-}
-
-// A language switch that takes a while, as loading a language's tables does.
-QCoro::Task<void> slowLanguageSwitch(PreferencesStore store, std::optional<AppLocale> locale)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(30);
-    co_await timer;
-    if (locale) {
-        co_await store.writeString(QStringLiteral("locale"), localeTag(*locale));
-    } else {
-        co_await store.remove(QStringLiteral("locale"));
     }
 }
 

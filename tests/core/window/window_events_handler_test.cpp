@@ -1,9 +1,11 @@
 #include "core/async/completion_signal.h"
+#include "core/async/file_work.h"
 #include "core/persistence/store_test_support.h"
 #include "core/window/window_events_handler.h"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -208,21 +210,29 @@ TEST(QuitSequence, WaitsForTheServerToStopUpToItsLimit)
         EXPECT_EQ(exitCodes, QList<int> { 0 });
     }
 
+    // A stop and writes that never end keep the process no longer than the quit's one bound.
     exitCodes.clear();
     CompletionSignal neverStops;
     bool lateStopEnded = false;
     steps.serverStop = [neverStops, ended = &lateStopEnded] { return stallUntil(neverStops, ended); };
+    CompletionSignal diskAnswers;
+    bool lateWritesEnded = false;
+    steps.writes = [diskAnswers, ended = &lateWritesEnded] { return stallUntil(diskAnswers, ended); };
     {
         QuitSequence quit(nullptr, steps);
         CapturedLog log;
+        QElapsedTimer clock;
+        clock.start();
         quit.exitApplication();
         ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(60)));
+        EXPECT_LT(clock.elapsed(), QuitSequence::kQuitLimit.count() + 1000);
         EXPECT_EQ(exitCodes, QList<int> { 0 });
         EXPECT_TRUE(log.text().contains(QStringLiteral("Stopping the server did not complete")))
             << log.text().toStdString();
     }
     neverStops.complete();
-    ASSERT_TRUE(spinUntil([&] { return lateStopEnded; }));
+    diskAnswers.complete();
+    ASSERT_TRUE(spinUntil([&] { return lateStopEnded && lateWritesEnded; }));
 }
 
 TEST(QuitSequence, EndsOnlyOncePendingWritesHaveFinished)
@@ -259,6 +269,32 @@ TEST(QuitSequence, EndsWhenPendingWritesHangPastTheirLimit)
     diskAnswers.complete();
     ASSERT_TRUE(spinUntil([&] { return lateWritesEnded; }));
     EXPECT_EQ(exitCodes, QList<int> { 0 });
+}
+
+TEST(QuitSequence, HoldsOneBoundForTheWholeQuitTheFileWorkAfterItIncluded)
+{
+    ScriptedQuitSteps steps;
+    QList<int>& exitCodes = steps.exitCodes;
+    CompletionSignal diskAnswers;
+    bool lateWritesEnded = false;
+    steps.writes = [diskAnswers, ended = &lateWritesEnded] { return stallUntil(diskAnswers, ended); };
+    std::optional<testing::HeldFileWrites> held(std::in_place);
+    // A write the event loop no longer waits for, held like the preferences' own.
+    runFileWork([] {});
+    QuitSequence quit(nullptr, steps);
+    QElapsedTimer clock;
+    clock.start();
+    quit.exitApplication();
+    ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(60)));
+    // What the process waits for after its event loop has only what is left of the bound.
+    EXPECT_FALSE(waitForFileWork(quit.endBy()));
+    const qint64 whole = clock.elapsed();
+    EXPECT_GE(whole, QuitSequence::kQuitLimit.count() - 50);
+    EXPECT_LT(whole, QuitSequence::kQuitLimit.count() + 1000);
+    held.reset();
+    waitForFileWork();
+    diskAnswers.complete();
+    ASSERT_TRUE(spinUntil([&] { return lateWritesEnded; }));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "support/descriptor_limit.h"
 #include "support/time_scale.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -30,11 +32,18 @@ namespace {
 // A TCP connection to the server that never starts TLS: a port scanner's, or a silent peer.
 class BareConnection {
 public:
-    explicit BareConnection(quint16 port)
+    // From this loopback source address, the system's choice when none.
+    explicit BareConnection(quint16 port, const char* source = nullptr)
     {
         m_descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (m_descriptor < 0) {
             return;
+        }
+        if (source) {
+            sockaddr_in local {};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, source, &local.sin_addr);
+            ::bind(m_descriptor, reinterpret_cast<sockaddr*>(&local), sizeof local);
         }
         sockaddr_in address {};
         address.sin_family = AF_INET;
@@ -54,6 +63,18 @@ public:
         if (m_descriptor >= 0) {
             [[maybe_unused]] const auto sent = ::send(m_descriptor, "\x16\x03\x01\x00", 4, MSG_NOSIGNAL);
         }
+    }
+    // Whether the server has closed its end (it never sends anything to a peer that does not
+    // start TLS).
+    bool isClosedByServer() const
+    {
+        char byte = 0;
+        const ssize_t got = ::recv(m_descriptor, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got >= 0) {
+            return got == 0;
+        }
+        // Still connecting (ENOTCONN) or waiting: open.
+        return errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN;
     }
     void close()
     {
@@ -178,7 +199,15 @@ int statusOfFirstAnswer(quint16 port, QDeadlineTimer deadline)
 
 } // namespace
 
-using HostilePeers = HttpServerFixture;
+class HostilePeers : public HttpServerFixture {
+protected:
+    // Connections that present the client identity's certificate are a paired device's.
+    void pairTheClient()
+    {
+        m_server->setPairedPeerCheck(
+            [paired = clientIdentity().fingerprint](const QString& peer) { return peer == paired; });
+    }
+};
 
 TEST_F(HostilePeers, HalfOpenConnectionsNeverStopTheServer)
 {
@@ -213,7 +242,7 @@ TEST_F(HostilePeers, HalfOpenConnectionsNeverStopTheServer)
         // that never frees them misses this deadline.
         const QDeadlineTimer deadline(limits.handshakeTimeout + scaled(10s));
         EXPECT_EQ(statusOfFirstAnswer(m_server->port(), deadline), 200);
-        EXPECT_LE(m_server->handshakingConnections(), limits.maxConnectionsPerAddress);
+        EXPECT_LE(m_server->handshakingConnections(), limits.maxStrangerConnectionsPerAddress);
         runVoidTask(m_server->close());
         m_server.reset();
     }
@@ -261,9 +290,7 @@ TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest
     HttpServerLimits limits;
     limits.maxConnections = 4;
     startServer(limits);
-    const QString pairedFingerprint = clientIdentity().fingerprint;
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     // The paired device's connection is the oldest, but it has been used: it stays.
     auto paired = connectedClient();
     paired->send(get("/echo"));
@@ -297,8 +324,7 @@ TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest
     // With only the paired device's connection idle, even it gives way.
     runVoidTask(m_server->close());
     startServer(limits);
-    m_server->setPairedPeerCheck(
-        [pairedFingerprint](const QString& peer) { return peer == pairedFingerprint; });
+    pairTheClient();
     auto first = connectedClient();
     first->send(get("/echo"));
     ASSERT_TRUE(first->readResponse());
@@ -316,14 +342,52 @@ TEST_F(HostilePeers, AtTheCapANewConnectionTakesThePlaceOfTheStrangerIdleLongest
     EXPECT_TRUE(spinUntil([this] { return m_state->slowRunning == 0; }));
 }
 
-TEST_F(HostilePeers, AtTheCapConnectionsWithARequestUnderWayKeepTheirPlace)
+TEST_F(HostilePeers, AtTheCapAStrangerGivesWayWhateverItIsDoing)
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 4; // three of them for strangers
+    startServer(limits);
+    pairTheClient();
+    auto paired = connectedClient();
+    paired->send(get("/echo"));
+    ASSERT_TRUE(paired->readResponse());
+    // Strangers from addresses of their own, each with a request under way: a head not yet
+    // ended, a body not yet sent whole, a handler that runs.
+    const QByteArray begun[] = { "GET /echo HTTP/1.1\r\nHost: a\r\nX-Slow: a",
+        post("/json", QByteArray(100, 'a')).chopped(50), get("/slow") };
+    std::vector<std::unique_ptr<RawTlsClient>> strangers;
+    for (const QByteArray& request : begun) {
+        strangers.push_back(std::make_unique<RawTlsClient>(m_server->port(), nullptr));
+        strangers.back()->bindTo(QHostAddress(QStringLiteral("127.0.0.%1").arg(strangers.size() + 1)));
+        ASSERT_TRUE(strangers.back()->connect());
+        ASSERT_TRUE(strangers.back()->sendAll(request));
+    }
+    ASSERT_TRUE(spinUntil([this] { return m_state->slowRunning == 1; }));
+    spinFor(100ms); // the head and the body are read as far as they go
+
+    // Each new connection of the paired device takes the place of the stranger that came first.
+    std::vector<std::unique_ptr<RawTlsClient>> newcomers;
+    for (std::size_t i = 0; i < strangers.size(); ++i) {
+        SCOPED_TRACE(i);
+        newcomers.push_back(connectedClient());
+        EXPECT_TRUE(strangers[i]->waitClosed(10s));
+        newcomers.back()->send(get("/echo"));
+        EXPECT_TRUE(newcomers.back()->readResponse());
+    }
+    paired->send(get("/echo"));
+    EXPECT_TRUE(paired->readResponse()) << "the paired device's own connection kept its place";
+    m_state->releaseSlow = true;
+}
+
+TEST_F(HostilePeers, AtTheCapPairedDevicesConnectionsWithARequestUnderWayKeepTheirPlace)
 {
     HttpServerLimits limits;
     limits.maxConnections = 4;
     startServer(limits);
+    pairTheClient();
     std::vector<std::unique_ptr<RawTlsClient>> busy;
     for (int i = 0; i < 4; ++i) {
-        busy.push_back(connectedClient(nullptr));
+        busy.push_back(connectedClient());
         busy.back()->send(get("/slow"));
     }
     ASSERT_TRUE(spinUntil([this] { return m_state->slowRunning == 4; }));
@@ -336,6 +400,56 @@ TEST_F(HostilePeers, AtTheCapConnectionsWithARequestUnderWayKeepTheirPlace)
         ASSERT_TRUE(answer) << i;
         EXPECT_EQ(answer->status, 200);
     }
+}
+
+TEST_F(HostilePeers, StrangersOfOneAddressCannotPushOutThoseOfAnother)
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 8; // six of them for strangers
+    limits.handshakeTimeout = 120s; // the silent connections stay for the whole test
+    startServer(limits);
+    using Connections = std::vector<std::unique_ptr<BareConnection>>;
+    const auto openFrom = [this](const char* source, int count) {
+        Connections opened;
+        for (int i = 0; i < count; ++i) {
+            opened.push_back(std::make_unique<BareConnection>(m_server->port(), source));
+        }
+        return opened;
+    };
+    const auto stillOpen = [](const Connections& connections) {
+        return int(std::count_if(connections.begin(), connections.end(),
+            [](const auto& connection) { return !connection->isClosedByServer(); }));
+    };
+    // One address takes every stranger's place; a connection from another one (a paired
+    // device in its handshake, say) gets one of them.
+    Connections first = openFrom("127.0.0.2", 6);
+    ASSERT_TRUE(spinUntil([this] { return m_server->handshakingConnections() == 6; }));
+    Connections mid = openFrom("127.0.0.3", 1);
+    ASSERT_TRUE(spinUntil([&] { return stillOpen(first) == 5; }));
+    // However many more the first address opens, they take its own places.
+    Connections flood = openFrom("127.0.0.2", 20);
+    ASSERT_TRUE(spinUntil([&] { return stillOpen(first) == 0 && stillOpen(flood) == 5; }));
+    // A third address gets places until it holds nearly as many as the first, then its own
+    // newcomers take its own places.
+    Connections third = openFrom("127.0.0.4", 20);
+    ASSERT_TRUE(spinUntil([&] { return stillOpen(flood) == 3 && stillOpen(third) == 2; }));
+    spinFor(200ms);
+    EXPECT_EQ(stillOpen(flood), 3);
+    EXPECT_EQ(stillOpen(third), 2);
+    EXPECT_EQ(stillOpen(mid), 1);
+
+    // And a paired device that connects now is answered while all of them wait.
+    pairTheClient();
+    RawTlsClient paired(m_server->port());
+    paired.bindTo(QHostAddress(QStringLiteral("127.0.0.5")));
+    ASSERT_TRUE(paired.connect());
+    paired.send(get("/echo"));
+    const std::optional<RawResponse> answer = paired.readResponse();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(stillOpen(mid), 1);
+    EXPECT_EQ(stillOpen(flood), 2) << "the paired device took a place of the address that held most";
+    EXPECT_EQ(m_server->strangerConnections(), 5);
 }
 
 TEST_F(HostilePeers, AConnectionThatSendsNoFirstRequestSoonIsClosed)

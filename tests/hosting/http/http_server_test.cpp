@@ -1,10 +1,13 @@
 #include "core/json/json_value.h"
 #include "hosting/http/http_server_limits.h"
 #include "http_server_fixture.h"
+#include "support/time_scale.h"
 
 #include <memory>
 #include <numeric>
+#include <QCoreApplication>
 #include <qcoro/qcoronetworkreply.h>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -102,6 +105,29 @@ TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_EQ(jsonMember(first->body, "name"), QStringLiteral("one"));
     EXPECT_EQ(second->status, 404);
     EXPECT_EQ(jsonMember(third->body, "name"), QStringLiteral("three"));
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsLetOtherConnectionsInBetween)
+{
+    startServer();
+    auto pipelining = connectedClient();
+    auto other = connectedClient();
+    QByteArray burst;
+    for (int i = 0; i < 100; ++i) {
+        burst += get("/mark?name=burst");
+    }
+    pipelining->send(burst);
+    // One pass of the event loop at a time, so that the other request goes out as soon as the
+    // first of the burst has been handled.
+    const QDeadlineTimer deadline(scaled(10s));
+    while (m_state->marks.isEmpty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+    }
+    other->send(get("/mark?name=other"));
+    ASSERT_TRUE(other->readResponse());
+    ASSERT_TRUE(spinUntil([this] { return m_state->marks.size() == 101; }));
+    EXPECT_LT(m_state->marks.indexOf(QStringLiteral("other")), 100)
+        << "the other connection waited for the whole burst";
 }
 
 TEST_F(HttpServerTest, HandlerSeesTheClientCertificateFingerprintAndAddress)
@@ -559,10 +585,40 @@ TEST_F(HttpServerTest, IdleAndSlowPeersAreClosed)
     EXPECT_FALSE(m_state->uploadFailure.isEmpty());
 }
 
+TEST_F(HttpServerTest, ALimitedBodyMustArriveWholeInTimeHoweverSlowlyItTrickles)
+{
+    HttpServerLimits limits;
+    limits.limitedBodyTimeout = 500ms;
+    startServer(limits);
+    auto limited = connectedClient();
+    auto streamed = connectedClient();
+    limited->send("POST /json HTTP/1.1\r\nHost: a\r\ncontent-length: 1000\r\n\r\n");
+    streamed->send("POST /upload HTTP/1.1\r\nHost: a\r\ncontent-length: 40\r\n\r\n");
+    // A byte at a time, each long before the idle time-out.
+    int dripped = 0;
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        limited->send("a");
+        if (dripped < 40) {
+            streamed->send("b");
+            ++dripped;
+        }
+    });
+    drip.start(50);
+
+    EXPECT_TRUE(limited->waitClosed(scaled(10s)));
+    EXPECT_FALSE(limited->pollResponse()) << "closed without an answer";
+    // A body read as a stream (an upload's) has no such limit: it takes longer and arrives.
+    const std::optional<RawResponse> answer = streamed->readResponse(false, scaled(20s));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(JsonValue::parse(answer->body)->member(QStringLiteral("bytes"))->toInteger(), 40);
+}
+
 TEST_F(HttpServerTest, ConnectionsPerAddressAreLimited)
 {
     HttpServerLimits limits;
-    limits.maxConnectionsPerAddress = 2;
+    limits.maxStrangerConnectionsPerAddress = 2;
     startServer(limits);
     auto first = connectedClient();
     auto second = connectedClient();

@@ -59,6 +59,8 @@ struct TestRouteState {
     // first ran a zero timer posted as the route answered (-1 while it has not run).
     int readyChunksGiven = 0;
     int readyChunksWhenLoopRan = -1;
+    // The names of the marking route's requests, in the order they were handled.
+    QStringList marks;
     // The limiter of the limited route, on a clock the test moves.
     std::chrono::microseconds now { 0 };
     RateLimiter limiter { 3, std::chrono::seconds(60), [this] { return now; } };
@@ -228,6 +230,10 @@ inline std::shared_ptr<RequestRouter> makeTestRouter(std::shared_ptr<TestRouteSt
             200, source, std::nullopt, { { "content-type", "application/x-ndjson" } });
     });
     router->get(QStringLiteral("/slow"), [state](HttpRequest&) { return slowRoute(state); });
+    router->get(QStringLiteral("/mark"), [state](HttpRequest& request) -> QCoro::Task<HttpResponse> {
+        state->marks.append(request.queryParameter(QStringLiteral("name")).value_or(QString()));
+        co_return jsonResponse(200);
+    });
     router->get(QStringLiteral("/ready"), [state](HttpRequest&) -> QCoro::Task<HttpResponse> {
         constexpr int count = 64;
         constexpr qsizetype size = 1024;

@@ -191,6 +191,14 @@ protected:
         if (contentLength) {
             headers.set("content-length", QByteArray::number(*contentLength));
         }
+        return startWith(method, target, std::move(chunks), headers, identity, std::move(body));
+    }
+
+    // start() with the header fields as given, for fields no well-behaved sender writes.
+    Pending startWith(const QByteArray& method, const QString& target, QList<QByteArray> chunks,
+        const HttpHeaders& headers, const TestTlsIdentity& identity = clientIdentity(),
+        std::shared_ptr<HttpRequestBody> body = {})
+    {
         Pending pending;
         pending.request = std::make_unique<HttpRequest>(method, target.toUtf8(), headers,
             body ? body : std::make_shared<MemoryRequestBody>(std::move(chunks)));

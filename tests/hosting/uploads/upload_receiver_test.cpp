@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 using namespace wendaro;
@@ -226,6 +227,34 @@ TEST_F(UploadReceiverTest, RefusesAContentRequestThatDoesNotMatchItsFileBeforeWr
     EXPECT_EQ(QFileInfo(pathOf(tempFilesIn().value(0))).size(), 0);
     EXPECT_EQ(activeFile(prepared.sessionId, "a")->status, ActiveUploadFileStatus::queued);
     EXPECT_EQ(send(prepared, "a", { "abcd" }).status, 200);
+}
+
+TEST_F(UploadReceiverTest, AContentLengthMatchesTheDeclaredSizeExactlyHoweverLargeItIs)
+{
+    // The largest size a file may declare, against lengths a signed 64-bit count cannot hold.
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    for (const QByteArray& length : { QByteArray("9223372036854775808"), QByteArray("18446744073709551615"),
+             QByteArray("99999999999999999999999999") }) {
+        SCOPED_TRACE(length.constData());
+        const Prepared prepared = prepareOk({ upload("a", "a.bin", largest) });
+        HttpHeaders headers;
+        headers.set("content-length", length);
+        const ApiAnswer answer = answerOf(startWith("POST",
+            contentTarget(prepared.sessionId, "a", prepared.files.value("a").token), { "abcd" }, headers));
+        EXPECT_EQ(answer.status, 422);
+        EXPECT_EQ(answer.code(), QLatin1String("size-mismatch"));
+        const ActiveUploadFile* file = activeFile(prepared.sessionId, "a");
+        ASSERT_TRUE(file) << "the session is still there";
+        EXPECT_EQ(file->status, ActiveUploadFileStatus::queued);
+        cancel(prepared.sessionId);
+    }
+    // The same length with leading zeros is the same length.
+    const Prepared prepared = prepareOk({ upload("b", "b.bin", 4) });
+    HttpHeaders headers;
+    headers.set("content-length", QByteArray("0004"));
+    const ApiAnswer answer = answerOf(startWith("POST",
+        contentTarget(prepared.sessionId, "b", prepared.files.value("b").token), { "abcd" }, headers));
+    EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
 }
 
 TEST_F(UploadReceiverTest, ATokenServesOneContentRequestOnly)

@@ -1,6 +1,4 @@
-#include "core/identity/device_info.h"
-#include "screens/app/app_root_model.h"
-#include "screens/app/home_shell_fixture.h"
+#include "screens/app/shown_application.h"
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/netlog/network_log_page_opener.h"
@@ -13,49 +11,6 @@ namespace wendaro {
 namespace {
 
 using namespace wendaro::testing;
-
-// The application's own view, its keys included, over a home shell whose start-up starts
-// nothing and whose welcome flow was finished.
-struct ShownApplication {
-    ShownApplication()
-        : persistence(persistenceWithIdentity(hostSideIdentity()))
-        , container({ persistenceProvider.overrideWithValue(persistence),
-              deviceRawInfoProvider.overrideWithValue(
-                  std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })) })
-        , harness(options(this))
-    {
-    }
-    ~ShownApplication()
-    {
-        harness.navigator().dismissAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    static ViewHarness::Options options(ShownApplication* self)
-    {
-        runVoidTask(self->persistence->setWelcomeCompleted());
-        ViewHarness::Options options;
-        options.size = QSize(800, 600);
-        options.makeRoot = [self](AppNavigator& navigator, SnackBarService& snackBar, QObject* owner) {
-            HomeShellState::Services services;
-            services.container = &self->container;
-            services.navigator = &navigator;
-            services.snackBar = &snackBar;
-            services.openAddDevice = [] {};
-            auto* root = new AppRootModel(self->persistence, owner);
-            root->setShell(new HomeShellState(std::move(services), root));
-            return root;
-        };
-        return options;
-    }
-
-    void pressEscape() { QTest::keyClick(&harness.window(), Qt::Key_Escape); }
-
-    std::shared_ptr<PersistenceService> persistence;
-    ProviderContainer container;
-    ViewHarness harness;
-};
 
 TEST(ApplicationViewKeys, EscapeGoesToTheBrowserFirstAndOnlyThenBackStepByStep)
 {

@@ -135,12 +135,11 @@ TEST(BrowseViews, ACardTapOpensItAndTheFilterMenuHidesAType)
     EXPECT_EQ(tab->hiddenCards()->count(), 1);
 }
 
-// Pulled down and held, then let go: the computers are looked for again exactly when the
-// indicator showed its arrow while held, and the indicator stays until that scan is done.
-TEST(BrowseViews, APullThatShowsTheArrowScansAndTheIndicatorStaysUntilTheScanIsDone)
+// A short pull and a long one on the Browse tab; the pictures, when asked for, are named by `look`.
+void pullAndScan(bool dark, const QString& tag, const QString& look)
 {
     PairingClientFixture fixture;
-    ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 700) });
+    ViewHarness harness({ dark, tag, QSize(600, 700) });
     auto* tab = new BrowseTabState(
         fixture.container(), harness.snackBar(), [](BrowseSession) -> QCoro::Task<void> { co_return; },
         []() -> QCoro::Task<void> { co_return; });
@@ -173,18 +172,45 @@ TEST(BrowseViews, APullThatShowsTheArrowScansAndTheIndicatorStaysUntilTheScanIsD
         EXPECT_EQ(arrow, distance > 100);
         const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
         if (!folder.isEmpty() && arrow)
-            harness.window().grabWindow().save(folder + QStringLiteral("/browse_pull_held.png"));
+            harness.window().grabWindow().save(folder + QStringLiteral("/browse_pull_held_%1.png").arg(look));
         const int before = scans;
         QTest::mouseRelease(&window, Qt::LeftButton, {}, (from + QPointF(0, distance)).toPoint());
         QTest::qWait(300);
         ASSERT_EQ(scans, before + (arrow ? 1 : 0));
         EXPECT_EQ(harness.find(QStringLiteral("pullIndicator")) != nullptr, arrow);
+        if (arrow) {
+            // While the scan runs the indicator lies clear of the hint card.
+            const auto sceneRect
+                = [](QQuickItem* item) { return QRectF(item->mapToScene(QPointF(0, 0)), item->size()); };
+            QQuickItem* indicator = harness.find(QStringLiteral("pullIndicator"));
+            QQuickItem* hint = harness.find(QStringLiteral("browseHintCard"));
+            ASSERT_TRUE(indicator && hint);
+            EXPECT_FALSE(sceneRect(indicator).intersects(sceneRect(hint)))
+                << "indicator bottom " << sceneRect(indicator).bottom() << ", card top "
+                << sceneRect(hint).top();
+        }
         if (!folder.isEmpty() && arrow)
-            harness.window().grabWindow().save(folder + QStringLiteral("/browse_pull_scanning.png"));
+            harness.window().grabWindow().save(
+                folder + QStringLiteral("/browse_pull_scanning_%1.png").arg(look));
         scanDone = true;
         EXPECT_TRUE(spinUntil([&] { return !tab->refreshing(); }));
         EXPECT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("pullIndicator")); }));
         ASSERT_TRUE(spinUntil([&] { return !list->property("moving").toBool(); }));
+    }
+}
+
+// Pulled down and held, then let go: the computers are looked for again exactly when the
+// indicator showed its arrow while held, and the indicator stays until that scan is done, clear
+// of the hint card, in both themes and directions.
+TEST(BrowseViews, APullThatShowsTheArrowScansAndTheIndicatorStaysUntilTheScanIsDone)
+{
+    for (const bool dark : { false, true }) {
+        for (const char* tag : { "en", "ar" }) {
+            const QString look
+                = QStringLiteral("%1_%2").arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+            SCOPED_TRACE(look.toStdString());
+            pullAndScan(dark, QString::fromLatin1(tag), look);
+        }
     }
 }
 

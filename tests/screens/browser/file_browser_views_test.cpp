@@ -1,5 +1,6 @@
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/support/view_harness.h"
+#include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
 #include <QGuiApplication>
@@ -62,6 +63,15 @@ QQuickItem* shownAs(BrowserView& view, FileBrowserPageState& page, bool grid)
         return nullptr;
     QQuickItem* list = view.harness.waitFor(grid ? QStringLiteral("entryGrid") : QStringLiteral("entryList"));
     return list && view.harness.waitFor(entryObjectPrefix(grid) + QStringLiteral("f00.txt")) ? list : nullptr;
+}
+
+// Shows some entries as a list or a grid: the row or tile of notes.txt once drawn, or null.
+QQuickItem* notesShownAs(BrowserView& view, FileBrowserPageState& page, bool grid)
+{
+    page.setGridView(grid);
+    if (!spinUntil([&] { return page.gridView() == grid; }))
+        return nullptr;
+    return view.harness.waitFor(entryObjectPrefix(grid) + QStringLiteral("notes.txt"));
 }
 
 TEST(FileBrowserViews, TheListShowsTheEntriesAndTheToggleStoresTheGrid)
@@ -137,15 +147,12 @@ TEST(FileBrowserViews, TapsAndLongPressesReachFilesThatCanBeDragged)
         SCOPED_TRACE(grid ? "grid" : "list");
         BrowserView view;
         FileBrowserPageState& page = view.openWith(someEntries());
-        page.setGridView(grid);
-        ASSERT_TRUE(spinUntil([&] { return page.gridView() == grid; }));
-        const QString prefix = grid ? QStringLiteral("entryTile_") : QStringLiteral("entryRow_");
-        QQuickItem* notes = view.harness.waitFor(prefix + QStringLiteral("notes.txt"));
+        QQuickItem* notes = notesShownAs(view, page, grid);
         ASSERT_TRUE(notes);
         QStringList activated;
         QObject::connect(&page, &FileBrowserPageState::fileActivated, &page,
             [&](const QString& key) { activated.append(key); });
-        view.harness.click(prefix + QStringLiteral("notes.txt"));
+        view.harness.click(entryObjectPrefix(grid) + QStringLiteral("notes.txt"));
         ASSERT_TRUE(spinUntil([&] { return !activated.isEmpty(); }));
         EXPECT_EQ(activated, QStringList { entryKey(fileEntry("docs", "notes.txt")) });
         EXPECT_TRUE(page.downloads().findDownloadTask(fileEntry("docs", "notes.txt")))
@@ -160,6 +167,73 @@ TEST(FileBrowserViews, TapsAndLongPressesReachFilesThatCanBeDragged)
         EXPECT_EQ(page.selectedCount(), 1);
         EXPECT_EQ(activated.size(), 1) << "the long press opens nothing";
     }
+}
+
+// A press held a moment and then moved slowly, as a person starts dragging a file out of the
+// window, is a drag and not a long press: the browser does not go into selection mode.
+TEST(FileBrowserViews, ASlowDragOfAFileLeavesNoSelection)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view;
+        FileBrowserPageState& page = view.openWith(someEntries());
+        QQuickItem* notes = notesShownAs(view, page, grid);
+        ASSERT_TRUE(notes);
+        QQuickWindow& window = view.harness.window();
+        const QPoint start = notes->mapToScene(QPointF(notes->width() / 4, notes->height() / 2)).toPoint();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mousePress(&window, Qt::LeftButton, {}, start);
+        QTest::qWait(300);
+        // Well past the long press's time, still over the file.
+        const int pressAndHold = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+        const int steps = 2 * pressAndHold / 30;
+        for (int step = 1; step <= steps; ++step) {
+            QTest::mouseMove(&window, start + QPoint(std::min(step * 3, int(notes->width() / 2)), 2));
+            QTest::qWait(30);
+        }
+        EXPECT_FALSE(page.selectionMode());
+        EXPECT_TRUE(page.downloads().findDownloadTask(fileEntry("docs", "notes.txt")))
+            << "the drag began: the host's file is fetched first";
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, start + QPoint(int(notes->width() / 2), 2));
+        QTest::qWait(100);
+        EXPECT_FALSE(page.selectionMode());
+        EXPECT_EQ(page.selectedCount(), 0);
+    }
+}
+
+// "Back to top" lies over the bottom bar while it is hidden: the pointer passing over the bar
+// must not meet it, nor its tooltip.
+TEST(FileBrowserViews, TheHiddenBackToTopButtonIsNotThereForThePointer)
+{
+    BrowserView view;
+    FileBrowserPageState& page = view.openWith(numberedEntries(60));
+    QQuickItem* list = shownAs(view, page, false);
+    ASSERT_TRUE(list);
+    QQuickItem* bar = view.harness.find(QStringLiteral("browserBottomBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(page.barsVisible());
+    EXPECT_FALSE(view.harness.find(QStringLiteral("backToTop")));
+    // The pointer rests over the middle of the bar, long enough for a tooltip to show.
+    const QPoint middle = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 20)).toPoint();
+    QTest::mouseMove(&view.harness.window(), middle - QPoint(40, 0));
+    QTest::mouseMove(&view.harness.window(), middle);
+    QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 400);
+    // Tooltips open in the window's overlay, beside the page under the content item.
+    const QString tip = currentTranslations()->browser().backToTop();
+    const std::function<bool(QQuickItem*)> showsTip = [&showsTip, &tip](QQuickItem* item) {
+        if (!item || !item->isVisible())
+            return false;
+        if (item->inherits("QQuickText") && item->property("text").toString() == tip)
+            return true;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), showsTip);
+    };
+    EXPECT_FALSE(showsTip(view.harness.window().contentItem())) << "no tooltip of the hidden button";
+
+    page.reportListScroll(200, 0, 1000);
+    ASSERT_FALSE(page.barsVisible());
+    // It fades in to a translucent button, there for the pointer again.
+    EXPECT_TRUE(spinUntil([&] { return view.harness.find(QStringLiteral("backToTop")) != nullptr; }));
 }
 
 // The selection bar's buttons in the compact and the wide layout: shown for what the source

@@ -132,6 +132,31 @@ TEST(AppNavigator, DismissingEverythingEndsEveryWaitingFlowWithoutAResult)
     EXPECT_TRUE(spinUntil([&] { return ended == 2; }));
 }
 
+// What is seen: the top page once it stands in place, and whatever lies above it; the home
+// shell and the routes below it are covered.
+TEST(AppNavigator, APageCoversWhatLiesBelowOnceItHasComeIn)
+{
+    AppNavigator navigator;
+    EXPECT_EQ(navigator.coveringIndex(), -1);
+    AppRoute* browser = navigator.push(AppRoute::Kind::page, QStringLiteral("FileBrowserPage"), new QObject);
+    // Still rising: the home shell shows around it.
+    EXPECT_EQ(navigator.coveringIndex(), -1);
+    browser->markArrived();
+    EXPECT_EQ(navigator.coveringIndex(), 0);
+    // A dialog over it hides nothing.
+    AppRoute* dialog = navigator.push(AppRoute::Kind::dialog, QStringLiteral("ConfirmDialog"), new QObject);
+    dialog->markArrived();
+    EXPECT_EQ(navigator.coveringIndex(), 0);
+    AppRoute* upload = navigator.push(AppRoute::Kind::page, QStringLiteral("UploadPage"), new QObject);
+    upload->markArrived();
+    EXPECT_EQ(navigator.coveringIndex(), 2);
+    upload->dismiss();
+    EXPECT_EQ(navigator.coveringIndex(), 0);
+    dialog->dismiss();
+    browser->dismiss();
+    EXPECT_EQ(navigator.coveringIndex(), -1);
+}
+
 TEST(TextPromptDialog, SelectsTheNameWithoutItsExtensionOrPlacesTheCursorAtTheEnd)
 {
     struct Case {

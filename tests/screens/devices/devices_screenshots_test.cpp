@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSet>
+#include <QTest>
 
 namespace wendaro {
 namespace {
@@ -37,7 +40,54 @@ struct Shot {
     const char* name;
     std::function<void(ProviderContainer&, AppNavigator&, SnackBarService&)> open;
     const char* readyItem;
+    // What the pointer does before the picture; gives back what undoes it after.
+    std::function<std::function<void()>(ViewHarness&)> pose = {};
 };
+
+void openDevicesTab(ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar)
+{
+    navigator.push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
+        new DevicesTabState(container, navigator, snackBar));
+}
+
+QPoint centreOf(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// The first row held a little more than half a row down: the second row has stepped into its
+// place. Set down where it was picked up, the order stays.
+std::function<void()> dragFirstRow(ViewHarness& harness)
+{
+    QQuickItem* handle = harness.find(QStringLiteral("dragHandle0"));
+    if (!handle)
+        return [] {};
+    const QPoint start = centreOf(handle);
+    QQuickWindow* window = &harness.window();
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    for (int dy = 10; dy <= 80; dy += 10)
+        QTest::mouseMove(window, start + QPoint(0, dy));
+    QTest::qWait(500);
+    return [window, start] {
+        for (int dy = 70; dy >= 0; dy -= 10)
+            QTest::mouseMove(window, start + QPoint(0, dy));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start);
+        QTest::qWait(500);
+    };
+}
+
+// The pointer rests on the second row's name.
+std::function<void()> hoverSecondRow(ViewHarness& harness)
+{
+    QQuickItem* row = harness.find(QStringLiteral("pairedDevice1"));
+    if (!row)
+        return [] {};
+    QQuickWindow* window = &harness.window();
+    QTest::mouseMove(window, centreOf(row) - QPoint(10, 0));
+    QTest::mouseMove(window, centreOf(row));
+    QTest::qWait(300);
+    return [window] { QTest::mouseMove(window, QPoint(1, 1)); };
+}
 
 // On a real X server only (tests/shell/devices_screenshots_test.sh).
 TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
@@ -60,12 +110,9 @@ TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
     fixture.container().read(nearbyDevicesProvider).recordDevice(nearby);
 
     const std::vector<Shot> shots {
-        { "devices_tab",
-            [](ProviderContainer& container, AppNavigator& navigator, SnackBarService& snackBar) {
-                navigator.push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
-                    new DevicesTabState(container, navigator, snackBar));
-            },
-            "dragHandle2" },
+        { "devices_tab", openDevicesTab, "dragHandle2" },
+        { "devices_tab_hover", openDevicesTab, "dragHandle2", hoverSecondRow },
+        { "devices_tab_dragging", openDevicesTab, "dragHandle2", dragFirstRow },
         { "paired_device_dialog",
             [](ProviderContainer&, AppNavigator& navigator, SnackBarService&) {
                 auto asked
@@ -105,7 +152,9 @@ TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
                 SCOPED_TRACE(name.toStdString());
                 shot.open(fixture.container(), harness.navigator(), harness.snackBar());
                 ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+                const std::function<void()> undo = shot.pose ? shot.pose(harness) : [] {};
                 const QImage image = harness.window().grabWindow();
+                undo();
                 ASSERT_FALSE(image.isNull());
                 EXPECT_GT(distinctColours(image), 20);
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));

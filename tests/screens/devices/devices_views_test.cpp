@@ -9,6 +9,7 @@
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
+#include <QColor>
 #include <QQuickItem>
 #include <QTest>
 
@@ -27,6 +28,19 @@ FavoriteDevice phone()
     device.allowRead = false;
     device.allowWrite = false;
     return device;
+}
+
+// The Devices tab over the given paired devices: its first row's drag handle once drawn.
+QQuickItem* showTabWith(
+    PairingClientFixture& fixture, ViewHarness& harness, const QList<FavoriteDevice>& devices)
+{
+    for (const FavoriteDevice& device : devices) {
+        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
+        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
+    }
+    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
+        new DevicesTabState(fixture.container(), harness.navigator(), harness.snackBar()));
+    return harness.waitFor(QStringLiteral("dragHandle0"));
 }
 
 TEST(DevicesViews, ThePairedDeviceDialogSavesTheChosenRightsAndSwitch)
@@ -115,10 +129,17 @@ TEST(DevicesViews, ThePairRequestPageOffersApproveFirstAtTheSizesOfItsHeight)
         // Approve comes first in the reading direction.
         const qreal approveX = approve->mapToScene({ 0, 0 }).x();
         const qreal declineX = decline->mapToScene({ 0, 0 }).x();
-        if (QLatin1String(c.tag) == QLatin1String("ar"))
+        // The back arrow stands at the start: the right in Arabic.
+        QQuickItem* back = harness.find(QStringLiteral("backButton"));
+        ASSERT_TRUE(back);
+        const qreal backCentre = back->mapToScene({ back->width() / 2, 0 }).x();
+        if (QLatin1String(c.tag) == QLatin1String("ar")) {
             EXPECT_GT(approveX, declineX);
-        else
+            EXPECT_GT(backCentre, c.window.width() - 64);
+        } else {
             EXPECT_LT(approveX, declineX);
+            EXPECT_LT(backCentre, 64);
+        }
         EXPECT_GE(std::min(approveX, declineX), 16);
         EXPECT_LE(std::max(approveX, declineX) + c.button.width(), c.window.width() - 16);
         // Whom they pair with, as a person compares it with the other device.
@@ -158,13 +179,7 @@ TEST(DevicesViews, ADraggedRowIsLiftedGraduallyAndSetDownAgain)
     second.id = QStringLiteral("tablet-id");
     second.fingerprint = QStringLiteral("bb");
     second.alias = QStringLiteral("Tablet");
-    for (const FavoriteDevice& device : { phone(), second }) {
-        const FavoriteDeviceAction save = SaveFavoriteDeviceAction { device };
-        runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
-    }
-    harness.navigator().push(AppRoute::Kind::page, QStringLiteral("DevicesTab"),
-        new DevicesTabState(fixture.container(), harness.navigator(), harness.snackBar()));
-    QQuickItem* handle = harness.waitFor(QStringLiteral("dragHandle0"));
+    QQuickItem* handle = showTabWith(fixture, harness, { phone(), second });
     ASSERT_TRUE(handle);
     QQuickItem* row = harness.find(QStringLiteral("pairedDevice0"));
     ASSERT_TRUE(row);
@@ -185,6 +200,71 @@ TEST(DevicesViews, ADraggedRowIsLiftedGraduallyAndSetDownAgain)
     // A drag shorter than half a row keeps the order.
     EXPECT_EQ(
         fixture.container().read(favoriteDevicesProvider).state().first().id, QStringLiteral("phone-id"));
+}
+
+// While a row is dragged the rows it passes step into the place it left, and the hover
+// highlight takes the rounded card's shape.
+TEST(DevicesViews, TheRowsADraggedRowPassesMakeRoomAndTheHighlightIsTheCardsShape)
+{
+    PairingClientFixture fixture;
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(600, 500) });
+    QList<FavoriteDevice> devices;
+    for (const QString& name :
+        { QStringLiteral("Phone"), QStringLiteral("Tablet"), QStringLiteral("Laptop") }) {
+        FavoriteDevice device = phone();
+        device.id = name.toLower();
+        device.fingerprint = QString::number(devices.size());
+        device.alias = name;
+        devices.append(device);
+    }
+    QQuickItem* handle = showTabWith(fixture, harness, devices);
+    ASSERT_TRUE(handle);
+    QQuickItem* secondButton = harness.find(QStringLiteral("removeDevice1"));
+    QQuickItem* thirdButton = harness.find(QStringLiteral("removeDevice2"));
+    ASSERT_TRUE(secondButton && thirdButton);
+    const auto sceneY = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    const qreal secondAt = sceneY(secondButton);
+    const qreal thirdAt = sceneY(thirdButton);
+    const qreal step = thirdAt - secondAt;
+    ASSERT_GT(step, 64);
+
+    // The highlight under the pointer is rounded like the card it lights. The test platform
+    // reports no hover effects, which a desktop has.
+    QQuickItem* pairedRow = harness.find(QStringLiteral("pairedDevice1"));
+    ASSERT_TRUE(pairedRow);
+    auto* highlight = pairedRow->findChild<QQuickItem*>(QStringLiteral("rowHighlight"));
+    ASSERT_TRUE(highlight) << "the row's own highlight";
+    ASSERT_TRUE(highlight->parentItem());
+    highlight->parentItem()->setProperty("hoverEnabled", true);
+    const QPoint overSecond = secondButton->mapToScene(QPointF(-120, secondButton->height() / 2)).toPoint();
+    QTest::mouseMove(&harness.window(), overSecond - QPoint(10, 0));
+    QTest::mouseMove(&harness.window(), overSecond);
+    EXPECT_TRUE(spinUntil([&] { return highlight->property("color").value<QColor>().alpha() > 0; }))
+        << "a highlight shows under the pointer";
+    EXPECT_EQ(highlight->property("radius").toDouble(), 16);
+    EXPECT_EQ(highlight->width(), pairedRow->findChild<QQuickItem*>(QStringLiteral("rowCard"))->width());
+
+    // Row 0 held a little past the second row: the second row moves up into its place, the
+    // third stays.
+    const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(&harness.window(), Qt::LeftButton, {}, start);
+    for (int dy = 10; dy <= int(step * 1.2); dy += 10)
+        QTest::mouseMove(&harness.window(), start + QPoint(0, dy));
+    const QPoint held = start + QPoint(0, int(step * 1.2));
+    QTest::mouseMove(&harness.window(), held);
+    EXPECT_TRUE(spinUntil([&] { return qAbs(sceneY(secondButton) - (secondAt - step)) < 0.5; }))
+        << "the second row stands at " << sceneY(secondButton) << ", not " << secondAt - step;
+    EXPECT_NEAR(sceneY(thirdButton), thirdAt, 0.5);
+
+    QTest::mouseRelease(&harness.window(), Qt::LeftButton, {}, held);
+    ASSERT_TRUE(spinUntil([&] {
+        return fixture.container().read(favoriteDevicesProvider).state().first().id
+            == QStringLiteral("tablet");
+    }));
+    const QList<FavoriteDevice> order = fixture.container().read(favoriteDevicesProvider).state();
+    ASSERT_EQ(order.size(), 3);
+    EXPECT_EQ(order[1].id, QStringLiteral("phone"));
+    EXPECT_EQ(order[2].id, QStringLiteral("laptop"));
 }
 
 } // namespace

@@ -122,7 +122,8 @@ protected:
     QStringList clipboard;
     QStringList asked;
     std::optional<bool> answer;
-    std::function<QCoro::Task<void>()> resetAllData = [this] { return resetApplicationData(container); };
+    std::function<QCoro::Task<void>()> resetAllData
+        = [this] { return resetApplicationData(container, &snackBar); };
     int resets = 0;
 };
 
@@ -329,8 +330,22 @@ TEST_F(NetworkLogPageTest, AConfirmedResetEmptiesTheStoreForTheNextStartAndTheRu
     EXPECT_EQ(container.read(settingsProvider).state().port, 5000);
     EXPECT_EQ(navigator.routes().size(), 1);
 
-    // What the running parts change from now on does not reach the file.
-    EXPECT_ANY_THROW(runVoidTask(container.read(settingsProvider).setSharedRoots({ photosRoot() })));
+    // What the running parts change from now on holds in memory and does not reach the file;
+    // the first change says so, once.
+    SettingsNotifier& settings = container.read(settingsProvider);
+    EXPECT_NO_THROW(runVoidTask(settings.setSharedRoots({ photosRoot() })));
+    EXPECT_EQ(settings.state().sharedRoots, QList { photosRoot() });
+    ASSERT_TRUE(snackBar.visible());
+    EXPECT_EQ(snackBar.message(),
+        QStringLiteral("The settings were reset: changes from now on last only until the app restarts."));
+    EXPECT_FALSE(snackBar.isError());
+    snackBar.close();
+    EXPECT_NO_THROW(runVoidTask(settings.setDeviceName(QStringLiteral("Studio"))));
+    FavoriteDevicesNotifier& paired = container.read(favoriteDevicesProvider);
+    EXPECT_NO_THROW(runVoidTask(paired.dispatch(RemoveFavoriteDeviceAction { QStringLiteral("ab12") })));
+    EXPECT_EQ(settings.state().deviceName, QStringLiteral("Studio"));
+    EXPECT_TRUE(paired.state().isEmpty());
+    EXPECT_FALSE(snackBar.visible()) << "told once";
     runVoidTask(persistence->store().finishWrites());
     const PreferencesStore reopened = PreferencesStore::open(persistence->store().filePath());
     for (const char* key : { "devices", "history", "shared_roots_v1", "port", "key", "welcome_completed" }) {

@@ -1,8 +1,10 @@
 #include "core/identity/device_info.h"
 #include "core/logging/network_log_notifier.h"
+#include "core/settings/settings_notifier.h"
 #include "core/startup/launch_args.h"
 #include "discovery/network/network_state_notifier.h"
 #include "screens/common/confirm_dialog.h"
+#include "screens/netlog/app_data_reset.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
 #include "screens/support/view_harness.h"
@@ -89,17 +91,28 @@ TEST(NetworkLogViews, TheLogButtonsFollowTheLogAndResetAsksFirst)
     // The summary is taller than the window: the buttons are at its end.
     QQuickItem* info = harness.find(QStringLiteral("infoTab"));
     ASSERT_TRUE(info);
-    info->setProperty("contentY", info->property("contentHeight").toReal() - info->height());
+    const qreal end = info->property("contentHeight").toReal() - info->height();
+    ASSERT_GT(end, 100);
+    info->setProperty("contentY", end);
     QCoreApplication::processEvents();
     // The copy's message covers the bottom of the window.
     harness.snackBar().close();
     QCoreApplication::processEvents();
+    // The tab stays where it was scrolled to, under the dialog and after it.
+    const auto scrolled = [&harness] {
+        QQuickItem* shownInfo = harness.find(QStringLiteral("infoTab"));
+        return shownInfo ? shownInfo->property("contentY").toReal() : -1.0;
+    };
     harness.click(QStringLiteral("resetButton"));
     ASSERT_TRUE(spinUntil(
         [&] { return qobject_cast<ConfirmDialogState*>(harness.navigator().top()->state()) != nullptr; }));
     ASSERT_TRUE(harness.waitFor(QStringLiteral("okButton")));
+    EXPECT_EQ(scrolled(), end);
     harness.click(QStringLiteral("okButton"));
     ASSERT_TRUE(spinUntil([&] { return shown.resets == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scrolled(), end);
 }
 
 // On a real X server only (tests/shell/network_log_screenshots_test.sh), at the window's
@@ -161,6 +174,25 @@ TEST(NetworkLogScreenshots, BothTabsDrawInBothThemesAndInBothDirections)
                         = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
                     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
                 }
+                // After a reset the first change says how long it lasts.
+                runVoidTask(resetApplicationData(shown.container, &harness.snackBar()));
+                runVoidTask(shown.container.read(settingsProvider).setDeviceName(QStringLiteral("Studio")));
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("snackBarMessage")));
+                const QString name = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
+                    + QStringLiteral("reset_notice_%1_%2.png")
+                          .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                SCOPED_TRACE(name.toStdString());
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                // The bar lies over the page's buttons by design; its own text must read well.
+                const QString notice = texts->networkLog().keptUntilRestart();
+                const QStringList unreadable
+                    = harness.unreadableTexts(image, QStringLiteral("snackBar")).filter(notice.left(20));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+                const QStringList missing = harness.missingTexts(QStringLiteral("snackBar"), { notice });
+                EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+                harness.snackBar().close();
             }
         }
     }

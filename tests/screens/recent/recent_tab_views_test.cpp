@@ -1,6 +1,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "hosting/uploads/active_uploads_notifier.h"
 #include "screens/app/home_shell_fixture.h"
+#include "screens/recent/recent_tab_content.h"
 #include "screens/recent/recent_tab_state.h"
 #include "support/test_env.h"
 
@@ -15,45 +16,6 @@ namespace {
 
 using namespace wendaro::testing;
 
-RecentFileEntry recorded(const QString& id, RecentFileDirection direction, std::optional<QString> fingerprint,
-    const QString& alias, RecentFileAction action = RecentFileAction::download)
-{
-    RecentFileEntry entry;
-    entry.id = id;
-    entry.action = action;
-    entry.direction = direction;
-    entry.timestamp = QDateTime(QDate(2026, 3, 4), QTime(10, 30), Qt::UTC);
-    entry.peerAlias = alias;
-    entry.peerDeviceType = fingerprint ? DeviceType::windows : DeviceType::thisDevice;
-    entry.peerFingerprint = std::move(fingerprint);
-    entry.rootId = QStringLiteral("root-1");
-    entry.rootDisplayName = QStringLiteral("Shared");
-    entry.relativePath = QStringLiteral("docs/") + id;
-    entry.fileName = id;
-    return entry;
-}
-
-// Three devices' history: a folder uploaded here three times, a file sent away, one opened
-// here and a rename on the other computer.
-void fill(ProviderContainer& container)
-{
-    RecentFileEntry twice = recorded(
-        QStringLiteral("holiday-photos"), RecentFileDirection::incoming, QStringLiteral("aa"), "Phone");
-    twice.isFolder = true;
-    twice.action = RecentFileAction::upload;
-    twice.count = 3;
-    const RecentFileEntry entries[] = {
-        twice,
-        recorded("report.pdf", RecentFileDirection::outgoing, QStringLiteral("bb"), "Studio-PC"),
-        recorded("notes.txt", RecentFileDirection::local, std::nullopt, "This Device",
-            RecentFileAction::openLocal),
-        recorded("budget-2026-final-version.xlsx", RecentFileDirection::outgoing, QStringLiteral("bb"),
-            "Studio-PC", RecentFileAction::rename),
-    };
-    for (const RecentFileEntry& entry : entries)
-        runVoidTask(container.read(recentFilesProvider).addRecentEntry(entry));
-}
-
 // A container with a history of three devices, and tabs shown over it.
 struct RecentViewFixture {
     RecentViewFixture()
@@ -63,7 +25,7 @@ struct RecentViewFixture {
     {
         historyDeviceSelection() = {};
     }
-    void recordSome() { fill(container); }
+    void recordSome() { recordThreeDevicesHistory(container); }
     RecentTabState* show(ViewHarness& harness)
     {
         RecentTabState::Services services;
@@ -144,19 +106,7 @@ TEST(RecentTabViews, AnOpenRowMenuAndTheRowsStayWhileAnUploadComesIn)
 
     constexpr qint64 kMiB = 1024 * 1024;
     ActiveUploadsNotifier& uploads = fixture.container.read(activeUploadsProvider);
-    ActiveUploadFile file;
-    file.fileId = QStringLiteral("f1");
-    file.name = QStringLiteral("backup.tar");
-    file.size = 300 * kMiB;
-    Device laptop;
-    laptop.ip = QStringLiteral("10.1.1.9");
-    laptop.port = 41288;
-    laptop.fingerprint = QStringLiteral("cc");
-    laptop.alias = QStringLiteral("Laptop");
-    laptop.deviceType = DeviceType::windows;
-    uploads.addActiveUpload({ file }, laptop, QStringLiteral("s1"));
-    uploads.markUploadReceiving(
-        QStringLiteral("f1"), QStringLiteral("s1"), QDateTime::currentMSecsSinceEpoch());
+    const Device laptop = receiveLaptopUpload(fixture.container, QDateTime::currentMSecsSinceEpoch());
     const auto report = [&](int tick) {
         uploads.setUploadProgress(QStringLiteral("s1"), QStringLiteral("f1"), tick * 15 * kMiB);
         QCoreApplication::processEvents();
@@ -253,7 +203,7 @@ TEST(RecentScreenshots, TheRecentTabDrawsEmptyAndFullInBothThemesDirectionsAndWi
                     ViewHarness harness({ dark, QString::fromLatin1(tag), size });
                     ShownHomeShell home(harness);
                     if (filled)
-                        fill(home.container);
+                        recordThreeDevicesHistory(home.container);
                     ASSERT_TRUE(harness.waitFor(QStringLiteral("homePage")));
                     home.shell->setHomeTab(int(HomeTab::recent));
                     ASSERT_TRUE(harness.waitFor(

@@ -86,6 +86,14 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
                 Q_UNUSED(showing);
             },
             "dynamicColorButton" },
+        // Opened again on a stored shade: its swatch and the shade are marked.
+        { "accent_color_dialog_stored", QSize(600, 800),
+            [](SettingsFixture& fixture, ViewHarness& harness) {
+                runVoidTask(fixture.settings().setPrimaryColor(ArgbColor { 0xFF00796B }));
+                auto showing = showAccentColorDialog(harness.navigator(), fixture.settings(), std::nullopt);
+                Q_UNUSED(showing);
+            },
+            "dynamicColorButton" },
         { "language_dialog", QSize(600, 800),
             [](SettingsFixture& fixture, ViewHarness& harness) {
                 LanguageDialogServices services;
@@ -105,6 +113,8 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
                                          .arg(QLatin1String(shot.name),
                                              QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
                 SCOPED_TRACE(name.toStdString());
+                // The accent colour of a shot is its own: the others draw with the default.
+                runVoidTask(fixture.settings().setPrimaryColor(std::nullopt));
                 shot.open(fixture, harness);
                 ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
                 // The language names load on their own; the last one shows once all have.

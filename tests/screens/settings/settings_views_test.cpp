@@ -229,6 +229,10 @@ TEST_F(SettingsViewsTest, OnlyCancelUndoesTheAccentPicksAndDismissingKeepsThem)
         harness.click(QStringLiteral("accentColorRow"));
         ASSERT_TRUE(harness.waitFor(QStringLiteral("cancelButton")));
         const QString name = QStringLiteral("swatch") + QString::number(swatch++);
+        // A colour of the wheel opens the wheel's page.
+        if (!harness.find(name))
+            harness.click(QStringLiteral("paletteTab"));
+        ASSERT_TRUE(harness.waitFor(name));
         const QColor picked = harness.find(name)->property("color").value<QColor>();
         harness.click(name);
         ASSERT_TRUE(
@@ -249,6 +253,49 @@ TEST_F(SettingsViewsTest, OnlyCancelUndoesTheAccentPicksAndDismissingKeepsThem)
         EXPECT_EQ(loadSettingsState(container.read(persistenceProvider)).primaryColor,
             settings().state().primaryColor);
     }
+}
+
+// Opened again, the dialog shows the stored colour marked: a swatch, or a shade with its swatch,
+// on the palette; a colour of the wheel on the wheel's page.
+TEST_F(SettingsViewsTest, TheAccentDialogOpensWithTheStoredColourMarked)
+{
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("accentColorRow")));
+    // A marked swatch or shade has the thicker border.
+    const auto marked = [this](const QString& name) {
+        QQuickItem* item = harness.find(name);
+        auto* border = item ? item->property("border").value<QObject*>() : nullptr;
+        return border && border->property("width").toDouble() > 1;
+    };
+    const auto reopen = [this] {
+        harness.click(QStringLiteral("okButton"));
+        EXPECT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+        harness.click(QStringLiteral("accentColorRow"));
+        EXPECT_TRUE(harness.waitFor(QStringLiteral("okButton")));
+    };
+    harness.click(QStringLiteral("accentColorRow"));
+    ASSERT_TRUE(harness.waitFor(QStringLiteral("swatch3")));
+    EXPECT_FALSE(marked(QStringLiteral("swatch3")));
+    harness.click(QStringLiteral("swatch3"));
+    ASSERT_TRUE(spinUntil([&] { return marked(QStringLiteral("swatch3")); }));
+
+    reopen();
+    EXPECT_TRUE(marked(QStringLiteral("swatch3")));
+    EXPECT_FALSE(marked(QStringLiteral("swatch4")));
+    // Its shades show, the stored one among them marked.
+    EXPECT_TRUE(marked(QStringLiteral("shade5")));
+    harness.click(QStringLiteral("shade8"));
+    ASSERT_TRUE(spinUntil([&] { return marked(QStringLiteral("shade8")); }));
+
+    reopen();
+    EXPECT_TRUE(marked(QStringLiteral("swatch3")));
+    EXPECT_TRUE(marked(QStringLiteral("shade8")));
+    EXPECT_FALSE(marked(QStringLiteral("shade5")));
+
+    runVoidTask(settings().setPrimaryColor(ArgbColor { 0xFF123456 }));
+    reopen();
+    EXPECT_TRUE(harness.find(QStringLiteral("colorWheel"))) << "a colour of the wheel opens the wheel";
+    EXPECT_FALSE(harness.find(QStringLiteral("swatch3")));
+    harness.click(QStringLiteral("okButton"));
 }
 
 TEST_F(SettingsViewsTest, ChoosingALanguageInTheDialogRelabelsThePage)

@@ -110,6 +110,39 @@ TEST_F(RecentFiles, ReadingKeepsWrappedAndBareEntriesAndSkipsTheRest)
         << "nothing is written back";
 }
 
+TEST_F(RecentFiles, WhatANewerVersionRecordedIsKeptUntilTheHistoryIsCleared)
+{
+    const QString known = serializeRecentEntry(download(QStringLiteral("known"), QStringLiteral("k.txt")));
+    // An action this version does not know, and a known entry with a member it does not know.
+    QString newerAction = serializeRecentEntry(download(QStringLiteral("printed"), QStringLiteral("p.txt")));
+    newerAction.replace(QStringLiteral("\"download\""), QStringLiteral("\"print\""));
+    QString newerMember = serializeRecentEntry(download(QStringLiteral("thumb"), QStringLiteral("t.jpg")));
+    newerMember.replace(QStringLiteral("\"count\":1"), QStringLiteral("\"count\":1,\"thumbnail\":\"abc\""));
+    storeTexts({ newerMember, newerAction, known });
+    EXPECT_EQ(idsOf(history().state()), (QStringList { "thumb", "known" }));
+    const auto storedTexts = [this] {
+        return persistence->store().readStringList(QStringLiteral("history")).value_or(QStringList());
+    };
+
+    ASSERT_FALSE(
+        failureOf(history().addRecentEntry(download(QStringLiteral("new"), QStringLiteral("n.txt")))));
+    EXPECT_EQ(storedTexts(),
+        (QStringList { serializeRecentEntry(history().state()[0]), newerMember, known, newerAction }));
+    // A merge into the entry with the unknown member keeps that member.
+    ASSERT_FALSE(failureOf(history().removeHistoryWhere(
+        [](const RecentFileEntry& entry) { return entry.id == QStringLiteral("new"); })));
+    ASSERT_FALSE(
+        failureOf(history().addRecentEntry(download(QStringLiteral("again"), QStringLiteral("t.jpg")))));
+    EXPECT_EQ(idsOf(history().state()), (QStringList { "thumb", "known" }));
+    EXPECT_EQ(history().state()[0].count, 2);
+    EXPECT_TRUE(storedTexts()[0].contains(QStringLiteral("\"thumbnail\":\"abc\"")));
+    EXPECT_TRUE(storedTexts()[0].contains(QStringLiteral("\"count\":2")));
+    EXPECT_EQ(storedTexts().last(), newerAction);
+
+    ASSERT_FALSE(failureOf(history().clearHistoryAll()));
+    EXPECT_EQ(storedTexts(), QStringList());
+}
+
 TEST_F(RecentFiles, AHistoryValueOfAnotherKindStartsEmptyWithAWarning)
 {
     runVoidTask(persistence->store().writeString(QStringLiteral("history"), QStringLiteral("[]")));

@@ -2,6 +2,7 @@
 
 #include "core/async/file_workers_start.h"
 
+#include <algorithm>
 #include <memory>
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -58,6 +59,11 @@ void runOnEventLoop(std::function<void()> step)
 void waitForFileWork()
 {
     fileWorkPool().waitForDone();
+}
+
+bool waitForFileWork(QDeadlineTimer deadline)
+{
+    return fileWorkPool().waitForDone(int(std::max<qint64>(0, deadline.remainingTime())));
 }
 
 void detail::startFileWork(std::function<void()> job)

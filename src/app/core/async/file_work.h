@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
 #include <type_traits>
@@ -53,5 +54,7 @@ void runOnEventLoop(std::function<void()> step);
 
 // Waits (blocking the caller) until every piece of file work already started has ended.
 void waitForFileWork();
+// The same, at most until `deadline`; false when work was still running then.
+bool waitForFileWork(QDeadlineTimer deadline);
 
 } // namespace wendaro

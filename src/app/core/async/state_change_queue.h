@@ -29,18 +29,22 @@ namespace wendaro {
 // queue's own store, from the refused state back to the kept one; a failure of that is not
 // reported): the file then ends holding what the notifier reports, not what was refused.
 //
-// The queue belongs to its notifier and must not outlive it. When `takesChanges` is given and
-// answers false once a store has completed (the data was reset for good), the new state is not
-// installed and the caller's task completes plainly.
+// A store failure for which `keptInMemory` answers true is no failure of the change: the store
+// holds the change for the rest of the run but will not take it to the file (the data was
+// reset for the next start). The new state is installed, nothing is put back, and the caller's
+// task completes plainly, so that memory and screens follow every change until the restart.
+//
+// The queue belongs to its notifier and must not outlive it.
 template <class State> class StateChangeQueue {
 public:
     // Stores the step from `previous` to `next`; completes when the store holds it.
     using Store = std::function<QCoro::Task<void>(const State& previous, const State& next)>;
+    using KeptInMemory = std::function<bool(const std::exception_ptr& failure)>;
 
-    StateChangeQueue(Notifier<State>& notifier, Store store, std::function<bool()> takesChanges = {})
+    StateChangeQueue(Notifier<State>& notifier, Store store, KeptInMemory keptInMemory = {})
         : m_notifier(notifier)
         , m_store(std::move(store))
-        , m_takesChanges(std::move(takesChanges))
+        , m_keptInMemory(std::move(keptInMemory))
     {
     }
     StateChangeQueue(const StateChangeQueue&) = delete;
@@ -57,9 +61,9 @@ public:
     template <class Change> QCoro::Task<void> apply(Change change, Store write)
     {
         auto turn = [guard = m_lifetime.guard(), notifier = &m_notifier, change = std::move(change),
-                        write = std::move(write), restore = m_store, takes = m_takesChanges]() mutable {
+                        write = std::move(write), restore = m_store, kept = m_keptInMemory]() mutable {
             return applyInTurn(
-                guard, *notifier, std::move(change), std::move(write), std::move(restore), std::move(takes));
+                guard, *notifier, std::move(change), std::move(write), std::move(restore), std::move(kept));
         };
         return m_chain.run(std::move(turn));
     }
@@ -76,7 +80,7 @@ public:
 private:
     template <class Change>
     static QCoro::Task<void> applyInTurn(LifetimeGuard guard, Notifier<State>& notifier, Change change,
-        Store write, Store restore, std::function<bool()> takesChanges)
+        Store write, Store restore, KeptInMemory keptInMemory)
     {
         // Changes still queued when the notifier went away have nothing to change.
         if (!guard) {
@@ -95,6 +99,9 @@ private:
         } catch (...) {
             failure = std::current_exception();
         }
+        if (failure && keptInMemory && keptInMemory(failure)) {
+            failure = nullptr;
+        }
         if (!guard) {
             if (failure) {
                 std::rethrow_exception(failure);
@@ -102,9 +109,7 @@ private:
             co_return;
         }
         if (!failure) {
-            if (!takesChanges || takesChanges()) {
-                notifier.setState(std::move(*next));
-            }
+            notifier.setState(std::move(*next));
             co_return;
         }
         try {
@@ -118,7 +123,7 @@ private:
 
     Notifier<State>& m_notifier;
     Store m_store;
-    std::function<bool()> m_takesChanges;
+    KeptInMemory m_keptInMemory;
     OperationChain m_chain;
     Lifetime m_lifetime;
 };

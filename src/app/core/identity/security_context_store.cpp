@@ -5,6 +5,10 @@
 #include "core/logging/logger.h"
 #include "core/persistence/preferences_store.h"
 
+#include <memory>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <optional>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -35,18 +39,36 @@ std::optional<StoredSecurityContext> storedContext(const PreferencesStore& store
     return StoredSecurityContext { std::move(*privateKey), std::move(*certificate), std::move(*fingerprint) };
 }
 
-// The fingerprint of the stored certificate when the stored key and certificate are both
-// usable for TLS; none otherwise.
-std::optional<Fingerprint> usableCertificate(const QString& privateKey, const QString& certificate)
+// Whether the key is the private half of the certificate's public key (both DER).
+bool keyMatchesCertificate(const QByteArray& keyDer, const QByteArray& certificateDer)
 {
-    const QByteArray der
-        = QByteArray::fromBase64(pemBody(certificate).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const QSslCertificate parsed(der, QSsl::Der);
-    const QSslKey key(rsaPrivateKeyPem(pemBody(privateKey)).toLatin1(), QSsl::Rsa);
-    if (der.isEmpty() || parsed.isNull() || key.isNull()) {
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(keyDer.constData());
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &keyBytes, long(keyDer.size())), EVP_PKEY_free);
+    const auto* certificateBytes = reinterpret_cast<const unsigned char*>(certificateDer.constData());
+    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        d2i_X509(nullptr, &certificateBytes, long(certificateDer.size())), X509_free);
+    const bool matches = key && certificate && X509_check_private_key(certificate.get(), key.get()) == 1;
+    ERR_clear_error();
+    return matches;
+}
+
+// The fingerprint of the certificate when the key and the certificate (Base64 bodies) are one
+// pair that the TLS layer loads as the server gives them to it; none otherwise.
+std::optional<Fingerprint> usablePair(const QString& keyBody, const QString& certificateBody)
+{
+    const QByteArray certificateDer
+        = QByteArray::fromBase64(certificateBody.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray keyDer
+        = QByteArray::fromBase64(keyBody.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const QList<QSslCertificate> chain
+        = QSslCertificate::fromData(certificatePem(certificateBody).toLatin1(), QSsl::Pem);
+    const QSslKey key(rsaPrivateKeyPem(keyBody).toLatin1(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    if (certificateDer.isEmpty() || chain.isEmpty() || chain.first().isNull() || key.isNull()
+        || !keyMatchesCertificate(keyDer, certificateDer)) {
         return std::nullopt;
     }
-    return Fingerprint::ofDer(der);
+    return Fingerprint::ofDer(certificateDer);
 }
 
 } // namespace
@@ -62,33 +84,49 @@ StoredSecurityContext readSecurityContext(const PreferencesStore& store)
 
 QCoro::Task<StoredSecurityContext> ensureSecurityContext(PreferencesStore& store)
 {
+    const QString keyName = QString::fromLatin1(kPrivateKeyPreference);
+    const QString certificateName = QString::fromLatin1(kCertificatePreference);
+    const QString fingerprintName = QString::fromLatin1(kFingerprintPreference);
     const std::optional<QString> privateKey = readText(store, kPrivateKeyPreference);
     const std::optional<QString> certificate = readText(store, kCertificatePreference);
-    const bool anyStored = store.contains(QString::fromLatin1(kPrivateKeyPreference))
-        || store.contains(QString::fromLatin1(kCertificatePreference));
     if (privateKey && certificate) {
-        if (const std::optional<Fingerprint> computed = usableCertificate(*privateKey, *certificate)) {
+        // The server takes the bodies: a PEM text stored whole is the same key or certificate.
+        const QString keyBody = pemBody(*privateKey);
+        const QString certificateBody = pemBody(*certificate);
+        if (const std::optional<Fingerprint> computed = usablePair(keyBody, certificateBody)) {
+            if (keyBody != *privateKey || certificateBody != *certificate) {
+                kLog.warning(
+                    QStringLiteral("The stored key or certificate was stored as PEM text; it is kept as "
+                                   "the Base64 body the server reads"));
+                co_await store.writeString(keyName, keyBody);
+                co_await store.writeString(certificateName, certificateBody);
+            }
             const std::optional<QString> stored = readText(store, kFingerprintPreference);
             if (stored && Fingerprint::fromHex(*stored) == computed) {
-                co_return StoredSecurityContext { *privateKey, *certificate, *stored };
+                co_return StoredSecurityContext { keyBody, certificateBody, *stored };
             }
             // The certificate is what peers pinned; only its stored name was lost.
             kLog.warning(
                 QStringLiteral("The stored fingerprint is absent or does not name the certificate; it "
                                "was computed again from the certificate"));
             const QString hash = computed->toString();
-            co_await store.writeString(QString::fromLatin1(kFingerprintPreference), hash);
-            co_return StoredSecurityContext { *privateKey, *certificate, hash };
+            co_await store.writeString(fingerprintName, hash);
+            co_return StoredSecurityContext { keyBody, certificateBody, hash };
         }
     }
-    if (anyStored) {
-        kLog.warning(QStringLiteral("The stored device identity is absent or unreadable in part; a new one "
-                                    "replaces it, and devices paired with the old one must pair again"));
+    if (store.contains(keyName) || store.contains(certificateName)) {
+        // The old key is the only way back to the pairings made with it: it is kept, whatever it holds.
+        auto keeping = store.keepRescueCopy({ keyName, certificateName, fingerprintName });
+        const QString copy = co_await keeping;
+        kLog.warning(QStringLiteral("The stored device identity is absent, unreadable or not one key pair in "
+                                    "part; it was kept as ")
+            + copy
+            + QStringLiteral(", and a new one replaces it: devices paired with the old one must pair again"));
     }
     const StoredSecurityContext created = generateSecurityContext();
-    co_await store.writeString(QString::fromLatin1(kPrivateKeyPreference), created.privateKey);
-    co_await store.writeString(QString::fromLatin1(kCertificatePreference), created.certificate);
-    co_await store.writeString(QString::fromLatin1(kFingerprintPreference), created.certificateHash);
+    co_await store.writeString(keyName, created.privateKey);
+    co_await store.writeString(certificateName, created.certificate);
+    co_await store.writeString(fingerprintName, created.certificateHash);
     co_return created;
 }
 

@@ -23,13 +23,16 @@ public:
 // MissingSecurityContextError when any of them is absent (or unusable, as below).
 StoredSecurityContext readSecurityContext(const PreferencesStore& store);
 
-// The start-up step that gives a store its identity. A usable key and certificate stay:
-// a fingerprint that is absent, damaged or not the certificate's own is computed again from
+// The start-up step that gives a store its identity. A key and certificate that are one pair
+// the server can load stay (stored as PEM texts, they are stored again as their bodies): a
+// fingerprint that is absent, damaged or not the certificate's own is computed again from
 // the certificate and stored (a warning says so). Only when the key or the certificate is
-// absent or unusable (another kind, not Base64, not a certificate or RSA key) does a new
-// identity replace all three, written in the order key, cert, fingerprint (a warning says
-// so, unless the store held neither). Answers the identity the store holds afterwards. A
-// generation failure stores nothing and passes to the caller.
+// absent or unusable (another kind, not Base64, not a certificate or RSA key, or a key that
+// is not the certificate's) does a new identity replace all three, written in the order key,
+// cert, fingerprint; the old ones are first kept in a rescue copy beside the preferences
+// file, and a warning names it, unless the store held neither. Answers the identity the
+// store holds afterwards. A generation failure, or a rescue copy that cannot be written,
+// stores nothing and passes to the caller.
 QCoro::Task<StoredSecurityContext> ensureSecurityContext(PreferencesStore& store);
 
 } // namespace wendaro

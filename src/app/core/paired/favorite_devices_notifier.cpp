@@ -3,6 +3,7 @@
 #include "core/identity/certificate_fingerprint.h"
 #include "core/paired/favorite_device_choices.h"
 #include "core/paired/favorite_devices_storage.h"
+#include "core/persistence/kept_until_restart.h"
 
 #include <algorithm>
 #include <tuple>
@@ -51,9 +52,7 @@ FavoriteDevicesNotifier::FavoriteDevicesNotifier(PersistenceService& persistence
           [&persistence](const QList<FavoriteDevice>&, const QList<FavoriteDevice>& next) {
               return persistFavoriteDevices(persistence, next);
           },
-          // After a reset the store takes nothing: a device the reset removed must not come
-          // back through an action that was under way.
-          [&persistence] { return !persistence.store().isClearedForGood(); })
+          keptUntilRestart)
 {
 }
 

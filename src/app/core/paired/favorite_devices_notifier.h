@@ -17,6 +17,7 @@ namespace wendaro {
 // another, each on the list the previous one left (an action dispatched while another is
 // being written waits for it); each stores the whole new list first and installs it only when
 // the write succeeded, so a failed write leaves the list as it was and reaches the dispatcher.
+// After a reset of the preferences the list is kept in memory for the rest of the run.
 class FavoriteDevicesNotifier : public Notifier<QList<FavoriteDevice>> {
 public:
     explicit FavoriteDevicesNotifier(PersistenceService& persistence);

@@ -3,6 +3,7 @@
 #include "core/identity/certificate_fingerprint.h"
 #include "core/json/json_value.h"
 #include "core/logging/logger.h"
+#include "core/records/stored_record_texts.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,29 +15,15 @@ namespace {
 
 const Logger kLog(QStringLiteral("FavoriteDevices"));
 
-// The stored texts; a value of another kind reads as none (logged when `warn`).
-QStringList storedTexts(const PersistenceService& persistence, bool warn)
+std::optional<std::pair<FavoriteDevice, JsonValue>> decoded(const QString& text, bool warn)
 {
-    const QString key = QString::fromLatin1(kFavoriteDevicesKey);
     try {
-        return persistence.store().readStringList(key).value_or(QStringList());
-    } catch (const UnreadablePreferenceError&) {
-        // Said once, when the file was loaded; the member stays as it is until a save.
-        return {};
-    } catch (const PreferenceTypeError& error) {
-        if (warn) {
-            Logger(QStringLiteral("Preferences"))
-                .warning(QStringLiteral("Using the default of preference ") + key,
-                    QString::fromStdString(error.what()));
+        const std::optional<JsonValue> object = JsonValue::parse(text.toUtf8());
+        if (!object) {
+            throw MappingError(QStringLiteral("decode"), QStringLiteral("(FavoriteDevice)"),
+                QStringLiteral("The text is not JSON."));
         }
-        return {};
-    }
-}
-
-std::optional<FavoriteDevice> decoded(const QString& text, bool warn)
-{
-    try {
-        return fromJsonText<FavoriteDevice>(text.toUtf8());
+        return std::pair(fromMap<FavoriteDevice>(*object), *object);
     } catch (const std::exception& error) {
         if (warn) {
             kLog.warning(
@@ -56,16 +43,28 @@ QString statedFingerprint(const QString& text)
     return fingerprint && fingerprint->isString() ? fingerprint->toString() : QString();
 }
 
+const StoredRecordForm<FavoriteDevice>& storedForm()
+{
+    static const StoredRecordForm<FavoriteDevice> form {
+        [](const QString& text) { return decoded(text, false); },
+        [](const FavoriteDevice& device) { return QString::fromUtf8(toJsonText(device)); },
+        [](const QString&, const JsonValue& object) { return QString::fromUtf8(object.toJsonText()); },
+        // A pairing made again under the same fingerprint is a new entry, not a change of the old one.
+        [](const FavoriteDevice& device) { return device.id + QLatin1Char(' ') + device.fingerprint; },
+    };
+    return form;
+}
+
 } // namespace
 
 QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence)
 {
-    const QStringList texts = storedTexts(persistence, true);
+    const QStringList texts = persistence.readStoredTexts(kFavoriteDevicesKey);
     QList<FavoriteDevice> devices;
     devices.reserve(texts.size());
     for (const QString& text : texts) {
-        if (std::optional<FavoriteDevice> device = decoded(text, true)) {
-            devices.append(std::move(*device));
+        if (std::optional<std::pair<FavoriteDevice, JsonValue>> device = decoded(text, true)) {
+            devices.append(std::move(device->first));
         }
     }
     return devices;
@@ -74,27 +73,21 @@ QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence)
 QCoro::Task<void> persistFavoriteDevices(
     PersistenceService& persistence, const QList<FavoriteDevice>& devices)
 {
-    QStringList texts;
-    texts.reserve(devices.size());
-    for (const FavoriteDevice& device : devices) {
-        texts.append(QString::fromUtf8(toJsonText(device)));
-    }
+    StoredRecordTexts stored
+        = storedRecordTexts(devices, persistence.readStoredTexts(kFavoriteDevicesKey, false), storedForm());
     // What this version cannot decode (an entry of a newer version, say) goes back as it
     // stood, after the others, unless the list now holds an entry for its device.
-    for (const QString& text : storedTexts(persistence, false)) {
-        if (decoded(text, false)) {
-            continue;
-        }
+    for (const QString& text : std::as_const(stored.unreadable)) {
         const QString fingerprint = statedFingerprint(text);
         const bool replaced = !fingerprint.isEmpty()
             && std::any_of(devices.begin(), devices.end(), [&fingerprint](const FavoriteDevice& device) {
                    return sameFingerprint(device.fingerprint, fingerprint);
                });
         if (!replaced) {
-            texts.append(text);
+            stored.texts.append(text);
         }
     }
-    co_await persistence.store().writeStringList(QString::fromLatin1(kFavoriteDevicesKey), texts);
+    co_await persistence.store().writeStringList(QString::fromLatin1(kFavoriteDevicesKey), stored.texts);
 }
 
 } // namespace wendaro

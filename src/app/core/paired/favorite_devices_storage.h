@@ -16,9 +16,12 @@ inline constexpr char kFavoriteDevicesKey[] = "devices";
 // stays stored.
 QList<FavoriteDevice> readFavoriteDevices(const PersistenceService& persistence);
 
-// Replaces the stored list; completes when the store has written it. The stored texts that
-// do not decode are written back unchanged after the list's entries, except one that
-// states the fingerprint of a device in the list (that device was paired again).
+// Replaces the stored list; completes when the store has written it. An entry read from a
+// text that holds more than this version writes (a newer version's device type or members)
+// is written back as that text while this version has not changed it, and over it once
+// changed, keeping what this version does not know. The stored texts that do not decode are
+// written back unchanged after the list's entries, except one that states the fingerprint
+// of a device in the list (that device was paired again).
 QCoro::Task<void> persistFavoriteDevices(
     PersistenceService& persistence, const QList<FavoriteDevice>& devices);
 

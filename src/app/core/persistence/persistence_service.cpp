@@ -52,7 +52,8 @@ PersistenceService::PersistenceService(PreferencesStore store)
 {
 }
 
-template <class T> std::optional<T> PersistenceService::readStored(const char* key) const
+template <class T>
+std::optional<T> PersistenceService::readStored(const char* key, bool warnOfAnotherKind) const
 {
     const QString name = keyText(key);
     try {
@@ -70,10 +71,17 @@ template <class T> std::optional<T> PersistenceService::readStored(const char* k
         // Said once, when the file was loaded.
         return std::nullopt;
     } catch (const PreferenceTypeError& error) {
-        kLog.warning(
-            QStringLiteral("Using the default of preference ") + name, QString::fromStdString(error.what()));
+        if (warnOfAnotherKind) {
+            kLog.warning(QStringLiteral("Using the default of preference ") + name,
+                QString::fromStdString(error.what()));
+        }
         return std::nullopt;
     }
+}
+
+QStringList PersistenceService::readStoredTexts(const char* key, bool warnOfAnotherKind) const
+{
+    return readStored<QStringList>(key, warnOfAnotherKind).value_or(QStringList());
 }
 
 template <class T, class Check>

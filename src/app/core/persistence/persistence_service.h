@@ -33,6 +33,11 @@ public:
     WENDARO_SETTINGS(WENDARO_SETTING_ACCESSORS)
 #undef WENDARO_SETTING_ACCESSORS
 
+    // The list of texts under the key of a list's owner (paired devices, history): empty when
+    // the key is absent or this version cannot read it, and when it holds another kind of
+    // value, which is logged as a warning when `warnOfAnotherKind` is set.
+    QStringList readStoredTexts(const char* key, bool warnOfAnotherKind = true) const;
+
     bool readWelcomeCompleted() const;
     QCoro::Task<void> setWelcomeCompleted();
 
@@ -42,7 +47,7 @@ public:
     QCoro::Task<void> resetAllData();
 
 private:
-    template <class T> std::optional<T> readStored(const char* key) const;
+    template <class T> std::optional<T> readStored(const char* key, bool warnOfAnotherKind = true) const;
     template <class T, class Check> T readSetting(const char* key, const T& fallback, Check check) const;
     template <class T> QCoro::Task<void> writeSetting(const char* key, const T& value);
 

@@ -20,6 +20,9 @@ namespace {
 
 const Logger kLog(QStringLiteral("Preferences"));
 
+// A write's temporary copy: this and six characters of mkstemp's.
+const QString kTemporaryCopyPrefix = QStringLiteral(".preferences-");
+
 JsonValue encodeValue(const PreferenceValue& value)
 {
     return std::visit(
@@ -38,8 +41,11 @@ JsonValue encodeValue(const PreferenceValue& value)
         value);
 }
 
-std::optional<PreferenceValue> decodeValue(const QString& kind, const JsonValue& value)
+// What this version reads of a member's value. A list of texts with elements of other kinds
+// reads as its texts, and `*partly` is set.
+std::optional<PreferenceValue> decodeValue(const QString& kind, const JsonValue& value, bool* partly)
 {
+    *partly = false;
     if (kind == QLatin1String("bool") && value.isBool()) {
         return value.toBool();
     }
@@ -55,14 +61,46 @@ std::optional<PreferenceValue> decodeValue(const QString& kind, const JsonValue&
     if (kind == QLatin1String("stringList") && value.isArray()) {
         QStringList texts;
         for (const JsonValue& element : value.toArray()) {
-            if (!element.isString()) {
-                return std::nullopt;
+            if (element.isString()) {
+                texts.append(element.toString());
+            } else {
+                *partly = true;
             }
-            texts.append(element.toString());
         }
         return texts;
     }
     return std::nullopt;
+}
+
+// The member as this version writes `value`, over the member as it was read when there is one:
+// unchanged, it stays as it stood; changed, it keeps what else it held, and a list keeps its
+// elements of other kinds after the texts.
+JsonValue encodeMember(const PreferenceValue& value, const JsonValue* asRead)
+{
+    const QString kind = preferenceKindName(value);
+    const JsonValue* readKind = asRead ? asRead->member(u"kind") : nullptr;
+    const JsonValue* readValue = asRead ? asRead->member(u"value") : nullptr;
+    JsonValue encoded = encodeValue(value);
+    if (!readKind || !readValue || readKind->toString() != kind) {
+        JsonValue entry = JsonValue::object();
+        entry.insert(QStringLiteral("kind"), kind);
+        entry.insert(QStringLiteral("value"), std::move(encoded));
+        return entry;
+    }
+    bool partly = false;
+    if (decodeValue(kind, *readValue, &partly) == value) {
+        return *asRead;
+    }
+    if (readValue->isArray()) {
+        for (const JsonValue& element : readValue->toArray()) {
+            if (!element.isString()) {
+                encoded.append(element);
+            }
+        }
+    }
+    JsonValue entry = *asRead;
+    entry.insert(QStringLiteral("value"), std::move(encoded));
+    return entry;
 }
 
 [[noreturn]] void failWith(const QString& what, const QString& path, int error)
@@ -114,14 +152,13 @@ void syncFolder(const QString& folder)
 
 } // namespace
 
-QByteArray encodePreferences(const PreferenceValues& values, const UnreadableMembers& unreadable)
+QByteArray encodePreferences(const PreferencesContent& content)
 {
-    UnreadableMembers members = unreadable;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        JsonValue entry = JsonValue::object();
-        entry.insert(QStringLiteral("kind"), preferenceKindName(it.value()));
-        entry.insert(QStringLiteral("value"), encodeValue(it.value()));
-        members.insert(it.key(), std::move(entry));
+    UnreadableMembers members = content.unreadable;
+    for (auto it = content.values.begin(); it != content.values.end(); ++it) {
+        const auto read = content.partlyRead.constFind(it.key());
+        members.insert(it.key(),
+            encodeMember(it.value(), read == content.partlyRead.constEnd() ? nullptr : &read.value()));
     }
     JsonValue root = JsonValue::object();
     for (auto it = members.begin(); it != members.end(); ++it) {
@@ -144,8 +181,9 @@ PreferencesContent decodeMembers(const QByteArray& text, bool* isObject, bool wa
         const JsonValue* kind = entry.member(u"kind");
         const JsonValue* value = entry.member(u"value");
         std::optional<PreferenceValue> decoded;
+        bool partly = false;
         if (kind && value) {
-            decoded = decodeValue(kind->toString(), *value);
+            decoded = decodeValue(kind->toString(), *value, &partly);
         }
         if (!decoded) {
             if (warn) {
@@ -154,6 +192,14 @@ PreferencesContent decodeMembers(const QByteArray& text, bool* isObject, bool wa
             }
             content.unreadable.insert(key, entry);
             continue;
+        }
+        if (partly || entry.toObject().size() > 2) {
+            if (warn) {
+                kLog.warning(QStringLiteral("Preference ") + key
+                    + QStringLiteral(" holds more than this version can read; what it reads is used and "
+                                     "the rest is kept as it is"));
+            }
+            content.partlyRead.insert(key, entry);
         }
         content.values.insert(key, *decoded);
     }
@@ -234,19 +280,19 @@ void ensurePreferencesFolder(const QString& path)
     ensureFolder(QFileInfo(path).absolutePath());
 }
 
-void savePreferencesFile(
-    const QString& path, const PreferenceValues& values, const UnreadableMembers& unreadable)
+void savePreferencesFile(const QString& path, const PreferencesContent& content)
 {
     const QString folder = QFileInfo(path).absolutePath();
     ensureFolder(folder);
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.preferences-XXXXXX"));
+    QByteArray temporary
+        = QFile::encodeName(folder + QLatin1Char('/') + kTemporaryCopyPrefix + QStringLiteral("XXXXXX"));
     const int fd = ::mkstemp(temporary.data()); // created with mode 0600
     if (fd < 0) {
         failWith(QStringLiteral("Could not create a temporary file in"), folder, errno);
     }
     bool closed = false;
     try {
-        writeAll(fd, encodePreferences(values, unreadable), path);
+        writeAll(fd, encodePreferences(content), path);
         if (::fsync(fd) != 0) {
             failWith(QStringLiteral("Could not flush"), path, errno);
         }
@@ -267,6 +313,24 @@ void savePreferencesFile(
         failWith(QStringLiteral("Could not replace"), path, error);
     }
     syncFolder(folder);
+}
+
+void removeLeftoverTemporaryCopies(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList names = QDir(folder).entryList({ kTemporaryCopyPrefix + QStringLiteral("??????") },
+        QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QString& name : names) {
+        const QString copy = folder + QLatin1Char('/') + name;
+        if (QFile::remove(copy)) {
+            kLog.info(
+                QStringLiteral("Removed a temporary copy of the preferences an earlier run left: ") + copy);
+        } else {
+            kLog.warning(
+                QStringLiteral("Could not remove a temporary copy of the preferences an earlier run left: ")
+                + copy);
+        }
+    }
 }
 
 } // namespace wendaro

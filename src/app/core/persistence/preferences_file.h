@@ -14,18 +14,27 @@ namespace wendaro {
 // back unchanged.
 using UnreadableMembers = QMap<QString, JsonValue>;
 
+// Members this version reads only in part: a list of texts holding elements of another
+// kind, or a member with more in it than its kind and value (a newer version's). Each is
+// kept as it stood, beside the value this version read of it.
+using PartlyReadMembers = QMap<QString, JsonValue>;
+
 // What a preferences file holds.
 struct PreferencesContent {
     PreferenceValues values;
     UnreadableMembers unreadable;
+    PartlyReadMembers partlyRead;
 };
 
 // The preferences file: one JSON object whose members are the keys, each holding
 // {"kind": <kind name>, "value": <value>} so that an integer stays an integer and a double a
-// double across a restart. The members of both maps are written in the order of their keys.
-QByteArray encodePreferences(const PreferenceValues& values, const UnreadableMembers& unreadable = {});
-// Members that are not of that shape are kept aside in `unreadable`, with a warning naming
-// the key.
+// double across a restart. The members are written in the order of their keys. A member read
+// only in part is written back as it stood while its value is still the one read from it;
+// once changed, the new value is written over it, and a list keeps the elements of other
+// kinds after its texts.
+QByteArray encodePreferences(const PreferencesContent& content);
+// Members that are not of that shape are kept aside in `unreadable`, and members read only in
+// part in `partlyRead` too, each with a warning naming the key.
 PreferencesContent decodePreferences(const QByteArray& text, bool* isObject);
 
 // An absent file is an empty store. A file whose text is not a preferences object is
@@ -49,7 +58,11 @@ void ensurePreferencesFolder(const QString& path);
 // disk and renamed over the old one, with mode 0600 (the file holds the private key). A
 // missing folder is created with mode 0700. Throws PreferencesStoreError on failure; the
 // old file is then left as it was.
-void savePreferencesFile(
-    const QString& path, const PreferenceValues& values, const UnreadableMembers& unreadable = {});
+void savePreferencesFile(const QString& path, const PreferencesContent& content);
+
+// The temporary copies a write leaves beside the file at `path` when the process ends in the
+// middle of it (whole copies, private key included). Only the profile's holder may remove
+// them: another process's write may be under way.
+void removeLeftoverTemporaryCopies(const QString& path);
 
 } // namespace wendaro

@@ -13,8 +13,8 @@ namespace wendaro {
 
 struct PreferencesStore::Data {
     QString filePath;
-    PreferenceValues values;
-    UnreadableMembers unreadable;
+    // Values, and members kept as they stood, that the file is to hold.
+    PreferencesContent content;
     // Changes made in memory so far, and how many of them the file holds.
     quint64 changes = 0;
     quint64 savedChanges = 0;
@@ -49,7 +49,7 @@ QCoro::Task<void> notWrittenAfterReset()
 
 QCoro::Task<void> writeEmptyFile(QString path)
 {
-    auto emptied = runFileWork([path] { savePreferencesFile(path, {}); });
+    auto emptied = runFileWork([path] { savePreferencesFile(path, PreferencesContent {}); });
     co_await emptied;
 }
 
@@ -68,9 +68,11 @@ PreferencesStore PreferencesStore::open(const QString& filePath, std::unique_ptr
     auto data = std::make_shared<Data>();
     data->filePath = path;
     data->lock = std::move(lock);
-    PreferencesContent content = loadPreferencesFile(path);
-    data->values = std::move(content.values);
-    data->unreadable = std::move(content.unreadable);
+    data->content = loadPreferencesFile(path);
+    if (data->lock) {
+        // No write of this process has begun yet, and no other process writes while the lock is held.
+        removeLeftoverTemporaryCopies(path);
+    }
     return PreferencesStore(std::move(data));
 }
 
@@ -79,9 +81,7 @@ PreferencesStore PreferencesStore::snapshot(const QString& filePath)
     auto data = std::make_shared<Data>();
     data->filePath = filePath;
     data->readOnly = true;
-    PreferencesContent content = peekPreferencesFile(filePath);
-    data->values = std::move(content.values);
-    data->unreadable = std::move(content.unreadable);
+    data->content = peekPreferencesFile(filePath);
     return PreferencesStore(std::move(data));
 }
 
@@ -102,14 +102,14 @@ const QString& PreferencesStore::filePath() const
 
 bool PreferencesStore::contains(const QString& key) const
 {
-    return m_data->values.contains(key) || m_data->unreadable.contains(key);
+    return m_data->content.values.contains(key) || m_data->content.unreadable.contains(key);
 }
 
 template <class T> std::optional<T> PreferencesStore::read(const QString& key) const
 {
-    const auto found = m_data->values.constFind(key);
-    if (found == m_data->values.constEnd()) {
-        if (m_data->unreadable.contains(key)) {
+    const auto found = m_data->content.values.constFind(key);
+    if (found == m_data->content.values.constEnd()) {
+        if (m_data->content.unreadable.contains(key)) {
             throw UnreadablePreferenceError((QStringLiteral("Preference ") + key
                 + QStringLiteral(" holds a value of a kind this version cannot read, not a ")
                 + preferenceKindName<T>())
@@ -165,11 +165,34 @@ QCoro::Task<void> PreferencesStore::saveThrough(std::shared_ptr<Data> data, quin
         co_return;
     }
     const quint64 upTo = data->changes;
-    auto written = runFileWork([path = data->filePath, values = data->values, unreadable = data->unreadable] {
-        savePreferencesFile(path, values, unreadable);
-    });
+    auto written = runFileWork(
+        [path = data->filePath, content = data->content] { savePreferencesFile(path, content); });
     co_await written;
     data->savedChanges = upTo;
+}
+
+QCoro::Task<QString> PreferencesStore::keepRescueCopy(QStringList keys) const
+{
+    if (m_data->readOnly) {
+        throw PreferencesStoreError(kReadOnlyReason);
+    }
+    const PreferencesContent& content = m_data->content;
+    PreferencesContent kept;
+    for (const QString& key : keys) {
+        if (const auto value = content.values.constFind(key); value != content.values.constEnd()) {
+            kept.values.insert(key, *value);
+        }
+        if (const auto member = content.unreadable.constFind(key); member != content.unreadable.constEnd()) {
+            kept.unreadable.insert(key, *member);
+        }
+        if (const auto member = content.partlyRead.constFind(key); member != content.partlyRead.constEnd()) {
+            kept.partlyRead.insert(key, *member);
+        }
+    }
+    const QString name = rescueCopyName(m_data->filePath);
+    auto written = runFileWork([name, kept] { savePreferencesFile(name, kept); });
+    co_await written;
+    co_return name;
 }
 
 QCoro::Task<void> PreferencesStore::finishWrites() const
@@ -183,8 +206,8 @@ QCoro::Task<void> PreferencesStore::write(const QString& key, PreferenceValue va
     if (m_data->readOnly) {
         return notWritten(kReadOnlyReason);
     }
-    m_data->unreadable.remove(key);
-    m_data->values.insert(key, std::move(value));
+    m_data->content.unreadable.remove(key);
+    m_data->content.values.insert(key, std::move(value));
     if (m_data->clearedForGood) {
         return notWrittenAfterReset();
     }
@@ -227,7 +250,8 @@ QCoro::Task<void> PreferencesStore::remove(const QString& key)
     if (m_data->readOnly) {
         return notWritten(kReadOnlyReason);
     }
-    if (m_data->values.remove(key) + m_data->unreadable.remove(key) == 0) {
+    PreferencesContent& content = m_data->content;
+    if (content.values.remove(key) + content.unreadable.remove(key) + content.partlyRead.remove(key) == 0) {
         return nothingToWrite();
     }
     if (m_data->clearedForGood) {
@@ -241,8 +265,7 @@ QCoro::Task<void> PreferencesStore::clear()
     if (m_data->readOnly) {
         return notWritten(kReadOnlyReason);
     }
-    m_data->values.clear();
-    m_data->unreadable.clear();
+    m_data->content = {};
     if (m_data->clearedForGood) {
         return notWrittenAfterReset();
     }

@@ -51,12 +51,15 @@ public:
 // A member of the file that this version cannot read (a kind a newer version added, a
 // damaged value) is kept as it stood and written back unchanged with every save, until this
 // version writes or removes that key; its key counts as present, and reading it fails with
-// UnreadablePreferenceError.
+// UnreadablePreferenceError. A member it reads only in part (a list of texts with elements of
+// another kind, a member with more than its kind and value) reads as what this version
+// understands of it, and the rest stays in the file with every save, until the key is removed.
 class PreferencesStore {
 public:
     // Opens (loading every key) the store at the default place, or at `filePath` when given.
     // Throws PreferencesStoreError when an existing file cannot be read. The store keeps
-    // `lock` (the process's claim on the profile) for as long as it exists.
+    // `lock` (the process's claim on the profile) for as long as it exists; given one, it
+    // removes the temporary copies that an earlier run's interrupted writes left.
     static PreferencesStore open(const QString& filePath = {}, std::unique_ptr<ProfileLock> lock = {});
     // What the file holds now, for a process that does not own the profile: nothing on disk
     // is changed (an unreadable file reads as empty and stays where it is), and every write
@@ -89,6 +92,11 @@ public:
     // is empty; called again, it writes the empty file again (a retry after a failure).
     QCoro::Task<void> clearForGood();
     bool isClearedForGood() const;
+
+    // Keeps the members of `keys` as they stand (also those this version cannot read) in a
+    // rescue copy beside the file, before they are replaced for good; answers its name (see
+    // rescueCopyName). Fails with PreferencesStoreError when the copy cannot be written.
+    QCoro::Task<QString> keepRescueCopy(QStringList keys) const;
 
     // Completes once every write started before it has ended (reached the file or failed);
     // never fails itself.

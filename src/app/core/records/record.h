@@ -544,6 +544,31 @@ template <RecordType R> QByteArray toJsonText(const R& record)
     return toMap(record).toJsonText();
 }
 
+// The object form of `record` written over `read`, the object that `asRead` was decoded
+// from: a field that still holds the value read keeps its member as it was read (an enum name
+// this version does not know, a number written in another form), a changed one is written
+// anew, and members that are no field stay as they were. Not an object: the plain object form.
+template <RecordType R> JsonValue toMapOver(const R& record, const R& asRead, JsonValue read)
+{
+    if (!read.isObject()) {
+        return toMap(record);
+    }
+    QString path = QLatin1Char('(') + R::recordName() + QLatin1Char(')');
+    std::apply(
+        [&](const auto&... spec) {
+            (
+                [&] {
+                    if (spec.mapped && !(record.*(spec.member) == asRead.*(spec.member))) {
+                        read.insert(
+                            QString::fromLatin1(spec.name), detail::encodeValue(record.*(spec.member), path));
+                    }
+                }(),
+                ...);
+        },
+        R::fields());
+    return read;
+}
+
 // Decodes a record; fails with a MappingError naming the path and the cause.
 template <RecordType R> R fromMap(const JsonValue& value)
 {

@@ -1,5 +1,7 @@
 #include "core/settings/settings_notifier.h"
 
+#include "core/persistence/kept_until_restart.h"
+
 #include <algorithm>
 
 namespace wendaro {
@@ -41,9 +43,11 @@ SettingsNotifier::SettingsNotifier(std::shared_ptr<PersistenceService> persisten
     : Notifier<SettingsState>(loadSettingsState(*persistence))
     , m_persistence(std::move(persistence))
     , m_changes(
-          *this, [persistence = m_persistence](const SettingsState& previous, const SettingsState& next) {
+          *this,
+          [persistence = m_persistence](const SettingsState& previous, const SettingsState& next) {
               return storeChangedSettings(persistence, previous, next);
-          })
+          },
+          keptUntilRestart)
 {
 }
 

@@ -34,8 +34,9 @@ using SettingsChange = std::function<std::optional<SettingsState>(const Settings
 // operations run one after another (one started while another is writing waits for it);
 // each stores its value first and then replaces the state with a copy of the state the
 // previous one left in which only its field differs; a failed write reaches the caller and
-// leaves the state as it was. The setters do nothing else: restarting the server or
-// re-announcing is up to the caller.
+// leaves the state as it was. After a reset of the preferences a change is kept in memory for
+// the rest of the run and counts as made. The setters do nothing else: restarting the server
+// or re-announcing is up to the caller.
 class SettingsNotifier : public Notifier<SettingsState> {
 public:
     explicit SettingsNotifier(ProviderContainer& container);

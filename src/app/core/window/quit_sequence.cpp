@@ -4,7 +4,6 @@
 #include "core/platform/answer_within.h"
 
 #include <algorithm>
-#include <QElapsedTimer>
 
 namespace wendaro {
 
@@ -26,6 +25,12 @@ QCoro::Task<bool> ended(QCoro::Task<void> task)
     co_return true;
 }
 
+std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline)
+{
+    return std::max(std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
+}
+
 } // namespace
 
 QuitSequence::QuitSequence(QPointer<QWindow> window, QuitSteps& steps)
@@ -40,11 +45,11 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
         co_return;
     }
     m_exiting = true;
+    m_deadline = QDeadlineTimer(kQuitLimit);
+    const QDeadlineTimer serverStopBy(kServerStopLimit);
     if (!windowAlreadyHidden && m_window) {
         m_window->hide();
     }
-    QElapsedTimer sinceStart;
-    sinceStart.start();
     // Started first: ending the uploads it receives takes the disk, not only the network.
     QCoro::Task<bool> serverStop = ended(m_steps.stopServer());
     bool completed = false;
@@ -62,9 +67,7 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
         kLog.warning(QStringLiteral("Exit cleanup did not complete"));
     }
     try {
-        const auto left = std::max(
-            std::chrono::milliseconds(0), kServerStopLimit - std::chrono::milliseconds(sinceStart.elapsed()));
-        auto bounded = answerWithin(std::move(serverStop), left);
+        auto bounded = answerWithin(std::move(serverStop), remainingOf(serverStopBy));
         if (!(co_await bounded).has_value()) {
             kLog.warning(QStringLiteral("Stopping the server did not complete within %1 ms")
                              .arg(kServerStopLimit.count()));
@@ -74,15 +77,21 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     }
     try {
         QCoro::Task<bool> writes = ended(m_steps.finishWrites());
-        auto bounded = answerWithin(std::move(writes), kWritesLimit);
+        auto bounded = answerWithin(std::move(writes), remainingOf(m_deadline));
         if (!(co_await bounded).has_value()) {
-            kLog.warning(QStringLiteral("Pending writes did not complete within %1 ms; they were given up")
-                             .arg(kWritesLimit.count()));
+            kLog.warning(
+                QStringLiteral("Pending writes did not complete within %1 ms of the quit; they were given up")
+                    .arg(kQuitLimit.count()));
         }
     } catch (const std::exception& error) {
         kLog.warning(QStringLiteral("Pending writes did not complete"), QString::fromUtf8(error.what()));
     }
     m_steps.endProcess(0);
+}
+
+QDeadlineTimer QuitSequence::endBy() const
+{
+    return m_exiting ? m_deadline : QDeadlineTimer(kQuitLimit);
 }
 
 } // namespace wendaro

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWindow>
 
@@ -17,7 +18,7 @@ public:
     // files removed. The process waits for it at most QuitSequence::kServerStopLimit.
     virtual QCoro::Task<void> stopServer() = 0;
     // Ends once the writes already started (the preferences) have reached the disk; the
-    // process waits for it at most QuitSequence::kWritesLimit.
+    // process waits for it within the quit's bound, QuitSequence::kQuitLimit.
     virtual QCoro::Task<void> finishWrites() = 0;
     // Ends the event loop with the exit code.
     virtual void endProcess(int code) = 0;
@@ -27,24 +28,30 @@ public:
 // the session ending, SIGTERM): hide, tell the peers, stop the server, end. Runs once per
 // process: later requests return at once. Pending writes are awaited last, so that what the
 // clean-up itself stored is kept too, but not for ever: a disk that does not answer must not
-// leave a hidden process behind. The steps outlive the sequence.
+// leave a hidden process behind. One bound, kQuitLimit from the request, holds for the whole
+// quit, the file work the process waits for after its event loop included (endBy). The steps
+// outlive the sequence.
 class QuitSequence {
 public:
     static constexpr std::chrono::milliseconds kCleanupLimit { 400 };
-    // From the start of the quit: the server's stop runs beside the clean-up, and may need
-    // the disk for the uploads it ends.
+    // From the request, within kQuitLimit: the server's stop runs beside the clean-up, and may
+    // need the disk for the uploads it ends.
     static constexpr std::chrono::milliseconds kServerStopLimit { 2000 };
-    static constexpr std::chrono::milliseconds kWritesLimit { 3000 };
+    static constexpr std::chrono::milliseconds kQuitLimit { 3000 };
 
     QuitSequence(QPointer<QWindow> window, QuitSteps& steps);
 
     QCoro::Task<void> exitApplication(bool windowAlreadyHidden = false);
     bool isExiting() const { return m_exiting; }
+    // When the process is to have ended: kQuitLimit after the quit was asked for, or from
+    // now when the event loop ended another way.
+    QDeadlineTimer endBy() const;
 
 private:
     QPointer<QWindow> m_window;
     QuitSteps& m_steps;
     bool m_exiting = false;
+    QDeadlineTimer m_deadline;
 };
 
 } // namespace wendaro

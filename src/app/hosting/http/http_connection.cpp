@@ -1,5 +1,6 @@
 #include "hosting/http/http_connection.h"
 
+#include "core/identity/fingerprint.h"
 #include "core/logging/logger.h"
 #include "core/records/network_endpoint.h"
 #include "hosting/http/idle_socket_buffers.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QScopeGuard>
@@ -89,6 +89,11 @@ public:
     {
         co_return co_await m_connection->readBodyChunk(m_request);
     }
+    QCoro::Task<std::optional<QByteArray>> readAll(qint64 maxBytes) override
+    {
+        m_connection->limitBodyTime(m_request);
+        co_return co_await HttpRequestBody::readAll(maxBytes);
+    }
     void close() override { m_connection->closeBody(m_request); }
     bool isComplete() const override { return m_connection->isBodyComplete(m_request); }
 
@@ -119,9 +124,8 @@ HttpConnection::HttpConnection(QSslSocket* socket, RequestHandler handler, HttpS
     , m_limits(limits)
 {
     m_remoteAddress = addressText(socket->peerAddress());
-    const QSslCertificate peer = socket->peerCertificate();
-    if (!peer.isNull()) {
-        m_peerFingerprint = QString::fromLatin1(peer.digest(QCryptographicHash::Sha1).toHex());
+    if (const std::optional<Fingerprint> peer = Fingerprint::ofCertificate(socket->peerCertificate())) {
+        m_peerFingerprint = peer->toString();
     }
     m_serverAuthority = endpointText(addressText(socket->localAddress()), socket->localPort());
     m_timer.setSingleShot(true);
@@ -318,6 +322,15 @@ QCoro::Task<> HttpConnection::run()
         bool more = true;
         while (more) {
             more = co_await serveOne();
+            if (more && !input().isEmpty()) {
+                // Requests sent one after another without waiting for their answers: the
+                // other connections get a turn between two of them, so that a peer pipelining
+                // costly requests cannot hold the event loop for all it has sent.
+                // Not a wait on the peer: the socket's signals would resume that at once.
+                auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+                co_await turn;
+                more = isOpen();
+            }
         }
     } catch (const std::exception& error) {
         serverLogger().warning(QStringLiteral("Connection failed"), QString::fromUtf8(error.what()));
@@ -438,6 +451,7 @@ QCoro::Task<bool> HttpConnection::serveOne()
     m_bodyClosed = false;
     m_bodyMalformed = false;
     m_continueSent = false;
+    m_bodyDeadline = QDeadlineTimer(QDeadlineTimer::Forever);
     const bool headRead = co_await readHead();
     if (!headRead) {
         co_return false;
@@ -756,6 +770,11 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
         m_socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     }
     for (;;) {
+        if (m_bodyDeadline.hasExpired()) {
+            // Its bytes come, but too slowly for a body of its size.
+            abort();
+            throw RequestBodyError("The request body did not arrive in time");
+        }
         if (input().size() < kRequestBodyChunkBytes) {
             pullInput();
         }
@@ -786,7 +805,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
         }
         m_bodyReadWaiting = true;
         const auto waited = qScopeGuard([this] { m_bodyReadWaiting = false; });
-        const WaitResult result = co_await waitForPeer(m_limits.idleTimeout);
+        const WaitResult result = co_await waitForPeer(bodyWait());
         if (request != m_request || m_bodyClosed) {
             co_return std::nullopt;
         }
@@ -798,6 +817,21 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readBodyChunk(quint64 req
             throw RequestBodyError("The connection closed before the request body ended");
         }
     }
+}
+
+void HttpConnection::limitBodyTime(quint64 request)
+{
+    if (request == m_request && m_bodyDeadline.isForever()) {
+        m_bodyDeadline = QDeadlineTimer(m_limits.limitedBodyTimeout);
+    }
+}
+
+std::chrono::milliseconds HttpConnection::bodyWait() const
+{
+    if (m_bodyDeadline.isForever()) {
+        return m_limits.idleTimeout;
+    }
+    return std::min(m_limits.idleTimeout, std::chrono::milliseconds(m_bodyDeadline.remainingTime()));
 }
 
 void HttpConnection::closeBody(quint64 request)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSslSocket>
@@ -44,8 +45,6 @@ public:
     // The SHA-1 of the client's certificate in lower-case hexadecimal; empty without one.
     const QString& peerFingerprint() const { return m_peerFingerprint; }
     bool isOpen() const;
-    // How many requests this connection has answered.
-    int answeredRequests() const { return m_answered; }
     // Waiting for a request with no byte of it received: nothing is under way that closing
     // the connection would cut. Since when it waits so.
     bool isAwaitingRequest() const { return m_awaitingRequest; }
@@ -53,6 +52,9 @@ public:
 
     // The body of the current request (used by its HttpRequestBody).
     QCoro::Task<std::optional<QByteArray>> readBodyChunk(quint64 request);
+    // The rest of this request's body must arrive within HttpServerLimits::limitedBodyTimeout
+    // from now; past it a read closes the connection and throws RequestBodyError.
+    void limitBodyTime(quint64 request);
     void closeBody(quint64 request);
     bool isBodyComplete(quint64 request) const;
 
@@ -80,6 +82,8 @@ private:
     QCoro::Task<> answerAndClose(int status, QString text);
     QCoro::Task<> lingerAndClose();
     QCoro::Task<WaitResult> waitForPeer(std::chrono::milliseconds timeout);
+    // How long a body read may wait for the peer's next bytes.
+    std::chrono::milliseconds bodyWait() const;
     void wake();
     void wakeForInput();
     // The peer's connection is gone: the request under way learns it.
@@ -108,6 +112,7 @@ private:
     bool m_bodyClosed = false;
     bool m_bodyMalformed = false;
     bool m_continueSent = false;
+    QDeadlineTimer m_bodyDeadline { QDeadlineTimer::Forever }; // once limitBodyTime() set it
     bool m_aborted = false;
     bool m_closeAfterResponse = false;
     int m_answered = 0;

@@ -28,22 +28,41 @@ std::optional<QString> HttpRequest::queryParameter(const QString& name) const
     return *found;
 }
 
-std::optional<qint64> HttpRequest::contentLength() const
+std::optional<QByteArray> HttpRequest::contentLengthDigits() const
 {
     const std::optional<QByteArray> text = header("content-length");
     if (!text) {
         return std::nullopt;
     }
-    const QByteArray digits = text->trimmed();
+    QByteArray digits = text->trimmed();
     if (digits.isEmpty()
         || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // Without leading zeros, so that equal lengths are equal texts; "0" stays.
+    qsizetype zeros = 0;
+    while (zeros < digits.size() - 1 && digits[zeros] == '0') {
+        ++zeros;
+    }
+    return digits.sliced(zeros);
+}
+
+std::optional<qint64> HttpRequest::contentLength() const
+{
+    const std::optional<QByteArray> digits = contentLengthDigits();
+    if (!digits) {
         return std::nullopt;
     }
     // A length past what a signed 64-bit count holds is still a length, and more than any
     // limit: it must not read as absent.
     bool ok = false;
-    const qint64 length = digits.toLongLong(&ok);
+    const qint64 length = digits->toLongLong(&ok);
     return ok ? length : std::numeric_limits<qint64>::max();
+}
+
+bool HttpRequest::declaresContentLength(qint64 length) const
+{
+    return length >= 0 && contentLengthDigits() == QByteArray::number(length);
 }
 
 QString HttpRequest::requestedUri() const

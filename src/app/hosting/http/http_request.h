@@ -38,8 +38,12 @@ public:
     const HttpHeaders& headers() const { return m_headers; }
     std::optional<QByteArray> header(QByteArrayView name) const { return m_headers.value(name); }
 
-    // The declared Content-Length; nothing when absent or not a decimal number.
+    // The declared Content-Length; nothing when absent or not a decimal number. A length past
+    // what 63 bits hold reads as the largest qint64: compare with declaresContentLength().
     std::optional<qint64> contentLength() const;
+    // Whether the declared Content-Length is exactly this length, compared as numbers of any
+    // size.
+    bool declaresContentLength(qint64 length) const;
     HttpRequestBody& body() { return *m_body; }
 
     // The full requested URI: scheme, host and port (from the Host field, else the server's
@@ -66,6 +70,9 @@ public:
     void setConnectionClosed(CancelTokenPtr token) { m_connectionClosed = std::move(token); }
 
 private:
+    // The Content-Length's decimal digits without leading zeros; nothing when it has none.
+    std::optional<QByteArray> contentLengthDigits() const;
+
     QString m_method;
     QString m_uri;
     RequestTarget m_target;

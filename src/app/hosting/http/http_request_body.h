@@ -32,8 +32,10 @@ public:
     virtual bool isComplete() const = 0;
 
     // The rest of the body when it has at most maxBytes; nothing as soon as it has more
-    // (reading stops there and leaves the rest unread).
-    QCoro::Task<std::optional<QByteArray>> readAll(qint64 maxBytes);
+    // (reading stops there and leaves the rest unread). Over a connection the body must arrive
+    // whole within HttpServerLimits::limitedBodyTimeout, however slowly its bytes come: past
+    // it the connection closes and this throws RequestBodyError.
+    virtual QCoro::Task<std::optional<QByteArray>> readAll(qint64 maxBytes);
 };
 
 // A body held in memory, given as its chunks: a request built in code.

@@ -66,6 +66,7 @@ HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits, const Se
     , m_tls(serverSslConfiguration(tls))
 {
     m_limits.maxConnections = connectionCapFor(openFileLimit(), m_limits.maxConnections);
+    m_strangerPlaces = strangerPlaces(m_limits.maxConnections);
     m_trimTimer = std::make_unique<QTimer>();
     m_trimTimer->setSingleShot(true);
     QObject::connect(m_trimTimer.get(), &QTimer::timeout, [this] {
@@ -88,8 +89,8 @@ HttpServer::~HttpServer()
     }
     // Ended here rather than from the event loop, which may not run again (the program
     // quitting): a connection left waiting would keep itself and its frames for ever.
-    for (const std::shared_ptr<HttpConnection>& connection : QList(m_connections)) {
-        connection->abortAndEnd();
+    for (const OpenConnection& open : QList(m_connections)) {
+        open.connection->abortAndEnd();
     }
 }
 
@@ -139,71 +140,171 @@ void HttpServer::setPairedPeerCheck(std::function<bool(const QString& fingerprin
 
 bool HttpServer::takePlace(const QString& address)
 {
-    if (m_placesByAddress.value(address) >= m_limits.maxConnectionsPerAddress) {
+    if (m_strangersByAddress.value(address) >= m_limits.maxStrangerConnectionsPerAddress) {
         serverLogger().fine(
             QStringLiteral("Refused a connection from ") + address + QStringLiteral(": too many open"));
         return false;
     }
-    if (m_places >= m_limits.maxConnections && !makeRoom()) {
+    if (m_strangers >= m_strangerPlaces && !makeRoomForStranger(address)) {
+        return false; // not reached: a stranger can always give way
+    }
+    if (m_places >= m_limits.maxConnections && !makeRoom(address)) {
         serverLogger().fine(QStringLiteral("Refused a connection from ") + address
-            + QStringLiteral(": too many open in all, each with a request under way"));
+            + QStringLiteral(": too many open in all, each a paired device's with a request under way"));
         return false;
     }
-    ++m_placesByAddress[address];
+    addStranger(address);
     ++m_places;
     return true;
 }
 
-bool HttpServer::makeRoom()
+bool HttpServer::makeRoomForStranger(const QString& newcomer)
 {
-    // The one waiting longest goes, in the first group that has one: handshakes, connections
-    // that never sent a request or showed no paired certificate, then idle paired ones.
-    using Clock = std::chrono::steady_clock;
-    QSslSocket* handshake = nullptr;
-    Clock::time_point handshakeSince = Clock::time_point::max();
-    for (auto it = m_handshaking.cbegin(); it != m_handshaking.cend(); ++it) {
-        if (it.value().started < handshakeSince) {
-            handshakeSince = it.value().started;
-            handshake = it.key();
-        }
+    const std::optional<Place> stranger = strangerToGiveWay(newcomer);
+    if (m_strangers < m_strangerPlaces) {
+        return true; // some of them turned out to be paired devices'
     }
-    std::shared_ptr<HttpConnection> stranger;
-    std::shared_ptr<HttpConnection> paired;
-    for (const std::shared_ptr<HttpConnection>& connection : std::as_const(m_connections)) {
-        if (!connection->isAwaitingRequest()) {
-            continue;
-        }
-        const bool known = connection->answeredRequests() > 0 && !connection->peerFingerprint().isEmpty()
-            && m_isPairedPeer && m_isPairedPeer(connection->peerFingerprint());
-        std::shared_ptr<HttpConnection>& oldest = known ? paired : stranger;
-        if (!oldest || connection->awaitingSince() < oldest->awaitingSince()) {
-            oldest = connection;
-        }
-    }
-    if (handshake && (!stranger || handshakeSince <= stranger->awaitingSince())) {
-        dropHandshake(handshake);
-        return true;
-    }
-    const std::shared_ptr<HttpConnection> victim = stranger ? stranger : paired;
-    if (!victim) {
+    if (!stranger) {
         return false;
     }
-    // Its place is free from now on; its own end finds it gone from the list.
-    releasePlace(victim->remoteAddress());
-    connectionEnded(victim.get());
-    victim->abort();
+    giveWay(*stranger);
     return true;
 }
 
-void HttpServer::releasePlace(const QString& address)
+bool HttpServer::makeRoom(const QString& newcomer)
 {
-    const auto found = m_placesByAddress.find(address);
-    if (found == m_placesByAddress.end()) {
+    std::optional<Place> stranger = strangerToGiveWay(newcomer);
+    if (!stranger) {
+        // A device removed since its handshake is a stranger now.
+        for (OpenConnection& open : m_connections) {
+            if (open.paired && !isPairedPeer(*open.connection)) {
+                setPaired(open, false);
+            }
+        }
+        stranger = strangerToGiveWay(newcomer);
+    }
+    if (stranger) {
+        giveWay(*stranger);
+        return true;
+    }
+    const OpenConnection* idle = nullptr;
+    for (const OpenConnection& open : std::as_const(m_connections)) {
+        if (open.connection->isAwaitingRequest()
+            && (!idle || open.connection->awaitingSince() < idle->connection->awaitingSince())) {
+            idle = &open;
+        }
+    }
+    if (!idle) {
+        return false;
+    }
+    giveWay(Place { nullptr, idle->connection, idle->address });
+    return true;
+}
+
+std::optional<HttpServer::Place> HttpServer::strangerToGiveWay(const QString& newcomer)
+{
+    for (;;) {
+        int most = 0;
+        for (const int count : std::as_const(m_strangersByAddress)) {
+            most = std::max(most, count);
+        }
+        // Of the address that holds the most; of the newcomer's own when it holds nearly as
+        // many, so that no address pushes another below its own share.
+        const int own = m_strangersByAddress.value(newcomer);
+        const bool ownGoes = own > 0 && own + 1 >= most;
+        const auto mayGo = [&](const QString& address) {
+            return ownGoes ? address == newcomer : m_strangersByAddress.value(address) == most;
+        };
+        // Nothing under way before a request, then the one waiting longest.
+        std::optional<Place> chosen;
+        bool chosenUnderWay = false;
+        Clock::time_point chosenSince;
+        const auto consider = [&](Place place, bool underWay, Clock::time_point since) {
+            if (!mayGo(place.address)) {
+                return;
+            }
+            if (!chosen || (underWay != chosenUnderWay ? !underWay : since < chosenSince)) {
+                chosen = std::move(place);
+                chosenUnderWay = underWay;
+                chosenSince = since;
+            }
+        };
+        for (auto it = m_handshaking.cbegin(); it != m_handshaking.cend(); ++it) {
+            consider(Place { it.key(), nullptr, it.value().address }, false, it.value().started);
+        }
+        for (const OpenConnection& open : std::as_const(m_connections)) {
+            if (!open.paired) {
+                const bool idle = open.connection->isAwaitingRequest();
+                consider(Place { nullptr, open.connection, open.address }, !idle,
+                    idle ? open.connection->awaitingSince() : open.opened);
+            }
+        }
+        if (!chosen || !chosen->connection || !isPairedPeer(*chosen->connection)) {
+            return chosen;
+        }
+        // Paired since its handshake: it stays, and counts as a paired device's from now on.
+        for (OpenConnection& open : m_connections) {
+            if (open.connection == chosen->connection) {
+                setPaired(open, true);
+            }
+        }
+    }
+}
+
+bool HttpServer::isPairedPeer(const HttpConnection& connection) const
+{
+    return !connection.peerFingerprint().isEmpty() && m_isPairedPeer
+        && m_isPairedPeer(connection.peerFingerprint());
+}
+
+void HttpServer::setPaired(OpenConnection& open, bool paired)
+{
+    if (open.paired == paired) {
         return;
     }
+    open.paired = paired;
+    if (paired) {
+        removeStranger(open.address);
+    } else {
+        addStranger(open.address);
+    }
+}
+
+void HttpServer::addStranger(const QString& address)
+{
+    ++m_strangersByAddress[address];
+    ++m_strangers;
+}
+
+void HttpServer::removeStranger(const QString& address)
+{
+    const auto found = m_strangersByAddress.find(address);
+    if (found != m_strangersByAddress.end()) {
+        --m_strangers;
+        if (--found.value() <= 0) {
+            m_strangersByAddress.erase(found);
+        }
+    }
+}
+
+void HttpServer::giveWay(const Place& place)
+{
+    if (place.handshake) {
+        dropHandshake(place.handshake);
+        return;
+    }
+    // Its place is free from now on; its own end finds it gone from the list.
+    if (const std::optional<OpenConnection> ended = connectionEnded(place.connection.get())) {
+        releasePlace(ended->address, !ended->paired);
+    }
+    place.connection->abort();
+}
+
+void HttpServer::releasePlace(const QString& address, bool stranger)
+{
     --m_places;
-    if (--found.value() <= 0) {
-        m_placesByAddress.erase(found);
+    if (stranger) {
+        removeStranger(address);
     }
     returnMemoryLater(m_limits.lingerTimeout + kTrimPauseAfterLinger);
 }
@@ -221,18 +322,23 @@ void HttpServer::incoming(qintptr descriptor)
         delete socket;
         return;
     }
-    m_handshaking.insert(socket, Handshake { address, std::chrono::steady_clock::now() });
+    // A child of the socket, gone with it: a single-shot timer of the toolkit would stay for
+    // its whole time-out however soon the handshake ended, thousands of them under a flood.
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    m_handshaking.insert(socket, Handshake { address, Clock::now(), timeout });
     QObject::connect(socket, &QSslSocket::encrypted, socket, [this, socket] { handshakeDone(socket); });
-    // A peer that closes, resets or speaks no TLS ends here, as does the time-out below.
+    // A peer that closes, resets or speaks no TLS ends here, as does the time-out.
     QObject::connect(
         socket, &QAbstractSocket::errorOccurred, socket, [this, socket] { dropHandshake(socket); });
     QObject::connect(
         socket, &QAbstractSocket::disconnected, socket, [this, socket] { dropHandshake(socket); });
-    QTimer::singleShot(m_limits.handshakeTimeout, socket, [this, socket, alive = m_lifetime.guard()] {
+    QObject::connect(timeout, &QTimer::timeout, socket, [this, socket, alive = m_lifetime.guard()] {
         if (alive) {
             dropHandshake(socket);
         }
     });
+    timeout->start(m_limits.handshakeTimeout);
     m_tls.startServerEncryption(*socket);
 }
 
@@ -242,7 +348,7 @@ void HttpServer::dropHandshake(QSslSocket* socket)
     if (found == m_handshaking.end()) {
         return;
     }
-    releasePlace(found.value().address);
+    releasePlace(found.value().address, true);
     m_handshaking.erase(found);
     QObject::disconnect(socket, nullptr, socket, nullptr);
     socket->abort();
@@ -255,8 +361,9 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     if (found == m_handshaking.end()) {
         return;
     }
-    const QString address = found.value().address;
+    const Handshake handshake = found.value();
     m_handshaking.erase(found);
+    delete handshake.timeout;
 #if defined(TCP_QUICKACK)
     // The client's last handshake message is acknowledged now, not after the system's delay
     // (40 ms): a client that waits for that acknowledgement before sending a small request
@@ -268,13 +375,19 @@ void HttpServer::handshakeDone(QSslSocket* socket)
     // The connection listens to the socket from here on; these were for the handshake.
     QObject::disconnect(socket, nullptr, socket, nullptr);
     const auto connection = std::make_shared<HttpConnection>(socket, m_handler, m_limits);
-    m_connections.append(connection);
+    m_connections.append(OpenConnection { connection, handshake.address, handshake.started });
+    if (isPairedPeer(*connection)) {
+        setPaired(m_connections.back(), true);
+    }
     HttpConnection* raw = connection.get();
     connection->start(
-        [this, raw, address, alive = m_lifetime.guard()] {
+        [this, raw, alive = m_lifetime.guard()] {
+            if (!alive) {
+                return;
+            }
             // One that gave its place to a newer connection left the list then.
-            if (alive && connectionEnded(raw)) {
-                releasePlace(address);
+            if (const std::optional<OpenConnection> ended = connectionEnded(raw)) {
+                releasePlace(ended->address, !ended->paired);
             }
         },
         [this, alive = m_lifetime.guard()] {
@@ -299,9 +412,14 @@ void HttpServer::acceptFailed()
     });
 }
 
-bool HttpServer::connectionEnded(HttpConnection* connection)
+std::optional<HttpServer::OpenConnection> HttpServer::connectionEnded(HttpConnection* connection)
 {
-    return m_connections.removeIf([connection](const auto& open) { return open.get() == connection; }) > 0;
+    for (qsizetype i = 0; i < m_connections.size(); ++i) {
+        if (m_connections[i].connection.get() == connection) {
+            return m_connections.takeAt(i);
+        }
+    }
+    return std::nullopt;
 }
 
 void HttpServer::returnMemoryLater(std::chrono::milliseconds pause)
@@ -322,11 +440,12 @@ QCoro::Task<> HttpServer::close()
     for (QSslSocket* socket : m_handshaking.keys()) {
         dropHandshake(socket);
     }
-    const QList<std::shared_ptr<HttpConnection>> open = std::exchange(m_connections, {});
-    for (const std::shared_ptr<HttpConnection>& connection : open) {
-        connection->abort();
+    const QList<OpenConnection> open = std::exchange(m_connections, {});
+    for (const OpenConnection& connection : open) {
+        connection.connection->abort();
     }
-    m_placesByAddress.clear();
+    m_strangersByAddress.clear();
+    m_strangers = 0;
     m_places = 0;
     co_return;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -35,11 +36,20 @@ public:
 //
 // It keeps accepting whatever peers do: a handshake that fails or times out frees its
 // place at once, and when accepting fails (no descriptor left) it tries again after a
-// pause. Connections are bounded per remote address and in all; the cap in all is lowered
-// to what the open-file limit leaves room for. At that cap a new connection takes the place
-// of the connection waiting longest with no request under way, first among those still in
-// their handshake, those that never sent a request and those without a paired certificate;
-// idle connections of paired devices go only when there are no others.
+// pause. The cap in all is lowered to what the open-file limit leaves room for.
+//
+// A paired device is served whatever strangers hold. A stranger is a connection that has not
+// shown a paired device's certificate: every connection in its handshake, and one whose
+// client presented no certificate or one of no paired device. Strangers are bounded per
+// remote address and hold at most strangerPlaces() of the cap together. Once they hold
+// that many, a new connection takes the place of a stranger of the address that holds the
+// most, or of its own address when that holds nearly as many: a new address always gets
+// in, and no address pushes another below its own share. At the cap in all a stranger gives
+// way the same way, whatever it is doing; only with no stranger left does the idle
+// connection of a paired device waiting longest, and with none of those either the new
+// connection is closed. Of one address, a stranger with nothing under way (a handshake, a
+// connection between requests) goes before one with a request under way, and the one
+// waiting longest first.
 class HttpServer {
 public:
     ~HttpServer();
@@ -57,11 +67,15 @@ public:
     int openConnections() const;
     // Connections still in their TLS handshake.
     int handshakingConnections() const;
+    // Connections that have not shown a paired device's certificate, handshakes included.
+    int strangerConnections() const { return m_strangers; }
     // The cap in all in force (see HttpServerLimits::maxConnections).
     int maxConnections() const { return m_limits.maxConnections; }
 
     // Whether a client certificate's fingerprint (lower-case SHA-1 hexadecimal) is that of a
-    // paired device; its connections are the last to give up their place at the cap.
+    // paired device. Asked when a handshake ends, and again of a connection about to give
+    // way or to be kept as a paired device's, so that a device paired or removed meanwhile
+    // counts as what it is now.
     void setPairedPeerCheck(std::function<bool(const QString& fingerprint)> isPaired);
 
     // Stops listening and drops every open connection at once (a forced close). Handlers that
@@ -69,32 +83,59 @@ public:
     QCoro::Task<> close();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Handshake {
+        QString address;
+        Clock::time_point started;
+        QTimer* timeout = nullptr; // a child of the socket
+    };
+    struct OpenConnection {
+        std::shared_ptr<HttpConnection> connection;
+        QString address;
+        Clock::time_point opened;
+        bool paired = false;
+    };
+    // One that may give way: a handshake or an open connection, never both.
+    struct Place {
+        QSslSocket* handshake = nullptr;
+        std::shared_ptr<HttpConnection> connection;
+        QString address;
+    };
+
     HttpServer(RequestHandler handler, HttpServerLimits limits, const ServerTlsContext& tls);
     void incoming(qintptr descriptor);
     void handshakeDone(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
     void acceptFailed();
     bool takePlace(const QString& address);
-    bool makeRoom();
-    void releasePlace(const QString& address);
-    // False when the connection had left the list already.
-    bool connectionEnded(HttpConnection* connection);
+    // At the strangers' share: whether a stranger gave way to a newcomer from this address.
+    bool makeRoomForStranger(const QString& newcomer);
+    // At the cap in all: whether anyone gave way.
+    bool makeRoom(const QString& newcomer);
+    // The stranger that gives way to a newcomer from this address, if any.
+    std::optional<Place> strangerToGiveWay(const QString& newcomer);
+    bool isPairedPeer(const HttpConnection& connection) const;
+    void setPaired(OpenConnection& open, bool paired);
+    void addStranger(const QString& address);
+    void removeStranger(const QString& address);
+    void giveWay(const Place& place);
+    void releasePlace(const QString& address, bool stranger);
+    // The connection's entry, taken off the list; none when it had left it already.
+    std::optional<OpenConnection> connectionEnded(HttpConnection* connection);
     void returnMemoryLater(std::chrono::milliseconds pause);
-
-    struct Handshake {
-        QString address;
-        std::chrono::steady_clock::time_point started;
-    };
 
     RequestHandler m_handler;
     HttpServerLimits m_limits;
     SharedTlsContext m_tls;
     std::unique_ptr<TlsListener> m_listener;
+    int m_strangerPlaces = 0; // strangerPlaces() of the cap in force
     QHash<QSslSocket*, Handshake> m_handshaking;
     std::function<bool(const QString&)> m_isPairedPeer;
-    QList<std::shared_ptr<HttpConnection>> m_connections;
-    QHash<QString, int> m_placesByAddress; // handshaking and established
-    int m_places = 0;
+    QList<OpenConnection> m_connections;
+    QHash<QString, int> m_strangersByAddress; // handshaking and established
+    int m_strangers = 0;
+    int m_places = 0; // strangers and paired devices' connections
     bool m_acceptRetryPending = false;
     int m_freedSinceTrim = 0;
     std::chrono::milliseconds m_trimPause {};

@@ -19,15 +19,20 @@ struct HttpServerLimits {
     // The longest the connection may wait on the peer: between two requests, for body bytes
     // that do not arrive, or for a peer that stops reading a response.
     std::chrono::milliseconds idleTimeout { 60'000 };
-    // Time from the first byte of a request until its head is complete.
-    std::chrono::milliseconds headerTimeout { 30'000 };
-    // Connections from one remote address, in their handshake or established; more are
-    // closed at once.
-    int maxConnectionsPerAddress = 32;
+    // Time from the first byte of a request until its head is complete, however slowly its
+    // bytes come.
+    std::chrono::milliseconds headerTimeout { 10'000 };
+    // Time for the whole of a body read with a size limit (HttpRequestBody::readAll: the
+    // device routes' and the JSON requests' bodies of at most 64 KiB), however slowly its
+    // bytes come. A peer on the local network sends that much in milliseconds.
+    std::chrono::milliseconds limitedBodyTimeout { 10'000 };
+    // Connections from one remote address that have not shown a paired device's certificate
+    // (those in their handshake among them); more are closed at once.
+    int maxStrangerConnectionsPerAddress = 32;
     // Connections of all addresses together, so that peers cannot take every file
-    // descriptor of the process. At the cap a new connection takes the place of the one
-    // idle longest (see HttpServer); when every one has a request under way it is closed.
-    // The server lowers it to what the process's open-file limit leaves room for.
+    // descriptor of the process. Strangers (connections that have not shown a paired
+    // device's certificate) hold at most strangerPlaces() of them. The server lowers it to
+    // what the process's open-file limit leaves room for. See HttpServer for who gives way.
     int maxConnections = 512;
     // After accepting failed (no descriptor left), the pause before the next try.
     std::chrono::milliseconds acceptRetryPause { 250 };
@@ -36,6 +41,13 @@ struct HttpServerLimits {
     // a reset.
     std::chrono::milliseconds lingerTimeout { 1'000 };
 };
+
+// The places of a cap that strangers may hold together: three quarters, the rest kept for
+// the connections of paired devices.
+constexpr int strangerPlaces(int maxConnections)
+{
+    return maxConnections - maxConnections / 4;
+}
 
 // How the connection moves bytes; not limits a peer could abuse.
 inline constexpr qint64 kSocketReadBufferBytes = 512 * 1024; // bounds unread input per connection

@@ -1,9 +1,10 @@
 #include "hosting/server/server_readiness.h"
 
+#include "core/identity/fingerprint.h"
+
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
-#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,11 +18,9 @@ namespace {
 
 bool presentsFingerprint(const QNetworkReply& reply, const QString& fingerprint)
 {
-    const QSslCertificate certificate = reply.sslConfiguration().peerCertificate();
-    return !certificate.isNull()
-        && QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex())
-               .compare(fingerprint, Qt::CaseInsensitive)
-        == 0;
+    const std::optional<Fingerprint> presented
+        = Fingerprint::ofCertificate(reply.sslConfiguration().peerCertificate());
+    return presented && statesFingerprint(fingerprint, *presented);
 }
 
 // One attempt; the failure text, or nothing when the server answered 412.

@@ -462,7 +462,7 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
         co_return errorResponse(
             403, fileErrorCodeName(FileErrorCode::tokenInvalid), QStringLiteral("Upload token is invalid"));
     }
-    if (request.contentLength() != file->metadata.size) {
+    if (!request.declaresContentLength(file->metadata.size)) {
         co_return errorResponse(422, fileErrorCodeName(FileErrorCode::sizeMismatch),
             QStringLiteral("Upload size does not match"));
     }

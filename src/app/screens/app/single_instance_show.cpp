@@ -2,7 +2,6 @@
 
 #include "core/async/socket_connection_wait.h"
 #include "core/identity/security_context_store.h"
-#include "core/logging/logger.h"
 #include "hosting/routes/show_request_handler.h"
 #include "transfers/clients/certificate_pin_store.h"
 #include "transfers/clients/http_client_set.h"
@@ -67,10 +66,9 @@ QCoro::Task<std::unique_ptr<ProfileLock>> handOverToProfileHolder(QString prefer
             co_return std::unique_ptr<ProfileLock>();
         }
         if (deadline.hasExpired()) {
-            Logger(QStringLiteral("Init"))
-                .warning(QStringLiteral("Another process holds the profile ") + preferencesPath
-                    + QStringLiteral(" and did not show its window; this start ends"));
-            co_return std::unique_ptr<ProfileLock>();
+            throw ProfileLockError(preferencesPath,
+                QStringLiteral("another process holds it and did not show its window"),
+                ProfileLockError::Reason::held);
         }
         QTimer pause;
         pause.setSingleShot(true);

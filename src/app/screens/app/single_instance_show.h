@@ -33,7 +33,8 @@ inline constexpr std::chrono::milliseconds kHandOverPause { 250 };
 // (with what the preferences file holds at each try, so also a holder that is still filling
 // a new profile) to show its window, until it answers or kHandOverLimit has passed. Answers
 // the profile's lock when the holder ended meanwhile (this start then goes on as the only
-// one); null otherwise (this start ends, having written nothing).
+// one); null when the holder showed its window (this start ends, having written nothing).
+// Throws ProfileLockError when the holder did not answer in time.
 QCoro::Task<std::unique_ptr<ProfileLock>> handOverToProfileHolder(QString preferencesPath);
 
 } // namespace wendaro

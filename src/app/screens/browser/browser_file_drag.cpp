@@ -145,10 +145,15 @@ BrowserFileDrag::~BrowserFileDrag()
     releaseHeld();
 }
 
+bool BrowserFileDrag::available() const
+{
+    return !m_deps.source->isLocal() || m_deps.holdLocalFile;
+}
+
 bool BrowserFileDrag::canDrag(const QString& key) const
 {
     const std::optional<FileEntryDto> entry = m_host.findShownEntry(key);
-    return entry && !isFolder(*entry) && (!m_deps.source->isLocal() || m_deps.holdLocalFile);
+    return entry && !isFolder(*entry) && available();
 }
 
 void BrowserFileDrag::beginDrag(const QString& key, QObject* dragSource)

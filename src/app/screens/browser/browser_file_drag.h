@@ -56,12 +56,15 @@ class BrowserFileDrag : public QObject {
     QML_UNCREATABLE("Owned by the file browser page")
     Q_PROPERTY(bool preparing READ preparing NOTIFY changed)
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
+    // Whether the page's files can be dragged at all: this computer's need a way to hold them.
+    Q_PROPERTY(bool available READ available CONSTANT)
 public:
     BrowserFileDrag(BrowserFileDragDeps deps, FileBrowserActionsHost& host, QObject* parent = nullptr);
     ~BrowserFileDrag() override;
 
     bool preparing() const { return m_preparing; }
     bool dragging() const { return m_dragging; }
+    bool available() const;
 
     // Whether the entry's tile starts a drag at all.
     Q_INVOKABLE bool canDrag(const QString& key) const;

@@ -8,6 +8,7 @@ namespace wendaro {
 
 AppNavigator::AppNavigator(QObject* parent)
     : QObject(parent)
+    , m_routes(new AppRouteList(this))
 {
 }
 
@@ -26,8 +27,9 @@ AppRoute* AppNavigator::insert(AppRoute* route, std::optional<RouteTransition> t
 {
     if (route->kind() == AppRoute::Kind::page)
         route->setTransition(transition.value_or(pageTransitionFor(route->view())));
-    m_routes.append(route);
+    m_routes->append(route);
     connect(route, &AppRoute::closed, this, [this, route] { remove(route); });
+    connect(route, &AppRoute::arrivedChanged, this, &AppNavigator::updateCovering);
     Q_EMIT routesChanged();
     Q_EMIT routeOpened(route);
     return route;
@@ -51,15 +53,6 @@ QCoro::Task<std::optional<QVariant>> AppNavigator::open(AppRoute::Kind kind, QSt
     co_return *outcome;
 }
 
-QList<QObject*> AppNavigator::routeObjects() const
-{
-    QList<QObject*> objects;
-    objects.reserve(m_routes.size());
-    for (AppRoute* route : m_routes)
-        objects.append(route);
-    return objects;
-}
-
 void AppNavigator::setMounted(bool mounted)
 {
     if (mounted == m_mounted)
@@ -79,16 +72,29 @@ bool AppNavigator::back()
 
 void AppNavigator::dismissAll()
 {
-    while (!m_routes.isEmpty())
-        m_routes.last()->dismiss(true);
+    while (!routes().isEmpty())
+        routes().last()->dismiss(true);
 }
 
 void AppNavigator::remove(AppRoute* route)
 {
-    if (!m_routes.removeOne(route))
+    if (!m_routes->remove(route))
         return;
+    updateCovering();
     Q_EMIT routesChanged();
     route->deleteLater();
+}
+
+void AppNavigator::updateCovering()
+{
+    int covering = int(routes().size()) - 1;
+    while (covering >= 0
+        && !(routes().at(covering)->kind() == AppRoute::Kind::page && routes().at(covering)->arrived()))
+        --covering;
+    if (covering == m_coveringIndex)
+        return;
+    m_coveringIndex = covering;
+    Q_EMIT coveringIndexChanged();
 }
 
 } // namespace wendaro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/common/app_route.h"
+#include "screens/common/app_route_list.h"
 
 #include <optional>
 #include <QCoro/QCoroTask>
@@ -18,9 +19,11 @@ class AppNavigator : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application owns the navigator")
-    Q_PROPERTY(QList<QObject*> routes READ routeObjects NOTIFY routesChanged)
+    // The stack as a list model, for the view that shows each route.
+    Q_PROPERTY(QAbstractItemModel* routeList READ routeList CONSTANT)
     Q_PROPERTY(wendaro::AppRoute* top READ top NOTIFY routesChanged)
     Q_PROPERTY(bool mounted READ isMounted WRITE setMounted NOTIFY mountedChanged)
+    Q_PROPERTY(int coveringIndex READ coveringIndex NOTIFY coveringIndexChanged)
 public:
     explicit AppNavigator(QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -35,9 +38,13 @@ public:
     QCoro::Task<std::optional<QVariant>> open(AppRoute::Kind kind, QString view, QObject* state,
         bool dismissible = true, std::optional<RouteTransition> transition = std::nullopt);
 
-    const QList<AppRoute*>& routes() const { return m_routes; }
-    QList<QObject*> routeObjects() const;
-    AppRoute* top() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }
+    const QList<AppRoute*>& routes() const { return m_routes->routes(); }
+    QAbstractItemModel* routeList() const { return m_routes; }
+    AppRoute* top() const { return routes().isEmpty() ? nullptr : routes().last(); }
+    // The index of the top page that has arrived, or -1: pages are opaque and fill the
+    // window, so the routes below it and the home shell are not seen, and the views stop
+    // drawing (and animating) them.
+    int coveringIndex() const { return m_coveringIndex; }
 
     // Whether a view shows the stack: flows show nothing while none does.
     bool isMounted() const { return m_mounted; }
@@ -51,15 +58,18 @@ public:
 Q_SIGNALS:
     void routesChanged();
     void mountedChanged();
+    void coveringIndexChanged();
     // A route was opened; tests answer it from here.
     void routeOpened(wendaro::AppRoute* route);
 
 private:
     AppRoute* insert(AppRoute* route, std::optional<RouteTransition> transition);
     void remove(AppRoute* route);
+    void updateCovering();
 
-    QList<AppRoute*> m_routes;
+    AppRouteList* m_routes = nullptr;
     bool m_mounted = false;
+    int m_coveringIndex = -1;
 };
 
 } // namespace wendaro

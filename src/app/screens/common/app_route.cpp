@@ -29,6 +29,14 @@ bool AppRoute::takeEntrance()
     return moves && first;
 }
 
+void AppRoute::markArrived()
+{
+    if (m_arrived)
+        return;
+    m_arrived = true;
+    Q_EMIT arrivedChanged();
+}
+
 void AppRoute::closeWith(const QVariant& result)
 {
     finish(result);

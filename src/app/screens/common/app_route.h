@@ -50,9 +50,13 @@ public:
     QVariantList transitionCurve() const;
     // Set by the navigator before the route is shown.
     void setTransition(RouteTransition transition) { m_transition = transition; }
-    // True once, for the first view made of a route that moves in: the views of the stack are
-    // made again whenever it changes, and a page under a new dialog must not come in again.
+    // True once, for the first view made of a route that moves in: a view made of it again
+    // (the stack shown anew) shows it in place.
     Q_INVOKABLE bool takeEntrance();
+    // Whether the view stands in its place: its entrance, if it had one, is over. A page
+    // that has arrived hides what lies beneath it.
+    bool arrived() const { return m_arrived; }
+    Q_INVOKABLE void markArrived();
 
     // Closes the route with its result; a route already closed keeps its first result.
     Q_INVOKABLE void closeWith(const QVariant& result);
@@ -62,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void closed();
+    void arrivedChanged();
 
 private:
     void finish(std::optional<QVariant> result);
@@ -74,6 +79,7 @@ private:
     bool m_shown = true;
     RouteTransition m_transition;
     bool m_entered = false;
+    bool m_arrived = false;
 };
 
 } // namespace wendaro

@@ -70,7 +70,8 @@ NetworkLogPageServices networkLogPageServices(
     services.mediaInfo = windowMediaInfo;
     services.operatingSystem = thisOperatingSystemText;
     services.programPath = QCoreApplication::applicationFilePath();
-    services.resetAllData = [&container] { return resetApplicationData(container); };
+    services.resetAllData
+        = [&container, bar = services.snackBar] { return resetApplicationData(container, bar); };
     return services;
 }
 

@@ -27,7 +27,8 @@ struct NetworkLogPageServices {
     // Name, version and locale of the operating system, one per line.
     std::function<QString()> operatingSystem;
     QString programPath;
-    // Empties the stored preferences for the next start; the running instance keeps its state.
+    // Empties the stored preferences for the next start; the running instance keeps its state
+    // and follows later changes in memory only.
     std::function<QCoro::Task<void>()> resetAllData;
 };
 

@@ -12,8 +12,8 @@
 namespace wendaro {
 
 // The network log and diagnostics page: the in-app network log with its copy and clear, and
-// a summary of this installation with its copy and the reset of every stored preference,
-// which ends the application. The system information and the displays are asked for once,
+// a summary of this installation with its copy and the reset of every stored preference for
+// the next start. The system information and the displays are asked for once,
 // when the page opens.
 class NetworkLogPageState : public QObject {
     Q_OBJECT

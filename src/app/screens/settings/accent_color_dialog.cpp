@@ -65,6 +65,17 @@ const QList<QList<quint32>>& swatchShades()
     return shades;
 }
 
+int swatchHolding(ArgbColor color)
+{
+    const QList<QList<quint32>>& all = swatchShades();
+    for (qsizetype index = 0; index < all.size(); ++index) {
+        if (all[index].contains(color.argb)) {
+            return int(index);
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QString accentHexCode(ArgbColor color)
@@ -114,6 +125,16 @@ QVariantList AccentColorDialogState::swatches() const
         });
     }
     return swatches;
+}
+
+int AccentColorDialogState::shownSwatch() const
+{
+    return swatchHolding(shown());
+}
+
+bool AccentColorDialogState::opensOnPalette() const
+{
+    return !m_openingColor || *m_openingColor == kDefaultPrimaryColor || swatchHolding(*m_openingColor) >= 0;
 }
 
 void AccentColorDialogState::pick(const QColor& color)

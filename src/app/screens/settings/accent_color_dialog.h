@@ -29,6 +29,11 @@ class AccentColorDialogState : public QObject {
     Q_PROPERTY(QString hexCode READ hexCode NOTIFY changed)
     Q_PROPERTY(bool dynamicColor READ dynamicColor NOTIFY changed)
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
+    // The swatch that holds the colour shown (as its own colour or one of its shades), or -1.
+    Q_PROPERTY(int shownSwatch READ shownSwatch NOTIFY changed)
+    // Whether the colour stored when the dialog opened is one of the palette's: a colour
+    // picked on the wheel is shown there instead.
+    Q_PROPERTY(bool opensOnPalette READ opensOnPalette CONSTANT)
 public:
     AccentColorDialogState(
         SettingsNotifier& settings, OptionalDynamicColors systemColors, QObject* parent = nullptr);
@@ -39,6 +44,8 @@ public:
     bool dynamicColor() const { return !m_settings.state().primaryColor.has_value(); }
     // The palette page: one entry per swatch, {"color", "shades": [colours, light to dark]}.
     QVariantList swatches() const;
+    int shownSwatch() const;
+    bool opensOnPalette() const;
     const std::optional<ArgbColor>& openingColor() const { return m_openingColor; }
 
     // A swatch, a shade, a point on the wheel: stored at once (opaque).

@@ -1,5 +1,6 @@
 #include "transfers/history/recent_files_notifier.h"
 
+#include "core/persistence/kept_until_restart.h"
 #include "core/settings/settings_notifier.h"
 #include "transfers/history/recent_files_storage.h"
 
@@ -50,10 +51,12 @@ RecentFilesNotifier::RecentFilesNotifier(ProviderContainer& container)
     : Notifier<QList<RecentFileEntry>>(readHistory(container.read(persistenceProvider)))
     , m_container(container)
     , m_persistence(container.share(persistenceProvider))
-    , m_changes(*this,
+    , m_changes(
+          *this,
           [persistence = m_persistence](const QList<RecentFileEntry>&, const QList<RecentFileEntry>& next) {
               return writeHistory(*persistence, next);
-          })
+          },
+          keptUntilRestart)
 {
 }
 
@@ -89,7 +92,12 @@ QCoro::Task<void> RecentFilesNotifier::removeHistoryWhere(
 QCoro::Task<void> RecentFilesNotifier::clearHistoryAll()
 {
     auto clear = [](const QList<RecentFileEntry>&) { return std::optional(QList<RecentFileEntry>()); };
-    auto clearing = m_changes.apply(std::move(clear));
+    // The person asked for no history at all: what a newer version recorded goes too.
+    auto writeNone
+        = [persistence = m_persistence](const QList<RecentFileEntry>&, const QList<RecentFileEntry>&) {
+              return writeHistory(*persistence, {}, StoredElements::dropped);
+          };
+    auto clearing = m_changes.apply(std::move(clear), std::move(writeNone));
     co_await clearing;
 }
 

@@ -25,24 +25,19 @@ bool isSameRecentActivity(const RecentFileEntry& newest, const RecentFileEntry& 
 // provider was first read; the preference is not read again. Every change (add, remove,
 // clear) runs on one chain, one at a time in call order, each on the list the previous one
 // left; each stores the new list first and replaces the state only when the store succeeded.
-// A failed change reaches its caller and does not hold up later ones.
+// A failed change reaches its caller and does not hold up later ones. After a reset of the
+// preferences the list is kept in memory for the rest of the run.
 class RecentFilesNotifier : public Notifier<QList<RecentFileEntry>> {
 public:
     // Reads the settings (saveHistory, historyDepth) from the container at every addition.
     explicit RecentFilesNotifier(ProviderContainer& container);
-
-    // Runs the update after every update queued before it; answers its own result or failure.
-    template <class Update> auto enqueueHistoryUpdate(Update update) -> std::invoke_result_t<Update&>
-    {
-        return m_changes.inTurn(std::move(update));
-    }
 
     // Records the entry (merged into the newest when it repeats it) and keeps at most
     // clamp(historyDepth, 10, 1000) entries; does nothing while saveHistory is off.
     QCoro::Task<void> addRecentEntry(RecentFileEntry entry);
     // Drops every entry the predicate holds for; works whatever saveHistory says.
     QCoro::Task<void> removeHistoryWhere(std::function<bool(const RecentFileEntry&)> predicate);
-    // Stores an empty list (the key stays).
+    // Stores an empty list (the key stays), without what a newer version recorded either.
     QCoro::Task<void> clearHistoryAll();
 
 private:

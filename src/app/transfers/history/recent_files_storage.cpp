@@ -1,7 +1,7 @@
 #include "transfers/history/recent_files_storage.h"
 
 #include "core/json/json_value.h"
-#include "core/logging/logger.h"
+#include "core/records/stored_record_texts.h"
 
 #include <exception>
 #include <QStringList>
@@ -23,54 +23,72 @@ const JsonValue& entryValueOf(const JsonValue& element)
     return element;
 }
 
+// The entry a stored element holds, with the object its fields were read from.
+std::optional<std::pair<RecentFileEntry, JsonValue>> decodedElement(const QString& text)
+{
+    const std::optional<JsonValue> element = JsonValue::parse(text.toUtf8());
+    if (!element) {
+        return std::nullopt;
+    }
+    try {
+        const JsonValue& entry = entryValueOf(*element);
+        return std::pair(fromMap<RecentFileEntry>(entry), entry);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QString wrapped(const JsonValue& entry)
+{
+    JsonValue wrapper = JsonValue::object();
+    wrapper.insert(QStringLiteral("version"), kStoredVersion);
+    wrapper.insert(QStringLiteral("entry"), entry);
+    return QString::fromUtf8(wrapper.toJsonText());
+}
+
+const StoredRecordForm<RecentFileEntry>& storedForm()
+{
+    static const StoredRecordForm<RecentFileEntry> form {
+        decodedElement,
+        serializeRecentEntry,
+        [](const QString&, const JsonValue& entry) { return wrapped(entry); },
+        [](const RecentFileEntry& entry) { return entry.id; },
+    };
+    return form;
+}
+
 } // namespace
 
 QList<RecentFileEntry> readHistory(const PersistenceService& persistence)
 {
-    const QString key = QString::fromLatin1(kHistoryKey);
-    QStringList texts;
-    try {
-        texts = persistence.store().readStringList(key).value_or(QStringList {});
-    } catch (const PreferenceTypeError& error) {
-        // As for every other preference, a stray value must not stop the application.
-        Logger(QStringLiteral("Preferences"))
-            .warning(QStringLiteral("Using the default of preference ") + key,
-                QString::fromStdString(error.what()));
-        return {};
-    }
+    const QStringList texts = persistence.readStoredTexts(kHistoryKey);
     QList<RecentFileEntry> entries;
     entries.reserve(texts.size());
     for (const QString& text : texts) {
-        const std::optional<JsonValue> element = JsonValue::parse(text.toUtf8());
-        if (!element) {
-            continue;
-        }
-        try {
-            entries.append(fromMap<RecentFileEntry>(entryValueOf(*element)));
-        } catch (const std::exception&) {
-            // An entry of another version or a damaged one is left out without a trace.
+        // An entry of another version or a damaged one is left out of the list, and kept in
+        // the store (writeHistory).
+        if (std::optional<std::pair<RecentFileEntry, JsonValue>> element = decodedElement(text)) {
+            entries.append(std::move(element->first));
         }
     }
     return entries;
 }
 
-QCoro::Task<void> writeHistory(PersistenceService& persistence, QList<RecentFileEntry> entries)
+QCoro::Task<void> writeHistory(
+    PersistenceService& persistence, QList<RecentFileEntry> entries, StoredElements unreadable)
 {
-    QStringList texts;
-    texts.reserve(entries.size());
-    for (const RecentFileEntry& entry : entries) {
-        texts.append(serializeRecentEntry(entry));
+    StoredRecordTexts stored
+        = storedRecordTexts(entries, persistence.readStoredTexts(kHistoryKey, false), storedForm());
+    if (unreadable == StoredElements::kept) {
+        stored.texts.append(stored.unreadable);
     }
     const QString key = QString::fromLatin1(kHistoryKey);
-    co_await persistence.store().writeStringList(key, texts);
+    co_await persistence.store().writeStringList(key, stored.texts);
 }
 
 QString serializeRecentEntry(const RecentFileEntry& entry)
 {
-    JsonValue wrapper = JsonValue::object();
-    wrapper.insert(QStringLiteral("version"), kStoredVersion);
-    wrapper.insert(QStringLiteral("entry"), toMap(entry));
-    return QString::fromUtf8(wrapper.toJsonText());
+    return wrapped(toMap(entry));
 }
 
 } // namespace wendaro

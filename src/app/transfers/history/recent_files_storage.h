@@ -15,8 +15,16 @@ inline constexpr char kHistoryKey[] = "history";
 // the version-1 wrapper, else as a bare entry object; one that does not decode is skipped.
 QList<RecentFileEntry> readHistory(const PersistenceService& persistence);
 
-// Replaces the whole stored list.
-QCoro::Task<void> writeHistory(PersistenceService& persistence, QList<RecentFileEntry> entries);
+// What becomes of the stored elements that this version cannot read (a newer version's
+// action, a wrapper of another version): kept after the entries, or dropped with the rest
+// when the whole history is cleared.
+enum class StoredElements { kept, dropped };
+
+// Replaces the whole stored list. An entry read from an element that holds more than this
+// version writes (members or names it does not know, the bare form) is written back as that
+// element while unchanged, and over it once changed.
+QCoro::Task<void> writeHistory(PersistenceService& persistence, QList<RecentFileEntry> entries,
+    StoredElements unreadable = StoredElements::kept);
 
 // Compact JSON, members "version" then "entry".
 QString serializeRecentEntry(const RecentFileEntry& entry);

@@ -13,9 +13,10 @@ Item {
     // Pages above the home shell are routes (RouteHost): the shell stands alone here.
     FocusScope {
         anchors.fill: parent
-        // The opaque welcome pages hide the home shell whole: it is not drawn beneath them,
-        // which spares the glyphs, textures and shaders of a screen nobody sees.
-        visible: !welcome.covering
+        // The opaque welcome pages, or a page that has come in, hide the home shell whole: it
+        // is not drawn beneath them, which spares the glyphs, textures and shaders of a screen
+        // nobody sees, and its animations (a card's spinner while its browser is open) stop.
+        visible: !welcome.covering && App.navigator.coveringIndex < 0
         HomePage {
             anchors.fill: parent
             focus: true
@@ -27,6 +28,8 @@ Item {
         readonly property bool covering: status === Loader.Ready && opacity === 1
         anchors.fill: parent
         active: opacity > 0
+        // Beneath the first shared folder's page its button's spinner waits for that page.
+        visible: App.navigator.coveringIndex < 0
         opacity: App.root.showWelcome ? 1 : 0
         Behavior on opacity {
             NumberAnimation {

@@ -106,8 +106,22 @@ Item {
             y: tab.wide ? 8 : 0
             spacing: 0
 
+            // While the pull's scan runs the list makes room at its top for the indicator, so
+            // that it does not lie over the hint card.
+            Item {
+                objectName: "pullRoom"
+                Layout.fillWidth: true
+                implicitHeight: pullIndicator.refreshing
+                    ? Math.max(0, pullIndicator.displacement + pullIndicator.height / 2 - column.y)
+                    : 0
+                Behavior on implicitHeight {
+                    NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+                }
+            }
+
             // The hint card.
             Rectangle {
+                objectName: "browseHintCard"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16

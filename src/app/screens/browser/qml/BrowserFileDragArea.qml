@@ -10,11 +10,15 @@ Item {
     objectName: "browserFileDragArea"
     required property var fileDrag
     required property string entryKey
+    // Folders are never dragged.
+    required property bool isFile
     property Item fadeTarget: null
     signal tapped()
     signal longPressed()
 
-    readonly property bool draggable: ScreenUtils.desktop && fileDrag.canDrag(entryKey)
+    // From the row's own entry, not looked up by its key: a row is made while the page's
+    // listing changes, before the page can find its entry.
+    readonly property bool draggable: ScreenUtils.desktop && isFile && fileDrag.available
     // The page has one drag at a time; only the entry it started from fades.
     property bool started: false
     property real fade: started && fileDrag.dragging ? 0.5 : 1

@@ -94,6 +94,7 @@ Item {
             anchors.fill: parent
             fileDrag: tile.page.fileDrag
             entryKey: tile.key
+            isFile: !tile.isFolder
             fadeTarget: card
             onTapped: {
                 tile.page.pageFocusRequested()

@@ -124,6 +124,7 @@ Item {
         anchors.fill: parent
         fileDrag: row.page.fileDrag
         entryKey: row.key
+        isFile: !row.isFolder
         fadeTarget: row
         onTapped: {
             row.page.pageFocusRequested()

@@ -455,8 +455,10 @@ FocusScope {
         readonly property bool shown: !pageView.page.barsVisible && !pageView.page.selectionMode
         opacity: shown ? (hovered ? 1 : 0.8) : 0
         enabled: shown
+        // Gone once faded out: a disabled control still hears the pointer pass over the bar.
+        visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
-        ToolTip.visible: hovered
+        ToolTip.visible: hovered && shown
         ToolTip.text: App.translator.scope.text("browser.backToTop")
         contentItem: AppIcon { codePoint: 0xe5d8 }
         onClicked: {

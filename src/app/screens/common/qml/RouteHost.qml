@@ -10,24 +10,32 @@ Item {
     Component.onCompleted: App.navigator.mounted = true
     Component.onDestruction: App.navigator.mounted = false
 
+    // One view per route, made when the route opens and kept until it closes: a page under a
+    // dialog keeps its scroll position and its fields.
     Repeater {
-        model: App.navigator.routes
+        model: App.navigator.routeList
         delegate: Loader {
             id: routeView
-            required property var modelData
+            required property AppRoute route
             required property int index
-            readonly property int style: modelData.transitionStyle
+            readonly property int style: route.transitionStyle
             width: host.width
             height: host.height
             z: index
-            // The top route holds the keyboard, so that its page sees the keys first.
-            focus: index === App.navigator.routes.length - 1
-            // The views are made again whenever the stack changes: only a route's first view
-            // comes in moving, and it then rests at 0 even if the window changes size.
+            // The top route holds the keyboard, so that its page sees the keys first. Taken when
+            // the route comes to the top only: a dialog's own popup keeps the focus it took.
+            readonly property bool onTop: route === App.navigator.top
+            focus: onTop
+            // Beneath a page that has come in nothing is seen: it is not drawn either.
+            visible: index >= App.navigator.coveringIndex
+            // Only a route's first view comes in moving, and it then rests at 0 even if the
+            // window changes size.
             Component.onCompleted: {
-                setSource(Qt.resolvedUrl(modelData.view + ".qml"), { route: modelData })
-                if (!modelData.takeEntrance())
+                setSource(Qt.resolvedUrl(route.view + ".qml"), { route: route })
+                if (!route.takeEntrance()) {
+                    route.markArrived()
                     return
+                }
                 // From the end edge: the right, or the left in a right-to-left language. Put
                 // there before the first frame, so that it is never drawn in place first.
                 x = style === AppRoute.SlideFromEnd ? (LayoutMirroring.enabled ? -host.width : host.width) : 0
@@ -39,23 +47,24 @@ Item {
             ParallelAnimation {
                 id: entering
                 objectName: "routeEntrance"
+                onFinished: routeView.route.markArrived()
                 NumberAnimation {
                     id: slideX
                     target: routeView
                     property: "x"
                     to: 0
-                    duration: routeView.modelData.transitionDuration
+                    duration: routeView.route.transitionDuration
                     easing.type: Easing.BezierSpline
-                    easing.bezierCurve: routeView.modelData.transitionCurve
+                    easing.bezierCurve: routeView.route.transitionCurve
                 }
                 NumberAnimation {
                     id: slideY
                     target: routeView
                     property: "y"
                     to: 0
-                    duration: routeView.modelData.transitionDuration
+                    duration: routeView.route.transitionDuration
                     easing.type: Easing.BezierSpline
-                    easing.bezierCurve: routeView.modelData.transitionCurve
+                    easing.bezierCurve: routeView.route.transitionCurve
                 }
             }
         }

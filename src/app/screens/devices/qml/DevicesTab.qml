@@ -114,6 +114,17 @@ Item {
                 }
             }
             z: lifted ? 10 : (elevation > 0 ? 5 : 0)
+            // While another row is dragged over this one's place, this one steps aside into
+            // the place the dragged row left; set down, the list takes its new order at once.
+            property real roomShift: dragArea.shiftOf(index)
+            Behavior on roomShift {
+                enabled: dragArea.dragging
+                NumberAnimation {
+                    duration: Motion.dragLift.duration
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Motion.dragLift.curve
+                }
+            }
 
             // The lifted row's shadow, in the row's own shape, deeper as it rises.
             Rectangle {
@@ -127,15 +138,24 @@ Item {
             }
             Rectangle {
                 id: rowCard
+                objectName: "rowCard"
                 x: tab.cardStyle ? (parent.width - tab.contentWidth) / 2 : 0
-                y: row.lifted ? dragArea.offset : 0
+                y: row.lifted ? dragArea.offset : row.roomShift
                 width: tab.cardStyle ? tab.contentWidth : parent.width
                 height: parent.height
                 radius: tab.cardStyle ? 16 : 0
                 color: row.elevation > 0 || tab.cardStyle ? App.theme.surfaceContainer : "transparent"
                 ItemDelegate {
+                    id: rowDelegate
                     anchors.fill: parent
                     onClicked: tab.tabState.requestEdit(row.index)
+                    // The hover and press highlight takes the card's shape.
+                    background: Rectangle {
+                        objectName: "rowHighlight"
+                        radius: rowCard.radius
+                        color: rowDelegate.pressed ? Qt.alpha(App.theme.primary, 0.12)
+                             : rowDelegate.hovered ? Qt.alpha(App.theme.primary, 0.07) : "transparent"
+                    }
                     contentItem: RowLayout {
                         spacing: 16
                         AppIcon { codePoint: row.iconCode; size: 40 }
@@ -184,6 +204,23 @@ Item {
         property real startY: 0
         property real offset: 0
         property real pointerY: 0
+        readonly property real rowStep: 64 + list.spacing
+        // Where the row would be dropped now, counted with the row still in its old place.
+        readonly property int slot: dragging
+            ? Math.max(0, Math.min(tab.rows.count, Math.floor((from * rowStep + 32 + offset) / rowStep + 0.5)))
+            : -1
+        // The index the dragged row would end up at.
+        readonly property int landing: slot > from ? slot - 1 : slot
+        // How far the row at `index` steps aside while the dragged one hovers at its landing.
+        function shiftOf(index) {
+            if (!dragging || index === from)
+                return 0
+            if (index > from && index <= landing)
+                return -rowStep
+            if (index < from && index >= landing)
+                return rowStep
+            return 0
+        }
         function begin(index, y) {
             from = index
             startY = y
@@ -200,9 +237,7 @@ Item {
         function finish() {
             if (!dragging)
                 return
-            const rowHeight = 64 + list.spacing
-            const centre = from * rowHeight + 32 + offset
-            const to = Math.max(0, Math.min(tab.rows.count, Math.floor(centre / rowHeight + 0.5)))
+            const to = slot
             dragging = false
             offset = 0
             if (to !== from && to !== from + 1)

@@ -21,6 +21,8 @@ Page {
         Material.foreground: App.theme.onSurface
         ToolButton {
             objectName: "backButton"
+            // Anchored, not placed by x, so that it stands on the start side in either direction.
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             ToolTip.visible: hovered
             ToolTip.text: App.translator.scope.text("common.back")

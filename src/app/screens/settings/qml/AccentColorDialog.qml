@@ -9,7 +9,9 @@ AppDialog {
     id: dialog
     objectName: "accentColorDialog"
     readonly property var dialogState: route.state
-    property int selectedSwatch: -1
+    // The swatch whose shades show: the one of the colour shown (the stored one, when the
+    // dialog opens) until another swatch is tapped.
+    property int selectedSwatch: dialogState.shownSwatch
 
     function t(key) { return App.translator.scope.text(key) }
 
@@ -23,6 +25,7 @@ AppDialog {
             TabBar {
                 id: pages
                 Layout.fillWidth: true
+                currentIndex: dialog.dialogState.opensOnPalette ? 0 : 1
                 TabButton { objectName: "paletteTab"; text: dialog.t("appearance.palette") }
                 TabButton { objectName: "customTab"; text: dialog.t("appearance.custom") }
             }

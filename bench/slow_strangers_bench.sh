@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The HTTPS server on loopback under strangers that hold connections, inside a private network
+# namespace (beside bench/hostile_load_bench.sh, which measures the strangers that open and
+# close them). For each attack: the paired device's answers on a new connection of its own
+# every time (how many of the tries were answered, median and p99 answer time) while the
+# attack runs, and the host's resident memory during it and 5 s after it ended, against its
+# idle figure. The attacks:
+# - slow heads: 640 connections from 20 addresses (32 each), each sending its request head a
+#   byte every 0.5 s;
+# - slow hello bodies: 512 connections from 20 addresses, each declaring a body of 64 KiB and
+#   sending it a byte a second;
+# - handshakes held: 640 TCP connections from 20 addresses that send the first bytes of a TLS
+#   handshake and nothing more;
+# - large heads: one address sending heads of 2,900 fields (30 KB) pipelined on 4
+#   connections as fast as it can;
+# - refused requests: 4 strangers (each from an address of its own) sending requests that
+#   are refused, as fast as they can over kept-alive connections.
+# The paired device's figure without any attack is measured first, in the same run: the machine
+# is shared, so the ratios to it count, not the milliseconds.
+#
+# Usage: bench/slow_strangers_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
+# WENDARO_ATTACKS=2,3 runs only those attacks, counted from 1 in the order above.
+set -euo pipefail
+source "$(dirname "$0")/bench_host_setup.sh"
+bench_begin wendaro-strangers "$@" -- wendaro_transfer_bench
+mkdir -p share
+echo "a file" > share/a.txt
+bench_identity server
+bench_identity client
+bench_identity stranger
+# Room for the attackers' connections and the server's.
+ulimit -n 8192 2>/dev/null || ulimit -n 4096 2>/dev/null || true
+bench_start_host "$(bench_fingerprint client.pem)" prefs.json
+
+PYTHONPATH=$here python3 - "$port" "$host_pid" <<'PY'
+import multiprocessing, os, ssl, statistics, sys, threading, time
+import tls_peer
+from tls_peer import client_context
+
+port, host_pid = int(sys.argv[1]), int(sys.argv[2])
+roots = b"GET /zelcor/remote/wendaro/roots?pairId=bench-pair HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+
+def connect(context, source, timeout=10):
+    return tls_peer.connect(port, context, source, timeout)
+
+def read_answer(connection):
+    return tls_peer.read_answer(connection)[0]
+
+def rss_kib():
+    return tls_peer.rss_kib(host_pid)
+
+# --- The attackers, one process per address, a thread per connection; each opens a new
+# connection a moment after the server closed its last one, until the process is ended.
+def keep_connecting(source, hold, context_name):
+    context = client_context(context_name) if context_name != "tcp" else None
+    while True:
+        try:
+            connection = connect(context, source)
+            hold(connection)
+        except (OSError, ssl.SSLError, RuntimeError, ValueError):
+            pass
+        time.sleep(0.3)
+
+def trickle(opening, rest, pause):
+    def hold(connection):
+        connection.sendall(opening)
+        i = 0
+        while True:
+            time.sleep(pause)
+            connection.sendall(rest[i % len(rest):i % len(rest) + 1])
+            i += 1
+    return hold
+
+def handshake_begun(connection):
+    connection.sendall(b"\x16\x03\x01\x02\x00\x01")
+    while connection.recv(4096):
+        pass
+
+def address_process(source, threads, hold, context_name):
+    for _ in range(threads):
+        threading.Thread(target=keep_connecting, args=(source, hold, context_name), daemon=True).start()
+    while True:
+        time.sleep(60)
+
+def pipelined_large_heads(connection):
+    head = (b"GET /zelcor/remote/info HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            + b"".join(b"X%04d: v\r\n" % i for i in range(2900)) + b"\r\n")
+    def drain():
+        try:
+            while connection.recv(65536):
+                pass
+        except OSError:
+            pass
+    threading.Thread(target=drain, daemon=True).start()
+    while True:
+        connection.sendall(head * 4)
+
+def refused_requests(connection):
+    request = (b"GET /zelcor/remote/wendaro/list?pairId=guess&rootId=r1&path= HTTP/1.1\r\n"
+               b"Host: 127.0.0.1\r\n\r\n")
+    while True:
+        connection.sendall(request)
+        read_answer(connection)
+
+slow_head = b"ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"a" * 20000
+hello_head = (b"POST /zelcor/remote/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+              b"Content-Length: 65536\r\n\r\n{\"alias\":\"")
+attacks = [
+    ("slow heads, 640 from 20 addresses", 20, 32, trickle(b"G", slow_head, 0.5), None),
+    ("slow hello bodies, 512 from 20 addresses", 20, 26, trickle(hello_head, b"a" * 65536, 1.0), "stranger"),
+    ("handshakes held, 640 from 20 addresses", 20, 32, handshake_begun, "tcp"),
+    ("large heads pipelined, 4 from one address", 1, 4, pipelined_large_heads, None),
+    ("refused requests, 4 strangers as fast as they can", 4, 1, refused_requests, None),
+]
+
+# --- The paired device: a new connection for each request, as after a roam or a restart.
+paired_context = client_context("client")
+
+def paired_try():
+    start = time.monotonic()
+    try:
+        tls = connect(paired_context, "127.0.0.1", timeout=10)
+        tls.sendall(roots)
+        status = read_answer(tls)
+        tls.close()
+        if status != 200:
+            return None
+        return (time.monotonic() - start) * 1000
+    except (OSError, ssl.SSLError, RuntimeError):
+        return None
+
+def measure(seconds):
+    times, tries = [], 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        tries += 1
+        answered = paired_try()
+        if answered is not None:
+            times.append(answered)
+        time.sleep(0.1)
+    return times, tries
+
+def percentile(times, share):
+    ordered = sorted(times)
+    return ordered[min(len(ordered) - 1, int(len(ordered) * share))] if ordered else float("nan")
+
+# WENDARO_ATTACKS=1,3 runs only those (counted from 1).
+chosen = os.environ.get("WENDARO_ATTACKS")
+if chosen:
+    attacks = [attacks[int(n) - 1] for n in chosen.split(",")]
+
+time.sleep(1)
+idle = rss_kib()
+times, tries = measure(10)
+base_p50, base_p99 = statistics.median(times), percentile(times, 0.99)
+print("no attack: paired device answered %d of %d, p50 %.1f ms, p99 %.1f ms; resident memory %d KiB"
+      % (len(times), tries, base_p50, base_p99, idle))
+
+for block, (name, addresses, per_address, hold, context_name) in enumerate(attacks, start=10):
+    processes = [multiprocessing.Process(target=address_process, daemon=True,
+                                         args=("127.0.%d.%d" % (block, 1 + a), per_address, hold, context_name))
+                 for a in range(addresses)]
+    for process in processes:
+        process.start()
+    time.sleep(8)  # the attack holds what it can
+    times, tries = measure(30)
+    during = rss_kib()
+    for process in processes:
+        process.terminate()
+    for process in processes:
+        process.join()
+    time.sleep(5)
+    after = rss_kib()
+    time.sleep(15)
+    later = rss_kib()
+    p50, p99 = (statistics.median(times), percentile(times, 0.99)) if times else (float("nan"),) * 2
+    print("%s: paired device answered %d of %d, p50 %.1f ms (%.1fx), p99 %.1f ms (%.1fx); "
+          "resident memory during %d KiB, 5 s after %d KiB (%+d KiB over idle), 20 s after %+d KiB"
+          % (name, len(times), tries, p50, p50 / base_p50, p99, p99 / base_p99, during, after, after - idle,
+             later - idle))
+PY
