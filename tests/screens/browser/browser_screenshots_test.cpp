@@ -181,7 +181,7 @@ TEST(BrowserScreenshots, AFailedDownloadSaysWhyOnItsRow)
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
     const EnglishAfterwards english;
-    for (const QString language : { QStringLiteral("en"), QStringLiteral("ar") }) {
+    for (const QString& language : { QStringLiteral("en"), QStringLiteral("ar") }) {
         for (const bool dark : { false, true }) {
             for (const QSize size : { QSize(400, 500), QSize(1200, 800) }) {
                 const QString name = QStringLiteral("browser_failed_download_%1x%2_%3_%4.png")
