@@ -188,7 +188,7 @@ TEST_F(DownloadManagerTest, ATimeOutIsAFailureThatStaysForARetryNeverASilentRemo
     FakeContent atRequest { {}, 4 };
     atRequest.requestFailure = connectTimeout;
     FakeContent midStream { { "da" }, 4 };
-    midStream.streamFailure = receiveTimeout;
+    midStream.streamFailure = std::make_exception_ptr(receiveTimeout);
     const QList<Case> cases { { "at the request", atRequest }, { "mid-stream", midStream } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,8 +215,9 @@ TEST_F(DownloadManagerTest, AFailedDownloadKeepsWhyItFailedUntilItIsStartedAgain
         QString reason;
     };
     FakeContent hostStopped { { "da" }, 4 };
-    hostStopped.streamFailure = RemoteApiException(QStringLiteral("network-error"),
-        QStringLiteral("Connection closed"), JsonValue::object(), PeerFailure::connection);
+    // Mid-stream, as the HTTP client reports it.
+    hostStopped.streamFailure = std::make_exception_ptr(
+        PeerHttpError(PeerFailure::connection, QStringLiteral("Connection closed")));
     FakeContent hostRefused { {}, 4 };
     hostRefused.requestFailure = RemoteApiException(QStringLiteral("entry-unavailable"),
         QStringLiteral("File entry is unavailable"), JsonValue::object(), PeerFailure::status, 404);

@@ -4,6 +4,7 @@
 #include "core/files/entry_key.h"
 #include "core/logging/logger.h"
 #include "transfers/api/remote_api_exception.h"
+#include "transfers/clients/peer_http_error.h"
 #include "transfers/downloads/download_limits.h"
 #include "transfers/downloads/local_file_names.h"
 #include "translations/locale_settings.h"
@@ -310,6 +311,13 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
         bool rateLimited = false;
         // Each pass in a folder of its own, so that no pass meets what another left.
         std::optional<QString> attemptFolder;
+        const auto passFailed = [&](const QString& detail, QString reason) {
+            canceled = task->canceled || isCanceled(task->cancelToken);
+            if (!rateLimited && !canceled) {
+                kLog.info(QStringLiteral("Download failed: ") + detail);
+            }
+            failure = std::move(reason);
+        };
         try {
             auto folder = ensureSessionFolder();
             const QString session = co_await folder;
@@ -320,17 +328,13 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
             canceled = true;
         } catch (const RemoteApiException& error) {
             rateLimited = error.errorCode() == FileErrorCode::rateLimit && !task->canceled;
-            canceled = task->canceled || isCanceled(task->cancelToken);
-            if (!rateLimited && !canceled) {
-                kLog.info(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()));
-            }
-            failure = error.message();
+            passFailed(QString::fromUtf8(error.what()), error.message());
+        } catch (const PeerHttpError& error) {
+            // How the content stream fails once its answer has begun: a dropped connection or
+            // a time-out.
+            passFailed(QString::fromUtf8(error.what()), QString::fromUtf8(error.what()));
         } catch (const std::exception& error) {
-            canceled = task->canceled || isCanceled(task->cancelToken);
-            if (!canceled) {
-                kLog.info(QStringLiteral("Download failed: ") + QString::fromLocal8Bit(error.what()));
-            }
-            failure.clear();
+            passFailed(QString::fromLocal8Bit(error.what()), {});
         }
         // A pass that did not complete leaves its folder empty.
         if (attemptFolder && task->status != DownloadStatus::completed) {
