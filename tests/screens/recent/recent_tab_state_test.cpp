@@ -49,6 +49,17 @@ Device nearbyDevice(const QString& fingerprint, const QString& alias)
     return device;
 }
 
+// A file an incoming upload is receiving, as its first file "f1".
+ActiveUploadFile receivingFile(const QString& name, qint64 size)
+{
+    ActiveUploadFile file;
+    file.fileId = QStringLiteral("f1");
+    file.name = name;
+    file.size = size;
+    file.status = ActiveUploadFileStatus::receiving;
+    return file;
+}
+
 BrowseSession sessionWithRoot(const QString& rootId)
 {
     BrowseSession session;
@@ -254,11 +265,7 @@ TEST_F(RecentTabTest, TheRowsChangeInPlace)
             repainted.size(), chips.size(), cards.size() };
     };
 
-    ActiveUploadFile file;
-    file.fileId = QStringLiteral("f1");
-    file.name = QStringLiteral("big.iso");
-    file.size = 1000;
-    file.status = ActiveUploadFileStatus::receiving;
+    const ActiveUploadFile file = receivingFile(QStringLiteral("big.iso"), 1000);
     ActiveUploadsNotifier& uploads = container().read(activeUploadsProvider);
     uploads.addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
     EXPECT_EQ(told(), (QList<qsizetype> { 0, 0, 0, 0, 0, 1, 1 }))
@@ -292,12 +299,8 @@ TEST_F(RecentTabTest, IncomingUploadsComeFirstAndAreCanceledOnlyWhenConfirmed)
 {
     pair(kOffice, QStringLiteral("Office PC"));
     record(recorded("b1", RecentFileDirection::outgoing, kOffice));
-    ActiveUploadFile file;
-    file.fileId = QStringLiteral("f1");
-    file.name = QStringLiteral("photo.jpg");
-    file.size = 100;
+    ActiveUploadFile file = receivingFile(QStringLiteral("photo.jpg"), 100);
     file.receivedBytes = 40;
-    file.status = ActiveUploadFileStatus::receiving;
     container().read(activeUploadsProvider).addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
     container().read(activeUploadsProvider).addActiveUpload({ file }, nearbyDevice(kOffice, "Renamed"), "s2");
     EXPECT_EQ(chipNames(), (QStringList { "Office PC", "Phone" }));
@@ -334,11 +337,7 @@ TEST_F(RecentTabTest, IncomingUploadsComeFirstAndAreCanceledOnlyWhenConfirmed)
 // nothing; another upload ending leaves it open.
 TEST_F(RecentTabTest, TheCancelQuestionClosesByItselfWhenItsUploadEndsFirst)
 {
-    ActiveUploadFile file;
-    file.fileId = QStringLiteral("f1");
-    file.name = QStringLiteral("photo.jpg");
-    file.size = 100;
-    file.status = ActiveUploadFileStatus::receiving;
+    const ActiveUploadFile file = receivingFile(QStringLiteral("photo.jpg"), 100);
     ActiveUploadsNotifier& uploads = container().read(activeUploadsProvider);
     uploads.addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
     uploads.addActiveUpload({ file }, nearbyDevice(kOffice, "Office PC"), "s2");
