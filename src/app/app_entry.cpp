@@ -3,6 +3,7 @@
 #include "app_entry/app_startup.h"
 #include "core/async/file_work.h"
 #include "core/async/file_workers_start.h"
+#include "core/lifecycle/termination_signal_watcher.h"
 #include "core/logging/logger.h"
 #include "core/startup/open_file_limit.h"
 #include "core/window/quit_sequence.h"
@@ -81,6 +82,18 @@ int runApplication(int argc, char** argv, ShellHost host)
     raiseOpenFileLimit();
     startFileWorkers();
     std::unique_ptr<AppSession> session;
+    // Watched from the first moment, so that a logout or a kill during a slow start (an
+    // identity being made, a show request waiting) ends it as cleanly as it ends the session.
+    TerminationSignalWatcher terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignalWatcher::terminationRequested,
+        QCoreApplication::instance(), [&session] {
+            if (session) {
+                session->quitApplication();
+            } else {
+                // Nothing has been announced yet; what the start wrote is awaited at the end.
+                QCoreApplication::exit(0);
+            }
+        });
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { startApplication(arguments, host, session); },
         Qt::QueuedConnection);

@@ -88,6 +88,35 @@ press_quit() {
 check "its Quit button ends it" press_quit
 check "with a non-zero exit code" ended_with 1 "$started"
 
+# A start ended while it waits for the profile, as a logout during a slow start ends it, ends
+# as a running program does: with exit code 0. A listener on the show request's port tells
+# when the start asks the holder to show itself, by then past the moment its signals are
+# watched; it takes connections and answers none, for at most two minutes.
+asked=$work/show-requests
+python3 - "$asked" <<'PY' &
+import socket, sys
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", 41288))
+server.listen(16)
+server.settimeout(120)
+held = []
+try:
+    while True:
+        connection, _ = server.accept()
+        held.append(connection)
+        with open(sys.argv[1], "a") as out:
+            out.write("asked\n")
+except socket.timeout:
+    pass
+PY
+pids+=("$!")
+start held-then-ended
+check "a start beside the holder asks it to show itself" wait_for 30 test -s "$asked"
+kill -TERM "$started"
+check "SIGTERM ends it while it waits" wait_for 30 gone "$started"
+check "with exit code 0" ended_with 0 "$started"
+
 # A lock file that cannot be opened, in a folder that cannot be written: nothing can replace it.
 use_profile unusable
 stale_lock 0000

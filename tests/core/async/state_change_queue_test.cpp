@@ -102,19 +102,6 @@ TEST_F(StateChangeQueueTest, AChangeWaitsForTheOneBeingStoredAndComputesFromWhat
     EXPECT_EQ(store.held, notifier.state());
 }
 
-TEST_F(StateChangeQueueTest, AnOperationInTurnSeesWhatTheChangesBeforeItLeft)
-{
-    const auto change = start(queue->apply(appending("b")));
-    Letters seen;
-    const auto looking = start(queue->inTurn([&]() -> QCoro::Task<void> {
-        seen = notifier.state();
-        co_return;
-    }));
-    store.finish(0);
-    ASSERT_TRUE(settled(looking));
-    EXPECT_EQ(seen, (Letters { "a", "b" }));
-}
-
 TEST_F(StateChangeQueueTest, AChangeOfNothingStoresNothing)
 {
     auto nothing = [](const Letters&) -> std::optional<Letters> { return std::nullopt; };

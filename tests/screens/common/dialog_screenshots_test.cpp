@@ -339,6 +339,7 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
                     // The pointer leaves, as a person's hand goes to the keys, and with it any
                     // tooltip.
                     QTest::mouseMove(&harness.window(), QPoint(1, 1));
+                    harness.waitUntilNoToolTipShows();
                 }
                 QQuickItem* list = harness.waitFor(QString::fromLatin1(dialog.listItem));
                 ASSERT_TRUE(list) << "not drawn in the window";

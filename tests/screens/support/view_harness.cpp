@@ -7,6 +7,7 @@
 #include "translations/locale_settings.h"
 #include "translations/translation_provider.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <QQmlComponent>
@@ -179,6 +180,23 @@ QQuickItem* ViewHarness::waitFor(const QString& objectName) const
     });
     EXPECT_TRUE(item) << objectName.toStdString();
     return item;
+}
+
+void ViewHarness::waitUntilNoToolTipShows() const
+{
+    // The tooltips that controls attach share one, owned by the engine; declared ones sit
+    // among the window's objects.
+    const auto toolTipShows = [&] {
+        QList<QObject*> toolTips = m_parts->engine->findChildren<QObject*>();
+        visit(m_window ? m_window->contentItem() : nullptr, [&](QObject* object) {
+            toolTips.append(object);
+            return false;
+        });
+        return std::any_of(toolTips.cbegin(), toolTips.cend(), [](const QObject* object) {
+            return object->inherits("QQuickToolTip") && object->property("visible").toBool();
+        });
+    };
+    EXPECT_TRUE(spinUntil([&] { return !toolTipShows(); })) << "a tooltip stays shown";
 }
 
 void ViewHarness::click(const QString& objectName)

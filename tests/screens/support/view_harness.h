@@ -39,6 +39,9 @@ public:
     QQuickItem* find(const QString& objectName) const;
     // Waits until the item of that name is shown and no popup is still moving in.
     QQuickItem* waitFor(const QString& objectName) const;
+    // Waits until no tooltip shows, not even fading out: one that the pointer left closes
+    // with a fade of its own, which a picture taken meanwhile would catch.
+    void waitUntilNoToolTipShows() const;
     void click(const QString& objectName);
     void type(const QString& text);
 

@@ -68,13 +68,6 @@ public:
         return m_chain.run(std::move(turn));
     }
 
-    // Runs any operation in the queue's turn: after the changes queued before it, and with no
-    // change of the queue running meanwhile. Answers its own result or failure.
-    template <class Operation> auto inTurn(Operation operation) -> std::invoke_result_t<Operation&>
-    {
-        return m_chain.run(std::move(operation));
-    }
-
     ~StateChangeQueue() { m_lifetime.end(); }
 
 private:

@@ -41,12 +41,19 @@ QCoro::Task<> DiscoveryController::quickScan(bool force)
     if (!m_container.read(serverProvider).state() || nearby.state().scanningNow) {
         co_return;
     }
+    const LifetimeGuard alive = m_lifetime.guard();
     std::exception_ptr failure;
     try {
         co_await nearby.refreshKnownDevices(force);
+        if (!alive) {
+            co_return;
+        }
         if (force) {
             const QList<FavoriteDevice> favorites = m_container.read(favoriteDevicesProvider).state();
             co_await nearby.probeFavorites(favorites);
+            if (!alive) {
+                co_return;
+            }
         }
         if (m_container.read(settingsProvider).state().multicastScan) {
             nearby.announce(force, false);
@@ -67,11 +74,15 @@ QCoro::Task<> DiscoveryController::smartScan(bool light, bool force)
         co_return;
     }
     nearby.setScanning(true);
+    const LifetimeGuard alive = m_lifetime.guard();
     std::exception_ptr failure;
     try {
         co_await runSmartScan(light, force);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!alive) {
+        co_return;
     }
     if (failure) {
         m_container.read(networkLogProvider)
@@ -85,27 +96,40 @@ QCoro::Task<> DiscoveryController::runSmartScan(bool light, bool force)
     NearbyDevicesNotifier& nearby = m_container.read(nearbyDevicesProvider);
     const std::shared_ptr<DiscoveryChannels> channels = m_container.share(discoveryChannelsProvider);
     const SettingsState settings = m_container.read(settingsProvider).state();
+    const LifetimeGuard alive = m_lifetime.guard();
     if (!light) {
         co_await nearby.refreshKnownDevices(force);
+        if (!alive) {
+            co_return;
+        }
     }
     if (settings.mdnsScan) {
         co_await channels->startBrowsing();
+        if (!alive) {
+            co_return;
+        }
     }
     if (settings.multicastScan) {
         nearby.announce(light || force, true);
     }
     if (settings.multicastScan || settings.mdnsScan) {
         co_await QCoro::sleepFor(m_options.settleDelay);
+        if (!alive) {
+            co_return;
+        }
     }
     const QList<FavoriteDevice> favorites = m_container.read(favoriteDevicesProvider).state();
     co_await nearby.probeFavorites(favorites);
-    if (!settings.fullNetScan) {
+    if (!alive || !settings.fullNetScan) {
         co_return;
     }
     const QStringList pairedIps = favoriteIps(favorites);
     bool rangeDone = false;
     if (settings.scanIpRange) {
         rangeDone = co_await nearby.scanIpRange(pairedIps, settings.port, *settings.scanIpRange);
+        if (!alive) {
+            co_return;
+        }
     }
     const QStringList subnets = groupBySubnet(m_container.read(networkStateProvider).legacyScanIps());
     if (!rangeDone && !light && !subnets.isEmpty()) {
@@ -136,11 +160,21 @@ QCoro::Task<> DiscoveryController::restartAfterNetworkChange()
 {
     const std::shared_ptr<DiscoveryChannels> channels = m_container.share(discoveryChannelsProvider);
     NearbyDevicesNotifier& nearby = m_container.read(nearbyDevicesProvider);
+    const LifetimeGuard alive = m_lifetime.guard();
     co_await channels->stopAdvertising();
     co_await channels->stopBrowsing();
+    if (!alive) {
+        co_return;
+    }
     const bool multicastOn = co_await nearby.restartMulticastAfterNetworkChange();
+    if (!alive) {
+        co_return;
+    }
     if (!multicastOn) {
         co_await nearby.refreshKnownDevices(false);
+        if (!alive) {
+            co_return;
+        }
     }
     const OptionalServerState& server = m_container.read(serverProvider).state();
     if (server && nearby.state().discoverable && m_container.read(settingsProvider).state().mdnsScan) {

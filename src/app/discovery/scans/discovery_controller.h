@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/lifetime_guard.h"
 #include "core/providers/provider_container.h"
 #include "discovery/network_change/network_restart_loop.h"
 
@@ -26,6 +27,9 @@ public:
         : DiscoveryController(container, Options {})
     {
     }
+    // A scan still waiting when the container goes ends at its next step: the notifiers it
+    // reaches go with the container.
+    ~DiscoveryController() { m_lifetime.end(); }
 
     // Re-checks the known devices, with force also the paired ones, and announces once.
     QCoro::Task<> quickScan(bool force = false);
@@ -49,6 +53,7 @@ private:
     ProviderContainer& m_container;
     Options m_options;
     NetworkRestartLoop m_restarts;
+    Lifetime m_lifetime;
 };
 
 inline const Provider<DiscoveryController> discoveryControllerProvider { "discoveryControllerProvider",

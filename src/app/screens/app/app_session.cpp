@@ -55,8 +55,6 @@ AppSession::AppSession(ShellHost host, std::shared_ptr<PersistenceService> persi
     trayActions.showWindow = [this] { showWindow(); };
     trayActions.quit = [this] { quitApplication(); };
     m_tray = std::make_unique<TrayIconController>(std::move(trayActions));
-    connect(&m_terminationSignals, &TerminationSignalWatcher::terminationRequested, this,
-        [this] { quitApplication(); });
     // Saving is all a checkpoint asks for; the quit comes with the session's end.
     connect(&m_sessionEnd, &SessionEndWatcher::checkpointRequested, this, [this] {
         launchAction(this, m_persistence->store().finishWrites(),

@@ -2,7 +2,6 @@
 
 #include "core/lifecycle/session_end_watcher.h"
 #include "core/lifecycle/sleep_events.h"
-#include "core/lifecycle/termination_signal_watcher.h"
 #include "core/persistence/persistence_service.h"
 #include "core/providers/provider_container.h"
 #include "core/window/quit_sequence.h"
@@ -89,7 +88,6 @@ private:
     std::unique_ptr<WindowEventsHandler> m_windowEvents;
     DesktopSleepService m_sleepService;
     LogindSleepWatcher* m_sleepWatcher = nullptr;
-    TerminationSignalWatcher m_terminationSignals;
     SessionEndWatcher m_sessionEnd;
     TranslationProvider* m_translator = nullptr;
     ThemeModel* m_theme = nullptr;

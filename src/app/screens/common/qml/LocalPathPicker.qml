@@ -144,7 +144,8 @@ AppDialogFrame {
             ToolButton {
                 objectName: "typePathButton"
                 visible: !dialog.typingPath
-                ToolTip.visible: hovered
+                // Hidden by its own click while the pointer rests on it: no tooltip of it then.
+                ToolTip.visible: hovered && visible
                 ToolTip.text: App.translator.scope.text("pickers.typePath")
                 contentItem: AppIcon {
                     codePoint: 0xe3c9
