@@ -69,6 +69,36 @@ TEST(TranslationProvider, GivesTheToolkitItsTextsAndDirectionInTheLanguageInUse)
     runToEnd(settings.switchLocale(AppLocale::en));
 }
 
+// What a label drawn in capitals is given: the style capitalises letter by letter, so a text
+// changes only where the language writes its capitals otherwise.
+TEST(TranslationProvider, GivesLabelsInCapitalsAsTheLanguageWritesThem)
+{
+    struct Case {
+        AppLocale locale;
+        const char* text;
+        const char* given;
+    };
+    const Case cases[] {
+        { AppLocale::el, "Ακύρωση", "ΑΚΥΡΩΣΗ" },
+        { AppLocale::el, "Άδειες χρήσης", "ΑΔΕΙΕΣ ΧΡΗΣΗΣ" },
+        { AppLocale::tr, "Bilgi", "BİLGİ" },
+        { AppLocale::de, "Schließen", "Schließen" },
+        { AppLocale::de, "Weiter", "Weiter" },
+        { AppLocale::ru, "Отмена", "Отмена" },
+        { AppLocale::en, "Cancel", "Cancel" },
+    };
+    FakeUnitLoader loader;
+    LocaleSettings settings(loader.loader());
+    TranslationProvider provider(settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        runToEnd(settings.switchLocale(c.locale));
+        ASSERT_TRUE(testing::spinUntil([&] { return provider.scope()->locale() == c.locale; }));
+        EXPECT_EQ(provider.scope()->capitals(QString::fromUtf8(c.text)), QString::fromUtf8(c.given));
+    }
+    runToEnd(settings.switchLocale(AppLocale::en));
+}
+
 TEST(TranslationProvider, ShowsALanguageThatWasStillLoadingOnceItArrives)
 {
     FakeUnitLoader loader;

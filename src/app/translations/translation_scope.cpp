@@ -30,4 +30,10 @@ QStringList TranslationScope::list(const QString& path) const
     return m_translations->listAt(path);
 }
 
+QString TranslationScope::capitals(const QString& text) const
+{
+    const QString capitals = toolkitLocale().toUpper(text);
+    return capitals == text.toUpper() ? text : capitals;
+}
+
 } // namespace wendaro

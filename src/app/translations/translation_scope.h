@@ -38,6 +38,11 @@ public:
     // of the English text.
     Q_INVOKABLE QString text(const QString& path, const QVariantList& values = {}) const;
     Q_INVOKABLE QStringList list(const QString& path) const;
+    // The text to give a label that the style draws in capitals. The style capitalises letter
+    // by letter, which is wrong where the language writes capitals otherwise: Greek drops the
+    // accents, Turkish keeps the dot of the i. There the text comes back in the language's own
+    // capitals; elsewhere it comes back as it is.
+    Q_INVOKABLE QString capitals(const QString& text) const;
 
 private:
     std::shared_ptr<const Translations> m_translations;

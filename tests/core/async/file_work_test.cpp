@@ -1,3 +1,4 @@
+#include "core/async/file_job_queue.h"
 #include "core/async/file_work.h"
 #include "core/async/file_workers_start.h"
 #include "support/await_task.h"
@@ -5,8 +6,10 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <QCoro/QCoroFuture>
 #include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QThread>
 #include <stdexcept>
 
@@ -61,7 +64,7 @@ TEST(FileWork, EveryWorkerRunsWhileNoDescriptorIsFree)
     ASSERT_TRUE(limit.set(rlim_t(testing::openDescriptors())));
     testing::DescriptorFiller filler;
     // Each job waits for all the others: they finish only when each has a thread of its own.
-    const int workers = fileWorkPool().maxThreadCount();
+    const int workers = fileWorkerCount();
     const auto running = std::make_shared<std::atomic<int>>(0);
     QList<QFuture<bool>> jobs;
     for (int i = 0; i < workers; ++i) {
@@ -77,6 +80,46 @@ TEST(FileWork, EveryWorkerRunsWhileNoDescriptorIsFree)
     for (QFuture<bool>& job : jobs) {
         EXPECT_TRUE(job.result());
     }
+}
+
+// A job that runs past its stall time, as a read of a volume that stopped answering does,
+// gives its place to the next job, which runs on a spare thread started with the others: with
+// every worker's job stuck, and no descriptor free for a new thread, other work goes on. Past
+// the spare threads the next job waits for a place, and gets the first one that comes back.
+TEST(FileWork, AStalledJobsPlaceGoesToTheNextJobOnASpareThread)
+{
+    startFileWorkers();
+    testing::DescriptorLimit limit;
+    std::optional<testing::DescriptorFiller> filler;
+    if (!wendaro::testing::kSanitizersNeedFreeDescriptors) {
+        ASSERT_TRUE(limit.set(rlim_t(testing::openDescriptors())));
+        filler.emplace();
+    }
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto started = std::make_shared<std::atomic<int>>(0);
+    const int stuck = fileWorkerCount() + kMaxStalledFileJobs;
+    QList<QFuture<void>> jobs;
+    for (int i = 0; i < stuck; ++i) {
+        jobs.append(runFileWork([gate, started] {
+            ++*started;
+            gate->acquire();
+        }));
+    }
+    EXPECT_TRUE(testing::spinUntil([&] { return *started == stuck; }));
+    EXPECT_EQ(stalledFileJobs(), kMaxStalledFileJobs);
+
+    QFuture<int> next = runFileWork([] { return 7; });
+    EXPECT_FALSE(testing::spinUntil([&] { return next.isFinished(); }, 2 * kFileJobStallTime));
+    gate->release();
+    EXPECT_TRUE(testing::spinUntil([&] { return next.isFinished(); }));
+    EXPECT_EQ(next.result(), 7);
+
+    gate->release(stuck - 1);
+    for (QFuture<void>& job : jobs) {
+        job.waitForFinished();
+    }
+    filler.reset();
+    EXPECT_TRUE(testing::spinUntil([] { return stalledFileJobs() == 0; }));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/async/file_job_queue.h"
 #include "core/async/file_work.h"
 #include "core/records/files_api/file_list_json.h"
 #include "host_files_fixture.h"
@@ -6,6 +7,7 @@
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/host_folder.h"
 #include "stalling_file_system.h"
+#include "support/captured_log.h"
 #include "support/time_scale.h"
 
 #include <dirent.h>
@@ -288,7 +290,7 @@ TEST_F(DirectoryListing, LargeFolderListsWhileTheOtherFileWorkersAreBusy)
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     std::vector<QFuture<void>> holders;
-    for (int i = 1; i < fileWorkPool().maxThreadCount(); ++i) {
+    for (int i = 1; i < fileWorkerCount(); ++i) {
         holders.push_back(runFileWork([released] { released.wait(); }));
     }
     const FileListDto listing = list();
@@ -394,7 +396,7 @@ TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListi
     EXPECT_EQ(host().openAccesses, 0);
 
     // As many stuck listings as there are workers, and a listing of another folder still runs.
-    const int workers = fileWorkPool().maxThreadCount();
+    const int workers = fileWorkerCount();
     std::vector<std::shared_ptr<testing::TaskOutcome<FileListDto>>> stuck;
     for (int i = 0; i < workers; ++i) {
         stuck.push_back(std::make_shared<testing::TaskOutcome<FileListDto>>());
@@ -402,8 +404,9 @@ TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListi
             listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("stuck"), {}, limits), stuck.back());
     }
     ASSERT_TRUE(testing::spinUntil([&] { return stalling->stalledReads() == workers + 1; }));
-    const FileListDto free
-        = runTask(listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("free"), {}, limits));
+    // With its usual time: the budget counts from the listing's start, the wait for a worker
+    // included.
+    const FileListDto free = runTask(listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("free")));
     EXPECT_EQ(namesOf(free), QStringList { QStringLiteral("c") });
     EXPECT_FALSE(free.truncated);
     for (const auto& outcome : stuck) {
@@ -418,6 +421,60 @@ TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListi
     waitForFileWork();
     EXPECT_EQ(
         namesOf(list(QStringLiteral("stuck"))), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+}
+
+// Every read of a listing falls under its time, not only those of its entries: the root's
+// access, the shell's check of the path for hidden folders and its query of the folder's hidden
+// names each block a file worker here, as on a volume that stopped answering. The listing
+// answers in its time, truncated, logs what it left behind, and the root is given back once
+// nothing holds it, also when its access came only after the answer.
+TEST_F(DirectoryListing, EveryReadThatBlocksPastTheTimeBudgetIsLeftBehind)
+{
+    writeFile(QStringLiteral("stuck/a"));
+    const QString stuck = QFileInfo(pathOf(QStringLiteral("stuck"))).canonicalFilePath();
+    using Stall = std::function<void(FileHostService&, std::shared_ptr<testing::StallingGate>)>;
+    struct Case {
+        const char* name;
+        Stall stall;
+    };
+    const Case cases[] = {
+        { "root access",
+            [](FileHostService& service, std::shared_ptr<testing::StallingGate> gate) {
+                service.openRootAccess = [open = service.openRootAccess, gate](SharedRoot root) {
+                    return testing::accessPastGate(gate, open, std::move(root));
+                };
+            } },
+        { "hidden check along the path",
+            [](FileHostService& service, std::shared_ptr<testing::StallingGate> gate) {
+                service.isHiddenFile = [gate](QString) { return testing::answerPastGate(gate, false); };
+            } },
+        { "hidden names of the folder",
+            [stuck](FileHostService& service, std::shared_ptr<testing::StallingGate> gate) {
+                testing::stallHiddenNamesOf(service, stuck, gate);
+            } },
+    };
+    for (const Case& c : cases) {
+        auto gate = std::make_shared<testing::StallingGate>();
+        FileHostService stalled = service();
+        c.stall(stalled, gate);
+        const int opened = host().accessesOpened;
+        testing::CapturedLog log;
+        const FileListDto listing = runTask(listDirectory(stalled, QStringLiteral("r1"),
+            QStringLiteral("stuck"), {}, ListingLimits { 2000, std::chrono::milliseconds(200) }));
+        EXPECT_TRUE(listing.truncated) << c.name;
+        EXPECT_TRUE(listing.entries.isEmpty()) << c.name;
+        EXPECT_EQ(gate->stalled(), 1) << c.name;
+        EXPECT_EQ(host().openAccesses, 0) << c.name;
+        EXPECT_TRUE(
+            log.has({ QStringLiteral("A file read stalled and was left behind"), QStringLiteral("stuck") }))
+            << c.name << ": " << log.text().toStdString();
+
+        gate->release();
+        EXPECT_TRUE(testing::spinUntil([&] {
+            return gate->stalled() == 0 && host().accessesOpened == opened + 1 && host().openAccesses == 0;
+        })) << c.name;
+        EXPECT_EQ(namesOf(list(QStringLiteral("stuck"))), QStringList { QStringLiteral("a") }) << c.name;
+    }
 }
 
 } // namespace

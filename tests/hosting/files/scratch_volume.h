@@ -24,12 +24,14 @@ namespace wendaro::testing {
 // file operations run their calls on those threads.
 inline void onEveryFileWorker(const std::function<void()>& step)
 {
-    const int threads = fileWorkPool().maxThreadCount();
+    QThreadPool& pool = fileWorkPool();
+    const int threads = pool.maxThreadCount();
     std::latch started(threads);
     std::latch done(threads);
     for (int i = 0; i < threads; ++i) {
-        // Each holds its thread until all have started, so every thread takes one.
-        QFuture<void> job = runFileWork([&] {
+        // Each holds its thread until all have started, so every thread takes one. Started on
+        // the pool itself: the job queue would keep the spare threads for stalled jobs.
+        pool.start([&] {
             started.arrive_and_wait();
             step();
             done.count_down();

@@ -1,10 +1,7 @@
 #include "host_files_fixture.h"
 #include "hosting/files/tree_walk.h"
+#include "nested_folders.h"
 #include "scratch_volume.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace wendaro {
 namespace {
@@ -142,41 +139,7 @@ TEST_F(TreeWalkTest, StartFailuresAreFileHostErrors)
     EXPECT_EQ(host().openAccesses, 0);
 }
 
-// Makes `depth` folders named kNested, each inside the one before, below `top`, with a file
-// "f" in the middle one and one in the deepest. Their paths grow past what one system call
-// takes, so they are made (and removed) one level at a time through descriptors.
 constexpr char kNested[] = "nested-folder-x";
-
-void makeNestedFolders(const QString& top, int depth)
-{
-    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    for (int level = 1; level <= depth; ++level) {
-        ASSERT_EQ(::mkdirat(fd, kNested, 0700), 0);
-        const int child = ::openat(fd, kNested, O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        ASSERT_GE(child, 0);
-        fd = child;
-        if (level == depth / 2 || level == depth) {
-            ::close(::openat(fd, "f", O_WRONLY | O_CREAT, 0600));
-        }
-    }
-    ::close(fd);
-}
-
-void removeNestedFolders(int parentFd, int levelsLeft)
-{
-    const int fd = ::openat(parentFd, kNested, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) {
-        return;
-    }
-    if (levelsLeft > 1) {
-        removeNestedFolders(fd, levelsLeft - 1);
-    }
-    ::unlinkat(fd, "f", 0);
-    ::close(fd);
-    ::unlinkat(parentFd, kNested, AT_REMOVEDIR);
-}
 
 // The walk opens each folder from the one it was found in, not again from the root: the
 // work for a chain of nested folders grows with the number of folders, not with its square.
@@ -184,7 +147,8 @@ TEST_F(TreeWalkTest, NestedFoldersCostAboutOneOpeningEach)
 {
     // Deep enough that the paths are twice as long as one system call takes.
     constexpr int kDepth = 600;
-    makeNestedFolders(rootPath(), kDepth);
+    ASSERT_TRUE(testing::makeNestedFolders(
+        rootPath(), kDepth, kNested, [](int level) { return level == kDepth / 2 || level == kDepth; }));
     QString middle;
     QString deepest;
     for (int level = 1; level <= kDepth; ++level) {
@@ -204,9 +168,7 @@ TEST_F(TreeWalkTest, NestedFoldersCostAboutOneOpeningEach)
         EXPECT_LE(walk.folderOpens(), 2 * (kDepth + 1)) << showHidden;
         EXPECT_EQ(host().openAccesses, 0);
     }
-    const int top = ::open(QFile::encodeName(rootPath()).constData(), O_RDONLY | O_DIRECTORY);
-    removeNestedFolders(top, kDepth);
-    ::close(top);
+    testing::removeNestedFolders(rootPath(), kDepth, kNested);
 }
 
 } // namespace

@@ -47,6 +47,42 @@ TEST(ApplicationViewKeys, EscapeGoesToTheBrowserFirstAndOnlyThenBackStepByStep)
     EXPECT_TRUE(fixture.waitUntilClosed());
 }
 
+// The close question answered with Cancel, or dismissed with Escape, leaves the keys with the
+// browser under it: the next Escape asks again.
+TEST(ApplicationViewKeys, TheBrowserHasTheKeysAgainOnceItsQuestionCloses)
+{
+    ShownApplication app;
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("homePage")));
+    BrowserFixture fixture(false, &app.harness.navigator(), &app.harness.snackBar());
+    FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+    fixture.source->last()->answer(listing({ fileEntry("docs", "a.txt") }));
+    ASSERT_TRUE(app.harness.waitFor(QStringLiteral("entryRow_a.txt")));
+    QQuickItem* keys = app.harness.find(QStringLiteral("browserKeyHandle"));
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
+    app.pressEscape();
+    ASSERT_EQ(page.navigationStack().size(), 1);
+    for (const bool byEscape : { false, true, false }) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        QPointer<ConfirmDialogState> question;
+        const QMetaObject::Connection opened
+            = QObject::connect(&app.harness.navigator(), &AppNavigator::routeOpened, &page,
+                [&](AppRoute* route) { question = qobject_cast<ConfirmDialogState*>(route->state()); });
+        app.pressEscape();
+        QObject::disconnect(opened);
+        ASSERT_TRUE(spinUntil([&] { return question != nullptr; })) << "the page did not see the Escape";
+        ASSERT_TRUE(app.harness.waitFor(QStringLiteral("cancelButton")));
+        QTest::qWait(200);
+        if (byEscape)
+            app.pressEscape();
+        else
+            app.harness.click(QStringLiteral("cancelButton"));
+        ASSERT_TRUE(spinUntil([&] { return app.harness.navigator().routes().size() == 1; }));
+        EXPECT_TRUE(spinUntil([&] { return keys->hasActiveFocus(); }));
+    }
+    EXPECT_FALSE(fixture.pageClosed());
+}
+
 TEST(ApplicationViewKeys, EscapeLeavesTheNetworkLogPage)
 {
     ShownApplication app;

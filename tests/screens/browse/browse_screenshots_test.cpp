@@ -2,6 +2,7 @@
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
 #include "screens/browse/browse_tab_state.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 
 #include <gtest/gtest.h>
@@ -54,32 +55,30 @@ TEST(BrowseScreenshots, TheBrowseTabDrawsInBothThemesDirectionsAndWidths)
     runVoidTask(fixture.container().read(favoriteDevicesProvider).dispatch(save));
 
     for (const QSize size : { QSize(400, 700), QSize(900, 700) }) {
-        for (const bool dark : { false, true }) {
-            for (const char* tag : { "en", "ar" }) {
-                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
-                const QString name = QStringLiteral("browse_tab_%1_%2_%3.png")
-                                         .arg(QLatin1String(size.width() < 700 ? "compact" : "wide"),
-                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
-                SCOPED_TRACE(name.toStdString());
-                auto* tab = new BrowseTabState(
-                    fixture.container(), harness.snackBar(),
-                    [](BrowseSession) -> QCoro::Task<void> { co_return; },
-                    []() -> QCoro::Task<void> { co_return; });
-                tab->setHelpLink(QStringLiteral("https://guide.test/"), [](const QString&) {});
-                tab->toggleShowMore();
-                harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
-                ASSERT_TRUE(harness.waitFor(QStringLiteral("card_aa")));
-                // The hidden section has faded in.
-                ASSERT_TRUE(harness.waitFor(QStringLiteral("hiddenSection")));
-                const QImage image = harness.window().grabWindow();
-                ASSERT_FALSE(image.isNull());
-                EXPECT_GT(distinctColours(image), 20);
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                const QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("card_aa"));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                harness.navigator().dismissAll();
-                QCoreApplication::processEvents();
-            }
+        for (const Look& look : screenshotLooks()) {
+            ViewHarness harness({ look.dark, look.localeTag, size });
+            const QString name
+                = QStringLiteral("browse_tab_%1_%2.png")
+                      .arg(QLatin1String(size.width() < 700 ? "compact" : "wide"), look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            auto* tab = new BrowseTabState(
+                fixture.container(), harness.snackBar(),
+                [](BrowseSession) -> QCoro::Task<void> { co_return; },
+                []() -> QCoro::Task<void> { co_return; });
+            tab->setHelpLink(QStringLiteral("https://guide.test/"), [](const QString&) {});
+            tab->toggleShowMore();
+            harness.navigator().push(AppRoute::Kind::page, QStringLiteral("BrowseTab"), tab);
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("card_aa")));
+            // The hidden section has faded in.
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("hiddenSection")));
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GT(distinctColours(image), 20);
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            const QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("card_aa"));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            harness.navigator().dismissAll();
+            QCoreApplication::processEvents();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "screens/browser/browser_test_fixture.h"
 #include "screens/common/screen_format.h"
 #include "screens/support/readable_texts.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 #include "transfers/api/remote_api_exception.h"
 #include "translations/locale_settings.h"
@@ -101,18 +102,20 @@ TEST(BrowserScreenshots, TheBrowserDrawsARealListingAtEverySizeInBothThemesAndLa
     const EnglishAfterwards english;
     const QString arabicFile = QString::fromUtf8("\u062a\u0642\u0631\u064a\u0631.pdf");
     const QString arabicFolder = QString::fromUtf8("\u0627\u0644\u0641\u0648\u0627\u062a\u064a\u0631");
-    for (const QString language : { QStringLiteral("en"), QStringLiteral("ar") }) {
+    for (const Look& look : screenshotLooks()) {
+        // The longest languages are looked at for their own texts, around one entry.
+        const bool longLanguage = longLanguageLooks().contains(look);
         for (const bool grid : { false, true }) {
-            for (const bool dark : { false, true }) {
+            {
                 for (const QSize size :
                     { QSize(400, 500), QSize(699, 680), QSize(700, 680), QSize(1200, 800) }) {
-                    const QString name = QStringLiteral("browser_%1_%2x%3_%4_%5.png")
+                    const QString name = QStringLiteral("browser_%1_%2x%3_%4.png")
                                              .arg(QLatin1String(grid ? "grid" : "list"))
                                              .arg(size.width())
                                              .arg(size.height())
-                                             .arg(QLatin1String(dark ? "dark" : "light"), language);
+                                             .arg(look.suffix());
                     SCOPED_TRACE(name.toStdString());
-                    ViewHarness harness({ dark, language, size });
+                    ViewHarness harness({ look.dark, look.localeTag, size });
                     BrowserFixture fixture(true, &harness.navigator(), &harness.snackBar());
                     runVoidTask(addSharedFolderPath(fixture.settings(), shared));
                     runVoidTask(fixture.settings().setGridView(grid));
@@ -138,7 +141,10 @@ TEST(BrowserScreenshots, TheBrowserDrawsARealListingAtEverySizeInBothThemesAndLa
                         = grid ? QStringList { "tileName" } : QStringList { "entryName", "entrySubtitle" };
                     // Each entry is scrolled into view and looked at as drawn; the picture kept
                     // shows the Arabic file.
-                    for (const QString& shown : { QStringLiteral("budget.xlsx"), arabicFolder, arabicFile }) {
+                    const QStringList shownEntries = longLanguage
+                        ? QStringList { QStringLiteral("budget.xlsx") }
+                        : QStringList { QStringLiteral("budget.xlsx"), arabicFolder, arabicFile };
+                    for (const QString& shown : shownEntries) {
                         SCOPED_TRACE(shown.toStdString());
                         QString key;
                         for (const FileEntryDto& listed : page.visibleEntries()) {
@@ -154,8 +160,14 @@ TEST(BrowserScreenshots, TheBrowserDrawsARealListingAtEverySizeInBothThemesAndLa
                         EXPECT_EQ(image.size(), size * ratio);
                         expectEntryTextsReadable(image, ratio, harness.find(prefix + shown),
                             shown == arabicFolder ? folderTexts : fileTexts, fileOthers);
-                        if (shown == arabicFile)
+                        if (shown == shownEntries.last()) {
                             EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                        }
+                        if (longLanguage) {
+                            const QStringList unreadable = harness.unreadableTexts(image, prefix + shown);
+                            EXPECT_TRUE(unreadable.isEmpty())
+                                << unreadable.join(QLatin1Char('\n')).toStdString();
+                        }
                     }
                     // The subtitle says the size in the interface's language.
                     if (!grid) {
@@ -234,14 +246,17 @@ TEST(BrowserScreenshots, TheSelectionBarIsDrawnInBothThemes)
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
-    for (const bool dark : { false, true }) {
+    const EnglishAfterwards english;
+    QList<Look> looks { { false, QStringLiteral("en") }, { true, QStringLiteral("en") } };
+    looks.append(longLanguageLooks());
+    for (const Look& look : looks) {
         for (const QSize size : { QSize(400, 500), QSize(1200, 800) }) {
             const QString name = QStringLiteral("browser_selection_%1x%2_%3.png")
                                      .arg(size.width())
                                      .arg(size.height())
-                                     .arg(QLatin1String(dark ? "dark" : "light"));
+                                     .arg(look.suffix());
             SCOPED_TRACE(name.toStdString());
-            ViewHarness harness({ dark, QStringLiteral("en"), size });
+            ViewHarness harness({ look.dark, look.localeTag, size });
             BrowserFixture fixture(false, &harness.navigator(), &harness.snackBar());
             FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
             fixture.source->last()->answer(listing({ folderEntry("docs", "Invoices"),
@@ -261,6 +276,8 @@ TEST(BrowserScreenshots, TheSelectionBarIsDrawnInBothThemes)
             ASSERT_FALSE(image.isNull());
             EXPECT_GT(distinctColours(image), 20);
             EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            const QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("selectedCount"));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
             harness.navigator().dismissAll();
             QCoreApplication::processEvents();
         }

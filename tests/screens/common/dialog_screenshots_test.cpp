@@ -5,6 +5,7 @@
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/folders/folder_picker.h"
 #include "screens/support/readable_texts.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 #include "screens/uploads/file_dialog_picker.h"
 #include "support/await_task.h"
@@ -101,32 +102,28 @@ TEST(DialogScreenshots, TheDialogsDrawInBothThemesAndInBothDirections)
             },
             "actionButton", "actionButton" },
     };
-    for (const bool dark : { false, true }) {
-        for (const char* tag : { "en", "ar" }) {
-            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(600, 500) });
-            for (const Shot& shot : shots) {
-                const QString name = QStringLiteral("%1_%2_%3.png")
-                                         .arg(QLatin1String(shot.name),
-                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
-                SCOPED_TRACE(name.toStdString());
-                shot.open(harness.navigator());
-                ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
-                const QImage image = harness.window().grabWindow();
-                ASSERT_FALSE(image.isNull());
-                EXPECT_EQ(image.size(), QSize(600, 500) * harness.window().devicePixelRatio());
-                EXPECT_GT(distinctColours(image), 20);
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                const QStringList unreadable
-                    = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                QQuickItem* label = labelOf(harness.find(QString::fromLatin1(shot.filledButton)));
-                ASSERT_TRUE(label) << shot.filledButton;
-                EXPECT_EQ(textLegibilityProblem(image, harness.window().devicePixelRatio(), *label, 4.5)
-                              .toStdString(),
-                    "");
-                harness.navigator().dismissAll();
-                QCoreApplication::processEvents();
-            }
+    for (const testing::Look& look : testing::screenshotLooks()) {
+        ViewHarness harness({ look.dark, look.localeTag, QSize(600, 500) });
+        for (const Shot& shot : shots) {
+            const QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(shot.name), look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            shot.open(harness.navigator());
+            ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size(), QSize(600, 500) * harness.window().devicePixelRatio());
+            EXPECT_GT(distinctColours(image), 20);
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            const QStringList unreadable
+                = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            QQuickItem* label = labelOf(harness.find(QString::fromLatin1(shot.filledButton)));
+            ASSERT_TRUE(label) << shot.filledButton;
+            EXPECT_EQ(
+                textLegibilityProblem(image, harness.window().devicePixelRatio(), *label, 4.5).toStdString(),
+                "");
+            harness.navigator().dismissAll();
+            QCoreApplication::processEvents();
         }
     }
 }

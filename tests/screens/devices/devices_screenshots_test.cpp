@@ -6,6 +6,7 @@
 #include "screens/devices/pair_request_dialog.h"
 #include "screens/devices/paired_device_dialog.h"
 #include "screens/home/address_probe_dialog_state.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 
 #include <functional>
@@ -142,28 +143,24 @@ TEST(DevicesScreenshots, TheTabAndTheDeviceDialogsDrawInBothThemesAndDirections)
             },
             "approveButton" },
     };
-    for (const bool dark : { false, true }) {
-        for (const char* tag : { "en", "ar" }) {
-            ViewHarness harness({ dark, QString::fromLatin1(tag), QSize(600, 680) });
-            for (const Shot& shot : shots) {
-                const QString name = QStringLiteral("%1_%2_%3.png")
-                                         .arg(QLatin1String(shot.name),
-                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
-                SCOPED_TRACE(name.toStdString());
-                shot.open(fixture.container(), harness.navigator(), harness.snackBar());
-                ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
-                const std::function<void()> undo = shot.pose ? shot.pose(harness) : [] {};
-                const QImage image = harness.window().grabWindow();
-                undo();
-                ASSERT_FALSE(image.isNull());
-                EXPECT_GT(distinctColours(image), 20);
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                const QStringList unreadable
-                    = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                harness.navigator().dismissAll();
-                QCoreApplication::processEvents();
-            }
+    for (const Look& look : screenshotLooks()) {
+        ViewHarness harness({ look.dark, look.localeTag, QSize(600, 680) });
+        for (const Shot& shot : shots) {
+            const QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(shot.name), look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            shot.open(fixture.container(), harness.navigator(), harness.snackBar());
+            ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+            const std::function<void()> undo = shot.pose ? shot.pose(harness) : [] {};
+            const QImage image = harness.window().grabWindow();
+            undo();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GT(distinctColours(image), 20);
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            const QStringList unreadable
+                = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            harness.navigator().dismissAll();
+            QCoreApplication::processEvents();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "screens/netlog/app_data_reset.h"
 #include "screens/netlog/network_log_page_opener.h"
 #include "screens/netlog/network_log_page_state.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 #include "transfers/api/client_test_fixture.h"
 #include "translations/locale_settings.h"
@@ -132,68 +133,60 @@ TEST(NetworkLogScreenshots, BothTabsDrawInBothThemesAndInBothDirections)
         QStringList buttons;
     };
     for (const QSize size : { QSize(820, 680), QSize(400, 500) }) {
-        for (const bool dark : { false, true }) {
-            for (const char* tag : { "en", "ar" }) {
-                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
-                ShownNetworkLogPage shown(harness);
-                shown.addEntries();
-                const auto texts = currentTranslations();
-                const Shot shots[] = {
-                    { "log", NetworkLogPageState::logTab, false, "copyLogButton",
-                        { texts->common().copy(), texts->common().clear() } },
-                    { "info", NetworkLogPageState::infoTab, false, "resetButton", {} },
-                    { "info_end", NetworkLogPageState::infoTab, true, "resetButton",
-                        { texts->common().copy(), texts->common().reset() } },
-                };
-                for (const Shot& shot : shots) {
-                    const QString name
-                        = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
-                        + QStringLiteral("%1_%2_%3.png")
-                              .arg(QLatin1String(shot.name), QLatin1String(dark ? "dark" : "light"),
-                                  QLatin1String(tag));
-                    SCOPED_TRACE(name.toStdString());
-                    shown.page->setCurrentTab(shot.tab);
-                    ASSERT_TRUE(harness.waitFor(QLatin1String(shot.readyItem)));
-                    // The swipe between the tabs settles.
-                    spinUntil([] { return false; }, std::chrono::milliseconds(500));
-                    if (shot.atEnd) {
-                        QQuickItem* info = harness.find(QStringLiteral("infoTab"));
-                        ASSERT_TRUE(info);
-                        info->setProperty("contentY",
-                            std::max(0.0, info->property("contentHeight").toReal() - info->height()));
-                        QTest::qWait(100);
-                    }
-                    const QImage image = harness.window().grabWindow();
-                    ASSERT_FALSE(image.isNull());
-                    EXPECT_GT(distinctColours(image), 20);
-                    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                    const QStringList unreadable
-                        = harness.unreadableTexts(image, QLatin1String(shot.readyItem));
-                    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                    const QStringList missing
-                        = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
-                    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
-                }
-                // After a reset the first change says how long it lasts.
-                runVoidTask(resetApplicationData(shown.container, &harness.snackBar()));
-                runVoidTask(shown.container.read(settingsProvider).setDeviceName(QStringLiteral("Studio")));
-                ASSERT_TRUE(harness.waitFor(QStringLiteral("snackBarMessage")));
+        for (const Look& look : screenshotLooks()) {
+            ViewHarness harness({ look.dark, look.localeTag, size });
+            ShownNetworkLogPage shown(harness);
+            shown.addEntries();
+            const auto texts = currentTranslations();
+            const Shot shots[] = {
+                { "log", NetworkLogPageState::logTab, false, "copyLogButton",
+                    { texts->common().copy(), texts->common().clear() } },
+                { "info", NetworkLogPageState::infoTab, false, "resetButton", {} },
+                { "info_end", NetworkLogPageState::infoTab, true, "resetButton",
+                    { texts->common().copy(), texts->common().reset() } },
+            };
+            for (const Shot& shot : shots) {
                 const QString name = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
-                    + QStringLiteral("reset_notice_%1_%2.png")
-                          .arg(QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
+                    + QStringLiteral("%1_%2.png").arg(QLatin1String(shot.name), look.suffix());
                 SCOPED_TRACE(name.toStdString());
+                shown.page->setCurrentTab(shot.tab);
+                ASSERT_TRUE(harness.waitFor(QLatin1String(shot.readyItem)));
+                // The swipe between the tabs settles.
+                spinUntil([] { return false; }, std::chrono::milliseconds(500));
+                if (shot.atEnd) {
+                    QQuickItem* info = harness.find(QStringLiteral("infoTab"));
+                    ASSERT_TRUE(info);
+                    info->setProperty(
+                        "contentY", std::max(0.0, info->property("contentHeight").toReal() - info->height()));
+                    QTest::qWait(100);
+                }
                 const QImage image = harness.window().grabWindow();
                 ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
                 EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                // The bar lies over the page's buttons by design; its own text must read well.
-                const QString notice = texts->networkLog().keptUntilRestart();
-                const QStringList unreadable
-                    = harness.unreadableTexts(image, QStringLiteral("snackBar")).filter(notice.left(20));
+                const QStringList unreadable = harness.unreadableTexts(image, QLatin1String(shot.readyItem));
                 EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                const QStringList missing = harness.missingTexts(QStringLiteral("snackBar"), { notice });
+                const QStringList missing = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
                 EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
-                harness.snackBar().close();
             }
+            // After a reset the first change says how long it lasts.
+            runVoidTask(resetApplicationData(shown.container, &harness.snackBar()));
+            runVoidTask(shown.container.read(settingsProvider).setDeviceName(QStringLiteral("Studio")));
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("snackBarMessage")));
+            const QString name = QStringLiteral("network_log_%1x%2_").arg(size.width()).arg(size.height())
+                + QStringLiteral("reset_notice_%1.png").arg(look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            // The bar lies over the page's buttons by design; its own text must read well.
+            const QString notice = texts->networkLog().keptUntilRestart();
+            const QStringList unreadable
+                = harness.unreadableTexts(image, QStringLiteral("snackBar")).filter(notice.left(20));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            const QStringList missing = harness.missingTexts(QStringLiteral("snackBar"), { notice });
+            EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+            harness.snackBar().close();
         }
     }
 }

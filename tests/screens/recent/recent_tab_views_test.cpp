@@ -3,6 +3,7 @@
 #include "screens/app/home_shell_fixture.h"
 #include "screens/recent/recent_tab_content.h"
 #include "screens/recent/recent_tab_state.h"
+#include "screens/support/screenshot_looks.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -192,31 +193,29 @@ TEST(RecentScreenshots, TheRecentTabDrawsEmptyAndFullInBothThemesDirectionsAndWi
     const BackToEnglish english;
     for (const bool filled : { false, true }) {
         for (const QSize size : { QSize(400, 700), QSize(900, 700) }) {
-            for (const bool dark : { false, true }) {
-                for (const char* tag : { "en", "ar" }) {
-                    const QString name = QStringLiteral("recent_tab_%1_%2_%3_%4.png")
-                                             .arg(QLatin1String(filled ? "history" : "empty"),
-                                                 QLatin1String(size.width() < 700 ? "compact" : "wide"),
-                                                 QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
-                    SCOPED_TRACE(name.toStdString());
-                    historyDeviceSelection() = {};
-                    ViewHarness harness({ dark, QString::fromLatin1(tag), size });
-                    ShownHomeShell home(harness);
-                    if (filled)
-                        recordThreeDevicesHistory(home.container);
-                    ASSERT_TRUE(harness.waitFor(QStringLiteral("homePage")));
-                    home.shell->setHomeTab(int(HomeTab::recent));
-                    ASSERT_TRUE(harness.waitFor(
-                        filled ? QStringLiteral("recentRow_report.pdf") : QStringLiteral("recentEmpty")));
-                    QTest::qWait(100);
-                    const QImage image = harness.window().grabWindow();
-                    ASSERT_FALSE(image.isNull());
-                    EXPECT_GT(distinctColours(image), 20);
-                    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                    const QStringList unreadable = harness.unreadableTexts(image,
-                        filled ? QStringLiteral("recentRow_report.pdf") : QStringLiteral("recentEmpty"));
-                    EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                }
+            for (const Look& look : screenshotLooks()) {
+                const QString name
+                    = QStringLiteral("recent_tab_%1_%2_%3.png")
+                          .arg(QLatin1String(filled ? "history" : "empty"),
+                              QLatin1String(size.width() < 700 ? "compact" : "wide"), look.suffix());
+                SCOPED_TRACE(name.toStdString());
+                historyDeviceSelection() = {};
+                ViewHarness harness({ look.dark, look.localeTag, size });
+                ShownHomeShell home(harness);
+                if (filled)
+                    recordThreeDevicesHistory(home.container);
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("homePage")));
+                home.shell->setHomeTab(int(HomeTab::recent));
+                ASSERT_TRUE(harness.waitFor(
+                    filled ? QStringLiteral("recentRow_report.pdf") : QStringLiteral("recentEmpty")));
+                QTest::qWait(100);
+                const QImage image = harness.window().grabWindow();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(distinctColours(image), 20);
+                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+                const QStringList unreadable = harness.unreadableTexts(
+                    image, filled ? QStringLiteral("recentRow_report.pdf") : QStringLiteral("recentEmpty"));
+                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
 #include "screens/support/readable_texts.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 #include "transfers/history/recent_files_notifier.h"
 #include "translations/locale_choice.h"
@@ -105,42 +106,38 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
             },
             "languageOption_zh-Hant" },
     };
-    for (const bool dark : { false, true }) {
-        for (const char* tag : { "en", "ar" }) {
-            for (const Shot& shot : shots) {
-                ViewHarness harness({ dark, QString::fromLatin1(tag), shot.size });
-                const QString name = QStringLiteral("%1_%2_%3.png")
-                                         .arg(QLatin1String(shot.name),
-                                             QLatin1String(dark ? "dark" : "light"), QLatin1String(tag));
-                SCOPED_TRACE(name.toStdString());
-                // The accent colour of a shot is its own: the others draw with the default.
-                runVoidTask(fixture.settings().setPrimaryColor(std::nullopt));
-                shot.open(fixture, harness);
-                ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
-                // The language names load on their own; the last one shows once all have.
-                spinUntil([&] {
-                    QQuickItem* last = harness.find(QStringLiteral("languageOption_zh-Hant"));
-                    return !last || !last->property("text").toString().isEmpty();
-                });
-                const QImage image = harness.window().grabWindow();
-                ASSERT_FALSE(image.isNull());
-                EXPECT_GT(distinctColours(image), 20);
-                if (QLatin1String(shot.name).startsWith(QLatin1String("settings_"))) {
-                    // The folder's path is long by design here: it is cut at two lines.
-                    QStringList readable { QStringLiteral("sharedFoldersHint"),
-                        QStringLiteral("sharedFolderName") };
-                    if (QLatin1String(shot.name).startsWith(QLatin1String("settings_as_page")))
-                        readable.append(QStringLiteral("homeTabPageTitle"));
-                    expectReadable(harness, image, readable);
-                }
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                const QStringList unreadable
-                    = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-                harness.navigator().dismissAll();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                QCoreApplication::processEvents();
+    for (const Look& look : screenshotLooks()) {
+        for (const Shot& shot : shots) {
+            ViewHarness harness({ look.dark, look.localeTag, shot.size });
+            const QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(shot.name), look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            // The accent colour of a shot is its own: the others draw with the default.
+            runVoidTask(fixture.settings().setPrimaryColor(std::nullopt));
+            shot.open(fixture, harness);
+            ASSERT_TRUE(harness.waitFor(QString::fromLatin1(shot.readyItem)));
+            // The language names load on their own; the last one shows once all have.
+            spinUntil([&] {
+                QQuickItem* last = harness.find(QStringLiteral("languageOption_zh-Hant"));
+                return !last || !last->property("text").toString().isEmpty();
+            });
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_GT(distinctColours(image), 20);
+            if (QLatin1String(shot.name).startsWith(QLatin1String("settings_"))) {
+                // The folder's path is long by design here: it is cut at two lines.
+                QStringList readable { QStringLiteral("sharedFoldersHint"),
+                    QStringLiteral("sharedFolderName") };
+                if (QLatin1String(shot.name).startsWith(QLatin1String("settings_as_page")))
+                    readable.append(QStringLiteral("homeTabPageTitle"));
+                expectReadable(harness, image, readable);
             }
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            const QStringList unreadable
+                = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            harness.navigator().dismissAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
         }
     }
 }

@@ -320,5 +320,43 @@ TEST_F(SettingsViewsTest, ChoosingALanguageInTheDialogRelabelsThePage)
         textOf(QStringLiteral("languageRowSubtitle")), currentTranslations()->settings().systemOption());
 }
 
+// Scrolled to its end in the compact window, the page stays there while a dialog opened from
+// it is shown and after it closes.
+TEST(SettingsScrollViews, ThePageBehindADialogStaysWhereItWasScrolledTo)
+{
+    BackToEnglish backToEnglish;
+    SettingsFixture fixture;
+    ViewHarness harness({ false, QStringLiteral("fi"), QSize(690, 600) });
+    SettingsPageState::Services services = fixture.services();
+    services.navigator = &harness.navigator();
+    services.snackBar = &harness.snackBar();
+    harness.navigator().push(
+        AppRoute::Kind::page, QStringLiteral("SettingsPage"), new SettingsPageState(services));
+    // Watched, not held: a page made again leaves it null.
+    QPointer<QQuickItem> scroll = harness.waitFor(QStringLiteral("settingsScroll"));
+    ASSERT_TRUE(scroll);
+    const qreal end = scroll->property("contentHeight").toReal() - scroll->height();
+    ASSERT_GT(end, 200);
+    for (const char* row : { "languageRow", "accentColorRow" }) {
+        SCOPED_TRACE(row);
+        scroll->setProperty("contentY", end);
+        QTest::qWait(50);
+        harness.click(QString::fromLatin1(row));
+        ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 2; }));
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("cancelButton")));
+        // The language dialog's names arrive after it opened.
+        QTest::qWait(300);
+        ASSERT_TRUE(scroll) << "the page was made again under the dialog";
+        EXPECT_EQ(scroll->property("contentY").toReal(), end);
+        harness.click(QStringLiteral("cancelButton"));
+        ASSERT_TRUE(spinUntil([&] { return harness.navigator().routes().size() == 1; }));
+        ASSERT_TRUE(scroll) << "the page was made again when the dialog closed";
+        EXPECT_EQ(scroll->property("contentY").toReal(), end);
+    }
+    harness.navigator().dismissAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 } // namespace wendaro

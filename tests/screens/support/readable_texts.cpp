@@ -1,6 +1,8 @@
 #include "screens/support/readable_texts.h"
 
 #include "screens/support/view_harness.h"
+#include "translations/locale_settings.h"
+#include "translations/toolkit_locale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,8 @@
 #include <QHash>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextLayout>
 
 namespace wendaro::testing {
@@ -50,10 +54,19 @@ double effectiveOpacity(const QQuickItem* item)
     return opacity;
 }
 
+// A text drawn in a transparent colour shows nothing (a style's hint that the page replaced).
+bool inkless(const QQuickItem* item)
+{
+    const QVariant colour = item->property("color");
+    return colour.canConvert<QColor>() && colour.value<QColor>().alpha() == 0;
+}
+
 bool isScrolling(const QQuickItem* item)
 {
     return item->inherits("QQuickFlickable");
 }
+
+} // namespace
 
 void visitItems(QQuickItem* item, const std::function<void(QQuickItem*)>& visitor)
 {
@@ -63,6 +76,8 @@ void visitItems(QQuickItem* item, const std::function<void(QQuickItem*)>& visito
     for (QQuickItem* child : item->childItems())
         visitItems(child, visitor);
 }
+
+namespace {
 
 struct Placement {
     QRectF rect; // in window coordinates
@@ -213,6 +228,114 @@ bool standsAtTheWrongEdge(QQuickItem* item)
     return item->property("contentWidth").toReal() < room - 2;
 }
 
+// A text as it is compared with the interface's texts: whatever its case and accents, so
+// that a label the style draws in capitals is still known.
+QString comparable(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare.append(c);
+    }
+    return bare.toCaseFolded();
+}
+
+// The texts of the interface in one language: a cut name or path is the person's own and may
+// give way, a cut interface text says less than it should. Texts with values match whatever
+// stands in the values' places.
+class InterfaceTexts {
+public:
+    explicit InterfaceTexts(const Translations& texts)
+    {
+        for (int at = 0; at < textCount(); ++at) {
+            const TextInfo& info = textInfo(TextId(at));
+            const QString path = info.path.toString();
+            switch (info.kind) {
+            case TextKind::plain:
+                m_plain.insert(comparable(texts.textAt(path)));
+                break;
+            case TextKind::list:
+                for (const QString& item : texts.listAt(path))
+                    m_plain.insert(comparable(item));
+                break;
+            case TextKind::withValues:
+            case TextKind::plural: {
+                const bool plural = info.kind == TextKind::plural;
+                // Counts that reach every plural form of the interface's languages.
+                const QList<int> counts = plural ? QList<int> { 0, 1, 2, 3, 11, 100 } : QList<int> { 0 };
+                for (const int count : counts) {
+                    QVariantList values;
+                    if (plural)
+                        values.append(count);
+                    while (values.size() < info.valueCount)
+                        values.append(QString(QChar(0xE001)));
+                    const QString shown = comparable(texts.textAt(path, values));
+                    // A text that is its values and a sign between them ("3/7") says no
+                    // word of its own.
+                    const QString fixed = QString(shown).remove(QChar(0xE001));
+                    if (std::none_of(fixed.cbegin(), fixed.cend(), [](QChar c) { return c.isLetter(); }))
+                        continue;
+                    QStringList pieces = shown.split(QChar(0xE001));
+                    for (QString& piece : pieces) {
+                        piece = QRegularExpression::escape(piece);
+                        if (plural)
+                            piece.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(count)),
+                                QStringLiteral("\\d+"));
+                    }
+                    m_patterns.append(QRegularExpression(
+                        QStringLiteral("^%1$").arg(pieces.join(QStringLiteral("[\\s\\S]*"))),
+                        QRegularExpression::UseUnicodePropertiesOption));
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    bool contains(const QString& shown) const
+    {
+        const QString text = comparable(shown);
+        return m_plain.contains(text)
+            || std::any_of(m_patterns.cbegin(), m_patterns.cend(),
+                [&](const QRegularExpression& pattern) { return pattern.match(text).hasMatch(); });
+    }
+
+private:
+    QSet<QString> m_plain;
+    QList<QRegularExpression> m_patterns;
+};
+
+const InterfaceTexts& interfaceTexts()
+{
+    static QHash<int, std::shared_ptr<InterfaceTexts>> known;
+    const std::shared_ptr<const Translations> texts = currentTranslations();
+    std::shared_ptr<InterfaceTexts>& entry = known[int(texts->meta().locale)];
+    if (!entry)
+        entry = std::make_shared<InterfaceTexts>(*texts);
+    return *entry;
+}
+
+// An interface text cut short with an ellipsis or at its last line.
+bool cutShort(QQuickItem* item)
+{
+    return item->inherits("QQuickText") && item->property("truncated").toBool()
+        && interfaceTexts().contains(shownText(item));
+}
+
+// A label the style draws in capitals turns each letter into its capital on its own, which
+// some languages do otherwise (Greek capitals drop their accents); what the language writes
+// instead, or empty when the letters' own capitals are right.
+QString capitalsOfTheLanguage(QQuickItem* item)
+{
+    if (item->property("font").value<QFont>().capitalization() != QFont::AllUppercase)
+        return {};
+    const QString text = shownText(item);
+    const QString capitals = toolkitLocale(currentTranslations()->meta().locale).toUpper(text);
+    return capitals == text.toUpper() ? QString() : capitals;
+}
+
 QColor over(QColor top, QColor bottom)
 {
     const double a = top.alphaF();
@@ -330,7 +453,7 @@ QStringList unreadableTexts(const QQuickWindow& window, const QImage& image, QQu
     const qreal ratio = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
     visitItems(scope, [&](QQuickItem* item) {
         if (!isText(item) || isIcon(item) || shownText(item).trimmed().isEmpty()
-            || effectiveOpacity(item) < 0.05)
+            || effectiveOpacity(item) < 0.05 || inkless(item))
             return;
         const QString text = shownText(item).left(40);
         const Placement placement = placementOf(window, item);
@@ -340,8 +463,15 @@ QStringList unreadableTexts(const QQuickWindow& window, const QImage& image, QQu
             problems.append(QStringLiteral("\"%1\" is cut off").arg(text));
             return;
         }
-        // Disabled controls may fade their texts.
-        if (item->isEnabled()) {
+        if (cutShort(item))
+            problems.append(QStringLiteral("\"%1\" is cut short").arg(text));
+        const QString capitals = capitalsOfTheLanguage(item);
+        if (!capitals.isEmpty())
+            problems.append(QStringLiteral("\"%1\" is drawn in capitals letter by letter, not as \"%2\"")
+                                .arg(text, capitals));
+        // Disabled controls may fade their texts; a line that a scrolling view shows only the
+        // edge of has too few pixels to tell its ink.
+        if (item->isEnabled() && placement.shown.height() >= std::min(placement.rect.height(), 12.0)) {
             const double contrast = drawnContrast(image, placement.shown, ratio);
             if (contrast < kMinimumContrast)
                 problems.append(QStringLiteral("\"%1\" stands out only %2:1 from its ground")
@@ -368,7 +498,8 @@ QStringList missingTexts(const QQuickWindow& window, QQuickItem* scope, const QS
         if (placement.shown.isEmpty() || placement.cutByFrame
             || placement.shown.height() < placement.rect.height() - 1)
             return;
-        missing.removeAll(shownText(item));
+        const QString shown = comparable(shownText(item));
+        missing.removeIf([&](const QString& text) { return comparable(text) == shown; });
     });
     return missing;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
@@ -21,6 +22,10 @@ QStringList unreadableTexts(const QQuickWindow& window, const QImage& image, QQu
 
 // The texts among `wanted` that the picture does not show whole (absent, hidden or cut).
 QStringList missingTexts(const QQuickWindow& window, QQuickItem* scope, const QStringList& wanted);
+
+// Calls `visitor` with `item` and each item under it, leaving out what is hidden and all
+// that is under it.
+void visitItems(QQuickItem* item, const std::function<void(QQuickItem*)>& visitor);
 
 // The frame of the popup that holds `item`, or the window's content when none does.
 QQuickItem* readingScopeOf(const QQuickWindow& window, QQuickItem* item);

@@ -53,7 +53,9 @@ import QtQuick
 import QtQuick.Controls
 import Wendaro.Screens
 
-ApplicationWindow {
+// A plain window, as the shell's: an application window would take the keys back itself when
+// a dialog closes, which the shell's does not.
+Window {
     visible: true
     color: App.theme.surface
     AppView { anchors.fill: parent }

@@ -1,4 +1,5 @@
 #include "screens/app/home_shell_fixture.h"
+#include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
 #include "screens/uploads/upload_page_fixture.h"
 #include "support/await_task.h"
@@ -90,31 +91,28 @@ TEST(UploadScreenshots, FinishedFilesReadWholeInBothViewsThemesAndDirections)
     QDir().mkpath(folder);
     const BackToEnglish english;
     const QSize size(900, 620);
-    for (const char* tag : { "en", "ar" }) {
-        for (const bool dark : { false, true }) {
-            for (const bool grid : { false, true }) {
-                const QString name = QStringLiteral("finished_%1_%2_%3.png")
-                                         .arg(QLatin1String(grid ? "grid" : "list"), QLatin1String(tag),
-                                             QLatin1String(dark ? "dark" : "light"));
-                SCOPED_TRACE(name.toStdString());
-                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
-                UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
-                finishTwoFailOne(fixture);
-                if (grid)
-                    runVoidTask(fixture.settings->setGridView(true));
-                fixture.open({ 2'400'000, 950'000, 7'300'000 }, QStringLiteral("Photos"),
-                    { "sunset-panorama.jpg", "notes for the trip.txt", "README" });
-                ASSERT_TRUE(harness.waitFor(QStringLiteral("retryFailedButton")));
-                const QString view = grid ? QStringLiteral("uploadGrid") : QStringLiteral("uploadList");
-                ASSERT_TRUE(
-                    harness.waitFor(grid ? QStringLiteral("uploadTile_2") : QStringLiteral("uploadRow_2")));
-                QTest::qWait(300);
-                const QImage image = harness.window().grabWindow();
-                ASSERT_FALSE(image.isNull());
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
-                QStringList unreadable = harness.unreadableTexts(image, view);
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-            }
+    for (const Look& look : screenshotLooks()) {
+        for (const bool grid : { false, true }) {
+            const QString name = QStringLiteral("finished_%1_%2.png")
+                                     .arg(QLatin1String(grid ? "grid" : "list"), look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            ViewHarness harness({ look.dark, look.localeTag, size });
+            UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
+            finishTwoFailOne(fixture);
+            if (grid)
+                runVoidTask(fixture.settings->setGridView(true));
+            fixture.open({ 2'400'000, 950'000, 7'300'000 }, QStringLiteral("Photos"),
+                { "sunset-panorama.jpg", "notes for the trip.txt", "README" });
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("retryFailedButton")));
+            const QString view = grid ? QStringLiteral("uploadGrid") : QStringLiteral("uploadList");
+            ASSERT_TRUE(
+                harness.waitFor(grid ? QStringLiteral("uploadTile_2") : QStringLiteral("uploadRow_2")));
+            QTest::qWait(300);
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            QStringList unreadable = harness.unreadableTexts(image, view);
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
         }
     }
 }
@@ -126,14 +124,16 @@ TEST(UploadScreenshots, TheUploadPageMidTransferDrawsInBothThemesAsListAndGrid)
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
+    const BackToEnglish english;
     const QSize size(900, 700);
-    for (const bool dark : { false, true }) {
+    QList<Look> looks { { false, QStringLiteral("en") }, { true, QStringLiteral("en") } };
+    looks.append(longLanguageLooks());
+    for (const Look& look : looks) {
         for (const bool grid : { false, true }) {
-            const QString name
-                = QStringLiteral("upload_page_%1_%2.png")
-                      .arg(QLatin1String(grid ? "grid" : "list"), QLatin1String(dark ? "dark" : "light"));
+            const QString name = QStringLiteral("upload_page_%1_%2.png")
+                                     .arg(QLatin1String(grid ? "grid" : "list"), look.suffix());
             SCOPED_TRACE(name.toStdString());
-            ViewHarness harness({ dark, QStringLiteral("en"), size });
+            ViewHarness harness({ look.dark, look.localeTag, size });
             UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
             holdMidTransfer(fixture);
             if (grid)
@@ -247,40 +247,38 @@ TEST(UploadScreenshots, TheProgressCardIsWholeWhileUploadingAndGoneAfterAtEveryW
     QDir().mkpath(folder);
     const BackToEnglish english;
     for (const QSize size : { QSize(820, 680), QSize(400, 500) }) {
-        for (const char* tag : { "en", "ar" }) {
-            for (const bool dark : { false, true }) {
-                const QString shot
-                    = QStringLiteral("progress_card_%1x%2_").arg(size.width()).arg(size.height())
-                    + QStringLiteral("%1_%2.png")
-                          .arg(QLatin1String(tag), QLatin1String(dark ? "dark" : "light"));
-                SCOPED_TRACE(shot.toStdString());
-                ViewHarness harness({ dark, QString::fromLatin1(tag), size });
-                UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
-                holdMidTransfer(fixture);
-                fixture.open({ 2'400'000, 48'000'000, 7'300'000 }, QStringLiteral("Photos/2024/Summer"),
-                    { "beach.jpg", "sunset-panorama.jpg", "harbour.jpg" });
-                ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 3; }));
-                QQuickItem* card = harness.waitFor(QStringLiteral("progressCard"));
-                ASSERT_TRUE(card);
-                spinUntil([&] { return grownIn(*card); });
-                QImage image = harness.window().grabWindow();
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("running_") + shot));
-                EXPECT_GE(card->parentItem()->height(), card->height() - 0.5) << "cut by its slot";
-                const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
-                EXPECT_LE(shown.bottom(), size.height());
-                QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("progressCard"));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+        for (const Look& look : screenshotLooks()) {
+            const QString shot = QStringLiteral("progress_card_%1x%2_%3.png")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(look.suffix());
+            SCOPED_TRACE(shot.toStdString());
+            ViewHarness harness({ look.dark, look.localeTag, size });
+            UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
+            holdMidTransfer(fixture);
+            fixture.open({ 2'400'000, 48'000'000, 7'300'000 }, QStringLiteral("Photos/2024/Summer"),
+                { "beach.jpg", "sunset-panorama.jpg", "harbour.jpg" });
+            ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 3; }));
+            QQuickItem* card = harness.waitFor(QStringLiteral("progressCard"));
+            ASSERT_TRUE(card);
+            spinUntil([&] { return grownIn(*card); });
+            QImage image = harness.window().grabWindow();
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("running_") + shot));
+            EXPECT_GE(card->parentItem()->height(), card->height() - 0.5) << "cut by its slot";
+            const QRectF shown = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            EXPECT_LE(shown.bottom(), size.height());
+            QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("progressCard"));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
 
-                fixture.uploadGate->cancel(); // the held files arrive
-                ASSERT_TRUE(spinUntil([&] { return fixture.page && !fixture.page->progressCardShown(); }));
-                // The card shrinks away; on a busy machine its animation takes longer.
-                spinUntil([&] { return !harness.find(QStringLiteral("progressCard")); });
-                image = harness.window().grabWindow();
-                EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("done_") + shot));
-                EXPECT_FALSE(harness.find(QStringLiteral("progressCard"))) << "half gone";
-                unreadable = harness.unreadableTexts(image, QStringLiteral("uploadList"));
-                EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
-            }
+            fixture.uploadGate->cancel(); // the held files arrive
+            ASSERT_TRUE(spinUntil([&] { return fixture.page && !fixture.page->progressCardShown(); }));
+            // The card shrinks away; on a busy machine its animation takes longer.
+            spinUntil([&] { return !harness.find(QStringLiteral("progressCard")); });
+            image = harness.window().grabWindow();
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("done_") + shot));
+            EXPECT_FALSE(harness.find(QStringLiteral("progressCard"))) << "half gone";
+            unreadable = harness.unreadableTexts(image, QStringLiteral("uploadList"));
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "core/async/file_work.h"
 
+#include "core/async/file_job_queue.h"
 #include "core/async/file_workers_start.h"
 
 #include <algorithm>
@@ -10,19 +11,13 @@
 
 namespace wendaro {
 
-namespace {
-
-// Enough to overlap a listing, an upload's writes and a download's reads; more would only
-// queue at the disk.
-constexpr int kFileWorkThreads = 4;
-
-} // namespace
-
 QThreadPool& fileWorkPool()
 {
     static QThreadPool* const pool = [] {
         auto* created = new QThreadPool;
-        created->setMaxThreadCount(kFileWorkThreads);
+        // The workers and the spare threads of the jobs that stalled: the job queue keeps all
+        // but fileWorkerCount() of them for those.
+        created->setMaxThreadCount(fileWorkerCount() + kMaxStalledFileJobs);
         created->setExpiryTimeout(-1);
         created->setObjectName(QStringLiteral("FileWork"));
         return created;
@@ -68,7 +63,7 @@ bool waitForFileWork(QDeadlineTimer deadline)
 
 void detail::startFileWork(std::function<void()> job)
 {
-    fileWorkPool().start(std::move(job));
+    queueFileJob(std::move(job));
 }
 
 } // namespace wendaro

@@ -16,6 +16,8 @@ namespace wendaro {
 // The few threads that run blocking file-system calls (directory reads, status, open, read,
 // write, fsync, rename, trash) so that the event loop never waits on a disk. Small and fixed:
 // the disk, not the processor, bounds this work, and a burst queues instead of starting threads.
+// Jobs start through the file job queue (file_job_queue.h), which lends the place of a stalled
+// job to the next one.
 QThreadPool& fileWorkPool();
 
 namespace detail {

@@ -199,10 +199,58 @@ ChannelReply moveToTrashAnswer(const QVariantMap& arguments)
     return ChannelReply::success(true);
 }
 
+ChannelReply createSecurityScopedBookmarkAnswer(const QVariantMap& arguments)
+{
+    const std::optional<QString> path = textArgument(arguments, "path");
+    if (!path) {
+        return ChannelReply::failure(
+            QStringLiteral("invalid-arguments"), QStringLiteral("A file path is required."));
+    }
+    const QString absolute = absolutePath(*path);
+    if (const std::optional<QString> failure = statFailure(absolute)) {
+        return ChannelReply::failure(QStringLiteral("bookmark-create-failed"), *failure);
+    }
+    return ChannelReply::success(QString::fromLatin1(QFile::encodeName(absolute).toBase64()));
+}
+
+// The item a bookmark names, found on a file worker: its path and the bookmark's bytes, or
+// the failure to answer.
+struct BookmarkTarget {
+    std::optional<QString> path;
+    QByteArray data;
+    ChannelReply failure;
+};
+
+BookmarkTarget bookmarkTarget(const QVariantMap& arguments)
+{
+    BookmarkTarget target;
+    const std::optional<QString> data = textArgument(arguments, "bookmarkData");
+    const std::optional<QByteArray> decoded = data ? strictBase64(*data) : std::nullopt;
+    if (!decoded) {
+        target.failure = ChannelReply::failure(
+            QStringLiteral("invalid-arguments"), QStringLiteral("Bookmark data is required."));
+        return target;
+    }
+    const QString storedPath = QFile::decodeName(*decoded);
+    if (!QDir::isAbsolutePath(storedPath)) {
+        target.failure = ChannelReply::failure(QStringLiteral("bookmark-resolve-failed"),
+            QStringLiteral("The bookmark does not hold an absolute path."));
+        return target;
+    }
+    const QString path = QDir::cleanPath(storedPath);
+    if (const std::optional<QString> failure = statFailure(path)) {
+        target.failure = ChannelReply::failure(QStringLiteral("bookmark-resolve-failed"), *failure);
+        return target;
+    }
+    target.path = path;
+    target.data = *decoded;
+    return target;
+}
+
 using FileSystemAnswer = ChannelReply (*)(const QVariantMap&);
 
-// The answers that read folders or move items, run on the file-work pool: a large folder or a
-// slow disk never holds up the event loop.
+// The answers that read folders, read an item's status or move items, run on the file-work
+// pool: a large folder or a slow disk never holds up the event loop.
 FileSystemAnswer fileSystemAnswer(const QString& method)
 {
     if (method == QLatin1String("getHiddenFileNames")) {
@@ -213,6 +261,9 @@ FileSystemAnswer fileSystemAnswer(const QString& method)
     }
     if (method == QLatin1String("moveToTrash")) {
         return &moveToTrashAnswer;
+    }
+    if (method == QLatin1String("createSecurityScopedBookmark")) {
+        return &createSecurityScopedBookmarkAnswer;
     }
     return nullptr;
 }
@@ -248,6 +299,10 @@ QCoro::Task<ChannelReply> LinuxPlatformServices::handleMethodCall(QString method
     if (method == QLatin1String("revealFile")) {
         co_return co_await revealFile(map);
     }
+    if (method == QLatin1String("resolveSecurityScopedBookmark")) {
+        // Its status is read on a file worker, its use counted here.
+        co_return co_await resolveSecurityScopedBookmark(map);
+    }
     if (const FileSystemAnswer answer = fileSystemAnswer(method)) {
         auto work = runFileWork([answer, map] { return answer(map); });
         co_return co_await work;
@@ -263,10 +318,6 @@ ChannelReply LinuxPlatformServices::answerAtOnce(const QString& method, const QV
         { QStringLiteral("launchAtLoginIsEnabled"), &LinuxPlatformServices::launchAtLoginIsEnabled },
         { QStringLiteral("launchAtLoginEnable"), &LinuxPlatformServices::launchAtLoginEnable },
         { QStringLiteral("openFile"), &LinuxPlatformServices::openFile },
-        { QStringLiteral("createSecurityScopedBookmark"),
-            &LinuxPlatformServices::createSecurityScopedBookmark },
-        { QStringLiteral("resolveSecurityScopedBookmark"),
-            &LinuxPlatformServices::resolveSecurityScopedBookmark },
         { QStringLiteral("stopSecurityScopedBookmarkAccess"),
             &LinuxPlatformServices::stopSecurityScopedBookmarkAccess },
     };
@@ -325,44 +376,20 @@ QCoro::Task<ChannelReply> LinuxPlatformServices::revealFile(QVariantMap argument
     co_return ChannelReply::success(shown);
 }
 
-ChannelReply LinuxPlatformServices::createSecurityScopedBookmark(const QVariantMap& arguments)
+QCoro::Task<ChannelReply> LinuxPlatformServices::resolveSecurityScopedBookmark(QVariantMap arguments)
 {
-    const std::optional<QString> path = textArgument(arguments, "path");
-    if (!path) {
-        return ChannelReply::failure(
-            QStringLiteral("invalid-arguments"), QStringLiteral("A file path is required."));
+    QFuture<BookmarkTarget> finding = runFileWork([arguments] { return bookmarkTarget(arguments); });
+    const BookmarkTarget target = co_await finding;
+    if (!target.path) {
+        co_return target.failure;
     }
-    const QString absolute = absolutePath(*path);
-    if (const std::optional<QString> failure = statFailure(absolute)) {
-        return ChannelReply::failure(QStringLiteral("bookmark-create-failed"), *failure);
-    }
-    return ChannelReply::success(QString::fromLatin1(QFile::encodeName(absolute).toBase64()));
-}
-
-ChannelReply LinuxPlatformServices::resolveSecurityScopedBookmark(const QVariantMap& arguments)
-{
-    const std::optional<QString> data = textArgument(arguments, "bookmarkData");
-    const std::optional<QByteArray> decoded = data ? strictBase64(*data) : std::nullopt;
-    if (!decoded) {
-        return ChannelReply::failure(
-            QStringLiteral("invalid-arguments"), QStringLiteral("Bookmark data is required."));
-    }
-    const QString storedPath = QFile::decodeName(*decoded);
-    if (!QDir::isAbsolutePath(storedPath)) {
-        return ChannelReply::failure(QStringLiteral("bookmark-resolve-failed"),
-            QStringLiteral("The bookmark does not hold an absolute path."));
-    }
-    const QString path = QDir::cleanPath(storedPath);
-    if (const std::optional<QString> failure = statFailure(path)) {
-        return ChannelReply::failure(QStringLiteral("bookmark-resolve-failed"), *failure);
-    }
-    ++m_securityScopedUrls[path];
+    ++m_securityScopedUrls[*target.path];
     QVariantMap resolved;
-    resolved.insert(QStringLiteral("path"), path);
-    resolved.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(decoded->toBase64()));
+    resolved.insert(QStringLiteral("path"), *target.path);
+    resolved.insert(QStringLiteral("bookmarkData"), QString::fromLatin1(target.data.toBase64()));
     resolved.insert(QStringLiteral("accessStarted"), true);
     resolved.insert(QStringLiteral("stale"), false);
-    return ChannelReply::success(resolved);
+    co_return ChannelReply::success(resolved);
 }
 
 ChannelReply LinuxPlatformServices::stopSecurityScopedBookmarkAccess(const QVariantMap& arguments)

@@ -38,8 +38,7 @@ private:
     ChannelReply launchAtLoginIsEnabled(const QVariantMap& arguments);
     ChannelReply openFile(const QVariantMap& arguments);
     QCoro::Task<ChannelReply> revealFile(QVariantMap arguments);
-    ChannelReply createSecurityScopedBookmark(const QVariantMap& arguments);
-    ChannelReply resolveSecurityScopedBookmark(const QVariantMap& arguments);
+    QCoro::Task<ChannelReply> resolveSecurityScopedBookmark(QVariantMap arguments);
     ChannelReply stopSecurityScopedBookmarkAccess(const QVariantMap& arguments);
     ChannelReply launchAtLoginEnable(const QVariantMap& arguments);
 

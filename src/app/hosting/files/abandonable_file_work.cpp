@@ -3,21 +3,13 @@
 #include "core/async/file_work.h"
 #include "core/logging/logger.h"
 
-#include <QThreadPool>
+#include <algorithm>
 
 namespace wendaro {
 
 namespace {
 
 const Logger kLog(QStringLiteral("Server"));
-
-std::mutex& lentMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-int lentInProcess = 0; // guarded by lentMutex()
 
 } // namespace
 
@@ -27,31 +19,26 @@ bool AbandonableFileWork::begin()
     if (m_givenUp) {
         return false;
     }
-    ++m_running;
+    m_running.push_back(currentFileJob());
     return true;
 }
 
 void AbandonableFileWork::end()
 {
-    bool returned = false;
-    QString what;
+    QString leftBehind;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        --m_running;
-        if (m_lent > m_running) {
-            // This job had a thread lent for it: the pool gets its usual size back.
-            --m_lent;
-            returned = true;
-            what = m_what;
+        const auto job = std::find(m_running.begin(), m_running.end(), currentFileJob());
+        if (job != m_running.end()) {
+            m_running.erase(job);
+        }
+        if (m_givenUp) {
+            leftBehind = m_what;
         }
     }
-    if (returned) {
-        {
-            const std::lock_guard<std::mutex> lock(lentMutex());
-            --lentInProcess;
-        }
-        fileWorkPool().reserveThread();
-        runOnEventLoop([what] { kLog.info(QStringLiteral("A stalled file read ended: ") + what); });
+    if (!leftBehind.isNull()) {
+        runOnEventLoop(
+            [leftBehind] { kLog.info(QStringLiteral("A stalled file read ended: ") + leftBehind); });
     }
 }
 
@@ -66,8 +53,7 @@ std::unique_lock<std::mutex> AbandonableFileWork::lockUnlessGivenUp()
 
 void AbandonableFileWork::giveUp(const QString& what)
 {
-    int lendNow = 0;
-    int held = 0;
+    std::vector<FileJobHandle> running;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_givenUp) {
@@ -75,25 +61,16 @@ void AbandonableFileWork::giveUp(const QString& what)
         }
         m_givenUp = true;
         m_what = what;
-        const std::lock_guard<std::mutex> lent(lentMutex());
-        for (int job = 0; job < m_running; ++job) {
-            if (lentInProcess < kMaxLentThreads) {
-                ++lentInProcess;
-                ++m_lent;
-                ++lendNow;
-            } else {
-                ++held;
-            }
-        }
+        running = m_running;
     }
-    for (int i = 0; i < lendNow; ++i) {
-        // Without a reservation before it, this lets the pool run one thread more.
-        fileWorkPool().releaseThread();
+    // What it waits for may be a job of its own or a call elsewhere (the shell's, the root's
+    // access): either way it is left behind.
+    kLog.warning(QStringLiteral("A file read stalled and was left behind: ") + what);
+    bool holdsWorker = false;
+    for (const FileJobHandle& job : running) {
+        holdsWorker = countAsStalled(job) == StallCount::noSpareThread || holdsWorker;
     }
-    if (lendNow > 0) {
-        kLog.warning(QStringLiteral("A file read stalled and was left behind: ") + what);
-    }
-    if (held > 0) {
+    if (holdsWorker) {
         kLog.warning(QStringLiteral("A file read stalled and holds a file worker until it ends: ") + what);
     }
 }
@@ -106,8 +83,7 @@ bool AbandonableFileWork::isGivenUp() const
 
 int AbandonableFileWork::lentThreads()
 {
-    const std::lock_guard<std::mutex> lock(lentMutex());
-    return lentInProcess;
+    return stalledFileJobs();
 }
 
 } // namespace wendaro

@@ -1,24 +1,18 @@
 #pragma once
 
-#include "core/async/completion_signal.h"
+#include "core/async/file_job_queue.h"
 
-#include <algorithm>
-#include <climits>
 #include <mutex>
-#include <optional>
-#include <QCoro/QCoroTask>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QString>
-#include <QTimer>
+#include <vector>
 
 namespace wendaro {
 
 // File work whose caller may stop waiting for it, as a listing does once its time is up. A
 // blocked read cannot be taken back, so a job still running when the work is given up keeps
-// its worker until the call returns; the file-work pool is lent one more thread for it
-// meanwhile, so that the others' work goes on. At most a few threads are lent at a time in
-// the process; past that a given-up job holds its worker from the others. Both are logged.
+// its thread until the call returns; it counts as stalled from then on (file_job_queue.h),
+// if it did not already, so that the others' work goes on. Giving up is logged, and so are a
+// job that finds no spare thread and the end of a job left behind.
 class AbandonableFileWork {
 public:
     // On the worker, as a job of this work begins: false when the work was given up already,
@@ -34,38 +28,14 @@ public:
     void giveUp(const QString& what);
     bool isGivenUp() const;
 
-    // How many threads the pool is lent at most, for the whole process.
-    static constexpr int kMaxLentThreads = 8;
-    // Threads lent at this moment, for tests.
+    // Jobs counted as stalled at this moment, of any work, for tests.
     static int lentThreads();
 
 private:
     mutable std::mutex m_mutex;
     bool m_givenUp = false;
-    int m_running = 0;
-    int m_lent = 0; // to jobs of this work still running
+    std::vector<FileJobHandle> m_running; // jobs of this work that began and did not end
     QString m_what;
 };
-
-// The future's result, or nothing once `waitMs` passed without it (the work goes on). Its
-// failure passes on.
-template <class T> QCoro::Task<std::optional<T>> awaitFileWorkWithin(QFuture<T> future, qint64 waitMs)
-{
-    if (!future.isFinished()) {
-        CompletionSignal ended;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, [ended]() mutable { ended.complete(); });
-        watcher.setFuture(future);
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [ended]() mutable { ended.complete(); });
-        timer.start(int(std::clamp<qint64>(waitMs, 0, INT_MAX)));
-        co_await ended;
-        if (!future.isFinished()) {
-            co_return std::nullopt;
-        }
-    }
-    co_return future.result();
-}
 
 } // namespace wendaro

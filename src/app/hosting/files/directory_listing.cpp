@@ -1,6 +1,7 @@
 #include "hosting/files/directory_listing.h"
 
 #include "core/async/file_work.h"
+#include "core/platform/answer_within.h"
 #include "hosting/files/abandonable_file_work.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/folder_enumerator.h"
@@ -37,9 +38,9 @@ constexpr qsizetype kMinNamesPerRead = 64;
 // How many names a turn handles between two looks at the time budget.
 constexpr size_t kNamesPerBudgetCheck = 16;
 
-// How long past its time budget a listing still waits for a turn under way: one that checks
-// the clock between names comes back by then with what it found; one that does not is stuck
-// in a read of the file system, and is left behind.
+// How long past its time budget a listing still waits for its reading: a turn that checks the
+// clock between names comes back by then with what it found; a read that does not is stuck in
+// the file system, and is left behind.
 constexpr qint64 kTurnGraceMs = 500;
 
 // A name of plain ASCII reads back as the same bytes, so its entry is looked up by the bytes
@@ -67,21 +68,22 @@ bool mayBeFileOrFolder(unsigned char type)
     return type == DT_UNKNOWN || type == DT_REG || type == DT_DIR;
 }
 
-// A listing in progress. Its turns run on the file workers one after another, never two at
-// once, and it is shared with each so that it outlives an abandoned request. The names the
-// platform hides are left out on the event loop, so that their query runs while the first
-// turn reads the folder.
+// A listing's read of its folder. Its turns run on the file workers one after another, never
+// two at once, and it is shared with each so that it outlives an abandoned request. The names
+// the platform hides are left out on the event loop, so that their query runs while the first
+// turn reads the folder. `stopwatch` runs from the start of the listing.
 struct FolderRead {
-    FolderRead(const HostFolder& folder, QString rootId, QString path, bool showHiddenFiles,
-        ListingLimits limits, std::shared_ptr<HostFileSystem> fileSystem)
+    FolderRead(const HostFolder& folder, bool showHiddenFiles, ListingLimits limits,
+        std::shared_ptr<HostFileSystem> fileSystem, std::shared_ptr<AbandonableFileWork> work,
+        QElapsedTimer stopwatch)
         : folder(folder)
         , fileSystem(std::move(fileSystem))
-        , rootId(std::move(rootId))
-        , path(std::move(path))
+        , work(std::move(work))
+        , lastNameMs(stopwatch.elapsed())
         , showHiddenFiles(showHiddenFiles)
         , limits(limits)
+        , stopwatch(stopwatch)
     {
-        stopwatch.start();
     }
 
     enum class End { notYet, folderEnded, limitReached };
@@ -208,18 +210,16 @@ struct FolderRead {
     HostFolder folder;
     const std::shared_ptr<HostFileSystem> fileSystem;
     // The turns, which the listing stops waiting for once its time is up.
-    const std::shared_ptr<AbandonableFileWork> work = std::make_shared<AbandonableFileWork>();
+    const std::shared_ptr<AbandonableFileWork> work;
     std::optional<FolderEnumerator> enumerator; // opened by the first turn, on a file worker
     FolderNameBatch batch; // names read and not yet handled, with their statuses
     ListedEntries found; // by the turns; read on the event loop only between them
     bool folderEnded = false;
     bool endedAfterStall = false; // the folder ended only after the enumeration stalled too long
     qint64 lastNameMs = 0;
-    const QString rootId;
-    const QString path;
     const bool showHiddenFiles;
     const ListingLimits limits;
-    QElapsedTimer stopwatch;
+    const QElapsedTimer stopwatch;
 };
 
 } // namespace
@@ -244,111 +244,178 @@ void sortListedEntries(QList<FileEntryDto>& entries)
 
 namespace {
 
-// What a listing found, chosen in the folder's order: the entries of `read->found` at those
-// indexes.
+// What a listing has chosen so far, shared with its reading, which may run on after the
+// listing stopped waiting for it (a read that blocks cannot be taken back): from then on the
+// reading changes none of it and only lets go of what it holds.
+struct ListingProgress {
+    const std::shared_ptr<AbandonableFileWork> work = std::make_shared<AbandonableFileWork>();
+    QElapsedTimer stopwatch; // from the start of the listing
+    QString what; // the folder, for the log
+    QString path; // normalised once the root is open
+    std::shared_ptr<FolderRead> read; // once the folder is open
+    std::vector<qsizetype> listed; // indexes into read->found, in the folder's order
+    bool truncated = false;
+    // While the reading holds the root: ended by the reading once done, or by the listing
+    // once it stops waiting, whichever comes first.
+    std::optional<RootAccess> access;
+};
+
+QCoro::Task<void> releaseHeldAccess(std::shared_ptr<ListingProgress> progress)
+{
+    if (std::optional<RootAccess> access = std::exchange(progress->access, std::nullopt)) {
+        QCoro::Task<void> releasing = detail::releaseRootAccess(std::move(*access));
+        co_await releasing;
+    }
+}
+
+// The service's access to the root, held in `progress`.
+QCoro::Task<RootAccess> openHeldAccess(
+    FileHostService service, SharedRoot root, std::shared_ptr<ListingProgress> progress)
+{
+    QCoro::Task<RootAccess> opening = detail::openRootAccessOf(std::move(service), std::move(root));
+    RootAccess opened = co_await opening;
+    progress->access = opened;
+    co_return RootAccess { opened.realPath, [progress] { return releaseHeldAccess(progress); } };
+}
+
+// Reads the folder as the listing's rules say, into `progress`.
+QCoro::Task<void> readFolderEntries(FileHostService service, QString realPath, QString relativePath,
+    std::function<bool()> cancelCheck, ListingLimits limits, std::shared_ptr<ListingProgress> progress)
+{
+    const auto givenUp = [&] { return progress->work->isGivenUp(); };
+    if (givenUp()) {
+        co_return; // the root opened only after the listing stopped waiting
+    }
+    progress->path = normalizeRelativePath(relativePath);
+    QCoro::Task<HostFolder> resolving = resolveFolder(service, realPath, relativePath);
+    const HostFolder folder = co_await resolving;
+    if (givenUp()) {
+        co_return;
+    }
+    progress->what = folder.path();
+    const auto canceled = [&] { return cancelCheck && cancelCheck(); };
+    const qsizetype namesPerTurn = cancelCheck ? kNamesPerCancelableTurn : qsizetype(INT_MAX);
+    const auto read = std::make_shared<FolderRead>(
+        folder, service.showHiddenFiles, limits, service.fileSystem, progress->work, progress->stopwatch);
+    progress->read = read;
+    QFuture<std::shared_ptr<FolderRead::Turn>> reading
+        = runFileWork([read, namesPerTurn] { return read->readTurn(read->limits.maxEntries, namesPerTurn); });
+    QSet<QString> hiddenNames;
+    if (!service.showHiddenFiles) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<QSet<QString>> asking = hiddenNamesOfHeldFolder(service, folder);
+            hiddenNames = co_await asking;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The turn holds the folder open; it ends before the root is given back.
+            try {
+                co_await reading;
+            } catch (...) {
+                // The hidden names' failure is the one reported.
+            }
+            std::rethrow_exception(failure);
+        }
+    }
+    std::vector<qsizetype>& listed = progress->listed;
+    for (bool more = true; more;) {
+        co_await reading;
+        if (givenUp()) {
+            co_return;
+        }
+        FolderRead::Turn& turn = *reading.result();
+        listed.reserve(turn.end == FolderRead::End::notYet
+                ? std::max(listed.capacity(), size_t(limits.maxEntries))
+                : listed.size() + turn.steps.size());
+        for (const qsizetype step : turn.steps) {
+            if (qsizetype(listed.size()) >= limits.maxEntries) {
+                // The name past the limit was read, so the cancel check sees it too.
+                progress->truncated = !canceled();
+                more = false;
+                break;
+            }
+            if (canceled()) {
+                progress->truncated = false;
+                more = false;
+                break;
+            }
+            if (step >= 0 && (hiddenNames.isEmpty() || !hiddenNames.contains(read->found.nameAt(step)))) {
+                listed.push_back(step);
+            }
+        }
+        if (!more) {
+            break;
+        }
+        if (turn.end == FolderRead::End::folderEnded) {
+            progress->truncated = turn.stalled;
+            more = false;
+        } else if (turn.end == FolderRead::End::limitReached) {
+            progress->truncated = !canceled();
+            more = false;
+        } else {
+            // Hidden names took places the turn had filled: read on for what is missing.
+            reading = runFileWork([read, wanted = limits.maxEntries - qsizetype(listed.size()),
+                                      namesPerTurn] { return read->readTurn(wanted, namesPerTurn); });
+        }
+    }
+}
+
+QCoro::Task<bool> readListingEntries(FileHostService service, QString rootId, QString relativePath,
+    std::function<bool()> cancelCheck, ListingLimits limits, std::shared_ptr<ListingProgress> progress)
+{
+    FileHostService holding = service;
+    holding.openRootAccess
+        = [service, progress](SharedRoot root) { return openHeldAccess(service, std::move(root), progress); };
+    QCoro::Task<void> reading = withRootAccess(
+        holding, rootId, [&](const SharedRoot&, const QString& realPath) -> QCoro::Task<void> {
+            return readFolderEntries(holding, realPath, relativePath, cancelCheck, limits, progress);
+        });
+    co_await reading;
+    co_return true;
+}
+
+// What a listing found, chosen in the folder's order: the entries of `found` at those indexes.
 struct ChosenEntries {
-    std::shared_ptr<FolderRead> read;
+    std::shared_ptr<const ListedEntries> found;
     std::vector<qsizetype> indexes;
     bool truncated = false;
+    QString rootId;
+    QString path;
 };
 
 // Reads the folder as the listing's rules say and hands what it chose, on a file worker, to
-// finish(chosen, rootId, path), whose result is the listing's: one turn of file work sorts
-// and writes the answer, in whichever form the caller wants it.
+// finish(chosen), whose result is the listing's: one turn of file work sorts and writes the
+// answer, in whichever form the caller wants it. The time budget bounds every read of the
+// listing, from the root's access to the last entry: one stuck past it is given up, and the
+// listing answers what was chosen before it, truncated, as when its time runs out between
+// reads.
 template <class Result, class Finish>
 QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString relativePath,
     std::function<bool()> cancelCheck, ListingLimits limits, Finish finish)
 {
-    co_return co_await withRootAccess(
-        service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<Result> {
-            const QString path = normalizeRelativePath(relativePath);
-            QCoro::Task<HostFolder> resolving = resolveFolder(service, realPath, relativePath);
-            const HostFolder folder = co_await resolving;
-            const auto canceled = [&] { return cancelCheck && cancelCheck(); };
-            const qsizetype namesPerTurn = cancelCheck ? kNamesPerCancelableTurn : qsizetype(INT_MAX);
-            const auto read = std::make_shared<FolderRead>(
-                folder, root.id, path, service.showHiddenFiles, limits, service.fileSystem);
-            // A turn stuck in a read past the time budget is given up: the listing answers what
-            // the turns before it found, truncated, as when its time runs out between reads.
-            const auto awaitTurn = [read, limits](QFuture<std::shared_ptr<FolderRead::Turn>> turn) {
-                const qint64 left = limits.timeBudget.count() + kTurnGraceMs - read->stopwatch.elapsed();
-                return awaitFileWorkWithin(std::move(turn), left);
-            };
-            QFuture<std::shared_ptr<FolderRead::Turn>> reading = runFileWork(
-                [read, namesPerTurn] { return read->readTurn(read->limits.maxEntries, namesPerTurn); });
-            QSet<QString> hiddenNames;
-            if (!service.showHiddenFiles) {
-                std::exception_ptr failure;
-                try {
-                    hiddenNames = co_await hiddenNamesOfHeldFolder(service, folder);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (failure) {
-                    // The turn holds the folder open; it ends before the root is given back.
-                    try {
-                        QCoro::Task<std::optional<std::shared_ptr<FolderRead::Turn>>> waiting
-                            = awaitTurn(reading);
-                        if (!co_await waiting) {
-                            read->work->giveUp(folder.path());
-                        }
-                    } catch (...) {
-                        // The hidden names' failure is the one reported.
-                    }
-                    std::rethrow_exception(failure);
-                }
-            }
-            ChosenEntries chosen { read, {}, false };
-            std::vector<qsizetype>& listed = chosen.indexes;
-            for (bool more = true; more;) {
-                QCoro::Task<std::optional<std::shared_ptr<FolderRead::Turn>>> waiting = awaitTurn(reading);
-                const std::optional<std::shared_ptr<FolderRead::Turn>> turned = co_await waiting;
-                if (!turned) {
-                    read->work->giveUp(folder.path());
-                    chosen.truncated = !canceled();
-                    break;
-                }
-                FolderRead::Turn& turn = **turned;
-                listed.reserve(turn.end == FolderRead::End::notYet
-                        ? std::max(listed.capacity(), size_t(limits.maxEntries))
-                        : listed.size() + turn.steps.size());
-                for (const qsizetype step : turn.steps) {
-                    if (qsizetype(listed.size()) >= limits.maxEntries) {
-                        // The name past the limit was read, so the cancel check sees it too.
-                        chosen.truncated = !canceled();
-                        more = false;
-                        break;
-                    }
-                    if (canceled()) {
-                        chosen.truncated = false;
-                        more = false;
-                        break;
-                    }
-                    if (step >= 0
-                        && (hiddenNames.isEmpty() || !hiddenNames.contains(read->found.nameAt(step)))) {
-                        listed.push_back(step);
-                    }
-                }
-                if (!more) {
-                    break;
-                }
-                if (turn.end == FolderRead::End::folderEnded) {
-                    chosen.truncated = turn.stalled;
-                    more = false;
-                } else if (turn.end == FolderRead::End::limitReached) {
-                    chosen.truncated = !canceled();
-                    more = false;
-                } else {
-                    // Hidden names took places the turn had filled: read on for what is missing.
-                    reading = runFileWork([read, wanted = limits.maxEntries - qsizetype(listed.size()),
-                                              namesPerTurn] { return read->readTurn(wanted, namesPerTurn); });
-                }
-            }
-            QFuture<Result> finishing = runFileWork([chosen = std::move(chosen), finish] {
-                return finish(chosen, chosen.read->rootId, chosen.read->path);
-            });
-            co_return co_await finishing;
-        });
+    const auto progress = std::make_shared<ListingProgress>();
+    progress->stopwatch.start();
+    progress->what = rootId + QLatin1Char('/') + relativePath;
+    progress->path = relativePath;
+    QCoro::Task<bool> reading
+        = readListingEntries(std::move(service), rootId, relativePath, cancelCheck, limits, progress);
+    QCoro::Task<std::optional<bool>> waiting = answerWithin(
+        std::move(reading), std::chrono::milliseconds(limits.timeBudget.count() + kTurnGraceMs));
+    const std::optional<bool> read = co_await waiting;
+    if (!read) {
+        progress->work->giveUp(progress->what);
+        progress->truncated = !(cancelCheck && cancelCheck());
+        QCoro::Task<void> releasing = releaseHeldAccess(progress);
+        co_await releasing;
+    }
+    ChosenEntries chosen { progress->read
+            ? std::shared_ptr<const ListedEntries>(progress->read, &progress->read->found)
+            : std::make_shared<const ListedEntries>(),
+        std::move(progress->listed), progress->truncated, rootId, progress->path };
+    QFuture<Result> finishing = runFileWork([chosen = std::move(chosen), finish] { return finish(chosen); });
+    co_return co_await finishing;
 }
 
 } // namespace
@@ -356,13 +423,13 @@ QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString
 QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, QString relativePath,
     std::function<bool()> cancelCheck, ListingLimits limits)
 {
-    const auto toDtos = [](const ChosenEntries& chosen, const QString& rootId, const QString& path) {
-        const ListedEntries& found = chosen.read->found;
+    const auto toDtos = [](const ChosenEntries& chosen) {
+        const ListedEntries& found = *chosen.found;
         FileListDto listing;
         listing.truncated = chosen.truncated;
         listing.entries.reserve(qsizetype(chosen.indexes.size()));
         for (const qsizetype index : found.order(chosen.indexes)) {
-            listing.entries.append(found.dtoAt(index, rootId, path));
+            listing.entries.append(found.dtoAt(index, chosen.rootId, chosen.path));
         }
         return listing;
     };
@@ -374,9 +441,10 @@ QCoro::Task<FileListDto> listDirectory(FileHostService service, QString rootId, 
 QCoro::Task<QByteArray> listDirectoryJson(FileHostService service, QString rootId, QString relativePath,
     std::function<bool()> cancelCheck, ListingLimits limits)
 {
-    const auto toJson = [](const ChosenEntries& chosen, const QString& rootId, const QString& path) {
-        const ListedEntries& found = chosen.read->found;
-        return listedEntriesJson(found, found.order(chosen.indexes), rootId, path, chosen.truncated);
+    const auto toJson = [](const ChosenEntries& chosen) {
+        const ListedEntries& found = *chosen.found;
+        return listedEntriesJson(
+            found, found.order(chosen.indexes), chosen.rootId, chosen.path, chosen.truncated);
     };
     QCoro::Task<QByteArray> listing = readListing<QByteArray>(std::move(service), std::move(rootId),
         std::move(relativePath), std::move(cancelCheck), limits, toJson);

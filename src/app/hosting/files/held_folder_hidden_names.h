@@ -14,6 +14,7 @@ namespace wendaro {
 // answer is in (swapped for a link, moved away, deleted), the answer may be another folder's,
 // or a failure to read a folder that is gone, and the folder counts as unavailable
 // ("entry-unavailable"). A failure of the query for a folder still in place passes unchanged.
+// A folder whose path is longer than one system call takes is asked for by its descriptor.
 QCoro::Task<QSet<QString>> hiddenNamesOfHeldFolder(FileHostService service, HostFolder folder);
 
 } // namespace wendaro

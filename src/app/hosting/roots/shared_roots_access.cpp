@@ -1,6 +1,7 @@
 #include "hosting/roots/shared_roots_access.h"
 
 #include "core/async/file_work.h"
+#include "core/platform/answer_within.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
@@ -46,7 +47,9 @@ QList<SharedRoot> listRoots(const FileHostService& service)
     return service.roots ? service.roots() : QList<SharedRoot> {};
 }
 
-QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId)
+namespace {
+
+QCoro::Task<std::optional<qint64>> readRootModifiedMs(FileHostService service, QString rootId)
 {
     try {
         co_return co_await withRootFolder(std::move(service), std::move(rootId),
@@ -63,6 +66,17 @@ QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QStri
     } catch (const FileHostError&) {
         co_return std::nullopt;
     }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId)
+{
+    QCoro::Task<std::optional<qint64>> reading = readRootModifiedMs(std::move(service), std::move(rootId));
+    QCoro::Task<std::optional<std::optional<qint64>>> waiting
+        = answerWithin(std::move(reading), kRootStatusLimit);
+    const std::optional<std::optional<qint64>> answered = co_await waiting;
+    co_return answered.value_or(std::nullopt);
 }
 
 } // namespace wendaro

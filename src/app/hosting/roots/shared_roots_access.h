@@ -6,6 +6,7 @@
 #include "hosting/files/file_host_service.h"
 #include "hosting/files/root_access_scope.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <QCoro/QCoroTask>
@@ -25,7 +26,10 @@ FileHostService createSharedRootsAccess(ProviderContainer& container);
 QList<SharedRoot> listRoots(const FileHostService& service);
 
 // The root folder's modification time in whole milliseconds (following a link), or nothing
-// when the root is unknown or cannot be reached. Failures other than FileHostError pass on.
+// when the root is unknown or cannot be reached, also when it does not answer within
+// kRootStatusLimit (a volume that stopped answering; its reads run on and are dropped).
+// Failures other than FileHostError pass on.
+inline constexpr std::chrono::seconds kRootStatusLimit { 5 };
 QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId);
 
 // One file to hand out while its root is accessed.

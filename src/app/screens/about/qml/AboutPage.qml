@@ -108,7 +108,7 @@ Item {
                     id: licensesButton
                     objectName: "licensesButton"
                     flat: true
-                    text: App.translator.scope.text("about.licenses")
+                    text: App.translator.scope.capitals(App.translator.scope.text("about.licenses"))
                     onClicked: page.about.openLicenses()
                 }
                 Button {
@@ -116,7 +116,7 @@ Item {
                     objectName: "termsButton"
                     visible: page.about.hasTermsOfUse
                     flat: true
-                    text: App.translator.scope.text("about.termsOfUse")
+                    text: App.translator.scope.capitals(App.translator.scope.text("about.termsOfUse"))
                     onClicked: page.about.openTermsOfUse()
                 }
                 Button {
@@ -124,7 +124,7 @@ Item {
                     objectName: "privacyButton"
                     visible: page.about.hasPrivacyPolicy
                     flat: true
-                    text: App.translator.scope.text("about.privacyPolicy")
+                    text: App.translator.scope.capitals(App.translator.scope.text("about.privacyPolicy"))
                     onClicked: page.about.openPrivacyPolicy()
                 }
             }

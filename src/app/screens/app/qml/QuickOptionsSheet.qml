@@ -66,7 +66,7 @@ AppSheet {
     FilledButton {
         objectName: "closeButton"
         Layout.alignment: Qt.AlignHCenter
-        text: App.translator.scope.text("common.close")
+        text: App.translator.scope.capitals(App.translator.scope.text("common.close"))
         onClicked: sheet.route.dismiss()
     }
 }

@@ -4,7 +4,7 @@ import Wendaro.Screens
 
 // The Browse tab's filter: one checkable entry per type of computer, below the button that
 // opens it. The menu stays open while types are switched on and off.
-Menu {
+AppMenu {
     id: filterMenu
     property var tabState: null
     y: parent ? parent.height : 0

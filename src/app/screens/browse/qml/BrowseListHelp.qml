@@ -31,7 +31,7 @@ ColumnLayout {
         Layout.topMargin: 10
         flat: true
         visible: help.tabState !== null && help.tabState.helpUrl.length > 0
-        text: App.translator.scope.text("devices.needHelp")
+        text: App.translator.scope.capitals(App.translator.scope.text("devices.needHelp"))
         onClicked: help.tabState.openHelp()
     }
 }

@@ -6,7 +6,7 @@ import Wendaro.Screens
 
 // The menu of one entry, opened at its menu button. Its items are read from the actions
 // each time it opens, so that a download that finished meanwhile offers "Open".
-Menu {
+AppMenu {
     id: menu
     objectName: "entryMenu"
     required property var actions

@@ -12,18 +12,31 @@ FocusScope {
     required property var route
     readonly property var page: route.state
 
-    // A flat button of the bottom bar with its icon before its label; the label gives way
-    // first when the bar is narrow.
+    // A flat button of the bottom bar with its icon before its label. When the bar is narrow
+    // the label wraps between its words, and the bar grows to hold it: the button gives way
+    // down to its longest word, never cutting the label short.
     component BarIconButton: Button {
         id: barButton
         property int codePoint
+        readonly property real longestWord: {
+            labelMetrics.font // measured again once the label's font has settled
+            let widest = 0
+            for (const word of text.split(/\s+/))
+                widest = Math.max(widest, labelMetrics.advanceWidth(word))
+            return Math.ceil(widest)
+        }
         flat: true
-        Layout.minimumWidth: implicitHeight
+        Layout.minimumWidth: leftPadding + rightPadding + barIcon.implicitWidth + 8 + longestWord
         Layout.maximumWidth: implicitWidth
         Layout.fillWidth: true
+        FontMetrics {
+            id: labelMetrics
+            font: barLabel.font
+        }
         contentItem: RowLayout {
             spacing: 8
             AppIcon {
+                id: barIcon
                 objectName: barButton.objectName + "Icon"
                 codePoint: barButton.codePoint
                 size: 20
@@ -31,11 +44,12 @@ FocusScope {
                 opacity: barButton.enabled ? 1 : 0.38
             }
             Label {
+                id: barLabel
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: barButton.text
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 color: barButton.enabled ? App.theme.primary : App.theme.onSurface
                 opacity: barButton.enabled ? 1 : 0.38
             }
@@ -152,7 +166,7 @@ FocusScope {
                     ToolTip.text: App.translator.scope.text("browser.sort")
                     contentItem: AppIcon { codePoint: 0xe164 }
                     onClicked: sortMenu.open()
-                    Menu {
+                    AppMenu {
                         id: sortMenu
                         objectName: "sortMenu"
                         // Four fixed items whose labels follow the sort: a new model would make new
@@ -254,7 +268,7 @@ FocusScope {
                     objectName: "selectionMenuButton"
                     contentItem: AppIcon { codePoint: 0xe5d4 }
                     onClicked: selectionMenu.open()
-                    Menu {
+                    AppMenu {
                         id: selectionMenu
                         MenuItem {
                             objectName: "selectAllItem"
@@ -334,12 +348,12 @@ FocusScope {
                     Button {
                         objectName: "errorBackButton"
                         flat: true
-                        text: App.translator.scope.text("common.back")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.back"))
                         onClicked: pageView.page.navigateBack()
                     }
                     FilledButton {
                         objectName: "retryButton"
-                        text: App.translator.scope.text("common.retry")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.retry"))
                         onClicked: pageView.page.reload()
                     }
                 }
@@ -386,7 +400,7 @@ FocusScope {
             objectName: "browserBottomBar"
             Layout.fillWidth: true
             readonly property bool shown: !pageView.page.selectionMode && pageView.page.barsVisible
-            Layout.preferredHeight: shown ? 56 : 0
+            Layout.preferredHeight: shown ? Math.max(56, barRow.implicitHeight + 8) : 0
             clip: true
             Behavior on Layout.preferredHeight {
                 enabled: !pageView.page.selectionMode
@@ -397,6 +411,7 @@ FocusScope {
                 color: App.theme.surfaceContainer
             }
             RowLayout {
+                id: barRow
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
@@ -421,7 +436,7 @@ FocusScope {
                     objectName: "selectButton"
                     flat: true
                     enabled: pageView.page.visibleCount > 0
-                    text: App.translator.scope.text("mediaPicker.select")
+                    text: App.translator.scope.capitals(App.translator.scope.text("mediaPicker.select"))
                     onClicked: pageView.page.enterSelectionMode("")
                 }
             }

@@ -47,7 +47,7 @@ Item {
         width: bar.width - bar.leftPadding - bar.rightPadding - 32
         height: bar.barHeight
         enabled: bar.actionEnabled
-        text: bar.label
+        text: App.translator.scope.capitals(bar.label)
         font.pixelSize: 22
         backgroundColor: App.theme.dark ? App.theme.primaryContainer : App.theme.primary
         foregroundColor: App.theme.dark ? App.theme.onPrimaryContainer : App.theme.onPrimary

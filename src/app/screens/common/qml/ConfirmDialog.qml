@@ -22,12 +22,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.dialogState.answer(false)
         }
         FilledButton {
             objectName: "okButton"
-            text: App.translator.scope.text("common.ok")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.ok"))
             onClicked: dialog.dialogState.answer(true)
         }
     }

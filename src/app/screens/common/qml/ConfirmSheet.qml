@@ -16,7 +16,7 @@ AppSheet {
     FlatStyleButton {
         objectName: "actionButton"
         Layout.alignment: Qt.AlignHCenter
-        text: sheet.sheetState.actionLabel
+        text: App.translator.scope.capitals(sheet.sheetState.actionLabel)
         backgroundColor: sheet.error ? App.theme.error : App.theme.primary
         foregroundColor: sheet.error ? App.theme.onError : App.theme.onPrimary
         onClicked: sheet.sheetState.confirm()

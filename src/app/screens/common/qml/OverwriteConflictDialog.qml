@@ -24,18 +24,18 @@ AppDialog {
         Button {
             objectName: "yesButton"
             flat: true
-            text: App.translator.scope.text("common.yes")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.yes"))
             onClicked: dialog.dialogState.replace()
         }
         Button {
             objectName: "noButton"
             flat: true
-            text: App.translator.scope.text("common.no")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.no"))
             onClicked: dialog.dialogState.keepBoth()
         }
         FilledButton {
             objectName: "cancelButton"
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
     }

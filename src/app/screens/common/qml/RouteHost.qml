@@ -10,9 +10,23 @@ Item {
     Component.onCompleted: App.navigator.mounted = true
     Component.onDestruction: App.navigator.mounted = false
 
+    // A dialog that closes leaves the keys with the window itself, where no view sees them:
+    // they go back to the top route's view.
+    Connections {
+        target: host.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(host.giveKeysToTheTop) }
+    }
+    function giveKeysToTheTop() {
+        const window = host.Window.window
+        const top = views.itemAt(views.count - 1)
+        if (window && top && (!window.activeFocusItem || window.activeFocusItem === window.contentItem))
+            top.forceActiveFocus()
+    }
+
     // One view per route, made when the route opens and kept until it closes: a page under a
     // dialog keeps its scroll position and its fields.
     Repeater {
+        id: views
         model: App.navigator.routeList
         delegate: Loader {
             id: routeView

@@ -9,7 +9,7 @@ AppDialog {
     readonly property var dialogState: route.state
     titleText: dialogState.title
 
-    contentItems: TextField {
+    contentItems: HintTextField {
         id: field
         objectName: "promptField"
         selectionColor: App.theme.primary
@@ -36,12 +36,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
         FilledButton {
             objectName: "okButton"
-            text: App.translator.scope.text("common.ok")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.ok"))
             onClicked: dialog.dialogState.submit()
         }
     }

@@ -18,7 +18,7 @@ AppDialog {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         },
-        TextField {
+        HintTextField {
             id: field
             objectName: "addressField"
             selectionColor: App.theme.primary
@@ -53,13 +53,13 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.route.closeWith(null)
         }
         FilledButton {
             objectName: "submitButton"
             enabled: !dialog.dialogState.busy
-            text: App.translator.scope.text("common.submit")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.submit"))
             onClicked: dialog.dialogState.submit(field.text)
         }
     }

@@ -109,7 +109,7 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.route.closeWith(null)
         }
     }

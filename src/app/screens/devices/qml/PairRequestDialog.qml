@@ -86,7 +86,7 @@ Page {
                 objectName: "advancedButton"
                 Layout.alignment: Qt.AlignHCenter
                 flat: true
-                text: App.translator.scope.text("common.advanced")
+                text: App.translator.scope.capitals(App.translator.scope.text("common.advanced"))
                 onClicked: page.pageState.advanced()
             }
             // The answer buttons, Approve first: 280 x 100 each (200 x 70 when the page is
@@ -107,7 +107,7 @@ Page {
                         objectName: "approveButton"
                         width: answers.buttonWidth
                         height: answers.implicitHeight
-                        text: App.translator.scope.text("pairing.approve")
+                        text: App.translator.scope.capitals(App.translator.scope.text("pairing.approve"))
                         font.pixelSize: page.narrow ? 18 : 22
                         enabled: !page.pageState.busy
                         Material.background: "#2e7d32"
@@ -120,7 +120,7 @@ Page {
                         objectName: "declineButton"
                         width: answers.buttonWidth
                         height: answers.implicitHeight
-                        text: App.translator.scope.text("pairing.decline")
+                        text: App.translator.scope.capitals(App.translator.scope.text("pairing.decline"))
                         font.pixelSize: page.narrow ? 18 : 22
                         Material.background: "#c62828"
                         Material.foreground: "white"

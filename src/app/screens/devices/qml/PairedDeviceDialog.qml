@@ -115,12 +115,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
         FilledButton {
             objectName: "saveButton"
-            text: App.translator.scope.text("common.save")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.save"))
             onClicked: dialog.dialogState.save()
         }
     }

@@ -56,7 +56,10 @@ Page {
         contentWidth: width
         contentHeight: area.height + bottomBar.height + 16
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: PageScrollBar {
+            objectName: "pageScrollBar"
+            coveredHeight: bottomBar.height
+        }
 
         Item {
             id: area

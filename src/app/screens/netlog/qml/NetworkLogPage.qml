@@ -38,6 +38,11 @@ Page {
                     horizontalAlignment: Text.AlignLeft
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 56
+                    // A long title takes a second line in a narrow window.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    topPadding: 4
+                    bottomPadding: 4
                     elide: Text.ElideRight
                     text: App.translator.scope.text("networkLog.title")
                     textFormat: Text.PlainText
@@ -132,13 +137,13 @@ Page {
                     Button {
                         objectName: "copyLogButton"
                         enabled: !page.log.logEmpty
-                        text: App.translator.scope.text("common.copy")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.copy"))
                         onClicked: page.log.copyLogText()
                     }
                     Button {
                         objectName: "clearLogButton"
                         enabled: !page.log.logEmpty
-                        text: App.translator.scope.text("common.clear")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.clear"))
                         onClicked: page.log.clearLog()
                     }
                 }
@@ -194,13 +199,13 @@ Page {
                     spacing: 10
                     Button {
                         objectName: "copyInfoButton"
-                        text: App.translator.scope.text("common.copy")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.copy"))
                         onClicked: page.log.copyNetworkInfo()
                     }
                     Button {
                         objectName: "resetButton"
                         enabled: !page.log.resetting
-                        text: App.translator.scope.text("common.reset")
+                        text: App.translator.scope.capitals(App.translator.scope.text("common.reset"))
                         onClicked: page.log.confirmResetSettings()
                     }
                 }

@@ -43,6 +43,9 @@ Item {
         property string label: ""
         property int iconCode: 0
         property bool selected: false
+        // A device's name is shortened to two lines of this; the chip of all devices may say
+        // more.
+        property real maximumLabelWidth: 180
         signal tapped()
         implicitWidth: chipRow.implicitWidth + 24
         implicitHeight: Math.max(40, chipRow.implicitHeight + 12)
@@ -65,7 +68,7 @@ Item {
             Label {
                 horizontalAlignment: Text.AlignLeft
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, 180)
+                width: Math.min(implicitWidth, chip.maximumLabelWidth)
                 text: chip.label
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -213,7 +216,7 @@ Item {
                 Behavior on opacity { NumberAnimation { duration: 350 } }
                 contentItem: AppIcon { codePoint: 0xe5d4 } // more_vert
                 onClicked: rowMenu.open()
-                Menu {
+                AppMenu {
                     id: rowMenu
                     y: menuButton.height
                     MenuItem {
@@ -300,6 +303,9 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: tab.tabState !== null && tab.tabState.showAllChip
                             label: tab.tabState ? tab.tabState.allChipLabel : ""
+                            // The invitation shown before any history takes the bar's width.
+                            maximumLabelWidth: Math.max(180, deviceBar.width - deviceBar.leftMargin
+                                                        - deviceBar.rightMargin - 24)
                             selected: tab.tabState !== null && tab.tabState.selectedGroupIndex === -1
                             onTapped: tab.tabState.selectHistoryDevice(-1)
                         }
@@ -331,7 +337,7 @@ Item {
                             opacity: enabled ? 1 : 0
                             visible: opacity > 0
                             Behavior on opacity { NumberAnimation { duration: 350 } }
-                            text: App.translator.scope.text("mediaPicker.select")
+                            text: App.translator.scope.capitals(App.translator.scope.text("mediaPicker.select"))
                             onClicked: tab.tabState.enterSelectionMode("")
                         }
                     }
@@ -456,7 +462,7 @@ Item {
                 objectName: "selectionMenu"
                 contentItem: AppIcon { codePoint: 0xe5d4 } // more_vert
                 onClicked: selectionMenu.open()
-                Menu {
+                AppMenu {
                     id: selectionMenu
                     y: -height
                     MenuItem {

@@ -26,8 +26,8 @@ AppDialog {
                 id: pages
                 Layout.fillWidth: true
                 currentIndex: dialog.dialogState.opensOnPalette ? 0 : 1
-                TabButton { objectName: "paletteTab"; text: dialog.t("appearance.palette") }
-                TabButton { objectName: "customTab"; text: dialog.t("appearance.custom") }
+                TabButton { objectName: "paletteTab"; text: App.translator.scope.capitals(dialog.t("appearance.palette")) }
+                TabButton { objectName: "customTab"; text: App.translator.scope.capitals(dialog.t("appearance.custom")) }
             }
             StackLayout {
                 Layout.fillWidth: true
@@ -236,12 +236,12 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.t("common.cancel")
+            text: App.translator.scope.capitals(dialog.t("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
         FilledButton {
             objectName: "okButton"
-            text: dialog.t("common.ok")
+            text: App.translator.scope.capitals(dialog.t("common.ok"))
             onClicked: dialog.dialogState.accept()
         }
     }

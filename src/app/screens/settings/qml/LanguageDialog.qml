@@ -57,7 +57,7 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: App.translator.scope.text("common.cancel")
+            text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
     }

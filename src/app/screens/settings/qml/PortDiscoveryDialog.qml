@@ -14,7 +14,7 @@ AppDialog {
     function t(key) { return App.translator.scope.text(key) }
 
     contentItems: [
-        TextField {
+        HintTextField {
             id: portField
             objectName: "portField"
             selectionColor: App.theme.primary
@@ -46,7 +46,7 @@ AppDialog {
             checked: dialog.dialogState.multicastScan
             onToggled: dialog.dialogState.multicastScan = checked
         },
-        TextField {
+        HintTextField {
             objectName: "multicastGroupField"
             selectionColor: App.theme.primary
             selectedTextColor: App.theme.onPrimary
@@ -94,7 +94,7 @@ AppDialog {
             checked: dialog.dialogState.fullNetScan
             onToggled: dialog.dialogState.fullNetScan = checked
         },
-        TextField {
+        HintTextField {
             objectName: "scanRangeField"
             selectionColor: App.theme.primary
             selectedTextColor: App.theme.onPrimary
@@ -120,13 +120,13 @@ AppDialog {
         Button {
             objectName: "cancelButton"
             flat: true
-            text: dialog.t("common.cancel")
+            text: App.translator.scope.capitals(dialog.t("common.cancel"))
             onClicked: dialog.dialogState.cancel()
         }
         FilledButton {
             objectName: "okButton"
             enabled: !dialog.dialogState.busy
-            text: dialog.t("common.ok")
+            text: App.translator.scope.capitals(dialog.t("common.ok"))
             onClicked: dialog.dialogState.submit()
         }
     }

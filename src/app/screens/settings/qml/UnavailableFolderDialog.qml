@@ -22,12 +22,12 @@ AppDialog {
         Button {
             objectName: "removeButton"
             flat: true
-            text: App.translator.scope.text("sharedFolders.removeFolder")
+            text: App.translator.scope.capitals(App.translator.scope.text("sharedFolders.removeFolder"))
             onClicked: dialog.dialogState.remove()
         }
         FilledButton {
             objectName: "reselectButton"
-            text: App.translator.scope.text("sharedFolders.reselect")
+            text: App.translator.scope.capitals(App.translator.scope.text("sharedFolders.reselect"))
             onClicked: dialog.dialogState.reselect()
         }
     }

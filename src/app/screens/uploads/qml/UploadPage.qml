@@ -148,7 +148,7 @@ Page {
             codePoint: 0xe5d4
             tip: App.translator.scope.text("home.menu")
             onClicked: itemMenu.open()
-            Menu {
+            AppMenu {
                 id: itemMenu
                 y: menuButton.height
                 MenuItem {

@@ -97,7 +97,10 @@ Page {
         contentWidth: width
         contentHeight: area.height + bottomBar.height + 8
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: PageScrollBar {
+            objectName: "pageScrollBar"
+            coveredHeight: bottomBar.height
+        }
 
         Item {
             id: area
