@@ -14,8 +14,8 @@ mkdir -p "$out"
 QT_QPA_PLATFORM=xcb WENDARO_SCREENSHOT_DIR=$out "$build/tests/test_screens" \
   --gtest_filter='BrowserScreenshots.*'
 count=$(find "$out" -name '*.png' | wc -l)
-if [ "$count" -ne 84 ]; then
-  echo "not ok - expected 84 pictures in $out, found $count"
+if [ "$count" -ne 92 ]; then
+  echo "not ok - expected 92 pictures in $out, found $count"
   exit 1
 fi
 echo "ok - $count pictures in $out"

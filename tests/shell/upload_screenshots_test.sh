@@ -4,5 +4,5 @@
 # while files go and after, at the default and the smallest window size, its finished files in
 # both views, themes and directions, and its "Cancel upload?" while files go and once they have
 # arrived; the transfer, the card and the finished files also light in Finnish, German, Greek and
-# Russian; the pictures stay under screenshots/uploads.
-exec bash "$(dirname "$0")/run_screenshots.sh" uploads 'UploadScreenshots.*' 74
+# Russian, the question in every look; the pictures stay under screenshots/uploads.
+exec bash "$(dirname "$0")/run_screenshots.sh" uploads 'UploadScreenshots.*' 82
