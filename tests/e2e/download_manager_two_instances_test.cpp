@@ -157,5 +157,41 @@ TEST(DownloadManagerTwoInstances, FilesAndTreesArriveWholeAndCancelAndCloseLeave
     EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(sessionFolder); }));
 }
 
+// The host's program quits half-way through a download: the task stays failed for a retry,
+// its ".part" gone, and its row can say the connection was closed rather than only that the
+// download was interrupted.
+TEST(DownloadManagerTwoInstances, AHostThatStopsHalfWayLeavesAFailedTaskThatSaysWhy)
+{
+    macosChannel().setHandler(std::make_shared<LinuxPlatformServices>());
+    Instance a(clientSideIdentity(), QStringLiteral("Laptop"), 41306);
+    Instance b(hostSideIdentity(), QStringLiteral("Desktop"), 41307);
+    ASSERT_EQ(b.port, 41307);
+    const QString shared = testRoot() + QStringLiteral("/dl-stopped");
+    ASSERT_FALSE(writeRandomFile(shared + "/big.bin", 200LL << 20).isEmpty());
+    runVoidTask(addSharedFolderPath(b.container->read(settingsProvider), shared));
+    ASSERT_TRUE(runTask(a.container->read(pairingServiceProvider).sendPairRequest(b.asPeer(), false), 30s));
+    const std::optional<BrowseSession> session = runTask(connectPairedDevice(*a.container, b.asPeer()));
+    ASSERT_TRUE(session);
+    const FileRootDto root = session->roots[0];
+    const FileEntryDto big = runTask(session->source->list(root.id, "", nullptr)).entries.value(0);
+    ASSERT_EQ(big.name, QStringLiteral("big.bin"));
+    DownloadManager downloads(session->source, std::make_shared<KeepAwake>(nullptr));
+
+    auto download = downloads.ensureDownloaded(root, big);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto task = downloads.findDownloadTask(big);
+        return task && task->receivedBytes > 0;
+    }));
+    runVoidTask(b.container->read(serverProvider).stopServer());
+    EXPECT_EQ(runTask(std::move(download), 30s), std::nullopt);
+    const auto task = downloads.findDownloadTask(big);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->status, DownloadStatus::failed);
+    EXPECT_LT(task->receivedBytes, big.sizeBytes.value_or(0));
+    EXPECT_EQ(task->error, QStringLiteral("Connection closed"));
+    EXPECT_TRUE(partFilesBelow(*downloads.sessionFolderPath()).isEmpty());
+    runVoidTask(downloads.closeDownloadManager(), 30s);
+}
+
 } // namespace
 } // namespace wendaro

@@ -109,7 +109,7 @@ struct UploadQueueTwoInstances : ::testing::Test {
             const std::optional<bool> answer = m_test.overwriteAnswer;
             co_return answer;
         }
-        QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
+        QCoro::Task<bool> confirm(QString, QString, CancelTokenPtr) override { co_return false; }
         QCoro::Task<std::optional<QString>> promptText(QString, QString, QString) override
         {
             co_return std::nullopt;

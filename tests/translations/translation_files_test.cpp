@@ -277,8 +277,9 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
     EXPECT_EQ(sections, 22);
     // The catalogue's texts, the refusal of a port outside 1..65535 in the port dialog, the
     // folder and save dialogs' own, the notice that changes made after a reset last only
-    // until the restart, and the four of the start that cannot have the profile ("startup").
-    EXPECT_EQ(texts, 293);
+    // until the restart, the four of the start that cannot have the profile ("startup"), and
+    // why a download failed when the host gave no reason.
+    EXPECT_EQ(texts, 294);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 

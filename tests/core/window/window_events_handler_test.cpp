@@ -38,10 +38,17 @@ public:
         ++exitAnnouncements;
         return announce ? announce() : nothingToDo();
     }
+    QCoro::Task<void> stopServer() override
+    {
+        ++serverStops;
+        return serverStop ? serverStop() : nothingToDo();
+    }
     QCoro::Task<void> finishWrites() override { return writes ? writes() : nothingToDo(); }
     void endProcess(int code) override { exitCodes.append(code); }
 
     std::function<QCoro::Task<void>()> announce;
+    std::function<QCoro::Task<void>()> serverStop;
+    int serverStops = 0;
     std::function<QCoro::Task<void>()> writes;
     int exitAnnouncements = 0;
     QList<int> exitCodes;
@@ -182,6 +189,50 @@ TEST(QuitSequence, GivesUpOnAStalledCleanupAfter400ms)
     ASSERT_TRUE(spinUntil([&] { return lateCleanupEnded; }));
     spinUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(exitCodes, QList<int> { 0 });
+}
+
+// The server's stop ends the uploads it receives and removes their temporary files: the
+// process waits for it past the clean-up's limit, but not for ever.
+TEST(QuitSequence, WaitsForTheServerToStopUpToItsLimit)
+{
+    ScriptedQuitSteps steps;
+    QList<int>& exitCodes = steps.exitCodes;
+    CompletionSignal stopped;
+    steps.serverStop = [stopped]() -> QCoro::Task<void> { co_await stopped; };
+    {
+        QuitSequence quit(nullptr, steps);
+        quit.exitApplication();
+        spinUntil([] { return false; }, std::chrono::milliseconds(500)); // past the clean-up limit
+        EXPECT_EQ(steps.serverStops, 1);
+        EXPECT_TRUE(exitCodes.isEmpty());
+        stopped.complete();
+        ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }));
+        EXPECT_EQ(exitCodes, QList<int> { 0 });
+    }
+
+    // A stop and writes that never end keep the process no longer than the quit's one bound.
+    exitCodes.clear();
+    CompletionSignal neverStops;
+    bool lateStopEnded = false;
+    steps.serverStop = [neverStops, ended = &lateStopEnded] { return stallUntil(neverStops, ended); };
+    CompletionSignal diskAnswers;
+    bool lateWritesEnded = false;
+    steps.writes = [diskAnswers, ended = &lateWritesEnded] { return stallUntil(diskAnswers, ended); };
+    {
+        QuitSequence quit(nullptr, steps);
+        CapturedLog log;
+        QElapsedTimer clock;
+        clock.start();
+        quit.exitApplication();
+        ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(60)));
+        EXPECT_LT(clock.elapsed(), QuitSequence::kQuitLimit.count() + 1000);
+        EXPECT_EQ(exitCodes, QList<int> { 0 });
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Stopping the server did not complete")))
+            << log.text().toStdString();
+    }
+    neverStops.complete();
+    diskAnswers.complete();
+    ASSERT_TRUE(spinUntil([&] { return lateStopEnded && lateWritesEnded; }));
 }
 
 TEST(QuitSequence, EndsOnlyOncePendingWritesHaveFinished)

@@ -341,6 +341,59 @@ TEST_F(UploadReceiverTest, AFailedWriteAnswersItsOwnCodeAndRemovesTheTemporaryFi
 
 // A write the disk refuses for a reason of its own (EIO, a file too large for the volume) is
 // an upload that could not be saved; after a cancel, any failed write is the cancel's answer.
+// The bytes go on arriving through the open file while its folder is renamed; the commit then
+// finds no folder at the path, and the file is removed where the folder went, not looked for
+// at its old path, where nothing or another folder now is.
+TEST_F(UploadReceiverTest, AFolderMovedDuringTheUploadKeepsNoTemporaryFileWhereItWent)
+{
+    struct Case {
+        const char* moved;
+        QString parentPath;
+        bool anotherInItsPlace;
+        QString code;
+    };
+    makeFolder(QStringLiteral("inbox"));
+    const Case cases[] = {
+        { "the shared folder", QString(), false, QStringLiteral("root-unavailable") },
+        { "the target folder", QStringLiteral("inbox"), false, QStringLiteral("entry-unavailable") },
+        { "the shared folder, another made in its place", QString(), true,
+            QStringLiteral("session-invalid") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moved);
+        const Prepared prepared = prepareOk({ upload("a", "a.bin", 4) }, c.parentPath);
+        auto body = std::make_shared<GatedBody>(QList<QByteArray> { "ab" });
+        Pending receiving
+            = start("POST", contentTarget(prepared.sessionId, "a", prepared.files.value("a").token), {}, 4,
+                clientIdentity(), body);
+        ASSERT_TRUE(spinUntil([&] { return body->waiting; }));
+        const QString folder = pathOf(c.parentPath);
+        const QString movedTo = folder + QStringLiteral("-moved");
+        ASSERT_TRUE(QDir().rename(folder, movedTo));
+        if (c.anotherInItsPlace) {
+            ASSERT_TRUE(QDir().mkdir(folder));
+        }
+
+        body->release({ "cd" });
+        const ApiAnswer answer = answerOf(std::move(receiving));
+        EXPECT_EQ(answer.code(), c.code);
+        if (c.code == QStringLiteral("root-unavailable")) {
+            // What the sender reads stays the host's own word for it.
+            EXPECT_EQ(answer.message(), QStringLiteral("Shared root is unavailable"));
+        }
+        const QStringList left = QDir(movedTo).entryList(
+            { QString::fromLatin1(kTempUploadPrefix) + QLatin1Char('*') }, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_EQ(m_controller->uploads().reservedTargetCount(), 0);
+
+        if (c.anotherInItsPlace) {
+            EXPECT_TRUE(namesIn(c.parentPath).isEmpty());
+            ASSERT_TRUE(QDir().rmdir(folder));
+        }
+        ASSERT_TRUE(QDir().rename(movedTo, folder));
+    }
+}
+
 TEST_F(UploadReceiverTest, AWriteThatFailsIsAnUploadThatCouldNotBeSavedOrTheCancel)
 {
     for (const int error : { EIO, EFBIG }) {

@@ -8,6 +8,7 @@
 #include "screens/support/readable_texts.h"
 #include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
+#include "transfers/api/remote_api_exception.h"
 #include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,60 @@ TEST(BrowserScreenshots, TheBrowserDrawsARealListingAtEverySizeInBothThemesAndLa
                     QCoreApplication::processEvents();
                 }
             }
+        }
+    }
+}
+
+// A download the host broke off: its row says so and why, whole and readable, in the compact
+// and the wide layout.
+TEST(BrowserScreenshots, AFailedDownloadSaysWhyOnItsRow)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const EnglishAfterwards english;
+    for (const Look& look : screenshotLooks()) {
+        for (const QSize size : { QSize(400, 500), QSize(1200, 800) }) {
+            const QString name = QStringLiteral("browser_failed_download_%1x%2_%3.png")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(look.suffix());
+            SCOPED_TRACE(name.toStdString());
+            ViewHarness harness({ look.dark, look.localeTag, size });
+            BrowserFixture fixture(false, &harness.navigator(), &harness.snackBar());
+            fixture.source->contentFailure
+                = std::make_exception_ptr(RemoteApiException(QStringLiteral("network-error"),
+                    QStringLiteral("Connection closed"), JsonValue::object(), PeerFailure::connection));
+            FileBrowserPageState& page = fixture.open({ root("docs", "Documents") });
+            const FileEntryDto failing = fileEntry("docs", "holiday-photo.jpg", 3'912'004);
+            fixture.source->last()->answer(listing({ folderEntry("docs", "Invoices"),
+                fileEntry("docs", "budget.xlsx", 48'213), failing, fileEntry("docs", "notes", 812) }));
+            ASSERT_TRUE(spinUntil([&] { return page.body() == FileBrowserPageState::Body::Entries; }));
+            ASSERT_TRUE(page.downloads().enqueueDownload(root("docs", "Documents"), failing));
+            ASSERT_TRUE(spinUntil([&] {
+                const auto task = page.downloads().findDownloadTask(failing);
+                return task && task->status == DownloadStatus::failed;
+            }));
+            QQuickItem* row = harness.waitFor(QStringLiteral("entryRow_holiday-photo.jpg"));
+            ASSERT_TRUE(row);
+            QTest::qWait(450); // the bars' animations settle
+            const QImage image = harness.window().grabWindow();
+            ASSERT_FALSE(image.isNull());
+            const qreal ratio = harness.window().devicePixelRatio();
+            expectEntryTextsReadable(
+                image, ratio, row, { "entryName", "entrySubtitle" }, { "entryLeading", "entryTrailing" });
+            QQuickItem* subtitle = childNamed(row, "entrySubtitle");
+            ASSERT_TRUE(subtitle);
+            const QString text = subtitle->property("text").toString();
+            EXPECT_TRUE(text.contains(currentTranslations()->transfers().downloadFailed()));
+            EXPECT_TRUE(text.contains(QStringLiteral("Connection closed"))) << text.toStdString();
+            EXPECT_FALSE(subtitle->property("truncated").toBool()) << text.toStdString();
+            const QStringList unreadable = harness.unreadableTexts(image, row->objectName());
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name));
+            harness.navigator().dismissAll();
+            QCoreApplication::processEvents();
         }
     }
 }

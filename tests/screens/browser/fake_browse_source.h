@@ -93,12 +93,16 @@ public:
     {
         throw std::logic_error("unused");
     }
-    // Every file reads as these bytes when set; reading fails as unused otherwise.
+    // Every file reads as these bytes when set; reading fails as unused otherwise, or with
+    // `contentFailure` when that is set.
     std::optional<QByteArray> content;
+    std::exception_ptr contentFailure;
 
     QCoro::Task<FileContentStream> readContent(
         FileRootDto, FileEntryDto, FileContentPurpose, CancelTokenPtr) override
     {
+        if (contentFailure)
+            std::rethrow_exception(contentFailure);
         if (!content)
             throw std::logic_error("unused");
         co_return FileContentStream { std::make_unique<OnePiece>(*content), content->size() };

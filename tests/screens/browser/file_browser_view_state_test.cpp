@@ -1,9 +1,11 @@
 #include "screens/browser/browser_sort.h"
 #include "screens/browser/browser_test_fixture.h"
+#include "transfers/api/remote_api_exception.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+#include <stdexcept>
 
 namespace wendaro {
 namespace {
@@ -506,6 +508,44 @@ TEST_F(BrowserViewState, RowsShowTheirDownloadAndTheirTrailingControl)
     page.enterSelectionMode(key("Sub"));
     EXPECT_TRUE(role(0, FileBrowserEntryModel::SelectedRole).toBool());
     EXPECT_FALSE(role(1, FileBrowserEntryModel::SelectedRole).toBool());
+}
+
+// What a failed upload would say: the host's or the connection's message, else that the
+// download was interrupted; the menu still offers the retry.
+TEST_F(BrowserViewState, AFailedDownloadsRowSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        QString reason;
+    };
+    const QList<Case> cases {
+        { "the host stopped half-way",
+            std::make_exception_ptr(RemoteApiException(QStringLiteral("network-error"),
+                QStringLiteral("Connection closed"), JsonValue::object(), PeerFailure::connection)),
+            QStringLiteral("Connection closed") },
+        { "this computer's own failure", std::make_exception_ptr(std::runtime_error("Cannot write /tmp/x")),
+            QStringLiteral("The download was interrupted. You can retry it.") },
+    };
+    FileBrowserPageState& page = openWith({ fileEntry("docs", "notes", 2048, 0) });
+    FileBrowserEntryModel& model = *page.entryModel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.source->contentFailure = c.failure;
+        const FileEntryDto entry = page.visibleEntries().first();
+        ASSERT_TRUE(page.downloads().enqueueDownload(root("docs", "Documents"), entry));
+        ASSERT_TRUE(spinUntil([&] {
+            return model.data(model.index(0), FileBrowserEntryModel::DownloadStatusRole).toInt()
+                == int(FileBrowserEntryModel::Download::Failed);
+        }));
+        EXPECT_TRUE(model.data(model.index(0), FileBrowserEntryModel::SubtitleRole)
+                        .toString()
+                        .startsWith(QStringLiteral("Download failed \u2022 ") + c.reason
+                            + QStringLiteral("\n2.00 KB")))
+            << model.data(model.index(0), FileBrowserEntryModel::SubtitleRole).toString().toStdString();
+        EXPECT_EQ(page.actions()->entryMenu(key("notes")).first().toMap().value(QStringLiteral("item")),
+            QStringLiteral("retry"));
+    }
 }
 
 TEST(FileBrowserViewState, ALocalFolderWithoutWriteRightsHasNoMenu)

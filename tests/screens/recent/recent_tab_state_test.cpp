@@ -49,6 +49,17 @@ Device nearbyDevice(const QString& fingerprint, const QString& alias)
     return device;
 }
 
+// A file an incoming upload is receiving, as its first file "f1".
+ActiveUploadFile receivingFile(const QString& name, qint64 size)
+{
+    ActiveUploadFile file;
+    file.fileId = QStringLiteral("f1");
+    file.name = name;
+    file.size = size;
+    file.status = ActiveUploadFileStatus::receiving;
+    return file;
+}
+
 BrowseSession sessionWithRoot(const QString& rootId)
 {
     BrowseSession session;
@@ -73,6 +84,9 @@ protected:
             routes.append(route->view());
             if (auto* confirm = qobject_cast<ConfirmDialogState*>(route->state())) {
                 questions.append(confirm->title());
+                openQuestion = route;
+                if (leaveQuestionsOpen)
+                    return;
                 if (confirmAnswer)
                     confirm->answer(*confirmAnswer);
                 else
@@ -157,6 +171,8 @@ protected:
     SnackBarService m_snackBar;
     std::unique_ptr<RecentTabState> m_tab;
     std::optional<bool> confirmAnswer = true;
+    bool leaveQuestionsOpen = false; // the person has not answered yet
+    QPointer<AppRoute> openQuestion; // the last question asked
     bool openFolderFromDetails = false;
     std::optional<QString> connectGives = QStringLiteral("root-1");
     QStringList routes;
@@ -249,11 +265,7 @@ TEST_F(RecentTabTest, TheRowsChangeInPlace)
             repainted.size(), chips.size(), cards.size() };
     };
 
-    ActiveUploadFile file;
-    file.fileId = QStringLiteral("f1");
-    file.name = QStringLiteral("big.iso");
-    file.size = 1000;
-    file.status = ActiveUploadFileStatus::receiving;
+    const ActiveUploadFile file = receivingFile(QStringLiteral("big.iso"), 1000);
     ActiveUploadsNotifier& uploads = container().read(activeUploadsProvider);
     uploads.addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
     EXPECT_EQ(told(), (QList<qsizetype> { 0, 0, 0, 0, 0, 1, 1 }))
@@ -287,12 +299,8 @@ TEST_F(RecentTabTest, IncomingUploadsComeFirstAndAreCanceledOnlyWhenConfirmed)
 {
     pair(kOffice, QStringLiteral("Office PC"));
     record(recorded("b1", RecentFileDirection::outgoing, kOffice));
-    ActiveUploadFile file;
-    file.fileId = QStringLiteral("f1");
-    file.name = QStringLiteral("photo.jpg");
-    file.size = 100;
+    ActiveUploadFile file = receivingFile(QStringLiteral("photo.jpg"), 100);
     file.receivedBytes = 40;
-    file.status = ActiveUploadFileStatus::receiving;
     container().read(activeUploadsProvider).addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
     container().read(activeUploadsProvider).addActiveUpload({ file }, nearbyDevice(kOffice, "Renamed"), "s2");
     EXPECT_EQ(chipNames(), (QStringList { "Office PC", "Phone" }));
@@ -322,6 +330,31 @@ TEST_F(RecentTabTest, IncomingUploadsComeFirstAndAreCanceledOnlyWhenConfirmed)
     EXPECT_EQ(questions,
         (QStringList { "Cancel upload from Phone?", "Cancel upload from Phone?", "Cancel upload from Phone?",
             "Cancel upload from Office PC?" }));
+}
+
+// "Cancel upload from Phone?" asks about that upload: once it has ended (stored, failed,
+// canceled by its sender or the server's stop) the question closes by itself and cancels
+// nothing; another upload ending leaves it open.
+TEST_F(RecentTabTest, TheCancelQuestionClosesByItselfWhenItsUploadEndsFirst)
+{
+    const ActiveUploadFile file = receivingFile(QStringLiteral("photo.jpg"), 100);
+    ActiveUploadsNotifier& uploads = container().read(activeUploadsProvider);
+    uploads.addActiveUpload({ file }, nearbyDevice(kPhone, "Phone"), "s1");
+    uploads.addActiveUpload({ file }, nearbyDevice(kOffice, "Office PC"), "s2");
+    leaveQuestionsOpen = true;
+    auto asking = tab().cancelIncomingUpload(QStringLiteral("s1"));
+    ASSERT_TRUE(openQuestion && openQuestion->shown());
+    EXPECT_EQ(questions, QStringList { "Cancel upload from Phone?" });
+
+    uploads.removeActiveUpload(QStringLiteral("s2"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(openQuestion);
+    EXPECT_TRUE(openQuestion->shown());
+
+    uploads.removeActiveUpload(QStringLiteral("s1"));
+    ASSERT_TRUE(spinUntil([&] { return !openQuestion || !openQuestion->shown(); }));
+    runVoidTask(std::move(asking));
+    EXPECT_TRUE(canceled.isEmpty());
 }
 
 TEST_F(RecentTabTest, TheSelectionModeStartsAndEndsAsTheUserWorks)

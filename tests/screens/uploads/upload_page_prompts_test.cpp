@@ -74,7 +74,7 @@ TEST(UploadPagePrompts, APageGoneWhileItsPromptIsOpenShowsAndAsksNothingMore)
     EXPECT_TRUE(log.has({ "Renaming or deleting an uploaded file failed", "entry-exists" }));
 
     // Nothing more is asked: each question answers as a dismissed dialog.
-    EXPECT_FALSE(runTask(prompts.confirm(QStringLiteral("Cancel upload?"), QString())));
+    EXPECT_FALSE(runTask(prompts.confirm(QStringLiteral("Cancel upload?"), QString(), {})));
     EXPECT_EQ(runTask(prompts.askOverwrite(QStringLiteral("a.bin"))), std::nullopt);
     EXPECT_EQ(runTask(prompts.promptText(QStringLiteral("Rename"), QStringLiteral("b.bin"), QString())),
         std::nullopt);

@@ -163,6 +163,35 @@ TEST_F(UploadPageTest, ClosingWhileSendingAsksFirstAndNoKeepsEverythingRunning)
     EXPECT_EQ(source->canceledSessions, QStringList { "session-1" });
 }
 
+// "Cancel upload?" asks about the uploads under way: when they end first, the question closes
+// by itself, nothing is canceled and the page stays, its button now "Done".
+TEST_F(UploadPageTest, TheCancelQuestionClosesByItselfWhenTheUploadsEndFirst)
+{
+    for (const bool closing : { false, true }) {
+        SCOPED_TRACE(closing ? "asked on closing the page" : "asked by the Cancel button");
+        UploadPageFixture fixture;
+        fixture.holdUploads();
+        UploadPageState* page = fixture.open({ 1, 2 });
+        page->firstFrameShown();
+        ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 2; }));
+        if (closing)
+            page->close();
+        else
+            page->pressBottomAction();
+        const QPointer<AppRoute> question = fixture.nextDialog();
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(qobject_cast<ConfirmDialogState*>(question->state()));
+
+        fixture.uploadGate->cancel();
+        ASSERT_TRUE(spinUntil([&] { return !question || !question->shown(); }));
+        ASSERT_TRUE(spinUntil([&] { return !page->closing(); }));
+        EXPECT_TRUE(fixture.routeShown());
+        EXPECT_EQ(statuses(*page), QList<UploadItemStatus>(2, UploadItemStatus::uploaded));
+        EXPECT_EQ(page->bottomAction(), Action::done);
+        EXPECT_TRUE(fixture.source->canceledSessions.isEmpty());
+    }
+}
+
 TEST_F(UploadPageTest, CloseGivesTheUploadedEntriesWithRenamesAndWithoutDeletes)
 {
     UploadPageState* page = open({ 4, 5, 6 });

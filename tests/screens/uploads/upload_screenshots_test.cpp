@@ -283,5 +283,47 @@ TEST(UploadScreenshots, TheProgressCardIsWholeWhileUploadingAndGoneAfterAtEveryW
     }
 }
 
+// "Cancel upload?" over the page while files go, and the page once they have all arrived
+// before it was answered: the question has closed by itself and the page reads "Done".
+TEST(UploadScreenshots, TheCancelQuestionIsGoneOnceTheFilesHaveArrived)
+{
+    const QString folder = qEnvironmentVariable("WENDARO_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
+    QDir().mkpath(folder);
+    const BackToEnglish english;
+    for (const Look& look : screenshotLooks()) {
+        const QString shot = look.suffix() + QStringLiteral(".png");
+        SCOPED_TRACE(shot.toStdString());
+        ViewHarness harness({ look.dark, look.localeTag, QSize(820, 680) });
+        UploadPageFixture fixture(&harness.navigator(), &harness.snackBar());
+        holdMidTransfer(fixture);
+        fixture.open({ 2'400'000, 48'000'000, 7'300'000 }, QStringLiteral("Photos/2024/Summer"),
+            { "beach.jpg", "sunset-panorama.jpg", "harbour.jpg" });
+        ASSERT_TRUE(spinUntil([&] { return fixture.source->uploads.size() == 3; }));
+        fixture.page->pressBottomAction();
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("okButton")));
+        QTest::qWait(300); // the dialog's entrance
+        QImage image = harness.window().grabWindow();
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("cancel_question_asked_") + shot));
+        QStringList unreadable = harness.unreadableTexts(image, QStringLiteral("okButton"));
+        EXPECT_TRUE(harness
+                        .missingTexts(QStringLiteral("okButton"),
+                            { currentTranslations()->transfers().confirmCancelUpload() })
+                        .isEmpty());
+        EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+
+        fixture.uploadGate->cancel(); // the held files arrive
+        ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("okButton")); }));
+        ASSERT_TRUE(spinUntil([&] { return !harness.find(QStringLiteral("progressCard")); }));
+        QTest::qWait(300); // the dialog's leaving
+        image = harness.window().grabWindow();
+        EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QStringLiteral("cancel_question_gone_") + shot));
+        EXPECT_EQ(fixture.page->bottomAction(), UploadPageState::BottomAction::done);
+        unreadable = harness.unreadableTexts(image, QStringLiteral("uploadList"));
+        EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 } // namespace
 } // namespace wendaro

@@ -188,7 +188,7 @@ TEST_F(DownloadManagerTest, ATimeOutIsAFailureThatStaysForARetryNeverASilentRemo
     FakeContent atRequest { {}, 4 };
     atRequest.requestFailure = connectTimeout;
     FakeContent midStream { { "da" }, 4 };
-    midStream.streamFailure = receiveTimeout;
+    midStream.streamFailure = std::make_exception_ptr(receiveTimeout);
     const QList<Case> cases { { "at the request", atRequest }, { "mid-stream", midStream } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +203,43 @@ TEST_F(DownloadManagerTest, ATimeOutIsAFailureThatStaysForARetryNeverASilentRemo
     }
     for (const QString& name : filesBelow(*manager->sessionFolderPath()))
         EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
+}
+
+// The row of a failed download shows why, in the words a failed upload would use: the host's
+// or the connection's message, else that the download was interrupted.
+TEST_F(DownloadManagerTest, AFailedDownloadKeepsWhyItFailedUntilItIsStartedAgain)
+{
+    struct Case {
+        const char* name;
+        FakeContent content;
+        QString reason;
+    };
+    FakeContent hostStopped { { "da" }, 4 };
+    // Mid-stream, as the HTTP client reports it.
+    hostStopped.streamFailure = std::make_exception_ptr(
+        PeerHttpError(PeerFailure::connection, QStringLiteral("Connection closed")));
+    FakeContent hostRefused { {}, 4 };
+    hostRefused.requestFailure = RemoteApiException(QStringLiteral("entry-unavailable"),
+        QStringLiteral("File entry is unavailable"), JsonValue::object(), PeerFailure::status, 404);
+    const QList<Case> cases {
+        { "the host stopped half-way", hostStopped, QStringLiteral("Connection closed") },
+        { "the host refused", hostRefused, QStringLiteral("File entry is unavailable") },
+        { "the answer ended early", FakeContent { { "da" }, 4 },
+            QStringLiteral("The download was interrupted. You can retry it.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileEntryDto entry = file(QString::fromLatin1(c.name) + QStringLiteral(".bin"));
+        source->script = { c.content, FakeContent { { "data" }, 4 } };
+        EXPECT_EQ(awaitTask(manager->ensureDownloaded(kRoot, entry)), std::nullopt);
+        ASSERT_EQ(statusOf(entry), DownloadStatus::failed);
+        EXPECT_EQ(manager->findDownloadTask(entry)->error, c.reason);
+
+        ASSERT_TRUE(manager->enqueueDownload(kRoot, entry));
+        EXPECT_EQ(manager->findDownloadTask(entry)->error, std::nullopt);
+        ASSERT_TRUE(awaitTask(manager->ensureDownloaded(kRoot, entry)));
+        EXPECT_EQ(manager->findDownloadTask(entry)->error, std::nullopt);
+    }
 }
 
 TEST_F(DownloadManagerTest, TheFirstDownloadWaitsForTheStartUpPurge)

@@ -3,6 +3,7 @@
 #include "core/async/completion_signal.h"
 #include "core/files/file_source.h"
 #include "transfers/api/remote_api_exception.h"
+#include "transfers/clients/peer_http_error.h"
 
 #include <deque>
 #include <functional>
@@ -29,7 +30,8 @@ struct FakeContent {
     bool held = false; // each chunk waits while the source is holding, unless canceled
     // Thrown by the request itself, or by the stream once its chunks are given out.
     std::optional<RemoteApiException> requestFailure;
-    std::optional<RemoteApiException> streamFailure;
+    // The stream fails as the HTTP client does, with a PeerHttpError.
+    std::exception_ptr streamFailure;
 };
 
 // A source whose content requests answer from a script, one entry per request in order
@@ -162,7 +164,7 @@ private:
             }
             if (m_content.chunks.isEmpty()) {
                 if (m_content.streamFailure)
-                    throw *m_content.streamFailure;
+                    std::rethrow_exception(m_content.streamFailure);
                 co_return std::nullopt;
             }
             co_return m_content.chunks.takeFirst();

@@ -1,3 +1,4 @@
+#include "core/async/completion_signal.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 #include "transfers/uploads/fake_upload_source.h"
@@ -6,6 +7,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 #include <QTimer>
 #include <stdexcept>
@@ -79,6 +81,7 @@ struct UploadQueueTest : ::testing::Test {
     bool localFileErrors = false; // every failure counts as the local source's file error
     std::optional<QString> renameTo; // the rename prompt's answer; none keeps the name
     std::function<void()> whilePrompting; // runs while the rename prompt is open
+    bool questionsWaitForWithdrawal = false; // a yes/no question is left open
 
     // The page as the test plays it: it notes what was asked and shown, and answers from the
     // fixture.
@@ -94,10 +97,13 @@ struct UploadQueueTest : ::testing::Test {
             const std::optional<bool> answer = m_test.overwriteAnswer;
             co_return answer;
         }
-        QCoro::Task<bool> confirm(QString title, QString message) override
+        QCoro::Task<bool> confirm(QString title, QString message, CancelTokenPtr withdrawn) override
         {
             m_test.asked.append(title + QStringLiteral(" | ") + message);
-            const bool answer = m_test.confirmAnswer;
+            // A person who has not answered yet: only the question's withdrawal ends it.
+            if (m_test.questionsWaitForWithdrawal && withdrawn && !withdrawn->isCanceled())
+                co_await qCoro(withdrawn.get(), &CancelToken::canceled);
+            const bool answer = m_test.confirmAnswer && !isCanceled(withdrawn);
             co_return answer;
         }
         QCoro::Task<std::optional<QString>> promptText(QString, QString name, QString) override
@@ -404,6 +410,43 @@ TEST_F(UploadQueueTest, CancelAllStopsTheWorkersAndShowsWhatWasCutAsCanceled)
     // "No" leaves everything as it is.
     confirmAnswer = false;
     EXPECT_FALSE(runTask(queue->confirmCancelUploads()));
+}
+
+// "Cancel upload?" asks about the uploads under way: when the last one ends first, the
+// question closes unanswered and nothing is canceled; while one still runs it stays open.
+TEST_F(UploadQueueTest, TheCancelQuestionClosesUnansweredOnceTheUploadsHaveEnded)
+{
+    std::shared_ptr<UploadQueue> queue = makeQueue({ 1, 2 });
+    CompletionSignal firstEnds;
+    CompletionSignal secondEnds;
+    auto started = std::make_shared<int>(0);
+    source->behaviour = [firstEnds, secondEnds, started](const QString& fileId, UploadProgressCallback,
+                            CancelTokenPtr) -> QCoro::Task<FileEntryDto> {
+        const CompletionSignal ends = (*started)++ == 0 ? firstEnds : secondEnds;
+        co_await ends;
+        co_return FileEntryDto(QStringLiteral("root"), fileId, fileId, FileEntryKind::file, QString(), 1);
+    };
+    auto run = queue->runUploadBatch();
+    ASSERT_TRUE(spinUntil([&] { return queue->transfersInFlight() == 2; }));
+    questionsWaitForWithdrawal = true;
+    auto question = queue->confirmCancelUploads();
+    firstEnds.complete();
+    ASSERT_TRUE(spinUntil([&] {
+        return queue->items()[0]->status == UploadItemStatus::uploaded
+            || queue->items()[1]->status == UploadItemStatus::uploaded;
+    }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(question.isReady()) << "one upload still runs";
+
+    secondEnds.complete();
+    EXPECT_FALSE(runTask(std::move(question)));
+    runVoidTask(std::move(run));
+    EXPECT_EQ(statuses(*queue), QList<UploadItemStatus>(2, UploadItemStatus::uploaded));
+    EXPECT_TRUE(source->canceledSessions.isEmpty());
+    // Asked once nothing runs any more, there is nothing to ask about.
+    asked.clear();
+    EXPECT_FALSE(runTask(queue->confirmCancelUploads()));
+    EXPECT_TRUE(asked.isEmpty());
 }
 
 TEST_F(UploadQueueTest, CancelAllDuringThePrepareSendsNothingAndDropsTheSession)

@@ -46,9 +46,12 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     }
     m_exiting = true;
     m_deadline = QDeadlineTimer(kQuitLimit);
+    const QDeadlineTimer serverStopBy(kServerStopLimit);
     if (!windowAlreadyHidden && m_window) {
         m_window->hide();
     }
+    // Started first: ending the uploads it receives takes the disk, not only the network.
+    QCoro::Task<bool> serverStop = ended(m_steps.stopServer());
     bool completed = false;
     try {
         QCoro::Task<void> removeTray = m_steps.removeTray();
@@ -62,6 +65,15 @@ QCoro::Task<void> QuitSequence::exitApplication(bool windowAlreadyHidden)
     }
     if (!completed) {
         kLog.warning(QStringLiteral("Exit cleanup did not complete"));
+    }
+    try {
+        auto bounded = answerWithin(std::move(serverStop), remainingOf(serverStopBy));
+        if (!(co_await bounded).has_value()) {
+            kLog.warning(QStringLiteral("Stopping the server did not complete within %1 ms")
+                             .arg(kServerStopLimit.count()));
+        }
+    } catch (const std::exception& error) {
+        kLog.warning(QStringLiteral("Stopping the server did not complete"), QString::fromUtf8(error.what()));
     }
     try {
         QCoro::Task<bool> writes = ended(m_steps.finishWrites());

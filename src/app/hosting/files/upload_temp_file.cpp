@@ -28,6 +28,9 @@ constexpr qint64 kWriteBehindBytes = 8 * 1024 * 1024;
 // Used by one worker at a time: each write waits for the one before it.
 struct UploadTempFile::State {
     FileDescriptor file;
+    HostFolder folder; // the one the file was opened in
+    QString name;
+    EntryStatus identity; // the device and inode of the file
     std::shared_ptr<HostFileSystem> fileSystem;
     QString path;
     qint64 written = 0;
@@ -111,10 +114,8 @@ QCoro::Task<UploadTempFile> UploadTempFile::open(
             throw FileHostError(FileErrorCode::sessionInvalid);
         }
         ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-        auto state = std::make_shared<State>();
-        state->file = std::move(file);
-        state->fileSystem = fileSystem;
-        state->path = target.tempPath;
+        auto state = std::make_shared<State>(State {
+            std::move(file), folder, name, EntryStatus::fromStat(status), fileSystem, target.tempPath });
         return state;
     });
     std::shared_ptr<State> state = co_await opening;
@@ -177,6 +178,24 @@ QCoro::Task<void> UploadTempFile::close()
     }
     QFuture<void> closing = runFileWork([state = m_state] { state->file.reset(); });
     co_await closing;
+}
+
+QCoro::Task<void> UploadTempFile::remove()
+{
+    QCoro::Task<void> closing = close();
+    co_await closing;
+    QFuture<void> removing = runFileWork([state = m_state] {
+        try {
+            const std::optional<EntryStatus> status = state->folder.statusOf(state->name);
+            if (status && status->type == EntryType::file && status->device == state->identity.device
+                && status->inode == state->identity.inode) {
+                state->fileSystem->remove(state->folder.fd(), HostFolder::encodeName(state->name), false);
+            }
+        } catch (...) {
+            // Removing is a clean-up: it never fails its caller.
+        }
+    });
+    co_await removing;
 }
 
 } // namespace wendaro

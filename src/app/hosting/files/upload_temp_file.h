@@ -25,7 +25,9 @@ public:
 // The temporary file of an upload opened for writing its bytes. It is reached through the
 // target folder's descriptors from the root, so a folder swapped for a link since the
 // preparation cannot lead the bytes outside the root. Write failures throw UploadWriteError
-// by the OS error table ("insufficient-space" for a full disk, ...).
+// by the OS error table ("insufficient-space" for a full disk, ...). The folder stays open
+// as long as the writer, so that the file can still be removed once that folder, or the
+// shared folder above it, has been renamed or moved: its path would then miss it.
 //
 // The bytes go to the disk on the file workers while the next ones arrive: gathered into
 // blocks, one block written at a time and in order, and pushed towards the disk every few
@@ -49,6 +51,9 @@ public:
     // Waits for the write under way and closes the file, ignoring any failure.
     QCoro::Task<void> close();
     bool isOpen() const;
+    // Closes the file and deletes it through the folder it was opened in, wherever that
+    // folder is now; only while its name there still holds this very file. Never fails.
+    QCoro::Task<void> remove();
 
 private:
     struct State;

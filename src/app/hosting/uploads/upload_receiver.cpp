@@ -374,15 +374,17 @@ void UploadReceiver::reportProgress(
     activeUploads().setUploadProgress(session.sessionId, fileId, file.receivedBytes);
 }
 
-QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(
-    HttpRequest& request, std::shared_ptr<UploadSession> session, std::shared_ptr<UploadSessionFile> file)
+QCoro::Task<FileEntryDto> UploadReceiver::receiveUploadBody(HttpRequest& request,
+    std::shared_ptr<UploadSession> session, std::shared_ptr<UploadSessionFile> file,
+    std::optional<UploadTempFile>& opened)
 {
     const QString fileId = file->metadata.id;
     const qint64 declared = file->metadata.size;
     const FileHostService service = m_services.createSharedRootsAccess();
     co_await withRootAccess(
         service, session->rootId, [&](const SharedRoot&, const QString& rootRealPath) -> QCoro::Task<void> {
-            UploadTempFile output = co_await UploadTempFile::open(service, rootRealPath, file->target);
+            QCoro::Task<UploadTempFile> opening = UploadTempFile::open(service, rootRealPath, file->target);
+            UploadTempFile& output = opened.emplace(co_await opening);
             std::exception_ptr failure;
             try {
                 qint64 received = 0;
@@ -480,8 +482,9 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
     ReceptionFailure failure = ReceptionFailure::none;
     QString failureCode;
     std::optional<FileEntryDto> entry;
+    std::optional<UploadTempFile> output;
     try {
-        entry = co_await receiveUploadBody(request, session, file);
+        entry = co_await receiveUploadBody(request, session, file, output);
     } catch (const UploadWriteError& error) {
         failure = ReceptionFailure::fileSystem;
         failureCode = error.code();
@@ -507,7 +510,13 @@ QCoro::Task<HttpResponse> UploadReceiver::handleUploadContent(HttpRequest& reque
         endSessionIfFinished(session);
         answer = jsonResponse(200, toMap(*entry));
     } else {
-        co_await removeTempUploadFile(m_services.createSharedRootsAccess(), file->target);
+        // The file is removed through the folder it was written in: once the shared folder has
+        // been renamed or moved, its path no longer leads there.
+        if (output) {
+            co_await output->remove();
+        } else {
+            co_await removeTempUploadFile(m_services.createSharedRootsAccess(), file->target);
+        }
         releaseReservedTarget(file->target);
         failUploadFile(session, fileId, *file);
         const bool canceled = session->canceled || file->canceled;

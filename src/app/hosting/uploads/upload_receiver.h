@@ -19,6 +19,7 @@
 namespace wendaro {
 
 class ActiveUploadsNotifier;
+class UploadTempFile;
 struct ExpiredUploadFiles;
 
 inline constexpr qint64 kUploadSessionIdleMs = 120'000;
@@ -66,8 +67,9 @@ private:
     QCoro::Task<std::shared_ptr<UploadSessionFile>> prepareFile(const QString& rootId,
         const QString& parentPath, const UploadFileMetadataDto& metadata,
         std::optional<UploadConflictPolicy> policy, bool reserved);
+    // `output` holds the temporary file from the moment it is opened, for its removal.
     QCoro::Task<FileEntryDto> receiveUploadBody(HttpRequest& request, std::shared_ptr<UploadSession> session,
-        std::shared_ptr<UploadSessionFile> file);
+        std::shared_ptr<UploadSessionFile> file, std::optional<UploadTempFile>& output);
     void reportProgress(const UploadSession& session, const QString& fileId, UploadSessionFile& file);
     void failUploadFile(
         const std::shared_ptr<UploadSession>& session, const QString& fileId, UploadSessionFile& file);

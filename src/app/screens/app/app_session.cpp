@@ -229,6 +229,15 @@ QCoro::Task<void> AppSession::sendExitAnnouncement()
     disconnect(noting);
 }
 
+QCoro::Task<void> AppSession::stopServer()
+{
+    if (!m_container) {
+        co_return;
+    }
+    auto stopped = m_container->read(serverProvider).stopServer();
+    co_await stopped;
+}
+
 QCoro::Task<void> AppSession::startHomeServices()
 {
     if (!m_sleepWatcher) {

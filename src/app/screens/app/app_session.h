@@ -72,6 +72,7 @@ private:
     // The quit sequence's steps.
     QCoro::Task<void> removeTray() override;
     QCoro::Task<void> sendExitAnnouncement() override;
+    QCoro::Task<void> stopServer() override;
     QCoro::Task<void> finishWrites() override;
     void endProcess(int code) override;
     QCoro::Task<void> toggleWindow();

@@ -24,6 +24,7 @@ struct RowDownload {
     Download status = Download::Idle;
     qint64 received = 0;
     std::optional<qint64> total;
+    QString error;
 };
 
 RowDownload downloadOf(const DownloadManager& downloads, const FileEntryDto& entry)
@@ -32,7 +33,7 @@ RowDownload downloadOf(const DownloadManager& downloads, const FileEntryDto& ent
     if (!task)
         return {};
     return { Download(int(task->status)), task->receivedBytes,
-        task->totalBytes ? task->totalBytes : entry.sizeBytes };
+        task->totalBytes ? task->totalBytes : entry.sizeBytes, task->error.value_or(QString()) };
 }
 
 // The fraction received, or -1 while the size is unknown.
@@ -96,6 +97,7 @@ QVariant BrowserListingModel::data(const QModelIndex& index, int role) const
     case Model::BadgeRole:
         return entry.extension.isEmpty() ? texts->browser().fileBadge() : entry.extension.toUpper();
     case Model::SubtitleRole: {
+        const QString separator = QStringLiteral(" \u2022 ");
         QStringList parts;
         if (folderDownloading())
             parts.append(texts->transfers().statusDownloading());
@@ -105,13 +107,19 @@ QVariant BrowserListingModel::data(const QModelIndex& index, int role) const
         else if (state.status == Download::Downloading)
             parts.append(
                 texts->transfers().progressOf(formatBytes(state.received), formatBytes(state.total)));
-        else if (state.status == Download::Failed)
-            parts.append(texts->transfers().downloadFailed());
+        QStringList facts;
         if (!folder && state.status != Download::Downloading)
-            parts.append(formatBytes(entry.sizeBytes));
+            facts.append(formatBytes(entry.sizeBytes));
         if (entry.modifiedMs)
-            parts.append(formatDateTime(QDateTime::fromMSecsSinceEpoch(*entry.modifiedMs)));
-        return parts.join(QStringLiteral(" \u2022 "));
+            facts.append(formatDateTime(QDateTime::fromMSecsSinceEpoch(*entry.modifiedMs)));
+        if (state.status == Download::Failed) {
+            // Why it failed takes a line of its own, the size and the date under it.
+            QStringList failed { texts->transfers().downloadFailed() };
+            if (!state.error.isEmpty())
+                failed.append(state.error);
+            return failed.join(separator) + QLatin1Char('\n') + facts.join(separator);
+        }
+        return (parts + facts).join(separator);
     }
     case Model::SizeTextRole: {
         if (folder)

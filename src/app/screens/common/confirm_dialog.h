@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/files/cancel_token.h"
 #include "screens/common/app_navigator.h"
 
 #include <QObject>
@@ -30,8 +31,10 @@ private:
 };
 
 // True, false, or none when the dialog was closed another way; callers take anything but
-// true as a refusal.
+// true as a refusal. A question that something else can settle first (an upload that ends
+// while "Cancel upload?" is open) closes by itself, without an answer, once `withdrawn` is
+// canceled.
 QCoro::Task<std::optional<bool>> showConfirmDialog(
-    AppNavigator& navigator, QString title, QString message = {});
+    AppNavigator& navigator, QString title, QString message = {}, CancelTokenPtr withdrawn = {});
 
 } // namespace wendaro

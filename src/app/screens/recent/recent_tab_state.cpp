@@ -478,13 +478,20 @@ QCoro::Task<void> RecentTabState::openRecentEntryLocation(RecentFileEntry entry)
 
 QCoro::Task<void> RecentTabState::cancelIncomingUpload(QString sessionId)
 {
-    const auto found = m_services.container->read(activeUploadsProvider).state().constFind(sessionId);
-    if (found == m_services.container->read(activeUploadsProvider).state().cend() || !m_navigator)
+    ActiveUploadsNotifier& uploads = m_services.container->read(activeUploadsProvider);
+    const auto found = uploads.state().constFind(sessionId);
+    if (found == uploads.state().cend() || !m_navigator)
         co_return;
     const QPointer<RecentTabState> self(this);
     const auto cancel = m_services.cancelUpload;
-    auto asking = showConfirmDialog(
-        *m_navigator, currentTranslations()->transfers().confirmCancelUploadFrom(senderName(*found)));
+    // The question is about this upload: once it has ended, however it ended, it is moot.
+    const auto moot = std::make_shared<CancelToken>();
+    uploads.watch(moot.get(), [moot = moot.get(), sessionId](const QMap<QString, ActiveUpload>& state) {
+        if (!state.contains(sessionId))
+            moot->cancel(QStringLiteral("Upload ended"));
+    });
+    auto asking = showConfirmDialog(*m_navigator,
+        currentTranslations()->transfers().confirmCancelUploadFrom(senderName(*found)), QString(), moot);
     const std::optional<bool> answer = co_await asking;
     if (!self || answer != true)
         co_return;

@@ -37,12 +37,12 @@ QCoro::Task<std::optional<bool>> UploadPagePrompts::askOverwrite(QString names)
     co_return co_await asking;
 }
 
-QCoro::Task<bool> UploadPagePrompts::confirm(QString title, QString message)
+QCoro::Task<bool> UploadPagePrompts::confirm(QString title, QString message, CancelTokenPtr withdrawn)
 {
     const QPointer<AppNavigator> navigator = asker();
     if (!navigator)
         co_return false;
-    auto asking = showConfirmDialog(*navigator, std::move(title), std::move(message));
+    auto asking = showConfirmDialog(*navigator, std::move(title), std::move(message), std::move(withdrawn));
     const std::optional<bool> answer = co_await asking;
     co_return answer.value_or(false);
 }

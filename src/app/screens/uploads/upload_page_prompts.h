@@ -19,7 +19,7 @@ public:
         const QObject* page, AppNavigator* navigator, SnackBarService* snackBar, bool localSource);
 
     QCoro::Task<std::optional<bool>> askOverwrite(QString names) override;
-    QCoro::Task<bool> confirm(QString title, QString message) override;
+    QCoro::Task<bool> confirm(QString title, QString message, CancelTokenPtr withdrawn) override;
     QCoro::Task<std::optional<QString>> promptText(QString title, QString name, QString hint) override;
     void showError(std::exception_ptr failure) override;
     std::optional<QString> localTrashRetryToken(std::exception_ptr failure) const override;

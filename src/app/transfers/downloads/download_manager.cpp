@@ -4,8 +4,10 @@
 #include "core/files/entry_key.h"
 #include "core/logging/logger.h"
 #include "transfers/api/remote_api_exception.h"
+#include "transfers/clients/peer_http_error.h"
 #include "transfers/downloads/download_limits.h"
 #include "transfers/downloads/local_file_names.h"
+#include "translations/locale_settings.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -302,10 +304,20 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
     Q_EMIT changed();
 
     bool canceled = false;
+    // The message of the last failed pass, the host's or its connection's; empty for a failure
+    // of this computer's own, whose detail stays in the log.
+    QString failure;
     while (!task->canceled && task->status != DownloadStatus::completed) {
         bool rateLimited = false;
         // Each pass in a folder of its own, so that no pass meets what another left.
         std::optional<QString> attemptFolder;
+        const auto passFailed = [&](const QString& detail, QString reason) {
+            canceled = task->canceled || isCanceled(task->cancelToken);
+            if (!rateLimited && !canceled) {
+                kLog.info(QStringLiteral("Download failed: ") + detail);
+            }
+            failure = std::move(reason);
+        };
         try {
             auto folder = ensureSessionFolder();
             const QString session = co_await folder;
@@ -316,15 +328,13 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
             canceled = true;
         } catch (const RemoteApiException& error) {
             rateLimited = error.errorCode() == FileErrorCode::rateLimit && !task->canceled;
-            canceled = task->canceled || isCanceled(task->cancelToken);
-            if (!rateLimited && !canceled) {
-                kLog.info(QStringLiteral("Download failed: ") + QString::fromUtf8(error.what()));
-            }
+            passFailed(QString::fromUtf8(error.what()), error.message());
+        } catch (const PeerHttpError& error) {
+            // How the content stream fails once its answer has begun: a dropped connection or
+            // a time-out.
+            passFailed(QString::fromUtf8(error.what()), QString::fromUtf8(error.what()));
         } catch (const std::exception& error) {
-            canceled = task->canceled || isCanceled(task->cancelToken);
-            if (!canceled) {
-                kLog.info(QStringLiteral("Download failed: ") + QString::fromLocal8Bit(error.what()));
-            }
+            passFailed(QString::fromLocal8Bit(error.what()), {});
         }
         // A pass that did not complete leaves its folder empty.
         if (attemptFolder && task->status != DownloadStatus::completed) {
@@ -349,6 +359,8 @@ QCoro::Task<void> DownloadManager::runDownloadTask(TaskPtr task)
             removeTaskIfCurrent(task);
         } else {
             task->status = DownloadStatus::failed;
+            task->error
+                = failure.isEmpty() ? currentTranslations()->transfers().downloadInterrupted() : failure;
         }
         if (task->waiter) {
             task->waiter->complete(std::nullopt);

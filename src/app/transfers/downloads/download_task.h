@@ -43,6 +43,7 @@ struct DownloadTask {
     qint64 receivedBytes = 0; // in the current attempt
     std::optional<qint64> totalBytes;
     std::optional<QString> localPath; // of the completed copy
+    std::optional<QString> error; // why it failed, as the person reads it
     CancelTokenPtr cancelToken; // of the running request
     bool canceled = false; // never started again; stops at its next chunk
     bool askedFor = true; // by the person: recorded in the history once complete

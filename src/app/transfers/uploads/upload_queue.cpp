@@ -499,9 +499,16 @@ QCoro::Task<void> UploadQueue::retryFailed()
 QCoro::Task<bool> UploadQueue::confirmCancelUploads()
 {
     const std::shared_ptr<UploadQueue> self = shared_from_this();
-    if (!m_prompts)
+    if (!m_prompts || !anyActive())
         co_return false;
-    auto asking = m_prompts->confirm(currentTranslations()->transfers().confirmCancelUpload(), QString());
+    // The question is about the uploads under way: once the last one has ended it is moot.
+    const auto moot = std::make_shared<CancelToken>();
+    connect(this, &UploadQueue::changed, moot.get(), [this, moot = moot.get()] {
+        if (!anyActive())
+            moot->cancel(QStringLiteral("Uploads ended"));
+    });
+    auto asking
+        = m_prompts->confirm(currentTranslations()->transfers().confirmCancelUpload(), QString(), moot);
     const bool yes = co_await asking;
     if (!yes)
         co_return false;
@@ -535,9 +542,9 @@ QCoro::Task<void> UploadQueue::deleteUploadedItem(
     const FileEntryDto entry = *item->uploadedEntry;
     const bool permanent = permanentRetryToken || !m_target.deletesUseTrash;
     const std::shared_ptr<const Translations> texts = currentTranslations();
-    auto asking = permanent
-        ? m_prompts->confirm(texts->browser().confirmDeletePermanently(), texts->common().cannotBeUndone())
-        : m_prompts->confirm(texts->browser().confirmMoveToTrash(), entry.name);
+    auto asking = permanent ? m_prompts->confirm(
+                      texts->browser().confirmDeletePermanently(), texts->common().cannotBeUndone(), {})
+                            : m_prompts->confirm(texts->browser().confirmMoveToTrash(), entry.name, {});
     const bool yes = co_await asking;
     if (!yes)
         co_return;

@@ -37,8 +37,9 @@ public:
     // The overwrite question over the conflicting names: true replaces, false keeps both,
     // none cancels.
     virtual QCoro::Task<std::optional<bool>> askOverwrite(QString names) = 0;
-    // A yes/no question; true only for yes.
-    virtual QCoro::Task<bool> confirm(QString title, QString message) = 0;
+    // A yes/no question; true only for yes. Once `withdrawn` is canceled the question is moot:
+    // it closes unanswered, which counts as no.
+    virtual QCoro::Task<bool> confirm(QString title, QString message, CancelTokenPtr withdrawn) = 0;
     // The rename prompt: title, the current name and the hint; none when dismissed.
     virtual QCoro::Task<std::optional<QString>> promptText(QString title, QString name, QString hint) = 0;
     // A failed rename or delete: its detail to the log, the person's text to the error snack
@@ -94,7 +95,8 @@ public:
     // Both start a new run without a session.
     QCoro::Task<void> retryItem(UploadItemPtr item);
     QCoro::Task<void> retryFailed();
-    // Asks "Cancel upload?"; true when the user said yes and everything was cancelled.
+    // Asks "Cancel upload?"; true when the user said yes and everything was cancelled. The
+    // question closes unanswered once nothing is active any more.
     QCoro::Task<bool> confirmCancelUploads();
     void cancelAllUploads();
     QCoro::Task<void> deleteUploadedItem(

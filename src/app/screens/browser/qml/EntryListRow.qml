@@ -112,6 +112,9 @@ Item {
             visible: text.length > 0
             text: row.subtitle
             textFormat: Text.PlainText
+            // A failed download says why, which may need more than the one line.
+            wrapMode: row.downloadStatus === FileBrowserEntryModel.Failed ? Text.Wrap : Text.NoWrap
+            maximumLineCount: row.downloadStatus === FileBrowserEntryModel.Failed ? 4 : 1
             elide: Text.ElideRight
             font.pixelSize: 12
             color: App.theme.onSurfaceVariant
