@@ -1,6 +1,7 @@
 #include "core/paired/favorite_devices_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
+#include "screens/app/home_shell_fixture.h"
 #include "screens/browse/browse_tab_state.h"
 #include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
@@ -203,6 +204,7 @@ void pullAndScan(bool dark, const QString& tag, const QString& look)
 // of the hint card, in both themes and directions.
 TEST(BrowseViews, APullThatShowsTheArrowScansAndTheIndicatorStaysUntilTheScanIsDone)
 {
+    const BackToEnglish english;
     for (const bool dark : { false, true }) {
         for (const char* tag : { "en", "ar" }) {
             const QString look
