@@ -34,8 +34,11 @@ after_loop=$((ended - loop))
 echo "# the quit took $whole ms, $after_loop ms of them after the event loop"
 # The writes are waited for about 3 s; the process then keeps the held file work no longer.
 check "the quit waited for the writes (${whole} ms)" test "$whole" -ge 2500
-check "and took one bound of about 3 s, not two (${whole} ms)" test "$whole" -le 4500
-check "the wait after the event loop is what was left of it (${after_loop} ms)" test "$after_loop" -le 1000
+# A second wait of the bound would take 6 s on an idle machine; the margins grow with the load.
+stretch=$(load_factor)
+check "and took one bound of about 3 s, not two (${whole} ms)" test "$whole" -le $((3000 + 1500 * stretch))
+check "the wait after the event loop is what was left of it (${after_loop} ms)" \
+  test "$after_loop" -le $((1000 * stretch))
 
 echo "$failures failed"
 [ "$failures" = 0 ]

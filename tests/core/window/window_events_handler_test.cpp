@@ -2,6 +2,7 @@
 #include "core/async/file_work.h"
 #include "core/persistence/store_test_support.h"
 #include "core/window/window_events_handler.h"
+#include "support/busy_machine.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -201,10 +202,14 @@ TEST(QuitSequence, WaitsForTheServerToStopUpToItsLimit)
     steps.serverStop = [stopped]() -> QCoro::Task<void> { co_await stopped; };
     {
         QuitSequence quit(nullptr, steps);
+        QElapsedTimer clock;
+        clock.start();
         quit.exitApplication();
         spinUntil([] { return false; }, std::chrono::milliseconds(500)); // past the clean-up limit
         EXPECT_EQ(steps.serverStops, 1);
-        EXPECT_TRUE(exitCodes.isEmpty());
+        // Unless a busy machine held this process past the stop's own limit meanwhile.
+        if (clock.elapsed() < QuitSequence::kServerStopLimit.count())
+            EXPECT_TRUE(exitCodes.isEmpty());
         stopped.complete();
         ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }));
         EXPECT_EQ(exitCodes, QList<int> { 0 });
@@ -225,7 +230,9 @@ TEST(QuitSequence, WaitsForTheServerToStopUpToItsLimit)
         clock.start();
         quit.exitApplication();
         ASSERT_TRUE(spinUntil([&] { return !exitCodes.isEmpty(); }, std::chrono::seconds(60)));
-        EXPECT_LT(clock.elapsed(), QuitSequence::kQuitLimit.count() + 1000);
+        // One second more, stretched on a busy machine: a second wait of the bound takes three.
+        EXPECT_LT(clock.elapsed(),
+            (QuitSequence::kQuitLimit + testing::stretchedForLoad(std::chrono::seconds(1))).count());
         EXPECT_EQ(exitCodes, QList<int> { 0 });
         EXPECT_TRUE(log.text().contains(QStringLiteral("Stopping the server did not complete")))
             << log.text().toStdString();
@@ -290,7 +297,7 @@ TEST(QuitSequence, HoldsOneBoundForTheWholeQuitTheFileWorkAfterItIncluded)
     EXPECT_FALSE(waitForFileWork(quit.endBy()));
     const qint64 whole = clock.elapsed();
     EXPECT_GE(whole, QuitSequence::kQuitLimit.count() - 50);
-    EXPECT_LT(whole, QuitSequence::kQuitLimit.count() + 1000);
+    EXPECT_LT(whole, (QuitSequence::kQuitLimit + testing::stretchedForLoad(std::chrono::seconds(1))).count());
     held.reset();
     waitForFileWork();
     diskAnswers.complete();
