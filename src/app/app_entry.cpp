@@ -98,6 +98,7 @@ int runApplication(int argc, char** argv, ShellHost host)
         QCoreApplication::instance(), [&] { startApplication(arguments, host, session); },
         Qt::QueuedConnection);
     const int code = QCoreApplication::exec();
+    terminationSignals.ignoreFromNowOn();
     endApplication(std::move(session));
     return code;
 }

@@ -40,7 +40,7 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject* parent)
 TerminationSignalWatcher::~TerminationSignalWatcher()
 {
     for (int signalNumber : kWatchedSignals) {
-        std::signal(signalNumber, SIG_DFL);
+        std::signal(signalNumber, m_ignoring ? SIG_IGN : SIG_DFL);
     }
     m_notifier.reset();
     for (int& end : gSignalPipe) {
@@ -48,6 +48,14 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
             ::close(end);
             end = -1;
         }
+    }
+}
+
+void TerminationSignalWatcher::ignoreFromNowOn()
+{
+    m_ignoring = true;
+    for (int signalNumber : kWatchedSignals) {
+        std::signal(signalNumber, SIG_IGN);
     }
 }
 
