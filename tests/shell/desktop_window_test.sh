@@ -9,17 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb xwininfo xprop import convert"
 tools_hint="packages xvfb, x11-utils, imagemagick"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-program=$build/Wendaro
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
-
-# A user of its own for every start, so that each is a first run.
-use_home() {
-  export HOME=$work/$1 XDG_CONFIG_HOME=$work/$1/config XDG_DATA_HOME=$work/$1/data TMPDIR=$work/$1/tmp
-  mkdir -p "$TMPDIR"
-}
+. "$here/program_on_display.sh"
 
 # The id of the mapped main window (of the process $owner when set), empty while there is none.
 owner=
@@ -60,7 +50,7 @@ PY
 window_at() { [ "$(main_window_geometry)" = "$1" ]; }
 server_listening() { grep -q 'Server started' "$1"; }
 
-# First run, shown, verbose.
+# First run, shown, verbose: a user of its own for every start, so that each is a first run.
 use_home first
 "$program" -v >"$work/first.log" 2>&1 &
 pids+=($!)
@@ -84,7 +74,6 @@ for line in open(sys.argv[1]):
             blue += count
 assert blue > 1000, blue
 PY
-preferences=$XDG_CONFIG_HOME/Wendaro/preferences.json
 check "the first run writes the initial preferences" python3 - "$preferences" <<'PY'
 import json, sys
 stored = json.load(open(sys.argv[1]))

@@ -9,16 +9,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb openssl curl"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
+. "$here/program_on_display.sh"
 driver=$build/tests/network_log_reset_driver
-program=$build/Wendaro
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data TMPDIR=$work/home/tmp
-mkdir -p "$TMPDIR"
-preferences=$XDG_CONFIG_HOME/Wendaro/preferences.json
+use_home home
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/peer.key" -out "$work/peer.crt" \
   -subj /CN=reset-peer -days 2 2>/dev/null
 peer_fingerprint=$(openssl x509 -in "$work/peer.crt" -outform DER | sha1sum | cut -d' ' -f1)

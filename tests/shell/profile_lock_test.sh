@@ -9,19 +9,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb xdotool flock setpriv"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-program=$build/Wendaro
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
+. "$here/program_on_display.sh"
 
 as_user=()
 [ "$(id -u)" != 0 ] || as_user=(setpriv --bounding-set=-dac_override,-dac_read_search)
 
 # use_profile NAME: a home and a profile folder of their own; sets $folder and $lock.
 use_profile() {
-  export HOME=$work/$1 XDG_CONFIG_HOME=$work/$1/config XDG_DATA_HOME=$work/$1/data TMPDIR=$work/$1/tmp
-  mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME/Wendaro"
+  use_home "$1"
+  mkdir -p "$XDG_CONFIG_HOME/Wendaro"
   folder=$XDG_CONFIG_HOME/Wendaro
   lock=$folder/preferences.json.lock
 }

@@ -7,14 +7,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
+. "$here/program_on_display.sh"
 driver=$build/tests/quit_bound_driver
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data TMPDIR=$work/home/tmp
-mkdir -p "$TMPDIR" "$work/moments"
+use_home home
+mkdir -p "$work/moments"
 
 WENDARO_DRIVER_DIR=$work/moments timeout 120 "$driver" >"$work/driver.log" 2>&1 &
 driver_pid=$!

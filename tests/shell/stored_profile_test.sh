@@ -10,15 +10,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb openssl curl"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-program=$build/Wendaro
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
+. "$here/program_on_display.sh"
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data TMPDIR=$work/home/tmp
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME/Wendaro" "$work/shared"
-preferences=$XDG_CONFIG_HOME/Wendaro/preferences.json
+use_home home
+mkdir -p "$XDG_CONFIG_HOME/Wendaro" "$work/shared"
 
 # The stored identity: the certificate of one key beside another key.
 openssl genrsa -traditional -out "$work/own.key" 2048 2>/dev/null

@@ -7,18 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb openssl"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-program=$build/Wendaro
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
+. "$here/program_on_display.sh"
 
-# use_profile NAME: a home and a profile of its own; sets $preferences.
-use_profile() {
-  export HOME=$work/$1 XDG_CONFIG_HOME=$work/$1/config XDG_DATA_HOME=$work/$1/data TMPDIR=$work/$1/tmp
-  mkdir -p "$TMPDIR"
-  preferences=$XDG_CONFIG_HOME/Wendaro/preferences.json
-}
 # start NAME: one start of the program, logging to $work/NAME.log; its pid in $started.
 start() {
   timeout 300 "$program" -v >"$work/$1.log" 2>&1 &
@@ -68,7 +58,7 @@ stop() {
 }
 
 # A new, empty profile: the welcome comes first, so no server answers the second start.
-use_profile empty
+use_home empty
 start first-a
 a=$started
 start first-b
@@ -84,7 +74,7 @@ check "the welcome is still to do" test "$(stored welcome_completed)" = False
 stop "$survivor"
 
 # A profile past the welcome but without an identity yet: the one that stays serves.
-use_profile seeded
+use_home seeded
 mkdir -p "$(dirname "$preferences")"
 cat >"$preferences" <<'JSON'
 {"version": {"kind": "int", "value": 1}, "welcome_completed": {"kind": "bool", "value": true},

@@ -8,14 +8,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 needed_tools="Xvfb openssl curl python3"
 . "$here/on_virtual_display.sh" "$@"
-unset QT_QPA_PLATFORM
-build=${WENDARO_BUILD_DIR:-$here/../../build}
-program=$build/Wendaro
-. "$here/started_processes.sh"
-. "$here/test_steps.sh"
+. "$here/program_on_display.sh"
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data TMPDIR=$work/home/tmp
-mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME/Wendaro"
+use_home home
+mkdir -p "$XDG_CONFIG_HOME/Wendaro"
 shared=$work/Shared
 mkdir -p "$shared"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/peer.key" -out "$work/peer.crt" \
