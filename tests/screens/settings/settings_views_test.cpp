@@ -1,6 +1,7 @@
 #include "core/settings/settings_notifier.h"
 #include "hosting/roots/shared_roots_fixture.h"
 #include "screens/app/home_shell_fixture.h"
+#include "screens/settings/accent_color_dialog.h"
 #include "screens/settings/port_discovery_dialog.h"
 #include "screens/settings/settings_fixture.h"
 #include "screens/support/answering_folder_picker.h"
@@ -204,6 +205,39 @@ TEST(SettingsFieldViews, ThePortDialogsValuesStartAtTheLayoutsOwnEdge)
                 EXPECT_GT(caretX(field, field->property("length").toInt()), middle);
             else
                 EXPECT_LT(caretX(field, 0), middle);
+        }
+        harness.navigator().dismissAll();
+        QCoreApplication::processEvents();
+    }
+}
+
+// The swatches and their shades begin where the dialog's tabs do: at the left, and at the
+// right in Arabic (a row of fixed width kept at the left there left a gap at the start side).
+TEST(SettingsFieldViews, TheAccentSwatchesStartAtTheLayoutsOwnEdge)
+{
+    BackToEnglish backToEnglish;
+    SettingsFixture fixture;
+    // A stored shade, so that its swatch's shades show.
+    runVoidTask(fixture.settings().setPrimaryColor(ArgbColor { 0xFF00796B }));
+    for (const bool rightToLeft : { false, true }) {
+        SCOPED_TRACE(rightToLeft ? "ar" : "en");
+        ViewHarness harness({ false, QString::fromLatin1(rightToLeft ? "ar" : "en"), QSize(600, 800) });
+        auto showing = showAccentColorDialog(harness.navigator(), fixture.settings(), std::nullopt);
+        Q_UNUSED(showing);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("shade0")));
+        // The first tab stands at the start side.
+        QQuickItem* firstTab = harness.find(QStringLiteral("paletteTab"));
+        ASSERT_TRUE(firstTab);
+        const QRectF tabs = firstTab->mapRectToScene(QRectF(0, 0, firstTab->width(), firstTab->height()));
+        for (const char* name : { "swatch0", "shade0" }) {
+            SCOPED_TRACE(name);
+            QQuickItem* item = harness.find(QString::fromLatin1(name));
+            ASSERT_TRUE(item);
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            if (rightToLeft)
+                EXPECT_NEAR(box.right(), tabs.right(), 2);
+            else
+                EXPECT_NEAR(box.left(), tabs.left(), 2);
         }
         harness.navigator().dismissAll();
         QCoreApplication::processEvents();

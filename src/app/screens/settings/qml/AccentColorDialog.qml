@@ -38,6 +38,8 @@ AppDialog {
                     id: palettePage
                     spacing: 8
                     Flow {
+                        // At the start side, in a right-to-left language too.
+                        anchors.left: parent.left
                         width: 258
                         spacing: 4
                         Repeater {
@@ -63,6 +65,7 @@ AppDialog {
                         }
                     }
                     Flow {
+                        anchors.left: parent.left
                         width: 258
                         spacing: 4
                         visible: dialog.selectedSwatch >= 0
