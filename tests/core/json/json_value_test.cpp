@@ -91,6 +91,55 @@ TEST(JsonValueParse, ReadsEscapesNumbersAndRepeatedKeys)
     EXPECT_EQ(JsonValue::parse("[1.0]")->toArray().first().type(), JsonValue::Type::Double);
 }
 
+// A text to be written back keeps each number's text; its values are the ones parse() reads.
+TEST(JsonValueParse, KeepingNumberTextsWritesEveryNumberAsItWasRead)
+{
+    struct Case {
+        QByteArray text;
+        JsonValue::Type type;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "123456789012345678901234567890", JsonValue::Type::Double, true },
+        { "-98765432109876543210", JsonValue::Type::Double, true },
+        { "1e400", JsonValue::Type::Double, true },
+        { "-1e400", JsonValue::Type::Double, true },
+        { "1e-400", JsonValue::Type::Double, true },
+        { "-0", JsonValue::Type::Integer, true },
+        { "-0.0", JsonValue::Type::Double, true },
+        { "1.50", JsonValue::Type::Double, true },
+        { "1E5", JsonValue::Type::Double, true },
+        // Written the same from their values: nothing is kept for them.
+        { "41288", JsonValue::Type::Integer, false },
+        { "-12", JsonValue::Type::Integer, false },
+        { "2.0", JsonValue::Type::Double, false },
+        { "0.1", JsonValue::Type::Double, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const std::optional<JsonValue> kept = JsonValue::parseKeepingNumberTexts(c.text);
+        const std::optional<JsonValue> plain = JsonValue::parse(c.text);
+        ASSERT_TRUE(kept && plain);
+        EXPECT_EQ(kept->toJsonText(), c.text);
+        EXPECT_EQ(kept->type(), c.type);
+        EXPECT_EQ(kept->numberText() != nullptr, c.kept);
+        EXPECT_EQ(plain->numberText(), nullptr);
+        EXPECT_EQ(kept->toInteger(), plain->toInteger());
+        const double keptDouble = kept->toDouble();
+        const double plainDouble = plain->toDouble();
+        EXPECT_EQ(std::signbit(keptDouble), std::signbit(plainDouble));
+        EXPECT_TRUE(keptDouble == plainDouble || (std::isnan(keptDouble) && std::isnan(plainDouble)));
+    }
+    // Inside objects and lists, and in a copy changed elsewhere.
+    const QByteArray nested = R"({"a":[1.50,-0,{"b":1e400}],"c":"1.50","d":7})";
+    std::optional<JsonValue> value = JsonValue::parseKeepingNumberTexts(nested);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toJsonText(), nested);
+    EXPECT_EQ(value, JsonValue::parse(nested));
+    value->insert(QStringLiteral("d"), 8);
+    EXPECT_EQ(value->toJsonText(), QByteArray(R"({"a":[1.50,-0,{"b":1e400}],"c":"1.50","d":8})"));
+}
+
 TEST(JsonValueParse, ManyKeysKeepTheirOrderLookupsAndLastValues)
 {
     // Enough members that the object is indexed; every tenth key comes again later.

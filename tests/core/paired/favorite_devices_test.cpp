@@ -402,6 +402,23 @@ TEST_F(FavoriteDevices, AnEntryOfANewerVersionKeepsWhatThisVersionDoesNotKnow)
     EXPECT_EQ(stored()[0], QString::fromUtf8(toJsonText(m_notifier->state()[0])));
 }
 
+TEST_F(FavoriteDevices, TheNumbersOfAnEntrysUnknownMembersKeepTheirTextWhenTheEntryChanges)
+{
+    const QString newer
+        = QStringLiteral(R"({"id":"n1","fingerprint":"fp-n","ip":"10.0.0.5","port":41288,"alias":"Fridge",)"
+                         R"("deviceType":"linux","deviceModel":null,"pairId":"p","limits":)")
+        + QString::fromUtf8(objectOfRewrittenNumbers()) + QStringLiteral(R"(,"weight":1.50})");
+    runVoidTask(m_persistence->store().writeStringList(QStringLiteral("devices"), { newer }));
+    reopen();
+    dispatch(UpdateFavoriteAddressAction {
+        QStringLiteral("fp-n"), QStringLiteral("Fridge"), QStringLiteral("10.0.0.6"), 41288 });
+    reopen();
+    ASSERT_EQ(m_notifier->state().size(), 1);
+    EXPECT_EQ(m_notifier->state()[0].ip, QStringLiteral("10.0.0.6"));
+    EXPECT_EQ(stored(),
+        QStringList { QString(newer).replace(QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.6")) });
+}
+
 TEST_F(FavoriteDevices, AStoredValueOfAnotherKindReadsAsNoDevices)
 {
     runVoidTask(m_persistence->store().writeString(QStringLiteral("devices"), QStringLiteral("[]")));

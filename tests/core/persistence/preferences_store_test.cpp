@@ -5,6 +5,7 @@
 #include "core/persistence/store_test_support.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -383,6 +384,46 @@ TEST(PreferencesStore, AMemberReadInPartIsUsedForWhatItReadsAndKeepsTheRest)
     // A removal takes all of it.
     ASSERT_FALSE(failureOf(store.remove(QStringLiteral("devices"))));
     EXPECT_EQ(member("devices"), QByteArray("<absent>"));
+}
+
+// A save writes the numbers of a member it writes back as it stood as they were read.
+TEST(PreferencesStore, NumbersOfTheMembersItDoesNotChangeKeepTheirText)
+{
+    // Each number as the value of a kind this version reads and of one it does not know, and
+    // all of them inside a newer version's member.
+    QList<QByteArray> members;
+    for (qsizetype i = 0; i < testing::rewrittenNumberTexts().size(); ++i) {
+        const QByteArray number = testing::rewrittenNumberTexts()[i];
+        members.append("\"d" + QByteArray::number(i) + R"(":{"kind":"double","value":)" + number + "}");
+        members.append("\"u" + QByteArray::number(i) + R"(":{"kind":"bignum","value":)" + number + "}");
+    }
+    members.append(R"("i":{"kind":"int","value":-0})");
+    members.append(R"("o":{"kind":"colour","value":)" + testing::objectOfRewrittenNumbers() + "}");
+    const QString file = freshFolder() + QStringLiteral("/preferences.json");
+    writeFile(file, "{" + members.join(',') + "}");
+
+    PreferencesStore store = PreferencesStore::open(file);
+    EXPECT_EQ(store.readDouble(QStringLiteral("d3")), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(store.readDouble(QStringLiteral("d8")), 1.5);
+    EXPECT_EQ(store.readInt(QStringLiteral("i")), 0);
+    const auto expectEveryMemberAsItStood = [&] {
+        const QByteArray saved = contentOf(file);
+        for (const QByteArray& member : members) {
+            EXPECT_TRUE(saved.contains(member)) << member.toStdString() << "\n" << saved.toStdString();
+        }
+    };
+    ASSERT_FALSE(failureOf(store.writeBool(QStringLiteral("grid_view"), true)));
+    expectEveryMemberAsItStood();
+    // So does the next start's.
+    store = PreferencesStore::open(file);
+    ASSERT_FALSE(failureOf(store.writeBool(QStringLiteral("grid_view"), false)));
+    expectEveryMemberAsItStood();
+
+    // A value changed is written as this version writes it.
+    ASSERT_FALSE(failureOf(store.writeDouble(QStringLiteral("d8"), 2.5)));
+    ASSERT_FALSE(failureOf(store.writeInt(QStringLiteral("i"), 3)));
+    EXPECT_TRUE(contentOf(file).contains(R"("d8":{"kind":"double","value":2.5})"));
+    EXPECT_TRUE(contentOf(file).contains(R"("i":{"kind":"int","value":3})"));
 }
 
 TEST(PreferencesStore, AFileOfUnreadableMembersOnlyIsNoEmptyStore)

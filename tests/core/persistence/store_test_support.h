@@ -8,8 +8,10 @@
 
 #include <exception>
 #include <memory>
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QList>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QUuid>
@@ -96,6 +98,28 @@ private:
     std::shared_ptr<QSemaphore> m_arrived = std::make_shared<QSemaphore>();
     std::shared_ptr<QSemaphore> m_go = std::make_shared<QSemaphore>();
 };
+
+// Numbers as a newer version may write them, each of which this version would write
+// otherwise from its value: beyond 64 bits, beyond a double's range, a negative zero,
+// trailing zeros, an exponent.
+inline const QList<QByteArray>& rewrittenNumberTexts()
+{
+    static const QList<QByteArray> texts { "123456789012345678901234567890", "-98765432109876543210",
+        "18446744073709551616", "1e400", "-1e400", "1e-400", "-0", "-0.0", "1.50", "0.1000", "1E5", "2e3",
+        "820" };
+    return texts;
+}
+
+// A compact JSON object holding each of rewrittenNumberTexts() as member n0, n1, ..., and
+// beside them a list of them all.
+inline QByteArray objectOfRewrittenNumbers()
+{
+    QByteArray members;
+    for (qsizetype i = 0; i < rewrittenNumberTexts().size(); ++i) {
+        members += "\"n" + QByteArray::number(i) + "\":" + rewrittenNumberTexts()[i] + ",";
+    }
+    return "{" + members + "\"all\":[" + rewrittenNumberTexts().join(',') + "]}";
+}
 
 inline PreferencesStore freshStore()
 {

@@ -119,6 +119,32 @@ TEST(PersistenceInit, WhatANewerVersionWroteSurvivesAStartAndASave)
     EXPECT_EQ(readSecurityContext(reopened), identity);
 }
 
+TEST(PersistenceInit, NumbersOfSettingsOfANewerVersionKeepTheirTextAtTheStartsFirstSave)
+{
+    const QList<QByteArray> members = {
+        R"("future":{"kind":"bignum","value":)" + testing::objectOfRewrittenNumbers() + "}",
+        R"("quota":{"kind":"int","value":123456789012345678901234567890})",
+        R"("ratio":{"kind":"double","value":1.50})",
+        R"("zero":{"kind":"int","value":-0})",
+    };
+    const QString path = freshFolder() + QStringLiteral("/preferences.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{" + members.join(',') + "}");
+    file.close();
+
+    // The start writes the first-run values, the identity and the name.
+    const auto persistence = initAt(path);
+    ASSERT_TRUE(persistence);
+    ASSERT_FALSE(failureOf(persistence->store().finishWrites()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains(R"("version":{"kind":"int","value":1})"));
+    for (const QByteArray& member : members) {
+        EXPECT_TRUE(saved.contains(member)) << member.toStdString();
+    }
+}
+
 TEST(PersistenceInit, AFileOfUnreadableMembersOnlyGetsNoFirstRunValues)
 {
     const QString path = freshFolder() + QStringLiteral("/preferences.json");

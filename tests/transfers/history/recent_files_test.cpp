@@ -143,6 +143,23 @@ TEST_F(RecentFiles, WhatANewerVersionRecordedIsKeptUntilTheHistoryIsCleared)
     EXPECT_EQ(storedTexts(), QStringList());
 }
 
+TEST_F(RecentFiles, TheNumbersOfAnEntrysUnknownMembersKeepTheirTextWhenTheEntryChanges)
+{
+    const QString numbers = QString::fromUtf8(testing::objectOfRewrittenNumbers());
+    QString newer = serializeRecentEntry(download(QStringLiteral("thumb"), QStringLiteral("t.jpg")));
+    newer.replace(QStringLiteral("\"count\":1"), QStringLiteral("\"count\":1,\"thumbnail\":") + numbers);
+    storeTexts({ newer });
+    ASSERT_FALSE(
+        failureOf(history().addRecentEntry(download(QStringLiteral("again"), QStringLiteral("t.jpg")))));
+    ASSERT_EQ(history().state().size(), 1);
+    EXPECT_EQ(history().state()[0].count, 2);
+    const QStringList texts
+        = persistence->store().readStringList(QStringLiteral("history")).value_or(QStringList());
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("\"count\":2,\"thumbnail\":") + numbers))
+        << texts[0].toStdString();
+}
+
 TEST_F(RecentFiles, AHistoryValueOfAnotherKindStartsEmptyWithAWarning)
 {
     runVoidTask(persistence->store().writeString(QStringLiteral("history"), QStringLiteral("[]")));

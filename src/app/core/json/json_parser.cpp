@@ -11,10 +11,13 @@ namespace {
 // Texts come from peers, so nesting is bounded to keep the recursion off the stack limit.
 constexpr int kMaxDepth = 512;
 
+} // namespace
+
 class JsonParser {
 public:
-    explicit JsonParser(const QByteArray& text)
+    JsonParser(const QByteArray& text, bool keepNumberTexts)
         : m_text(text)
+        , m_keepNumberTexts(keepNumberTexts)
     {
     }
 
@@ -294,7 +297,9 @@ private:
         if (integral) {
             const qint64 integer = text.toLongLong(&ok);
             if (ok) {
-                return JsonValue(integer);
+                // Without fraction or exponent only -0 is not written back as it was read.
+                return m_keepNumberTexts && text == "-0" ? JsonValue::readAs(JsonValue(integer), text)
+                                                         : JsonValue(integer);
             }
         }
         double number = 0;
@@ -308,19 +313,23 @@ private:
         } else if (status != std::errc() || end != text.constData() + text.size()) {
             return fail("invalid number");
         }
-        return JsonValue(number);
+        return m_keepNumberTexts ? JsonValue::readAs(JsonValue(number), text) : JsonValue(number);
     }
 
     const QByteArray& m_text;
+    const bool m_keepNumberTexts;
     qsizetype m_pos = 0;
     QString m_error;
 };
 
-} // namespace
-
 std::optional<JsonValue> JsonValue::parse(const QByteArray& text, QString* error)
 {
-    return JsonParser(text).parseDocument(error);
+    return JsonParser(text, false).parseDocument(error);
+}
+
+std::optional<JsonValue> JsonValue::parseKeepingNumberTexts(const QByteArray& text, QString* error)
+{
+    return JsonParser(text, true).parseDocument(error);
 }
 
 } // namespace wendaro

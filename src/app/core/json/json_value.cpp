@@ -45,10 +45,18 @@ void write(QByteArray& out, const JsonValue& value)
         out += value.toBool() ? "true" : "false";
         break;
     case JsonValue::Type::Integer:
-        out += QByteArray::number(value.toInteger());
+        if (const QByteArray* text = value.numberText()) {
+            out += *text;
+        } else {
+            out += QByteArray::number(value.toInteger());
+        }
         break;
     case JsonValue::Type::Double:
-        out += doubleText(value.toDouble());
+        if (const QByteArray* text = value.numberText()) {
+            out += *text;
+        } else {
+            out += doubleText(value.toDouble());
+        }
         break;
     case JsonValue::Type::String:
         writeString(out, value.toString());
@@ -198,13 +206,51 @@ void appendJsonString(QByteArray& out, const QString& text)
     out.truncate(writeJsonString(begin + from, text) - begin);
 }
 
+qint64 JsonValue::integerValue() const
+{
+    if (const auto* kept = std::get_if<std::shared_ptr<const KeptNumber>>(&m_value)) {
+        return (*kept)->integer;
+    }
+    return std::get<qint64>(m_value);
+}
+
+double JsonValue::doubleValue() const
+{
+    if (const auto* kept = std::get_if<std::shared_ptr<const KeptNumber>>(&m_value)) {
+        return (*kept)->number;
+    }
+    return std::get<double>(m_value);
+}
+
+const QByteArray* JsonValue::numberText() const
+{
+    const auto* kept = std::get_if<std::shared_ptr<const KeptNumber>>(&m_value);
+    return kept ? &(*kept)->text : nullptr;
+}
+
+JsonValue JsonValue::readAs(JsonValue number, const QByteArray& text)
+{
+    Q_ASSERT(number.isNumber() && !number.numberText());
+    if (number.toJsonText() == text) {
+        return number;
+    }
+    auto kept = std::make_shared<KeptNumber>();
+    kept->integral = number.isInteger();
+    kept->integer = kept->integral ? number.integerValue() : 0;
+    kept->number = kept->integral ? 0.0 : number.doubleValue();
+    kept->text = text;
+    JsonValue result;
+    result.m_value = std::shared_ptr<const KeptNumber>(std::move(kept));
+    return result;
+}
+
 qint64 JsonValue::toInteger() const
 {
     if (type() == Type::Integer) {
-        return std::get<qint64>(m_value);
+        return integerValue();
     }
     if (type() == Type::Double) {
-        const double d = std::get<double>(m_value);
+        const double d = doubleValue();
         if (!std::isfinite(d)) {
             return 0;
         }
@@ -222,10 +268,10 @@ qint64 JsonValue::toInteger() const
 double JsonValue::toDouble() const
 {
     if (type() == Type::Double) {
-        return std::get<double>(m_value);
+        return doubleValue();
     }
     if (type() == Type::Integer) {
-        return double(std::get<qint64>(m_value));
+        return double(integerValue());
     }
     return 0.0;
 }

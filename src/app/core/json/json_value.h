@@ -56,7 +56,13 @@ public:
     static JsonValue object() { return JsonValue(Object {}); }
     static JsonValue array() { return JsonValue(Array {}); }
 
-    Type type() const { return Type(m_value.index()); }
+    Type type() const
+    {
+        if (const auto* kept = std::get_if<std::shared_ptr<const KeptNumber>>(&m_value)) {
+            return (*kept)->integral ? Type::Integer : Type::Double;
+        }
+        return Type(m_value.index());
+    }
     bool isNull() const { return type() == Type::Null; }
     bool isBool() const { return type() == Type::Bool; }
     bool isNumber() const { return type() == Type::Integer || type() == Type::Double; }
@@ -79,7 +85,10 @@ public:
     // Appends an element; only valid on arrays.
     JsonValue& append(JsonValue value);
 
-    // The standard compact JSON text.
+    // The text a number was read as, when parseKeepingNumberTexts kept it; else nullptr.
+    const QByteArray* numberText() const;
+
+    // The standard compact JSON text; a number with a kept text is written as that text.
     QByteArray toJsonText() const;
     // The text a value becomes where a text is expected: a string as is, anything else as
     // its JSON text (5, true, [1,2]).
@@ -93,10 +102,29 @@ public:
     // order; nullopt with *error filled when it is not valid JSON. Numbers without fraction
     // or exponent that fit 64 bits become integers. A repeated key keeps its last value.
     static std::optional<JsonValue> parse(const QByteArray& text, QString* error = nullptr);
+    // The same, for a text that is to be written back: a number whose text is not the one
+    // toJsonText would write for its value (-0, 1.50, 1e400, an integer beyond 64 bits) keeps
+    // the text it was read as, and toJsonText writes that text again. Its value is the one
+    // parse() reads.
+    static std::optional<JsonValue> parseKeepingNumberTexts(const QByteArray& text, QString* error = nullptr);
 
     bool operator==(const JsonValue& other) const;
 
 private:
+    friend class JsonParser;
+
+    // A number read from a text that is written back as it was read.
+    struct KeptNumber {
+        bool integral = false;
+        qint64 integer = 0;
+        double number = 0;
+        QByteArray text;
+    };
+    // `number` read from `text`: plain when toJsonText writes it as `text`, else keeping `text`.
+    static JsonValue readAs(JsonValue number, const QByteArray& text);
+    qint64 integerValue() const;
+    double doubleValue() const;
+
     // The members in their order, and beside them, once an object has grown past a few
     // members, where each name first appears: a body of many keys parses in linear time.
     struct ObjectData {
@@ -107,7 +135,7 @@ private:
     };
 
     std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<Array>,
-        std::shared_ptr<ObjectData>>
+        std::shared_ptr<ObjectData>, std::shared_ptr<const KeptNumber>>
         m_value;
 };
 

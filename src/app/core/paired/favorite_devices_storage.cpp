@@ -18,7 +18,7 @@ const Logger kLog(QStringLiteral("FavoriteDevices"));
 std::optional<std::pair<FavoriteDevice, JsonValue>> decoded(const QString& text, bool warn)
 {
     try {
-        const std::optional<JsonValue> object = JsonValue::parse(text.toUtf8());
+        const std::optional<JsonValue> object = JsonValue::parseKeepingNumberTexts(text.toUtf8());
         if (!object) {
             throw MappingError(QStringLiteral("decode"), QStringLiteral("(FavoriteDevice)"),
                 QStringLiteral("The text is not JSON."));

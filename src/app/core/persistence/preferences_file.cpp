@@ -171,7 +171,7 @@ namespace {
 
 PreferencesContent decodeMembers(const QByteArray& text, bool* isObject, bool warn)
 {
-    const std::optional<JsonValue> root = JsonValue::parse(text);
+    const std::optional<JsonValue> root = JsonValue::parseKeepingNumberTexts(text);
     *isObject = root && root->isObject();
     PreferencesContent content;
     if (!*isObject) {
@@ -199,6 +199,10 @@ PreferencesContent decodeMembers(const QByteArray& text, bool* isObject, bool wa
                     + QStringLiteral(" holds more than this version can read; what it reads is used and "
                                      "the rest is kept as it is"));
             }
+            content.partlyRead.insert(key, entry);
+        } else if (encodeMember(*decoded, nullptr).toJsonText() != entry.toJsonText()) {
+            // Written otherwise than this version writes its value (a number as 1.50 or 1e400, the
+            // members in another order): kept as it stands while the value stays.
             content.partlyRead.insert(key, entry);
         }
         content.values.insert(key, *decoded);

@@ -15,8 +15,9 @@ namespace wendaro {
 using UnreadableMembers = QMap<QString, JsonValue>;
 
 // Members this version reads only in part: a list of texts holding elements of another
-// kind, or a member with more in it than its kind and value (a newer version's). Each is
-// kept as it stood, beside the value this version read of it.
+// kind, or a member with more in it than its kind and value (a newer version's); and members
+// written otherwise than this version writes their value (a number as 1.50, -0 or 1e400, an
+// integer beyond 64 bits). Each is kept as it stood, beside the value this version read of it.
 using PartlyReadMembers = QMap<QString, JsonValue>;
 
 // What a preferences file holds.
@@ -34,7 +35,8 @@ struct PreferencesContent {
 // kinds after its texts.
 QByteArray encodePreferences(const PreferencesContent& content);
 // Members that are not of that shape are kept aside in `unreadable`, and members read only in
-// part in `partlyRead` too, each with a warning naming the key.
+// part in `partlyRead` too, each with a warning naming the key. Numbers keep the text they
+// were read as, so that a member kept as it stood is written back byte for byte.
 PreferencesContent decodePreferences(const QByteArray& text, bool* isObject);
 
 // An absent file is an empty store. A file whose text is not a preferences object is

@@ -26,7 +26,7 @@ const JsonValue& entryValueOf(const JsonValue& element)
 // The entry a stored element holds, with the object its fields were read from.
 std::optional<std::pair<RecentFileEntry, JsonValue>> decodedElement(const QString& text)
 {
-    const std::optional<JsonValue> element = JsonValue::parse(text.toUtf8());
+    const std::optional<JsonValue> element = JsonValue::parseKeepingNumberTexts(text.toUtf8());
     if (!element) {
         return std::nullopt;
     }
