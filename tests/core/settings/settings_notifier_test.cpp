@@ -327,6 +327,44 @@ TEST_F(SettingsNotifierTest, SharedRootsAreStoredAndReplacedAsAWholeList)
         PersistenceService(PreferencesStore::open(store().filePath())).readSharedRoots(), QList { kMusic });
 }
 
+TEST_F(SettingsNotifierTest, SharedRootsThisVersionCannotReadOrReadsInPartAreKeptAtEveryWrite)
+{
+    // A root of a newer version (a member this one does not know, numbers it would write
+    // otherwise), and roots that do not decode: no JSON, a required member missing.
+    const QString newer
+        = QStringLiteral(
+              R"({"id":"n1","displayName":"Films","localPath":"/home/a/Films","createdAt":"2025-03-01T09:30:00.000Z",)"
+              R"("macBookmark":"Ym9vaw==","quota":)")
+        + QString::fromUtf8(testing::objectOfRewrittenNumbers()) + QStringLiteral(R"(,"weight":1.50})");
+    const QStringList undecodable
+        = { QStringLiteral("{not json"), QStringLiteral(R"({"id":"c","future":1e400})") };
+    const QString photos = QString::fromUtf8(toJsonText(kPhotos));
+    ASSERT_FALSE(failureOf(store().writeStringList(
+        QStringLiteral("shared_roots_v1"), QStringList { photos, newer } + undecodable)));
+    const auto storedTexts = [this] {
+        return store().readStringList(QStringLiteral("shared_roots_v1")).value_or(QStringList());
+    };
+    ASSERT_EQ(settings().state().sharedRoots.size(), 2);
+    const SharedRoot films = settings().state().sharedRoots[1];
+    EXPECT_EQ(films.displayName, QStringLiteral("Films"));
+
+    // An add, a removal and a reselect each keep the roots that do not decode after the list,
+    // and the newer root as it was read, or with only this version's change on it.
+    ASSERT_FALSE(failureOf(settings().setSharedRoots({ kPhotos, films, kMusic })));
+    EXPECT_EQ(
+        storedTexts(), (QStringList { photos, newer, QString::fromUtf8(toJsonText(kMusic)) } + undecodable));
+    ASSERT_FALSE(failureOf(settings().removeSharedRoot(kPhotos.id)));
+    EXPECT_EQ(storedTexts(), (QStringList { newer, QString::fromUtf8(toJsonText(kMusic)) } + undecodable));
+    const SharedRoot moved = films.with(&SharedRoot::localPath, QStringLiteral("/mnt/Films"));
+    ASSERT_FALSE(failureOf(settings().replaceSharedRoot(moved)));
+    EXPECT_EQ(storedTexts(),
+        (QStringList { QString(newer).replace(QStringLiteral("/home/a/Films"), QStringLiteral("/mnt/Films")),
+             QString::fromUtf8(toJsonText(kMusic)) }
+            + undecodable));
+    EXPECT_EQ(PersistenceService(PreferencesStore::open(store().filePath())).readSharedRoots(),
+        (QList { moved, kMusic }));
+}
+
 TEST_F(SettingsNotifierTest, OverlappingChangesBothReachTheStateAndTheFileInEitherOrder)
 {
     const SharedRoot moved = kMusic.with(&SharedRoot::localPath, QStringLiteral("/mnt/Music"));

@@ -2,6 +2,7 @@
 
 #include "core/logging/logger.h"
 #include "core/persistence/setting_codec.h"
+#include "core/records/stored_record_texts.h"
 
 namespace wendaro {
 
@@ -21,30 +22,58 @@ template <class T> struct OptionalInner<std::optional<T>> {
     using Type = T;
 };
 
+// The root a stored text holds, with the object its fields were read from.
+std::optional<std::pair<SharedRoot, JsonValue>> decodedRoot(const QString& text, QString* failure = nullptr)
+{
+    QString error;
+    const std::optional<JsonValue> object = JsonValue::parseKeepingNumberTexts(text.toUtf8(), &error);
+    try {
+        if (!object) {
+            throw MappingError(QStringLiteral("decode"), QStringLiteral("(SharedRoot)"), error);
+        }
+        return std::pair(fromMap<SharedRoot>(*object), *object);
+    } catch (const MappingError& mapping) {
+        if (failure) {
+            *failure = mapping.message();
+        }
+        return std::nullopt;
+    }
+}
+
+const StoredRecordForm<SharedRoot>& storedRootForm()
+{
+    static const StoredRecordForm<SharedRoot> form {
+        [](const QString& text) { return decodedRoot(text); },
+        [](const SharedRoot& root) { return QString::fromUtf8(toJsonText(root)); },
+        [](const QString&, const JsonValue& object) { return QString::fromUtf8(object.toJsonText()); },
+        [](const SharedRoot& root) { return root.id; },
+    };
+    return form;
+}
+
 } // namespace
 
 std::optional<QList<SharedRoot>> SettingCodec<QList<SharedRoot>>::decode(const QStringList& stored)
 {
     QList<SharedRoot> roots;
     for (qsizetype index = 0; index < stored.size(); ++index) {
-        try {
-            roots.append(fromJsonText<SharedRoot>(stored[index].toUtf8()));
-        } catch (const MappingError& error) {
-            kLog.warning(
-                QStringLiteral("Skipping stored shared root ") + QString::number(index), error.message());
+        QString failure;
+        if (std::optional<std::pair<SharedRoot, JsonValue>> root = decodedRoot(stored[index], &failure)) {
+            roots.append(std::move(root->first));
+        } else {
+            kLog.warning(QStringLiteral("Kept stored shared root ") + QString::number(index)
+                    + QStringLiteral(", which does not decode, as it is; it is not shared"),
+                failure);
         }
     }
     return roots;
 }
 
-QStringList SettingCodec<QList<SharedRoot>>::encode(const QList<SharedRoot>& roots)
+QStringList SettingCodec<QList<SharedRoot>>::encode(const QList<SharedRoot>& roots, const QStringList& stored)
 {
-    QStringList texts;
-    texts.reserve(roots.size());
-    for (const SharedRoot& root : roots) {
-        texts.append(QString::fromUtf8(toJsonText(root)));
-    }
-    return texts;
+    StoredRecordTexts texts = storedRecordTexts(roots, stored, storedRootForm());
+    texts.texts.append(texts.unreadable);
+    return texts.texts;
 }
 
 PersistenceService::PersistenceService(PreferencesStore store)
@@ -108,7 +137,15 @@ template <class T> QCoro::Task<void> PersistenceService::writeSetting(const char
         }
         return writeSetting(key, *value);
     } else {
-        const auto stored = SettingCodec<T>::encode(value);
+        const auto stored = [&] {
+            if constexpr (requires { SettingCodec<T>::encode(value, QStringList()); }) {
+                // A list whose stored elements this version may not read in full.
+                return SettingCodec<T>::encode(
+                    value, readStored<QStringList>(key, false).value_or(QStringList()));
+            } else {
+                return SettingCodec<T>::encode(value);
+            }
+        }();
         using Stored = std::remove_cvref_t<decltype(stored)>;
         if constexpr (std::is_same_v<Stored, bool>) {
             return m_store.writeBool(name, stored);

@@ -61,12 +61,16 @@ template <> struct SettingCodec<ArgbColor> {
     static qint64 encode(ArgbColor value) { return value.argb; }
 };
 
-// Each root as the JSON text of its record; an element that does not decode is left out
-// (with a warning) and disappears at the next write.
+// Each root as the JSON text of its record. An element that does not decode (a newer
+// version's, a damaged one) is left out of the list, with a warning, and stays stored.
 template <> struct SettingCodec<QList<SharedRoot>> {
     using Stored = QStringList;
     static std::optional<QList<SharedRoot>> decode(const QStringList& stored);
-    static QStringList encode(const QList<SharedRoot>& roots);
+    // The texts that store `roots` where `stored` is what the key holds now: a root read from
+    // a text holding more than this version writes (a newer version's members) is written as
+    // that text while unchanged, and over it once changed, so that those members stay; the
+    // stored texts that do not decode follow the roots unchanged.
+    static QStringList encode(const QList<SharedRoot>& roots, const QStringList& stored);
 };
 
 } // namespace wendaro
