@@ -5,6 +5,7 @@
 #include "core/identity/security_notifier.h"
 #include "core/json/json_value.h"
 #include "core/persistence/preferences_store.h"
+#include "core/persistence/store_test_support.h"
 #include "support/await_task.h"
 #include "support/captured_log.h"
 #include "support/test_env.h"
@@ -151,6 +152,78 @@ TEST_F(SecurityContextStoreTest, AKeyAndCertificateThatAreNoPairAreKeptInARescue
         struct stat status { };
         ASSERT_EQ(::stat(QFile::encodeName(copy.fileName()).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F(SecurityContextStoreTest, TheFirstWriteOfANewIdentityHoldsItWhole)
+{
+    PreferencesStore store = openStore();
+    std::optional<testing::HeldFileWrites> held;
+    held.emplace();
+    // Generated at once; its store write waits for the file-work threads.
+    auto creating = ensureSecurityContext(store);
+    held.reset();
+    // Taken again as soon as that first write has ended: the file holds what it wrote, and
+    // any write after it waits.
+    held.emplace();
+    const PreferencesStore afterTheFirstWrite = PreferencesStore::snapshot(storePath());
+    EXPECT_TRUE(afterTheFirstWrite.contains(QStringLiteral("key")));
+    EXPECT_TRUE(afterTheFirstWrite.contains(QStringLiteral("cert")));
+    EXPECT_TRUE(afterTheFirstWrite.contains(QStringLiteral("fingerprint")));
+    held.reset();
+    const StoredSecurityContext created = testing::awaitTask(std::move(creating));
+    EXPECT_EQ(readSecurityContext(afterTheFirstWrite), created);
+}
+
+// What a first start that ended between storing the key and the certificate left behind.
+TEST_F(SecurityContextStoreTest, AKeyWithoutItsCertificateWarnsOfPairingAgainOnlyWhenADeviceIsPaired)
+{
+    const StoredSecurityContext old = generateSecurityContext();
+    const QString device = QStringLiteral(
+        R"({"id":"d1","fingerprint":"ab","ip":"10.0.0.2","port":41288,"alias":"Phone","deviceType":"android"})");
+    const struct {
+        const char* name;
+        std::function<QCoro::Task<void>(PreferencesStore&)> devices;
+        bool warned;
+    } cases[] = {
+        { "no paired devices stored", [](PreferencesStore&) -> QCoro::Task<void> { co_return; }, false },
+        { "an empty list",
+            [](PreferencesStore& store) { return store.writeStringList(QStringLiteral("devices"), {}); },
+            false },
+        { "a paired device",
+            [&device](PreferencesStore& store) {
+                return store.writeStringList(QStringLiteral("devices"), { device });
+            },
+            true },
+        { "a list this version cannot read",
+            [](PreferencesStore& store) {
+                return store.writeString(QStringLiteral("devices"), QStringLiteral("x"));
+            },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = testing::freshFolder();
+        const QString path = folder + QStringLiteral("/preferences.json");
+        PreferencesStore store = PreferencesStore::open(path);
+        testing::awaitTask(store.writeString(QStringLiteral("key"), old.privateKey));
+        testing::awaitTask(c.devices(store));
+
+        testing::CapturedLog log;
+        const StoredSecurityContext created = testing::awaitTask(ensureSecurityContext(store));
+        EXPECT_NE(created.privateKey, old.privateKey);
+        EXPECT_EQ(readSecurityContext(PreferencesStore::open(path)), created);
+        EXPECT_EQ(log.text().contains(QStringLiteral("must pair again")), c.warned)
+            << log.text().toStdString();
+        EXPECT_EQ(log.text().contains(QStringLiteral("[WARNING]")), c.warned) << log.text().toStdString();
+        // The old key is kept all the same.
+        const QStringList copies
+            = QDir(folder).entryList({ QStringLiteral("preferences.json.unreadable-*") }, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(log.text().contains(copies.first())) << log.text().toStdString();
+        EXPECT_EQ(PreferencesStore::open(folder + QLatin1Char('/') + copies.first())
+                      .readString(QStringLiteral("key")),
+            old.privateKey);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/identity/pem_text.h"
 #include "core/identity/security_context_generator.h"
 #include "core/logging/logger.h"
+#include "core/paired/favorite_devices_storage.h"
 #include "core/persistence/preferences_store.h"
 
 #include <memory>
@@ -71,6 +72,19 @@ std::optional<Fingerprint> usablePair(const QString& keyBody, const QString& cer
     return Fingerprint::ofDer(certificateDer);
 }
 
+// Whether devices may have pinned the stored identity: the paired devices' list holds
+// something, or something this version cannot read.
+bool mayHavePairedDevices(const PreferencesStore& store)
+{
+    try {
+        const std::optional<QStringList> devices
+            = store.readStringList(QString::fromLatin1(kFavoriteDevicesKey));
+        return devices && !devices->isEmpty();
+    } catch (const PreferenceTypeError&) {
+        return true;
+    }
+}
+
 } // namespace
 
 StoredSecurityContext readSecurityContext(const PreferencesStore& store)
@@ -98,8 +112,9 @@ QCoro::Task<StoredSecurityContext> ensureSecurityContext(PreferencesStore& store
                 kLog.warning(
                     QStringLiteral("The stored key or certificate was stored as PEM text; it is kept as "
                                    "the Base64 body the server reads"));
-                co_await store.writeString(keyName, keyBody);
-                co_await store.writeString(certificateName, certificateBody);
+                auto rewriting
+                    = store.writeTogether({ { keyName, keyBody }, { certificateName, certificateBody } });
+                co_await rewriting;
             }
             const std::optional<QString> stored = readText(store, kFingerprintPreference);
             if (stored && Fingerprint::fromHex(*stored) == computed) {
@@ -118,15 +133,25 @@ QCoro::Task<StoredSecurityContext> ensureSecurityContext(PreferencesStore& store
         // The old key is the only way back to the pairings made with it: it is kept, whatever it holds.
         auto keeping = store.keepRescueCopy({ keyName, certificateName, fingerprintName });
         const QString copy = co_await keeping;
-        kLog.warning(QStringLiteral("The stored device identity is absent, unreadable or not one key pair in "
-                                    "part; it was kept as ")
-            + copy
-            + QStringLiteral(", and a new one replaces it: devices paired with the old one must pair again"));
+        if (mayHavePairedDevices(store)) {
+            kLog.warning(
+                QStringLiteral("The stored device identity is absent, unreadable or not one key pair "
+                               "in part; it was kept as ")
+                + copy
+                + QStringLiteral(
+                    ", and a new one replaces it: devices paired with the old one must pair again"));
+        } else {
+            // An earlier version stored the key and the certificate one after the other, so a
+            // first start that ended between them left a key alone.
+            kLog.info(QStringLiteral("The stored device identity was incomplete and no device is paired; it "
+                                     "was kept as ")
+                + copy + QStringLiteral(", and a new one replaces it"));
+        }
     }
     const StoredSecurityContext created = generateSecurityContext();
-    co_await store.writeString(keyName, created.privateKey);
-    co_await store.writeString(certificateName, created.certificate);
-    co_await store.writeString(fingerprintName, created.certificateHash);
+    auto storing = store.writeTogether({ { keyName, created.privateKey },
+        { certificateName, created.certificate }, { fingerprintName, created.certificateHash } });
+    co_await storing;
     co_return created;
 }
 

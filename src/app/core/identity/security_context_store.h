@@ -28,11 +28,12 @@ StoredSecurityContext readSecurityContext(const PreferencesStore& store);
 // fingerprint that is absent, damaged or not the certificate's own is computed again from
 // the certificate and stored (a warning says so). Only when the key or the certificate is
 // absent or unusable (another kind, not Base64, not a certificate or RSA key, or a key that
-// is not the certificate's) does a new identity replace all three, written in the order key,
-// cert, fingerprint; the old ones are first kept in a rescue copy beside the preferences
-// file, and a warning names it, unless the store held neither. Answers the identity the
-// store holds afterwards. A generation failure, or a rescue copy that cannot be written,
-// stores nothing and passes to the caller.
+// is not the certificate's) does a new identity replace all three, written together in one
+// change of the file; the old ones are first kept in a rescue copy beside the preferences
+// file, unless the store held neither, and the log names it: a warning that paired devices
+// must pair again when any is paired, else a note. Answers the identity the store holds
+// afterwards. A generation failure, or a rescue copy that cannot be written, stores nothing
+// and passes to the caller.
 QCoro::Task<StoredSecurityContext> ensureSecurityContext(PreferencesStore& store);
 
 } // namespace wendaro

@@ -245,6 +245,27 @@ QCoro::Task<void> PreferencesStore::writeStringList(const QString& key, const QS
     return write(key, value);
 }
 
+QCoro::Task<void> PreferencesStore::writeTogether(const PreferenceValues& values)
+{
+    if (m_data->readOnly) {
+        return notWritten(kReadOnlyReason);
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (const double* number = std::get_if<double>(&it.value()); number && !std::isfinite(*number)) {
+            return notWritten("A preference cannot hold a number that is not finite");
+        }
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        m_data->content.unreadable.remove(it.key());
+        m_data->content.values.insert(it.key(), it.value());
+    }
+    if (m_data->clearedForGood) {
+        return notWrittenAfterReset();
+    }
+    // One save takes them all: memory holds every one before it starts.
+    return save(m_data);
+}
+
 QCoro::Task<void> PreferencesStore::remove(const QString& key)
 {
     if (m_data->readOnly) {

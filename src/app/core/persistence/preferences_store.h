@@ -84,6 +84,10 @@ public:
     // A value that is not finite has no JSON form: the write fails and changes nothing.
     QCoro::Task<void> writeDouble(const QString& key, double value);
     QCoro::Task<void> writeStringList(const QString& key, const QStringList& value);
+    // Writes every one of `values` in one change: the file holds all of them or, when the
+    // process ends or the write fails first, none (values that belong together, such as a
+    // key and its certificate).
+    QCoro::Task<void> writeTogether(const PreferenceValues& values);
     QCoro::Task<void> remove(const QString& key);
     QCoro::Task<void> clear();
     // Empties the file for the next start, while the running process keeps what memory
