@@ -398,6 +398,15 @@ TEST(DialogViews, TheDialogsListIsUsedWithTheKeysAlone)
         press(Qt::Key_L, Qt::ControlModifier);
         ASSERT_TRUE(hasKeys(harness, "pathField"));
         ASSERT_TRUE(tabIntoList()) << "Tab never reaches the list";
+        // In reading order: the list comes right after the path, and right before the buttons.
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(hasKeys(harness, "pathField"));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(hasKeys(harness, "pickerEntries"));
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(hasKeys(harness, "cancelButton"));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(hasKeys(harness, "pickerEntries"));
         auto* dialog = qobject_cast<FolderPickerDialogState*>(harness.navigator().routes().last()->state());
         ASSERT_TRUE(dialog);
         press(Qt::Key_Down);

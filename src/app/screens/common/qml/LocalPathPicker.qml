@@ -91,7 +91,9 @@ AppDialogFrame {
             Layout.rightMargin: 12
             spacing: 0
             ToolButton {
+                id: parentFolderButton
                 objectName: "parentFolderButton"
+                KeyNavigation.backtab: acceptButton
                 enabled: dialog.dialogState.canGoUp
                 ToolTip.visible: hovered
                 ToolTip.text: App.translator.scope.text("pickers.parentFolder")
@@ -150,6 +152,7 @@ AppDialogFrame {
             TextField {
                 id: pathField
                 objectName: "pathField"
+                KeyNavigation.tab: entries
                 visible: dialog.typingPath
                 Layout.fillWidth: true
                 horizontalAlignment: TextInput.AlignLeft
@@ -166,7 +169,9 @@ AppDialogFrame {
                 Keys.onEscapePressed: dialog.dialogState.stopTypingPath()
             }
             ToolButton {
+                id: typePathButton
                 objectName: "typePathButton"
+                KeyNavigation.tab: entries
                 visible: !dialog.typingPath
                 // Hidden by its own click while the pointer rests on it: no tooltip of it then.
                 ToolTip.visible: hovered && visible
@@ -185,6 +190,9 @@ AppDialogFrame {
         ListView {
             id: entries
             objectName: "pickerEntries"
+            // Tab goes in reading order: the path, the list, the name, the buttons.
+            KeyNavigation.tab: dialog.savesFile ? nameField : cancelButton
+            KeyNavigation.backtab: dialog.typingPath ? pathField : typePathButton
             anchors.fill: parent
             clip: true
             focus: !dialog.savesFile
@@ -326,6 +334,7 @@ AppDialogFrame {
             }
             TextField {
                 id: nameField
+                KeyNavigation.backtab: entries
                 objectName: "fileNameTextField"
                 Layout.fillWidth: true
                 horizontalAlignment: TextInput.AlignLeft
@@ -359,13 +368,20 @@ AppDialogFrame {
         DialogButtonBox {
             Layout.alignment: Qt.AlignRight
             Button {
+                id: cancelButton
                 objectName: "cancelButton"
+                KeyNavigation.tab: acceptButton
+                KeyNavigation.backtab: dialog.savesFile ? nameField : entries
                 flat: true
                 text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
                 onClicked: dialog.dialogState.cancel()
             }
             FilledButton {
+                id: acceptButton
                 objectName: "acceptButton"
+                KeyNavigation.tab: parentFolderButton.enabled ? parentFolderButton
+                                 : dialog.typingPath ? pathField : typePathButton
+                KeyNavigation.backtab: cancelButton
                 text: App.translator.scope.capitals(dialog.dialogState.acceptLabel)
                 enabled: dialog.dialogState.canChoose
                 onClicked: dialog.dialogState.choose()
