@@ -351,6 +351,29 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
                 return QStringList { texts()->pickers().fileName(), QStringLiteral("Documents") };
             },
             QStringLiteral("holiday-report.pdf") },
+        // The list has the keys, from the name field back one: the row of a file puts its name
+        // in the field.
+        { "save_file_dialog_keys",
+            [](AppNavigator& navigator) {
+                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
+                    std::make_shared<TaskOutcome<std::optional<QString>>>());
+                return std::shared_ptr<void>();
+            },
+            "pickerEntries", [=] { return texts()->common().save(); },
+            [=] {
+                return QStringList { texts()->pickers().fileName(), QStringLiteral("notes.txt") };
+            },
+            QStringLiteral("notes.txt"),
+            [](ViewHarness& harness) {
+                ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("pickerRow_notes.txt")); }));
+                ASSERT_TRUE(spinUntil(
+                    [&] { return harness.find(QStringLiteral("fileNameTextField"))->hasActiveFocus(); }));
+                QTest::keyClick(&harness.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+                ASSERT_TRUE(harness.find(QStringLiteral("pickerEntries"))->hasActiveFocus());
+                QQuickItem* name = harness.find(QStringLiteral("fileNameTextField"));
+                for (int down = 0; down < 6 && name->property("text") != QStringLiteral("notes.txt"); ++down)
+                    QTest::keyClick(&harness.window(), Qt::Key_Down);
+            } },
         // A wrong path typed: the problem shows, and SAVE is greyed.
         { "save_file_dialog_no_such_folder",
             [](AppNavigator& navigator) {
