@@ -279,7 +279,7 @@ TEST(TranslationFiles, EnglishHasEveryTextOfTheCatalogue)
     // folder and save dialogs' own, the notice that changes made after a reset last only
     // until the restart, the four of the start that cannot have the profile ("startup"), and
     // why a download failed when the host gave no reason.
-    EXPECT_EQ(texts, 294);
+    EXPECT_EQ(texts, 295);
     EXPECT_EQ(english.value(QStringLiteral("deviceTypes")).toArray().size(), 7);
 }
 

@@ -23,8 +23,8 @@ QByteArray contentOf(const QString& path)
 
 // Saving one file of a paired computer, as a person does it: the save dialog goes where the
 // person goes, by double clicks or by a typed path, and saves under the name typed there, by
-// its button or by Enter in the name field. The file that folder held is left as it was, and
-// the history records where the copy went.
+// its button or by Enter in the name field, or at once where a whole path typed leads. The file that folder
+// held is left as it was, and the history records where the copy went.
 TEST(BrowserSaveViews, AFileIsSavedIntoTheSubfolderShownUnderTheNameTyped)
 {
     const QDir home = QDir::home();
@@ -38,7 +38,7 @@ TEST(BrowserSaveViews, AFileIsSavedIntoTheSubfolderShownUnderTheNameTyped)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("mine");
     }
-    enum class Way { doubleClicks, typedPath };
+    enum class Way { doubleClicks, typedPath, typedWholePath };
     struct Case {
         Way way;
         const char* name;
@@ -48,6 +48,7 @@ TEST(BrowserSaveViews, AFileIsSavedIntoTheSubfolderShownUnderTheNameTyped)
     const Case cases[] = {
         { Way::doubleClicks, "by double clicks, then SAVE", "copy.txt", false },
         { Way::typedPath, "by a typed path, then Enter in the name field", "typed.txt", true },
+        { Way::typedWholePath, "by a whole path typed, folder and name, with one Enter", "whole.txt", true },
     };
     ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
     BrowserFixture fixture(false, &harness.navigator(), &harness.snackBar());
@@ -64,23 +65,27 @@ TEST(BrowserSaveViews, AFileIsSavedIntoTheSubfolderShownUnderTheNameTyped)
         auto saving = std::make_shared<TaskOutcome<bool>>();
         collectTask(voidAsBool(page.actions()->runEntryMenuAction(report, EntryMenuItem::save)), saving);
         ASSERT_TRUE(harness.waitFor(QStringLiteral("fileNameTextField")));
+        const QString fileName = QString::fromLatin1(c.fileName);
         if (c.way == Way::doubleClicks) {
             ASSERT_TRUE(goInto(harness, QStringLiteral("Docs")));
             ASSERT_TRUE(goInto(harness, QStringLiteral("Alpha")));
-        } else {
+        } else if (c.way == Way::typedPath) {
             typePath(harness, alpha);
+        } else {
+            typePath(harness, alpha + QLatin1Char('/') + fileName);
         }
-        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("keep.txt")); }))
-            << "the dialog does not show the subfolder";
-        const QString fileName = QString::fromLatin1(c.fileName);
-        ASSERT_TRUE(typeFileName(harness, fileName));
-        QQuickItem* save = shownButton(window, QStringLiteral("Save"));
-        ASSERT_TRUE(save);
-        EXPECT_TRUE(save->isEnabled()) << "a name in the field, and SAVE is greyed";
-        if (c.enterInField)
-            QTest::keyClick(&harness.window(), Qt::Key_Return);
-        else
-            clickOn(harness, save);
+        if (c.way != Way::typedWholePath) {
+            ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("keep.txt")); }))
+                << "the dialog does not show the subfolder";
+            ASSERT_TRUE(typeFileName(harness, fileName));
+            QQuickItem* save = shownButton(window, QStringLiteral("Save"));
+            ASSERT_TRUE(save);
+            EXPECT_TRUE(save->isEnabled()) << "a name in the field, and SAVE is greyed";
+            if (c.enterInField)
+                QTest::keyClick(&harness.window(), Qt::Key_Return);
+            else
+                clickOn(harness, save);
+        }
         ASSERT_TRUE(spinUntil([&] { return saving->done; }));
         EXPECT_EQ(contentOf(alpha + QLatin1Char('/') + fileName), QByteArray("0123456789"));
         EXPECT_EQ(contentOf(kept), QByteArray("mine"));

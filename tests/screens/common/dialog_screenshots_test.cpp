@@ -4,6 +4,7 @@
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
 #include "screens/folders/folder_picker.h"
+#include "screens/support/closed_folder.h"
 #include "screens/support/readable_texts.h"
 #include "screens/support/screenshot_looks.h"
 #include "screens/support/view_harness.h"
@@ -269,9 +270,10 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
     if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs WENDARO_SCREENSHOT_DIR and an X server";
     QDir().mkpath(folder);
-    // The home folder the dialogs open in holds a folder and a file, so that the lists show
+    // The home folder the dialogs open in holds folders and a file, so that the lists show
     // both kinds of rows.
     QDir().mkpath(QDir::home().filePath(QStringLiteral("Documents")));
+    QDir().mkpath(QDir::home().filePath(QStringLiteral("Music")));
     QFile notes(QDir::home().filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
     notes.close();
@@ -304,6 +306,40 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
                 ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("pickerRow_Documents")); }));
                 harness.click(QStringLiteral("pickerRow_Documents"));
             } },
+        // The person is told the folder cannot be read, and OPEN is greyed.
+        { "folder_dialog_cannot_open",
+            [=](AppNavigator& navigator) -> std::shared_ptr<void> {
+                auto closed = std::make_shared<testing::ClosedFolder>(
+                    QDir::home().filePath(QStringLiteral("Private")));
+                auto picker = openFolderDialog(navigator);
+                return std::make_shared<std::pair<std::shared_ptr<void>, std::shared_ptr<void>>>(
+                    closed, picker);
+            },
+            "pickerEntries", [=] { return texts()->common().open(); },
+            [=] {
+                return QStringList { texts()->pickers().cannotOpenFolder(), QStringLiteral("Private") };
+            },
+            std::nullopt,
+            [](ViewHarness& harness) {
+                ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("pickerRow_Private")); }));
+                harness.click(QStringLiteral("pickerRow_Private"));
+            } },
+        // The list has the keys: Tab, then Down twice.
+        { "folder_dialog_keys", openFolderDialog, "pickerEntries", [=] { return texts()->common().open(); },
+            [] {
+                return QStringList { QStringLiteral("Documents"), QStringLiteral("Music") };
+            },
+            std::nullopt,
+            [](ViewHarness& harness) {
+                ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("pickerRow_Music")); }));
+                QTest::keyClick(&harness.window(), Qt::Key_L, Qt::ControlModifier);
+                QQuickItem* list = harness.find(QStringLiteral("pickerEntries"));
+                for (int tab = 0; tab < 12 && !list->hasActiveFocus(); ++tab)
+                    QTest::keyClick(&harness.window(), Qt::Key_Tab);
+                ASSERT_TRUE(list->hasActiveFocus());
+                QTest::keyClick(&harness.window(), Qt::Key_Down);
+                QTest::keyClick(&harness.window(), Qt::Key_Down);
+            } },
         { "save_file_dialog",
             [](AppNavigator& navigator) {
                 collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
@@ -315,6 +351,46 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
                 return QStringList { texts()->pickers().fileName(), QStringLiteral("Documents") };
             },
             QStringLiteral("holiday-report.pdf") },
+        // The list has the keys, from the name field back one: the row of a file puts its name
+        // in the field.
+        { "save_file_dialog_keys",
+            [](AppNavigator& navigator) {
+                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
+                    std::make_shared<TaskOutcome<std::optional<QString>>>());
+                return std::shared_ptr<void>();
+            },
+            "pickerEntries", [=] { return texts()->common().save(); },
+            [=] {
+                return QStringList { texts()->pickers().fileName(), QStringLiteral("notes.txt") };
+            },
+            QStringLiteral("notes.txt"),
+            [](ViewHarness& harness) {
+                ASSERT_TRUE(spinUntil([&] { return harness.find(QStringLiteral("pickerRow_notes.txt")); }));
+                ASSERT_TRUE(spinUntil(
+                    [&] { return harness.find(QStringLiteral("fileNameTextField"))->hasActiveFocus(); }));
+                QTest::keyClick(&harness.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+                ASSERT_TRUE(harness.find(QStringLiteral("pickerEntries"))->hasActiveFocus());
+                QQuickItem* name = harness.find(QStringLiteral("fileNameTextField"));
+                for (int down = 0; down < 6 && name->property("text") != QStringLiteral("notes.txt"); ++down)
+                    QTest::keyClick(&harness.window(), Qt::Key_Down);
+            } },
+        // A wrong path typed: the problem shows, and SAVE is greyed.
+        { "save_file_dialog_no_such_folder",
+            [](AppNavigator& navigator) {
+                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
+                    std::make_shared<TaskOutcome<std::optional<QString>>>());
+                return std::shared_ptr<void>();
+            },
+            "pathField", [=] { return texts()->common().save(); },
+            [=] { return QStringList { texts()->pickers().noSuchFolder() }; },
+            QStringLiteral("holiday-report.pdf"),
+            [](ViewHarness& harness) {
+                harness.click(QStringLiteral("typePathButton"));
+                ASSERT_TRUE(harness.waitFor(QStringLiteral("pathField")));
+                QTest::keyClick(&harness.window(), Qt::Key_A, Qt::ControlModifier);
+                harness.type(QStringLiteral("/no/such/folder/report.pdf"));
+                QTest::keyClick(&harness.window(), Qt::Key_Return);
+            } },
         { "save_to_folder_dialog",
             [](AppNavigator& navigator) {
                 collectTask(

@@ -1,6 +1,7 @@
 #include "screens/common/local_path_dialogs.h"
 #include "screens/common/overwrite_conflict_dialog.h"
 #include "screens/common/text_prompt_dialog.h"
+#include "screens/support/closed_folder.h"
 #include "screens/support/picker_hands.h"
 #include "screens/support/view_harness.h"
 #include "support/test_env.h"
@@ -17,6 +18,7 @@ namespace wendaro {
 namespace {
 
 using testing::clickOn;
+using testing::ClosedFolder;
 using testing::goInto;
 using testing::shownButton;
 using testing::shownText;
@@ -247,6 +249,218 @@ TEST(DialogViews, TheFolderDialogChoosesAFolderWithoutSubfoldersFromInsideIt)
         EXPECT_EQ(asked.result, std::optional<QString>(c.folder));
         harness.navigator().dismissAll();
         QCoreApplication::processEvents();
+    }
+}
+
+// Whether the item of that name has the keys.
+bool hasKeys(ViewHarness& harness, const char* objectName)
+{
+    QQuickItem* item = harness.find(QString::fromLatin1(objectName));
+    return item && item->hasActiveFocus();
+}
+
+// Told that a typed path leads nowhere or that a folder cannot be read, the person finds OPEN
+// and SAVE greyed, and pressing them answers nothing: neither the folder still listed nor the
+// one that cannot be read. Escape in the path field puts the problem away with the path.
+TEST(DialogViews, AfterAWrongPathOrAClosedFolderTheDialogsAnswerNothing)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir().mkpath(QDir(home.path()).filePath(QStringLiteral("Docs"))));
+    const ClosedFolder closed(QDir(home.path()).filePath(QStringLiteral("Closed")));
+    if (QFileInfo(closed.path).isReadable())
+        GTEST_SKIP() << "file modes are not kept to here";
+    const QString noFolder = QStringLiteral("There is no folder at this path.");
+    const QString cannotOpen = QStringLiteral("This folder cannot be opened.");
+    enum class Step { typedPath, clickedOnce, clickedTwice };
+    struct Case {
+        const char* name;
+        bool save;
+        Step step;
+        QString problem;
+    };
+    const Case cases[] {
+        { "folder dialog, a missing folder typed", false, Step::typedPath, noFolder },
+        { "folder dialog, a closed folder clicked", false, Step::clickedOnce, cannotOpen },
+        { "folder dialog, a closed folder double-clicked", false, Step::clickedTwice, cannotOpen },
+        { "save dialog, a missing folder typed", true, Step::typedPath, noFolder },
+        { "save dialog, a closed folder double-clicked", true, Step::clickedTwice, cannotOpen },
+    };
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    QQuickItem* window = harness.window().contentItem();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Running<QString> asked;
+        if (c.save) {
+            start(chooseSaveFileLocation(&harness.navigator(), QStringLiteral("notes.txt")), asked);
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("fileNameTextField")));
+            typePath(harness, home.path());
+        } else {
+            start(chooseLocalFolder(&harness.navigator(), {}, home.path()), asked);
+        }
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Closed")); }));
+        QTest::qWait(50);
+        if (c.step == Step::typedPath)
+            typePath(harness, QStringLiteral("/no/such/folder"));
+        else
+            clickOn(harness, shownText(window, QStringLiteral("Closed")), c.step == Step::clickedTwice);
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, c.problem); }));
+        const QString label = QLatin1String(c.save ? "Save" : "Open");
+        QQuickItem* accept = shownButton(window, label);
+        ASSERT_TRUE(accept);
+        EXPECT_FALSE(accept->isEnabled())
+            << "the problem shows and " << label.toStdString() << " can be pressed";
+        clickOn(harness, accept);
+        QTest::keyClick(&harness.window(), Qt::Key_Return);
+        QTest::qWait(100);
+        EXPECT_FALSE(asked.done) << "answered "
+                                 << asked.result.value_or(QStringLiteral("nothing")).toStdString();
+        if (c.step == Step::typedPath) {
+            QTest::keyClick(&harness.window(), Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return !shownText(window, c.problem); })) << "the problem stays";
+            EXPECT_TRUE(harness.find(QStringLiteral("pickerCrumbs")));
+            EXPECT_TRUE(accept->isEnabled());
+        }
+        harness.navigator().dismissAll();
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+        EXPECT_EQ(asked.result, std::nullopt);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A whole path typed in the save dialog's path field, an existing folder and a new name,
+// saves there with one Enter; a file that is there already is asked about first.
+TEST(DialogViews, AWholePathTypedInTheSaveDialogSavesThere)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString docs = QDir(home.path()).filePath(QStringLiteral("Docs"));
+    ASSERT_TRUE(QDir().mkpath(docs));
+    {
+        QFile existing(QDir(docs).filePath(QStringLiteral("old.txt")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    }
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    for (const char* name : { "new name.txt", "old.txt" }) {
+        SCOPED_TRACE(name);
+        const QString target = QDir(docs).filePath(QString::fromLatin1(name));
+        Running<QString> asked;
+        start(chooseSaveFileLocation(&harness.navigator(), QStringLiteral("suggested.txt")), asked);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("fileNameTextField")));
+        QTest::qWait(50);
+        typePath(harness, target);
+        if (QFile::exists(target)) {
+            ASSERT_TRUE(harness.waitFor(QStringLiteral("okButton"))) << "an existing file, and nobody asked";
+            harness.click(QStringLiteral("okButton"));
+        }
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }))
+            << "still open: "
+            << (shownText(harness.window().contentItem(), QStringLiteral("There is no folder at this path."))
+                       ? "There is no folder at this path."
+                       : "");
+        EXPECT_EQ(asked.result, std::optional<QString>(target));
+    }
+}
+
+// The list takes the keys: Tab reaches it, from the path field too, and so does a click
+// beside its rows; Up and Down go from row to row, Enter goes into the folder of the row, and
+// Enter with no row gone to answers the folder shown. A folder dialog goes over folders only;
+// a save dialog puts the name of a file's row in its field.
+TEST(DialogViews, TheDialogsListIsUsedWithTheKeysAlone)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QDir top(home.path());
+    for (const char* folder : { "Docs/Alpha", "Docs/Beta", "Music" })
+        ASSERT_TRUE(QDir().mkpath(top.filePath(QString::fromLatin1(folder))));
+    for (const char* file : { "Docs/Beta/notes.txt", "a.txt" }) {
+        QFile made(top.filePath(QString::fromLatin1(file)));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    ViewHarness harness({ false, QStringLiteral("en"), QSize(820, 680) });
+    QQuickItem* window = harness.window().contentItem();
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(&harness.window(), key, modifiers);
+        QTest::qWait(20);
+    };
+    const auto tabIntoList = [&] {
+        for (int tab = 0; tab < 12 && !hasKeys(harness, "pickerEntries"); ++tab)
+            press(Qt::Key_Tab);
+        return hasKeys(harness, "pickerEntries");
+    };
+
+    {
+        SCOPED_TRACE("folder dialog");
+        Running<QString> asked;
+        start(chooseLocalFolder(&harness.navigator(), {}, home.path()), asked);
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Music")); }));
+        QTest::qWait(50);
+        press(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(hasKeys(harness, "pathField"));
+        ASSERT_TRUE(tabIntoList()) << "Tab never reaches the list";
+        // In reading order: the list comes right after the path, and right before the buttons.
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(hasKeys(harness, "pathField"));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(hasKeys(harness, "pickerEntries"));
+        press(Qt::Key_Tab);
+        EXPECT_TRUE(hasKeys(harness, "cancelButton"));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(hasKeys(harness, "pickerEntries"));
+        auto* dialog = qobject_cast<FolderPickerDialogState*>(harness.navigator().routes().last()->state());
+        ASSERT_TRUE(dialog);
+        press(Qt::Key_Down);
+        EXPECT_EQ(dialog->picked(), top.filePath(QStringLiteral("Docs")));
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        EXPECT_EQ(dialog->picked(), top.filePath(QStringLiteral("Music"))) << "a file's row was gone to";
+        press(Qt::Key_Up);
+        EXPECT_EQ(dialog->picked(), top.filePath(QStringLiteral("Docs")));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Beta")); })) << "not into Docs";
+        EXPECT_FALSE(asked.done);
+        QTest::qWait(50);
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("notes.txt")); }))
+            << "not into Beta";
+        QTest::qWait(50);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+        EXPECT_EQ(asked.result, std::optional<QString>(top.filePath(QStringLiteral("Docs/Beta"))));
+    }
+    {
+        SCOPED_TRACE("save dialog");
+        Running<QString> asked;
+        start(chooseSaveFileLocation(&harness.navigator(), QStringLiteral("report.pdf")), asked);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("fileNameTextField")));
+        typePath(harness, home.path());
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Music")); }));
+        QTest::qWait(50);
+        ASSERT_TRUE(hasKeys(harness, "fileNameTextField"));
+        ASSERT_TRUE(tabIntoList()) << "Tab never reaches the list";
+        // The path field again, and a click beside the rows takes the keys from it.
+        press(Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(hasKeys(harness, "pathField"));
+        QQuickItem* list = harness.find(QStringLiteral("pickerEntries"));
+        ASSERT_TRUE(list);
+        QTest::mouseClick(&harness.window(), Qt::LeftButton, {},
+            list->mapToScene(QPointF(list->width() / 2, list->height() - 10)).toPoint());
+        ASSERT_TRUE(hasKeys(harness, "pickerEntries")) << "the path field keeps the keys";
+        for (int down = 0; down < 3; ++down)
+            press(Qt::Key_Down);
+        QQuickItem* name = harness.find(QStringLiteral("fileNameTextField"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->property("text").toString(), QStringLiteral("a.txt"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Up);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return shownText(window, QStringLiteral("Alpha")); })) << "not into Docs";
+        QTest::qWait(50);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return asked.done; }));
+        EXPECT_EQ(asked.result, std::optional<QString>(top.filePath(QStringLiteral("Docs/a.txt"))));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "screens/common/close_route.h"
 #include "screens/common/confirm_dialog.h"
 #include "screens/common/local_path_dialogs.h"
+#include "screens/support/closed_folder.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -312,6 +315,209 @@ TEST(LocalPathDialogs, TheFolderDialogAnswersTheFolderShownUnlessASubfolderIsPic
     FolderPickerDialogState atTop({ {}, {}, QStringLiteral("/"), {} });
     EXPECT_FALSE(atTop.canGoUp());
     EXPECT_EQ(atTop.crumbs(), QStringList { "/" });
+}
+
+// While a problem shows, or the path field holds a path that leads nowhere, the folder dialog
+// answers nothing: neither the folder it still shows nor a folder that cannot be read. The
+// problem goes when the person moves on, and the dialog answers again.
+TEST(LocalPathDialogs, TheFolderDialogAnswersNothingWhileAProblemShowsOrThePathLeadsNowhere)
+{
+    const QString top = freshFolder(QStringLiteral("folder-refused"));
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/Docs")));
+    const ClosedFolder closed(top + QStringLiteral("/Closed"));
+    if (QFileInfo(closed.path).isReadable())
+        GTEST_SKIP() << "file modes are not kept to here";
+    const QString noFolder = QStringLiteral("There is no folder at this path.");
+    const QString cannotOpen = QStringLiteral("This folder cannot be opened.");
+    struct Case {
+        const char* name;
+        std::function<void(FolderPickerDialogState&)> refused;
+        QString problem;
+        // How the person moves on; then the dialog answers `answer`.
+        std::function<void(FolderPickerDialogState&)> moveOn;
+        QString answer;
+    };
+    const Case cases[] = {
+        { "a missing folder typed, then Escape",
+            [](FolderPickerDialogState& dialog) {
+                dialog.startTypingPath();
+                dialog.setTypedPath(QStringLiteral("/no/such/folder"));
+                EXPECT_FALSE(dialog.acceptTypedPath());
+            },
+            noFolder, [](FolderPickerDialogState& dialog) { dialog.stopTypingPath(); }, top },
+        { "a missing folder typed, then the path edited",
+            [](FolderPickerDialogState& dialog) {
+                dialog.startTypingPath();
+                dialog.setTypedPath(QStringLiteral("Nowhere"));
+                dialog.choose();
+            },
+            noFolder,
+            [&](FolderPickerDialogState& dialog) {
+                dialog.setTypedPath(QStringLiteral("Docs/"));
+                EXPECT_EQ(dialog.problem(), QString());
+            },
+            top + QStringLiteral("/Docs") },
+        { "a folder that cannot be read typed",
+            [&](FolderPickerDialogState& dialog) {
+                dialog.startTypingPath();
+                dialog.setTypedPath(closed.path);
+                EXPECT_FALSE(dialog.canChoose()) << "before Enter";
+                EXPECT_FALSE(dialog.acceptTypedPath());
+            },
+            cannotOpen, [](FolderPickerDialogState& dialog) { dialog.stopTypingPath(); }, top },
+        { "a folder that cannot be read clicked twice",
+            [&](FolderPickerDialogState& dialog) {
+                dialog.pick(closed.path);
+                EXPECT_EQ(dialog.picked(), QString());
+                EXPECT_EQ(dialog.highlighted(), closed.path);
+                EXPECT_FALSE(dialog.enter(closed.path));
+                dialog.activate();
+            },
+            cannotOpen,
+            [&](FolderPickerDialogState& dialog) { dialog.highlight(top + QStringLiteral("/Docs")); },
+            top + QStringLiteral("/Docs") },
+        { "a folder that closed while it was shown",
+            [&](FolderPickerDialogState& dialog) {
+                ASSERT_TRUE(dialog.enter(top + QStringLiteral("/Docs")));
+                QFile::setPermissions(top + QStringLiteral("/Docs"), {});
+                dialog.choose();
+                QFile::setPermissions(
+                    top + QStringLiteral("/Docs"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            },
+            cannotOpen, [](FolderPickerDialogState& dialog) { dialog.goUp(); }, top },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppNavigator navigator;
+        AnsweredDialogs dialogs(navigator);
+        dialogs.steps.append([&c](AppRoute* route) {
+            FolderPickerDialogState* dialog = stateOf<FolderPickerDialogState>(route);
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(dialog->canChoose());
+            c.refused(*dialog);
+            EXPECT_EQ(dialog->problem(), c.problem);
+            EXPECT_FALSE(dialog->canChoose());
+            dialog->choose();
+            dialog->activate();
+            EXPECT_TRUE(isRouteShown(dialog)) << "answered while the problem showed";
+            c.moveOn(*dialog);
+            EXPECT_EQ(dialog->problem(), QString());
+            EXPECT_TRUE(dialog->canChoose());
+            dialog->choose();
+        });
+        EXPECT_EQ(runTask(chooseLocalFolder(&navigator, {}, top)), std::optional<QString>(c.answer));
+    }
+}
+
+// The save dialog saves only into a folder it can show and write to: not after a wrong typed
+// path, not into a folder that cannot be read or written. A whole path typed in the path
+// field, an existing folder and a new name, saves there at once; a typed folder is gone to.
+TEST(LocalPathDialogs, TheSaveDialogSavesAtAWholePathTypedAndNeverIntoAFolderItCannotUse)
+{
+    const QString top = freshFolder(QStringLiteral("save-typed"));
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/Docs")));
+    const QString readOnly = top + QStringLiteral("/ReadOnly");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    const auto writable = qScopeGuard(
+        [&] { QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    const ClosedFolder closed(top + QStringLiteral("/Closed"));
+    if (QFileInfo(closed.path).isReadable() || QFileInfo(readOnly).isWritable())
+        GTEST_SKIP() << "file modes are not kept to here";
+    struct Case {
+        const char* name;
+        QString typed;
+        // Whether SAVE may be pressed while the path field holds it.
+        bool answerable;
+        // Enter in the path field: the answer, or none with the problem shown or the folder
+        // gone to.
+        std::optional<QString> answer;
+        QString problem;
+        QString folderAfter;
+    };
+    const Case cases[] = {
+        { "a new name in an existing folder", top + QStringLiteral("/Docs/new.txt"), true,
+            top + QStringLiteral("/Docs/new.txt"), {}, {} },
+        { "a name from the home folder", QStringLiteral("~/typed-home.txt"), true,
+            QDir::home().filePath(QStringLiteral("typed-home.txt")), {}, {} },
+        { "a relative name", QStringLiteral("Docs/../rel.txt"), true, top + QStringLiteral("/rel.txt"), {},
+            {} },
+        { "a folder", QStringLiteral("Docs"), true, std::nullopt, {}, top + QStringLiteral("/Docs") },
+        { "a name in a missing folder", QStringLiteral("Missing/new.txt"), false, std::nullopt,
+            QStringLiteral("There is no folder at this path."), top },
+        { "a missing folder", QStringLiteral("/no/such/folder/"), false, std::nullopt,
+            QStringLiteral("There is no folder at this path."), top },
+        { "a name in a folder that cannot be read", closed.path + QStringLiteral("/new.txt"), false,
+            std::nullopt, QStringLiteral("This folder cannot be opened."), top },
+        { "a name in a folder that cannot be written", readOnly + QStringLiteral("/new.txt"), true,
+            std::nullopt, QStringLiteral("Files cannot be saved in this folder."), top },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppNavigator navigator;
+        AnsweredDialogs dialogs(navigator);
+        dialogs.steps.append([&c, &top](AppRoute* route) {
+            SaveFileDialogState* dialog = stateOf<SaveFileDialogState>(route);
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(dialog->enter(top));
+            dialog->startTypingPath();
+            EXPECT_EQ(dialog->typedPath(), top);
+            dialog->setTypedPath(c.typed);
+            EXPECT_EQ(dialog->canChoose(), c.answerable);
+            dialog->acceptTypedPath();
+            if (c.answer)
+                return;
+            EXPECT_EQ(dialog->problem(), c.problem);
+            EXPECT_EQ(dialog->folder(), c.folderAfter);
+            EXPECT_EQ(dialog->typingPath(), !c.problem.isEmpty());
+            EXPECT_EQ(dialog->canChoose(), c.problem.isEmpty());
+            dialog->choose();
+            EXPECT_EQ(isRouteShown(dialog), !c.problem.isEmpty()) << "saved in spite of the problem";
+            if (isRouteShown(dialog))
+                dialog->cancel();
+        });
+        const std::optional<QString> saved
+            = runTask(chooseSaveFileLocation(&navigator, QStringLiteral("a.txt")));
+        if (c.answer)
+            EXPECT_EQ(saved, c.answer);
+        else if (c.problem.isEmpty())
+            EXPECT_EQ(saved, std::optional<QString>(c.folderAfter + QStringLiteral("/a.txt")));
+        else
+            EXPECT_EQ(saved, std::nullopt);
+    }
+
+    // The folder shown cannot be written to: SAVE says so, and the name's next edit puts it away.
+    SaveFileDialogState dialog({ {}, {}, readOnly, QStringLiteral("a.txt") });
+    dialog.choose();
+    EXPECT_EQ(dialog.problem(), QStringLiteral("Files cannot be saved in this folder."));
+    EXPECT_FALSE(dialog.canChoose());
+    dialog.setFileName(QStringLiteral("b.txt"));
+    EXPECT_TRUE(dialog.canChoose());
+}
+
+// The arrow keys go to a row and Enter into its folder; Enter with no row gone to answers as
+// the confirm button does. In the save dialog a file's row puts its name in the field.
+TEST(LocalPathDialogs, EnterGoesIntoTheFolderOfTheRowGoneToOrAnswersTheFolderShown)
+{
+    const QString top = freshFolder(QStringLiteral("keys"));
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/Docs/Alpha")));
+    makeFile(top + QStringLiteral("/old.txt"));
+
+    FolderPickerDialogState folders({ {}, {}, top, {} });
+    folders.highlight(top + QStringLiteral("/Docs"));
+    EXPECT_EQ(folders.picked(), top + QStringLiteral("/Docs"));
+    folders.activate();
+    EXPECT_EQ(folders.folder(), top + QStringLiteral("/Docs"));
+    EXPECT_EQ(folders.highlighted(), QString());
+    EXPECT_EQ(folders.picked(), QString());
+
+    SaveFileDialogState save({ {}, {}, top, QStringLiteral("new.txt") });
+    save.highlight(top + QStringLiteral("/old.txt"));
+    EXPECT_EQ(save.fileName(), QStringLiteral("old.txt"));
+    save.highlight(top + QStringLiteral("/Docs"));
+    EXPECT_EQ(save.fileName(), QStringLiteral("old.txt"));
+    save.activate();
+    EXPECT_EQ(save.folder(), top + QStringLiteral("/Docs"));
 }
 
 // Where no navigator is left (a test without a window, a page that went away), nothing is

@@ -41,6 +41,18 @@ QString startingFolder(const QString& asked)
     return QDir::rootPath();
 }
 
+// Why the folder at `path` cannot be shown; empty when it can.
+QString folderProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return currentTranslations()->pickers().noSuchFolder();
+    // A folder that cannot be listed would look empty.
+    if (!info.isReadable() || !info.isExecutable())
+        return currentTranslations()->pickers().cannotOpenFolder();
+    return {};
+}
+
 } // namespace
 
 LocalPathDialogState::LocalPathDialogState(LocalPathDialogOptions options)
@@ -86,26 +98,64 @@ void FolderBrowsingDialogState::setProblem(const QString& problem)
         return;
     m_problem = problem;
     Q_EMIT problemChanged();
+    updateCanChoose();
+}
+
+void FolderBrowsingDialogState::setHighlighted(const QString& path)
+{
+    if (path == m_highlighted)
+        return;
+    m_highlighted = path;
+    Q_EMIT highlightedChanged();
+}
+
+void FolderBrowsingDialogState::setTypingPath(bool typing)
+{
+    if (typing == m_typingPath)
+        return;
+    m_typingPath = typing;
+    Q_EMIT typingPathChanged();
+    updateCanChoose();
+}
+
+void FolderBrowsingDialogState::setTypedPath(const QString& text)
+{
+    if (text == m_typedPath)
+        return;
+    m_typedPath = text;
+    Q_EMIT typedPathChanged();
+    setProblem({});
+    updateCanChoose();
+}
+
+bool FolderBrowsingDialogState::typedPathAnswerable() const
+{
+    return folderProblem(resolve(m_typedPath.trimmed())).isEmpty();
+}
+
+void FolderBrowsingDialogState::updateCanChoose()
+{
+    const bool can = m_problem.isEmpty() && (!m_typingPath || typedPathAnswerable()) && answerable();
+    if (can == m_canChoose)
+        return;
+    m_canChoose = can;
+    Q_EMIT canChooseChanged();
 }
 
 bool FolderBrowsingDialogState::enter(const QString& path)
 {
-    const QFileInfo info(path);
-    const auto texts = currentTranslations();
-    if (!info.isDir()) {
-        setProblem(texts->pickers().noSuchFolder());
-        return false;
-    }
-    // A folder that cannot be listed would look empty.
-    if (!info.isReadable() || !info.isExecutable()) {
-        setProblem(texts->pickers().cannotOpenFolder());
+    if (const QString problem = folderProblem(path); !problem.isEmpty()) {
+        setProblem(problem);
         return false;
     }
     setProblem({});
-    const QString folder = QDir::cleanPath(info.absoluteFilePath());
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (folder != m_folder) {
         m_folder = folder;
+        setHighlighted({});
         leftFolder();
+        // What the path field held led elsewhere.
+        setTypingPath(false);
         Q_EMIT folderChanged();
     }
     return true;
@@ -133,30 +183,90 @@ bool FolderBrowsingDialogState::goTo(const QString& typed)
     return enter(resolve(path));
 }
 
+void FolderBrowsingDialogState::startTypingPath()
+{
+    setTypedPath(m_folder);
+    setTypingPath(true);
+}
+
+void FolderBrowsingDialogState::stopTypingPath()
+{
+    setProblem({});
+    setTypingPath(false);
+}
+
+bool FolderBrowsingDialogState::acceptTypedPath()
+{
+    if (!goTo(m_typedPath)) {
+        if (m_typedPath.trimmed().isEmpty())
+            setProblem(currentTranslations()->pickers().noSuchFolder());
+        return false;
+    }
+    setTypingPath(false);
+    return true;
+}
+
+void FolderBrowsingDialogState::activate()
+{
+    if (!m_highlighted.isEmpty() && QFileInfo(m_highlighted).isDir())
+        enter(m_highlighted);
+    else
+        choose();
+}
+
+FolderPickerDialogState::FolderPickerDialogState(LocalPathDialogOptions options)
+    : FolderBrowsingDialogState(std::move(options))
+{
+    updateCanChoose();
+}
+
+void FolderPickerDialogState::setPicked(const QString& path)
+{
+    if (path == m_picked)
+        return;
+    m_picked = path;
+    Q_EMIT pickedChanged();
+}
+
 void FolderPickerDialogState::pick(const QString& path)
 {
-    const QString picked = path == m_picked ? QString() : QDir::cleanPath(path);
-    if (!picked.isEmpty() && QFileInfo(picked).absolutePath() != folder())
+    const QString clean = QDir::cleanPath(path);
+    if (!m_picked.isEmpty() && clean == m_picked) {
+        setPicked({});
         return;
-    setProblem({});
-    m_picked = picked;
-    Q_EMIT pickedChanged();
+    }
+    highlight(clean);
+}
+
+void FolderPickerDialogState::highlight(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || QFileInfo(clean).absolutePath() != folder())
+        return;
+    setHighlighted(clean);
+    // What cannot be listed is never answered: the person is told, and the folder shown is
+    // no answer either until they move on.
+    const QString problem = folderProblem(clean);
+    setPicked(problem.isEmpty() ? clean : QString());
+    setProblem(problem);
 }
 
 void FolderPickerDialogState::leftFolder()
 {
-    if (m_picked.isEmpty())
-        return;
-    m_picked.clear();
-    Q_EMIT pickedChanged();
+    setPicked({});
 }
 
 void FolderPickerDialogState::choose()
 {
+    if (typingPath() && !acceptTypedPath())
+        return;
+    if (!problem().isEmpty())
+        return;
     const QString chosen = m_picked.isEmpty() ? folder() : m_picked;
-    // The folder may have gone while the dialog showed it.
-    if (!QFileInfo(chosen).isDir()) {
-        setProblem(currentTranslations()->pickers().noSuchFolder());
+    // The folder may have gone, or been closed to the person, while the dialog showed it.
+    if (const QString problem = folderProblem(chosen); !problem.isEmpty()) {
+        setPicked({});
+        setProblem(problem);
         return;
     }
     closeRoute(this, chosen);
@@ -166,23 +276,36 @@ SaveFileDialogState::SaveFileDialogState(LocalPathDialogOptions options)
     : FolderBrowsingDialogState(std::move(options))
     , m_fileName(this->options().fileName)
 {
+    updateCanChoose();
 }
 
-bool SaveFileDialogState::canChoose() const
+bool SaveFileDialogState::answerable() const
 {
+    // A whole path in the path field names the file itself.
+    if (typingPath() && !QFileInfo(resolve(typedPath().trimmed())).isDir())
+        return true;
     return !m_fileName.trimmed().isEmpty();
+}
+
+bool SaveFileDialogState::typedPathAnswerable() const
+{
+    const QString typed = typedPath().trimmed();
+    if (typed.isEmpty())
+        return false;
+    const QString path = resolve(typed);
+    if (QFileInfo(path).isDir())
+        return FolderBrowsingDialogState::typedPathAnswerable();
+    return !typed.endsWith(QLatin1Char('/')) && folderProblem(QFileInfo(path).absolutePath()).isEmpty();
 }
 
 void SaveFileDialogState::setFileName(const QString& name)
 {
     if (name == m_fileName)
         return;
-    const bool could = canChoose();
     m_fileName = name;
     setProblem({});
     Q_EMIT fileNameChanged();
-    if (could != canChoose())
-        Q_EMIT canChooseChanged();
+    updateCanChoose();
 }
 
 int SaveFileDialogState::nameSelectionEnd() const
@@ -190,8 +313,54 @@ int SaveFileDialogState::nameSelectionEnd() const
     return initialPromptSelection(m_fileName, true).end;
 }
 
+void SaveFileDialogState::highlight(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    if (clean.isEmpty() || info.absolutePath() != folder())
+        return;
+    setHighlighted(clean);
+    if (!info.isDir())
+        setFileName(info.fileName());
+    else
+        setProblem(folderProblem(clean));
+}
+
+bool SaveFileDialogState::acceptTypedPath()
+{
+    const QString typed = typedPath().trimmed();
+    const QString path = resolve(typed);
+    // A folder, or what is in the way of one, as in the folder dialog.
+    if (typed.isEmpty() || typed.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir()
+        || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return FolderBrowsingDialogState::acceptTypedPath();
+    // A folder and a name: the file itself, as the person typed it whole.
+    return saveAt(path);
+}
+
+bool SaveFileDialogState::saveAt(const QString& target)
+{
+    const QString into = QFileInfo(target).absolutePath();
+    QString problem = folderProblem(into);
+    if (problem.isEmpty() && !QFileInfo(into).isWritable())
+        problem = currentTranslations()->pickers().cannotSaveHere();
+    if (!problem.isEmpty()) {
+        setProblem(problem);
+        return false;
+    }
+    closeRoute(this, target);
+    return true;
+}
+
 void SaveFileDialogState::choose()
 {
+    if (typingPath()) {
+        const QString typed = resolve(typedPath().trimmed());
+        const bool folderTyped = QFileInfo(typed).isDir();
+        // A folder typed is gone to, and saved into with the name in the field.
+        if (!acceptTypedPath() || !folderTyped)
+            return;
+    }
     if (!canChoose())
         return;
     const QString target = resolve(m_fileName.trimmed());
@@ -200,12 +369,7 @@ void SaveFileDialogState::choose()
             setFileName(options().fileName);
         return;
     }
-    const QFileInfo parent(QFileInfo(target).absolutePath());
-    if (!parent.isDir()) {
-        setProblem(currentTranslations()->pickers().noSuchFolder());
-        return;
-    }
-    closeRoute(this, target);
+    saveAt(target);
 }
 
 void UploadFileDialogState::choose(const QList<QUrl>& files)

@@ -53,8 +53,11 @@ private:
 };
 
 // A dialog that goes through the folders of this computer: the folder it shows, one level up,
-// into a folder (a double click, a crumb, a typed path), and what stood in the way, shown in
-// the dialog until the next step. Only folders that can be listed are shown.
+// into a folder (a double click, a crumb, a typed path), the row the person went to in its
+// list, and what stood in the way, shown in the dialog until the person moves on (another
+// row, another folder, an edit, Escape in the path field). Only folders that can be listed
+// are shown, and nothing is answered while a problem shows or the path field holds a path
+// that leads nowhere.
 class FolderBrowsingDialogState : public LocalPathDialogState {
     Q_OBJECT
     QML_ELEMENT
@@ -67,6 +70,12 @@ class FolderBrowsingDialogState : public LocalPathDialogState {
     Q_PROPERTY(QString problem READ problem NOTIFY problemChanged)
     Q_PROPERTY(bool savesFile READ savesFile CONSTANT)
     Q_PROPERTY(bool canChoose READ canChoose NOTIFY canChooseChanged)
+    // The path field (Ctrl+L), shown in place of the crumbs, and what it holds.
+    Q_PROPERTY(bool typingPath READ typingPath NOTIFY typingPathChanged)
+    Q_PROPERTY(QString typedPath READ typedPath WRITE setTypedPath NOTIFY typedPathChanged)
+    // The row of the folder shown that the person went to, by a click or the arrow keys;
+    // empty when none.
+    Q_PROPERTY(QString highlighted READ highlighted NOTIFY highlightedChanged)
 public:
     explicit FolderBrowsingDialogState(LocalPathDialogOptions options);
 
@@ -76,7 +85,11 @@ public:
     bool canGoUp() const;
     const QString& problem() const { return m_problem; }
     virtual bool savesFile() const = 0;
-    virtual bool canChoose() const = 0;
+    bool canChoose() const { return m_canChoose; }
+    bool typingPath() const { return m_typingPath; }
+    const QString& typedPath() const { return m_typedPath; }
+    void setTypedPath(const QString& text);
+    const QString& highlighted() const { return m_highlighted; }
 
     // Shows the folder at `path`; false, with the reason as the problem, when it is no folder
     // or cannot be listed.
@@ -85,6 +98,17 @@ public:
     Q_INVOKABLE void goUp();
     // A path the person typed: absolute, from the home folder ("~/"), or from the folder shown.
     Q_INVOKABLE bool goTo(const QString& typed);
+    // Ctrl+L: the path field, holding the folder shown.
+    Q_INVOKABLE void startTypingPath();
+    // Escape in the path field: the crumbs again, and the problem put away.
+    Q_INVOKABLE void stopTypingPath();
+    // Enter in the path field: to the folder typed, and the crumbs again; false, with the
+    // problem shown, when it leads nowhere.
+    Q_INVOKABLE virtual bool acceptTypedPath();
+    // The arrow keys went to the row of `path`.
+    Q_INVOKABLE virtual void highlight(const QString& path) = 0;
+    // Enter in the list: into the folder of the row gone to, else what the confirm button does.
+    Q_INVOKABLE void activate();
     // The dialog's confirm button, or Enter.
     Q_INVOKABLE virtual void choose() = 0;
 
@@ -92,20 +116,36 @@ Q_SIGNALS:
     void folderChanged();
     void problemChanged();
     void canChooseChanged();
+    void typingPathChanged();
+    void typedPathChanged();
+    void highlightedChanged();
 
 protected:
     // `typed` as a clean absolute path: from the home folder for "~", else from the folder shown.
     QString resolve(const QString& typed) const;
     void setProblem(const QString& problem);
+    void setHighlighted(const QString& path);
+    // Whether the confirm button may answer, problem and path field aside.
+    virtual bool answerable() const = 0;
+    // Whether the path field's text is a path the confirm button can act on.
+    virtual bool typedPathAnswerable() const;
+    // To be called whenever something `answerable` reads has changed.
+    void updateCanChoose();
     virtual void leftFolder() { }
 
 private:
+    void setTypingPath(bool typing);
+
     QString m_folder;
     QString m_problem;
+    QString m_highlighted;
+    QString m_typedPath;
+    bool m_typingPath = false;
+    bool m_canChoose = false;
 };
 
 // One folder: the folder shown, whatever it holds, unless the person picked one of its
-// subfolders by a click.
+// subfolders by a click or the arrow keys. A folder that cannot be listed is never picked.
 class FolderPickerDialogState : public FolderBrowsingDialogState {
     Q_OBJECT
     QML_ELEMENT
@@ -113,29 +153,32 @@ class FolderPickerDialogState : public FolderBrowsingDialogState {
     // The subfolder picked in the folder shown; empty when none is.
     Q_PROPERTY(QString picked READ picked NOTIFY pickedChanged)
 public:
-    using FolderBrowsingDialogState::FolderBrowsingDialogState;
+    explicit FolderPickerDialogState(LocalPathDialogOptions options);
 
     bool savesFile() const override { return false; }
-    bool canChoose() const override { return true; }
     const QString& picked() const { return m_picked; }
 
     // A click on a subfolder's row picks it, a second one lets it go.
     Q_INVOKABLE void pick(const QString& path);
+    void highlight(const QString& path) override;
     void choose() override;
 
 Q_SIGNALS:
     void pickedChanged();
 
 protected:
+    bool answerable() const override { return true; }
     void leftFolder() override;
 
 private:
+    void setPicked(const QString& path);
+
     QString m_picked;
 };
 
 // A file name to save under: the name in the field, in the folder shown. A name that leads
 // to a folder ("Docs", "../Music") goes there instead, and the field gets the suggested
-// name back.
+// name back; a whole path typed in the path field, folder and name, saves there.
 class SaveFileDialogState : public FolderBrowsingDialogState {
     Q_OBJECT
     QML_ELEMENT
@@ -147,17 +190,26 @@ public:
     explicit SaveFileDialogState(LocalPathDialogOptions options);
 
     bool savesFile() const override { return true; }
-    bool canChoose() const override;
     const QString& fileName() const { return m_fileName; }
     void setFileName(const QString& name);
     int nameSelectionEnd() const;
 
+    bool acceptTypedPath() override;
+    // A file's row puts its name in the field, as a click on it does.
+    void highlight(const QString& path) override;
     void choose() override;
 
 Q_SIGNALS:
     void fileNameChanged();
 
+protected:
+    bool answerable() const override;
+    bool typedPathAnswerable() const override;
+
 private:
+    // Answers `target` once its folder takes files; false, with the problem shown, otherwise.
+    bool saveAt(const QString& target);
+
     QString m_fileName;
 };
 

@@ -6,13 +6,13 @@ import Wendaro.Screens
 
 // The application's folder and save dialogs: the folder its state shows, its crumbs and the
 // way up, a path typed after Ctrl+L, the folder's entries, and for a save the name field. The
-// state decides the answer; rows only tell it what the person clicked, so that nothing the
-// list highlights by itself is ever taken as chosen.
+// state decides the answer; rows only tell it what the person clicked or went to with the
+// arrow keys, so that nothing the list highlights by itself is ever taken as chosen.
 AppDialogFrame {
     id: dialog
     readonly property var dialogState: route.state
     readonly property bool savesFile: dialogState.savesFile
-    property bool typingPath: false
+    readonly property bool typingPath: dialogState.typingPath
 
     insetPadding: 16
     width: Math.min(parent ? parent.width - 2 * insetPadding : 640, 640)
@@ -22,23 +22,48 @@ AppDialogFrame {
     topPadding: 0
     bottomPadding: 0
 
-    function startTypingPath() {
-        typingPath = true
-        pathField.text = dialogState.folder
-        pathField.forceActiveFocus()
-        pathField.selectAll()
+    // The row of `path` in the list, or -1.
+    function rowOf(path) {
+        for (let i = 0; path.length > 0 && i < folderModel.count; ++i) {
+            if (folderModel.get(i, "filePath") === path)
+                return i
+        }
+        return -1
     }
-    function stopTypingPath() {
-        typingPath = false
-        if (savesFile)
-            nameField.forceActiveFocus()
-        else
-            entries.forceActiveFocus()
+    // In a folder dialog only folders are gone to, as only they take a click.
+    function takesKeys(row) {
+        return savesFile || folderModel.get(row, "fileIsDir")
+    }
+    // Up or Down: the next row that takes the keys, or the first one when none is gone to yet.
+    function moveHighlight(step) {
+        const from = rowOf(dialogState.highlighted)
+        let row = from < 0 ? 0 : from + step
+        for (; row >= 0 && row < folderModel.count; row += from < 0 ? 1 : step) {
+            if (takesKeys(row)) {
+                dialogState.highlight(folderModel.get(row, "filePath"))
+                entries.positionViewAtIndex(row, ListView.Contain)
+                return
+            }
+        }
+    }
+
+    Connections {
+        target: dialog.dialogState
+        function onTypingPathChanged() {
+            if (dialog.typingPath) {
+                pathField.forceActiveFocus()
+                pathField.selectAll()
+            } else if (dialog.savesFile) {
+                nameField.forceActiveFocus()
+            } else {
+                entries.forceActiveFocus()
+            }
+        }
     }
 
     Shortcut {
         sequence: "Ctrl+L"
-        onActivated: dialog.startTypingPath()
+        onActivated: dialog.dialogState.startTypingPath()
     }
     Shortcut {
         sequence: "Alt+Up"
@@ -66,7 +91,9 @@ AppDialogFrame {
             Layout.rightMargin: 12
             spacing: 0
             ToolButton {
+                id: parentFolderButton
                 objectName: "parentFolderButton"
+                KeyNavigation.backtab: acceptButton
                 enabled: dialog.dialogState.canGoUp
                 ToolTip.visible: hovered
                 ToolTip.text: App.translator.scope.text("pickers.parentFolder")
@@ -125,6 +152,7 @@ AppDialogFrame {
             TextField {
                 id: pathField
                 objectName: "pathField"
+                KeyNavigation.tab: entries
                 visible: dialog.typingPath
                 Layout.fillWidth: true
                 horizontalAlignment: TextInput.AlignLeft
@@ -133,16 +161,17 @@ AppDialogFrame {
                 selectedTextColor: App.theme.onPrimary
                 placeholderText: App.translator.scope.text("pickers.typePath")
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                onAccepted: {
-                    if (dialog.dialogState.goTo(text))
-                        dialog.stopTypingPath()
-                }
+                text: dialog.dialogState.typedPath
+                onTextEdited: dialog.dialogState.typedPath = text
+                onAccepted: dialog.dialogState.acceptTypedPath()
                 // Escape leaves the path, and only a second one the dialog.
                 Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
-                Keys.onEscapePressed: dialog.stopTypingPath()
+                Keys.onEscapePressed: dialog.dialogState.stopTypingPath()
             }
             ToolButton {
+                id: typePathButton
                 objectName: "typePathButton"
+                KeyNavigation.tab: entries
                 visible: !dialog.typingPath
                 // Hidden by its own click while the pointer rests on it: no tooltip of it then.
                 ToolTip.visible: hovered && visible
@@ -151,104 +180,141 @@ AppDialogFrame {
                     codePoint: 0xe3c9
                     size: 20
                 }
-                onClicked: dialog.startTypingPath()
+                onClicked: dialog.dialogState.startTypingPath()
             }
         }
     }
 
-    contentItem: ListView {
-        id: entries
-        objectName: "pickerEntries"
-        clip: true
-        focus: !dialog.savesFile
-        boundsBehavior: Flickable.StopAtBounds
-        currentIndex: -1
-        ScrollBar.vertical: ScrollBar {}
-        Keys.onReturnPressed: dialog.dialogState.choose()
-        Keys.onEnterPressed: dialog.dialogState.choose()
-        model: FolderListModel {
-            id: folderModel
-            folder: dialog.dialogState.folderUrl
-            showDirsFirst: true
-            showDotAndDotDot: false
-            showHidden: false
-            sortCaseSensitive: false
-        }
-        delegate: Item {
-            id: row
-            required property string fileName
-            required property string filePath
-            required property bool fileIsDir
-            // In a folder dialog files are shown so that the person sees where they are,
-            // but only folders take a click.
-            readonly property bool takesClicks: fileIsDir || dialog.savesFile
-            readonly property bool marked: dialog.savesFile ? !fileIsDir && fileName === dialog.dialogState.fileName
-                                                            : filePath === dialog.dialogState.picked
-            objectName: "pickerRow_" + fileName
-            width: ListView.view.width
-            height: 44
+    contentItem: FocusScope {
+        focus: true
+        ListView {
+            id: entries
+            objectName: "pickerEntries"
+            // Tab goes in reading order: the path, the list, the name, the buttons.
+            KeyNavigation.tab: dialog.savesFile ? nameField : cancelButton
+            KeyNavigation.backtab: dialog.typingPath ? pathField : typePathButton
+            anchors.fill: parent
+            clip: true
+            focus: !dialog.savesFile
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            boundsBehavior: Flickable.StopAtBounds
+            currentIndex: -1
+            ScrollBar.vertical: ScrollBar {}
+            Keys.onUpPressed: dialog.moveHighlight(-1)
+            Keys.onDownPressed: dialog.moveHighlight(1)
+            Keys.onReturnPressed: dialog.dialogState.activate()
+            Keys.onEnterPressed: dialog.dialogState.activate()
+            model: FolderListModel {
+                id: folderModel
+                folder: dialog.dialogState.folderUrl
+                showDirsFirst: true
+                showDotAndDotDot: false
+                showHidden: false
+                sortCaseSensitive: false
+            }
+            delegate: Item {
+                id: row
+                required property string fileName
+                required property string filePath
+                required property bool fileIsDir
+                // In a folder dialog files are shown so that the person sees where they are,
+                // but only folders take a click.
+                readonly property bool takesClicks: fileIsDir || dialog.savesFile
+                readonly property bool marked: dialog.savesFile ? !fileIsDir && fileName === dialog.dialogState.fileName
+                                                                : filePath === dialog.dialogState.picked
+                // Where the arrow keys are, while the list has them.
+                readonly property bool keyed: entries.activeFocus && filePath === dialog.dialogState.highlighted
+                objectName: "pickerRow_" + fileName
+                width: ListView.view.width
+                height: 44
 
-            Rectangle {
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                radius: 8
-                color: row.marked ? Qt.alpha(App.theme.primary, App.theme.dark ? 0.24 : 0.16)
-                     : area.containsMouse && row.takesClicks ? Qt.alpha(App.theme.onSurface, 0.06) : "transparent"
-            }
-            AppIcon {
-                id: icon
-                anchors.left: parent.left
-                anchors.leftMargin: 20
-                anchors.verticalCenter: parent.verticalCenter
-                codePoint: row.fileIsDir ? 0xe2c7 : 0xe24d
-                size: 22
-                color: row.fileIsDir ? App.theme.primary : App.theme.onSurfaceVariant
-            }
-            Text {
-                objectName: "pickerRowName"
-                anchors.left: icon.right
-                anchors.leftMargin: 16
-                anchors.right: parent.right
-                anchors.rightMargin: 20
-                anchors.verticalCenter: parent.verticalCenter
-                horizontalAlignment: Text.AlignLeft
-                text: row.fileName
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
-                font.pixelSize: 15
-                color: row.takesClicks ? App.theme.onSurface : App.theme.onSurfaceVariant
-            }
-            MouseArea {
-                id: area
-                anchors.fill: parent
-                enabled: row.takesClicks
-                hoverEnabled: true
-                onClicked: {
-                    if (row.fileIsDir && !dialog.savesFile)
-                        dialog.dialogState.pick(row.filePath)
-                    else if (!row.fileIsDir)
-                        dialog.dialogState.fileName = row.fileName
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    radius: 8
+                    color: row.marked ? Qt.alpha(App.theme.primary, App.theme.dark ? 0.24 : 0.16)
+                         : area.containsMouse && row.takesClicks ? Qt.alpha(App.theme.onSurface, 0.06) : "transparent"
+                    border.width: row.keyed ? 2 : 0
+                    border.color: App.theme.primary
                 }
-                onDoubleClicked: {
-                    if (row.fileIsDir) {
-                        dialog.dialogState.enter(row.filePath)
-                    } else {
-                        dialog.dialogState.fileName = row.fileName
-                        dialog.dialogState.choose()
+                AppIcon {
+                    id: icon
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    codePoint: row.fileIsDir ? 0xe2c7 : 0xe24d
+                    size: 22
+                    color: row.fileIsDir ? App.theme.primary : App.theme.onSurfaceVariant
+                }
+                Text {
+                    objectName: "pickerRowName"
+                    anchors.left: icon.right
+                    anchors.leftMargin: 16
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignLeft
+                    text: row.fileName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    font.pixelSize: 15
+                    color: row.takesClicks ? App.theme.onSurface : App.theme.onSurfaceVariant
+                }
+                MouseArea {
+                    id: area
+                    anchors.fill: parent
+                    enabled: row.takesClicks
+                    hoverEnabled: true
+                    onClicked: {
+                        if (dialog.savesFile)
+                            dialog.dialogState.highlight(row.filePath)
+                        else
+                            dialog.dialogState.pick(row.filePath)
+                    }
+                    onDoubleClicked: {
+                        if (row.fileIsDir) {
+                            dialog.dialogState.enter(row.filePath)
+                        } else {
+                            dialog.dialogState.highlight(row.filePath)
+                            dialog.dialogState.choose()
+                        }
                     }
                 }
             }
-        }
 
-        Label {
-            objectName: "pickerEmpty"
-            anchors.centerIn: parent
-            visible: folderModel.status === FolderListModel.Ready && entries.count === 0
-            text: App.translator.scope.text("browser.folderEmpty")
-            textFormat: Text.PlainText
-            color: App.theme.onSurfaceVariant
+            Label {
+                objectName: "pickerEmpty"
+                anchors.centerIn: parent
+                visible: folderModel.status === FolderListModel.Ready && entries.count === 0
+                text: App.translator.scope.text("browser.folderEmpty")
+                textFormat: Text.PlainText
+                color: App.theme.onSurfaceVariant
+            }
+        }
+        // The list has the keys, and no row is gone to yet.
+        Rectangle {
+            anchors.fill: entries
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            visible: entries.activeFocus && dialog.rowOf(dialog.dialogState.highlighted) < 0
+            color: "transparent"
+            radius: 8
+            border.width: 2
+            border.color: App.theme.primary
+        }
+        // A press anywhere in the list, on a row or beside the rows, gives it the keys, and goes
+        // on to what lies under it.
+        MouseArea {
+            anchors.fill: entries
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => {
+                entries.forceActiveFocus()
+                mouse.accepted = false
+            }
+            onWheel: wheel => wheel.accepted = false
         }
     }
 
@@ -268,6 +334,7 @@ AppDialogFrame {
             }
             TextField {
                 id: nameField
+                KeyNavigation.backtab: entries
                 objectName: "fileNameTextField"
                 Layout.fillWidth: true
                 horizontalAlignment: TextInput.AlignLeft
@@ -301,13 +368,20 @@ AppDialogFrame {
         DialogButtonBox {
             Layout.alignment: Qt.AlignRight
             Button {
+                id: cancelButton
                 objectName: "cancelButton"
+                KeyNavigation.tab: acceptButton
+                KeyNavigation.backtab: dialog.savesFile ? nameField : entries
                 flat: true
                 text: App.translator.scope.capitals(App.translator.scope.text("common.cancel"))
                 onClicked: dialog.dialogState.cancel()
             }
             FilledButton {
+                id: acceptButton
                 objectName: "acceptButton"
+                KeyNavigation.tab: parentFolderButton.enabled ? parentFolderButton
+                                 : dialog.typingPath ? pathField : typePathButton
+                KeyNavigation.backtab: cancelButton
                 text: App.translator.scope.capitals(dialog.dialogState.acceptLabel)
                 enabled: dialog.dialogState.canChoose
                 onClicked: dialog.dialogState.choose()
