@@ -186,10 +186,7 @@ TEST_F(DevicesTabTest, ADragMovesTheDraggedDeviceNextToItsNeighboursInTheListAsI
 
 TEST_F(DevicesTabTest, ASavedDialogStoresOnlyTheChoicesThePersonChanged)
 {
-    // Without rights, as this system (which cannot host) stores every paired device.
-    const FavoriteDevice laptop = pairedDevice("Laptop", "aa")
-                                      .with(&FavoriteDevice::allowRead, false)
-                                      .with(&FavoriteDevice::allowWrite, false);
+    const FavoriteDevice laptop = pairedDevice("Laptop", "aa");
     DevicesTabState tab(fixture.container(), navigator, snackBar);
     FavoriteDevicesNotifier& paired = fixture.container().read(favoriteDevicesProvider);
     using Edit = std::function<void(PairedDeviceDialogState&)>;
@@ -212,6 +209,11 @@ TEST_F(DevicesTabTest, ASavedDialogStoresOnlyTheChoicesThePersonChanged)
             [](PairedDeviceDialogState& dialog) { dialog.setHideChoice(true); },
             laptop.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk"))
                 .with(&FavoriteDevice::hideDevice, true) },
+        // Both rights come with the option chosen.
+        { "read only chosen while the read right was taken elsewhere",
+            laptop.with(&FavoriteDevice::allowRead, false).with(&FavoriteDevice::hideDevice, true),
+            [](PairedDeviceDialogState& dialog) { dialog.chooseWrite(false); },
+            laptop.with(&FavoriteDevice::allowWrite, false).with(&FavoriteDevice::hideDevice, true) },
         { "nothing changed", laptop.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk")),
             [](PairedDeviceDialogState& dialog) {
                 dialog.setHideChoice(true);
