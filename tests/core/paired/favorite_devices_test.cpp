@@ -1,4 +1,5 @@
 #include "core/paired/favorite_device_choices.h"
+#include "core/paired/favorite_device_placement.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "core/paired/favorite_devices_storage.h"
 #include "core/paired/new_favorite_rights.h"
@@ -132,6 +133,99 @@ TEST_F(FavoriteDevices, RemoveAndMove)
     dispatch(RemoveFavoriteDeviceAction { QStringLiteral("fp-B") });
     EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "A", "C" }));
     EXPECT_EQ(stored().size(), 2);
+}
+
+TEST_F(FavoriteDevices, AMoveNextToNeighboursFindsThemInTheListAsItStandsThen)
+{
+    const auto id = [](const char* name) { return QStringLiteral("id-") + QString::fromLatin1(name); };
+    const auto move = [&](const char* moved, const char* after, const char* before) {
+        return MoveFavoriteDeviceNextToAction { id(moved), after ? std::optional(id(after)) : std::nullopt,
+            before ? std::optional(id(before)) : std::nullopt };
+    };
+    const struct {
+        const char* name;
+        QStringList list;
+        MoveFavoriteDeviceNextToAction action;
+        std::optional<QStringList> expected;
+    } cases[] = {
+        { "after its neighbour", { "A", "B", "C", "D" }, move("A", "C", "D"),
+            QStringList { "B", "C", "A", "D" } },
+        { "to the top", { "A", "B", "C" }, move("C", nullptr, "A"), QStringList { "C", "A", "B" } },
+        { "to the bottom", { "A", "B", "C" }, move("A", "C", nullptr), QStringList { "B", "C", "A" } },
+        { "the top stays the top when its neighbour went", { "B", "C" }, move("C", nullptr, "A"),
+            QStringList { "C", "B" } },
+        { "the neighbour above went: before the one below", { "A", "C", "D" }, move("D", "B", "C"),
+            QStringList { "A", "D", "C" } },
+        { "the neighbour above went at the bottom: last", { "A", "B", "D", "E" }, move("A", "C", nullptr),
+            QStringList { "B", "D", "E", "A" } },
+        { "both neighbours went: it stays", { "A", "B", "D" }, move("D", "C", "E"), std::nullopt },
+        { "the device went: nothing moves", { "A", "B" }, move("C", "A", "B"), std::nullopt },
+        { "where it stands already", { "A", "B", "C" }, move("B", "A", "C"), QStringList { "A", "B", "C" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<FavoriteDevice> list;
+        for (const QString& name : c.list) {
+            list.append(device(name));
+        }
+        const std::optional<QList<FavoriteDevice>> placed = placedNextTo(list, c.action);
+        EXPECT_EQ(placed ? std::optional(aliases(*placed)) : std::nullopt, c.expected);
+        if (placed) {
+            EXPECT_EQ(placedNextTo(*placed, c.action), placed) << "the same move again changes nothing";
+        }
+    }
+
+    // The move a drag makes names the neighbours of the row's final place.
+    const QList<FavoriteDevice> rows { device(QStringLiteral("A")), device(QStringLiteral("B")),
+        device(QStringLiteral("C")) };
+    EXPECT_EQ(moveNextToFor(rows, 0, 2)->after, id("C"));
+    EXPECT_EQ(moveNextToFor(rows, 0, 2)->before, std::nullopt);
+    EXPECT_EQ(moveNextToFor(rows, 2, 0)->after, std::nullopt);
+    EXPECT_EQ(moveNextToFor(rows, 2, 0)->before, id("A"));
+    EXPECT_EQ(moveNextToFor(rows, 0, 3), std::nullopt);
+
+    // Through the notifier: stored, and nothing written when the device has gone.
+    for (const char* name : { "A", "B", "C" }) {
+        dispatch(SaveFavoriteDeviceAction { device(QString::fromLatin1(name)) });
+    }
+    dispatch(move("A", "C", nullptr));
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "B", "C", "A" }));
+    reopen();
+    EXPECT_EQ(aliases(m_notifier->state()), (QStringList { "B", "C", "A" }));
+    const QStringList before = stored();
+    dispatch(move("Z", "A", nullptr));
+    EXPECT_EQ(stored(), before);
+}
+
+TEST(FavoriteDeviceChoices, OnlyTheChangedChoicesArePutOnTheEntry)
+{
+    const FavoriteDevice shown
+        = device(QStringLiteral("A")).with(&FavoriteDevice::editedAlias, QStringLiteral("Mine"));
+    EXPECT_EQ(changedChoices(shown, shown), FavoriteDeviceChoices {});
+    // Cleared, the edited name is a change to none.
+    const std::optional<std::optional<QString>> toNone { std::in_place };
+    const FavoriteDeviceChoices cleared
+        = changedChoices(shown, shown.with(&FavoriteDevice::editedAlias, std::nullopt));
+    EXPECT_EQ(cleared.editedAlias, toNone);
+    EXPECT_FALSE(cleared.hideDevice);
+    // The two rights go together: one changed brings the other as the person left it.
+    const FavoriteDeviceChoices readOnly
+        = changedChoices(shown, shown.with(&FavoriteDevice::allowWrite, false));
+    EXPECT_EQ(readOnly.allowRead, true);
+    EXPECT_EQ(readOnly.allowWrite, false);
+    EXPECT_FALSE(readOnly.editedAlias);
+
+    const FavoriteDevice latest
+        = shown.with(&FavoriteDevice::hideDevice, true).with(&FavoriteDevice::allowRead, false);
+    EXPECT_EQ(withChoices(latest, cleared), latest.with(&FavoriteDevice::editedAlias, std::nullopt));
+    EXPECT_EQ(withChoices(latest, readOnly),
+        latest.with(&FavoriteDevice::allowRead, true).with(&FavoriteDevice::allowWrite, false));
+    // Later choices over earlier ones, the earlier kept where the later make none.
+    const FavoriteDeviceChoices merged = mergedChoices(cleared, readOnly);
+    EXPECT_EQ(merged.editedAlias, toNone);
+    EXPECT_EQ(merged.allowWrite, false);
+    EXPECT_EQ(mergedChoices(readOnly, FavoriteDeviceChoices { QStringLiteral("New"), {}, {}, {} }).allowWrite,
+        false);
 }
 
 TEST_F(FavoriteDevices, AnEditPutsTheUsersChoicesOnTheEntryAsItStandsThen)

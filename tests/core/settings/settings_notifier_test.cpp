@@ -252,6 +252,26 @@ TEST_F(SettingsNotifierTest, HiddenDeviceTypesBecomeABitMask)
     }
 }
 
+TEST_F(SettingsNotifierTest, AHiddenTypeFlipChangesOnlyItsBitOfTheMaskAsItStandsThen)
+{
+    ASSERT_FALSE(failureOf(settings().setHideDeviceTypes({ DeviceType::android })));
+    {
+        // A flip waits behind another change of the mask that is still being written.
+        testing::HeldFileWrites held;
+        QCoro::Task<void> first = settings().setHideDeviceTypes({ DeviceType::android, DeviceType::mac });
+        QCoro::Task<void> flip = settings().toggleHideDeviceType(DeviceType::windows);
+        QCoro::Task<void> flipBack = settings().toggleHideDeviceType(DeviceType::android);
+        held.release();
+        EXPECT_FALSE(failureOf(std::move(first)));
+        EXPECT_FALSE(failureOf(std::move(flip)));
+        EXPECT_FALSE(failureOf(std::move(flipBack)));
+    }
+    const qint64 expected = deviceTypeMask({ DeviceType::mac, DeviceType::windows });
+    EXPECT_EQ(settings().state().hideDeviceTypes, expected);
+    EXPECT_EQ(
+        PreferencesStore::open(store().filePath()).readInt(QStringLiteral("hide_device_types")), expected);
+}
+
 TEST_F(SettingsNotifierTest, SetLocaleReplacesTheLocaleOnceTheChoiceIsApplied)
 {
     const LocaleChoiceApplier apply

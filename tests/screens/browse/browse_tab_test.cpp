@@ -1,4 +1,5 @@
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/persistence/store_test_support.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/client_this_device.h"
@@ -192,6 +193,55 @@ TEST_F(BrowseTabTest, TheListFollowsDiscoveryAndTheFilterIsStored)
         [&] { return settings().state().hideDeviceTypes == deviceTypeMask({ DeviceType::thisDevice }); }));
     EXPECT_EQ(visibleTitles(), QStringList { "Studio-PC *" });
     EXPECT_EQ(tab().filterTypes().size(), 4);
+}
+
+TEST_F(BrowseTabTest, AFilterFlipStoresOnlyItsTypeOnTheTypesAsTheyStandThen)
+{
+    tab();
+    const DeviceType mac = DeviceType::mac;
+    const DeviceType windows = DeviceType::windows;
+    std::optional<bool> macShownHiddenMeanwhile;
+    std::optional<QCoro::Task<void>> meanwhile;
+    QObject watching;
+    // Once another setting has landed, and while the first flip still waits to be stored,
+    // the person flips a second type.
+    settings().watch(&watching, [&](const SettingsState& state) {
+        if (state.gridView && !macShownHiddenMeanwhile) {
+            macShownHiddenMeanwhile = tab().isTypeHidden(int(mac));
+            tab().toggleHiddenType(int(windows));
+        }
+    });
+    {
+        HeldFileWrites held;
+        meanwhile.emplace(settings().setGridView(true));
+        tab().toggleHiddenType(int(mac));
+        EXPECT_TRUE(tab().isTypeHidden(int(mac)));
+    }
+    runVoidTask(std::move(*meanwhile));
+    // Every change queued so far has ended once a change that changes nothing has run.
+    runVoidTask(
+        settings().changeSettings([](const SettingsState&) { return std::optional<SettingsState>(); }));
+    EXPECT_EQ(macShownHiddenMeanwhile, true);
+    EXPECT_EQ(settings().state().hideDeviceTypes, deviceTypeMask({ mac, windows }));
+    EXPECT_TRUE(settings().state().gridView);
+    EXPECT_TRUE(tab().isTypeHidden(int(mac)));
+    EXPECT_TRUE(tab().isTypeHidden(int(windows)));
+
+    // A type flipped elsewhere keeps its bit when the filter flips another.
+    {
+        HeldFileWrites held;
+        meanwhile.emplace(settings().changeSettings([](const SettingsState& latest) {
+            return std::optional(latest.with(&SettingsState::hideDeviceTypes,
+                latest.hideDeviceTypes | deviceTypeMask({ DeviceType::linux })));
+        }));
+        tab().toggleHiddenType(int(mac));
+    }
+    runVoidTask(std::move(*meanwhile));
+    runVoidTask(
+        settings().changeSettings([](const SettingsState&) { return std::optional<SettingsState>(); }));
+    EXPECT_EQ(settings().state().hideDeviceTypes, deviceTypeMask({ windows, DeviceType::linux }));
+    EXPECT_FALSE(tab().isTypeHidden(int(mac)));
+    EXPECT_TRUE(tab().isTypeHidden(int(DeviceType::linux)));
 }
 
 TEST_F(BrowseTabTest, AComputerComingGoingOrRenamedTouchesOnlyItsOwnCard)

@@ -159,6 +159,36 @@ TEST_F(PairRequestPageTest, ApprovingAfterAdvancedStoresTheEditedDeviceAndSaysSo
     EXPECT_FALSE(snackBar.isError());
 }
 
+TEST_F(PairRequestPageTest, AdvancedStoresOnlyWhatThePersonChangedOverTheEntryAsItStandsOnApproval)
+{
+    // A device paired before asks again; the person renames it elsewhere while its page is open.
+    const FavoriteDevice listed = candidate()
+                                      .with(&FavoriteDevice::id, QStringLiteral("old-id"))
+                                      .with(&FavoriteDevice::pairId, QStringLiteral("old-pair"));
+    FavoriteDevicesNotifier& paired = fixture.container().read(favoriteDevicesProvider);
+    runVoidTask(paired.dispatch(SaveFavoriteDeviceAction { listed }));
+    auto request = std::make_shared<PendingPairRequest>();
+    request->waitForAnswer(candidate(), listed, requesterGone);
+    auto shown = fixture.container().read(hostPairRequestPageProvider).showPairRequestPage(request);
+    ASSERT_TRUE(page());
+    QObject::connect(&navigator, &AppNavigator::routeOpened, &navigator, [](AppRoute* route) {
+        auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
+        ASSERT_TRUE(dialog);
+        dialog->setHideChoice(true);
+        dialog->save();
+    });
+    runVoidTask(page()->editPairRequestPermissions());
+    runVoidTask(paired.dispatch(
+        SaveFavoriteDeviceAction { listed.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk")) }));
+    runVoidTask(page()->approvePairRequest());
+    runVoidTask(std::move(shown));
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored()[0].editedAlias, QStringLiteral("Desk"));
+    EXPECT_TRUE(stored()[0].hideDevice);
+    EXPECT_EQ(stored()[0].id, QStringLiteral("new-id"));
+    EXPECT_EQ(stored()[0].pairId, QStringLiteral("their-id"));
+}
+
 TEST_F(PairRequestPageTest, DecliningOrLeavingStoresNothing)
 {
     for (const bool viaBack : { false, true }) {

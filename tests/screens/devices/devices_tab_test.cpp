@@ -1,5 +1,7 @@
 #include "core/paired/favorite_devices_notifier.h"
+#include "core/paired/favorite_devices_storage.h"
 #include "core/persistence/persistence_service.h"
+#include "core/persistence/store_test_support.h"
 #include "core/settings/settings_notifier.h"
 #include "discovery/nearby/nearby_devices_notifier.h"
 #include "discovery/pairing/pairing_client_fixture.h"
@@ -122,6 +124,123 @@ TEST_F(DevicesTabTest, DraggingShowsTheNewOrderAtOnceAndStoresIt)
     // A list that changes elsewhere replaces the rows.
     store(pairedDevice("D", "dd"));
     EXPECT_EQ(rowNames(tab), (QStringList { "B", "C", "A", "D" }));
+}
+
+TEST_F(DevicesTabTest, ADragMovesTheDraggedDeviceNextToItsNeighboursInTheListAsItStandsThen)
+{
+    const FavoriteDeviceAction nothing = UpdateFavoriteAddressAction { QStringLiteral("none"), {}, {}, 0 };
+    const struct {
+        const char* name;
+        FavoriteDeviceAction meanwhile;
+        int from, slot;
+        QStringList expected;
+    } cases[] = {
+        { "a device above it removed", RemoveFavoriteDeviceAction { QStringLiteral("aa") }, 2, 0,
+            { "C", "B", "D" } },
+        { "the device it was dropped after removed", RemoveFavoriteDeviceAction { QStringLiteral("bb") }, 3,
+            2, { "A", "D", "C" } },
+        { "the dragged device removed", RemoveFavoriteDeviceAction { QStringLiteral("cc") }, 2, 0,
+            { "A", "B", "D" } },
+        { "a device paired", SaveFavoriteDeviceAction { pairedDevice("E", "ee") }, 0, 4,
+            { "B", "C", "D", "A", "E" } },
+        { "another device renamed",
+            UpdateFavoriteAddressAction {
+                QStringLiteral("bb"), QStringLiteral("B2"), QStringLiteral("10.0.0.2"), 41288 },
+            0, 2, { "B2", "A", "C", "D" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FavoriteDevicesNotifier& paired = fixture.container().read(favoriteDevicesProvider);
+        for (const char* name : { "A", "B", "C", "D", "E" })
+            runVoidTask(paired.dispatch(
+                RemoveFavoriteDeviceAction { QString::fromLatin1(name).toLower().repeated(2) }));
+        for (const char* name : { "A", "B", "C", "D" })
+            store(pairedDevice(QString::fromLatin1(name), QString::fromLatin1(name).toLower().repeated(2)));
+        DevicesTabState tab(fixture.container(), navigator, snackBar);
+        // The rows as each list arrives: the dragged row never jumps back.
+        QList<QStringList> rowsOnArrival;
+        QObject watching;
+        paired.watch(&watching, [&](const QList<FavoriteDevice>&) { rowsOnArrival.append(rowNames(tab)); });
+        std::optional<QCoro::Task<void>> meanwhile;
+        {
+            // The other change is still being written when the row is dropped.
+            HeldFileWrites held;
+            meanwhile.emplace(paired.dispatch(c.meanwhile));
+            tab.finishDrag(c.from, c.slot);
+        }
+        runVoidTask(std::move(*meanwhile));
+        // Every action dispatched so far has ended once one that changes nothing has run.
+        runVoidTask(paired.dispatch(nothing));
+        EXPECT_EQ(storedNames(), c.expected);
+        EXPECT_EQ(rowNames(tab), c.expected);
+        for (const QStringList& rows : rowsOnArrival)
+            EXPECT_EQ(rows, c.expected);
+        PersistenceService reread(
+            PreferencesStore::snapshot(fixture.container().read(persistenceProvider).store().filePath()));
+        QStringList onDisk;
+        for (const FavoriteDevice& device : readFavoriteDevices(reread))
+            onDisk.append(device.alias);
+        EXPECT_EQ(onDisk, c.expected);
+    }
+}
+
+TEST_F(DevicesTabTest, ASavedDialogStoresOnlyTheChoicesThePersonChanged)
+{
+    const FavoriteDevice laptop = pairedDevice("Laptop", "aa");
+    DevicesTabState tab(fixture.container(), navigator, snackBar);
+    FavoriteDevicesNotifier& paired = fixture.container().read(favoriteDevicesProvider);
+    using Edit = std::function<void(PairedDeviceDialogState&)>;
+    const struct {
+        const char* name;
+        // Stored elsewhere while the dialog is open.
+        FavoriteDevice meanwhile;
+        Edit edit;
+        FavoriteDevice expected;
+    } cases[] = {
+        { "a name typed while the device was hidden elsewhere",
+            laptop.with(&FavoriteDevice::hideDevice, true),
+            [](PairedDeviceDialogState& dialog) {
+                dialog.startEditingName();
+                dialog.setNameField(QStringLiteral("Work laptop"));
+            },
+            laptop.with(&FavoriteDevice::hideDevice, true)
+                .with(&FavoriteDevice::editedAlias, QStringLiteral("Work laptop")) },
+        { "hidden while renamed elsewhere", laptop.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk")),
+            [](PairedDeviceDialogState& dialog) { dialog.setHideChoice(true); },
+            laptop.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk"))
+                .with(&FavoriteDevice::hideDevice, true) },
+        // Both rights come with the option chosen.
+        { "read only chosen while the read right was taken elsewhere",
+            laptop.with(&FavoriteDevice::allowRead, false).with(&FavoriteDevice::hideDevice, true),
+            [](PairedDeviceDialogState& dialog) { dialog.chooseWrite(false); },
+            laptop.with(&FavoriteDevice::allowWrite, false).with(&FavoriteDevice::hideDevice, true) },
+        { "nothing changed", laptop.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk")),
+            [](PairedDeviceDialogState& dialog) {
+                dialog.setHideChoice(true);
+                dialog.setHideChoice(false);
+            },
+            laptop.with(&FavoriteDevice::editedAlias, QStringLiteral("Desk")) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store(laptop);
+        std::optional<QCoro::Task<void>> meanwhile;
+        std::optional<HeldFileWrites> held;
+        answers.then([&](AppRoute* route) {
+            auto* dialog = qobject_cast<PairedDeviceDialogState*>(route->state());
+            ASSERT_TRUE(dialog);
+            // Still being written when the dialog is saved.
+            held.emplace();
+            meanwhile.emplace(paired.dispatch(SaveFavoriteDeviceAction { c.meanwhile }));
+            c.edit(*dialog);
+            dialog->save();
+            held.reset();
+        });
+        runVoidTask(tab.editPairedDevice(0));
+        ASSERT_TRUE(meanwhile);
+        runVoidTask(std::move(*meanwhile));
+        EXPECT_EQ(paired.state(), QList { c.expected });
+    }
 }
 
 TEST_F(DevicesTabTest, EditingStoresOnlyASavedDialogAndKeepsHiddenDevicesListed)

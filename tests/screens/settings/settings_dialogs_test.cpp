@@ -1,4 +1,5 @@
 #include "core/persistence/preference_keys.h"
+#include "core/persistence/store_test_support.h"
 #include "core/settings/settings_notifier.h"
 #include "screens/app/home_shell_fixture.h"
 #include "screens/settings/accent_color_dialog.h"
@@ -93,7 +94,7 @@ struct PortDiscoveryDialogTest : ::testing::Test, SettingsFixture {
     bool closed = false;
 };
 
-TEST_F(PortDiscoveryDialogTest, OpensWithTheStoredValuesAndStoresEveryValueOnce)
+TEST_F(PortDiscoveryDialogTest, OpensWithTheStoredValuesAndStoresEachChangedValueOnce)
 {
     runVoidTask(settings().setMulticastGroup(QStringLiteral("239.1.2.3")));
     runVoidTask(settings().setMulticastPort(5000));
@@ -123,7 +124,7 @@ TEST_F(PortDiscoveryDialogTest, OpensWithTheStoredValuesAndStoresEveryValueOnce)
     dialog->submit();
     ASSERT_TRUE(spinUntil([&] { return closed; }));
     EXPECT_EQ(result, 41400);
-    EXPECT_EQ(replacements, 7) << "each of the seven values once";
+    EXPECT_EQ(replacements, 5) << "the port, the group and its port, and the two switches changed, once each";
     const SettingsState& stored = settings().state();
     EXPECT_EQ(stored.port, 41400);
     EXPECT_EQ(stored.multicastGroup, QStringLiteral("239.1.2.4"));
@@ -134,6 +135,39 @@ TEST_F(PortDiscoveryDialogTest, OpensWithTheStoredValuesAndStoresEveryValueOnce)
     const SettingsState reread = loadSettingsState(container.read(persistenceProvider));
     EXPECT_EQ(reread.multicastPort, std::nullopt);
     EXPECT_EQ(reread.port, 41400);
+}
+
+TEST_F(PortDiscoveryDialogTest, OkStoresOnlyWhatThePersonChangedOverWhatChangedMeanwhile)
+{
+    PortDiscoveryDialogState* dialog = open();
+    ASSERT_TRUE(dialog);
+    // Changed elsewhere while the dialog is open: two settings already stored, and the port
+    // (a restart's correction) still being written when OK is pressed.
+    runVoidTask(settings().setMdnsScan(false));
+    runVoidTask(settings().setMulticastGroup(QStringLiteral("239.9.9.9")));
+    dialog->setScanRangeText(QStringLiteral("192.168.0.10-50"));
+    dialog->setFullNetScan(false);
+    // Flipped and flipped back: left as it was.
+    dialog->setMulticastScan(false);
+    dialog->setMulticastScan(true);
+    std::optional<QCoro::Task<void>> meanwhile;
+    {
+        HeldFileWrites held;
+        meanwhile.emplace(settings().setPort(41500));
+        dialog->submit();
+    }
+    runVoidTask(std::move(*meanwhile));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_EQ(result, 41500) << "the port the settings hold";
+    for (const SettingsState& stored :
+        { settings().state(), loadSettingsState(container.read(persistenceProvider)) }) {
+        EXPECT_EQ(stored.port, 41500);
+        EXPECT_FALSE(stored.mdnsScan);
+        EXPECT_EQ(stored.multicastGroup, QStringLiteral("239.9.9.9"));
+        EXPECT_EQ(stored.scanIpRange, QStringLiteral("192.168.0.10-50"));
+        EXPECT_FALSE(stored.fullNetScan);
+        EXPECT_TRUE(stored.multicastScan);
+    }
 }
 
 TEST_F(PortDiscoveryDialogTest, AnInvalidRangeKeepsTheDialogOpenAndStoresNothing)

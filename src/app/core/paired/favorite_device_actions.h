@@ -35,9 +35,22 @@ struct MoveFavoriteDeviceAction {
     qsizetype toIndex = 0;
 };
 
+// Moves the entry with that id next to its new neighbours, found by their ids in the list as
+// it stands when the action runs, so that entries added, removed or moved in the meantime
+// do not make another device move or land elsewhere. `after` is the entry it now follows
+// (none: it goes first), `before` the one it now precedes (none: it goes last); `after` is
+// looked at first, and a neighbour gone by then leaves the other to decide. Nothing changes
+// when the entry is gone, or when both its neighbours are.
+struct MoveFavoriteDeviceNextToAction {
+    QString id;
+    std::optional<QString> after;
+    std::optional<QString> before;
+};
+
 // The user's choices for a paired device, put on the entry with that fingerprint as it stands
-// when the action runs, so that an address or alias learnt while the user was choosing is
-// kept; nothing when there is no such entry any more.
+// when the action runs, so that an address or alias learnt while the user was choosing, and
+// every choice left unset, keep what the entry holds then; nothing when there is no such
+// entry any more.
 struct EditFavoriteDeviceAction {
     QString fingerprint;
     FavoriteDeviceChoices choices;
@@ -49,7 +62,7 @@ struct EditFavoriteDeviceAction {
 // then, none for a device that was not listed: a field the list has changed since (a hello's
 // alias or address, an edit of the rights or the name) keeps that change, every other field
 // takes the candidate's. The pairing's own ids (`id`, `pairId`) are always the candidate's,
-// and so are the person's `choices` when they made any. Without an entry the candidate is
+// and so are the person's `choices` that are set. Without an entry the candidate is
 // appended, also when the entry was removed during the wait: the pairing ended after that.
 struct PairFavoriteDeviceAction {
     FavoriteDevice candidate;
@@ -58,6 +71,7 @@ struct PairFavoriteDeviceAction {
 };
 
 using FavoriteDeviceAction = std::variant<SaveFavoriteDeviceAction, UpdateFavoriteAddressAction,
-    RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction, EditFavoriteDeviceAction, PairFavoriteDeviceAction>;
+    RemoveFavoriteDeviceAction, MoveFavoriteDeviceAction, MoveFavoriteDeviceNextToAction,
+    EditFavoriteDeviceAction, PairFavoriteDeviceAction>;
 
 } // namespace wendaro

@@ -2,6 +2,7 @@
 
 #include "core/identity/certificate_fingerprint.h"
 #include "core/paired/favorite_device_choices.h"
+#include "core/paired/favorite_device_placement.h"
 #include "core/paired/favorite_devices_storage.h"
 #include "core/persistence/kept_until_restart.h"
 
@@ -96,6 +97,8 @@ std::optional<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(
         } else {
             next[index] = pairedEntry(*pair, next[index]);
         }
+    } else if (const auto* moveNextTo = std::get_if<MoveFavoriteDeviceNextToAction>(&action)) {
+        return placedNextTo(current, *moveNextTo);
     } else if (const auto* move = std::get_if<MoveFavoriteDeviceAction>(&action)) {
         const qsizetype size = next.size();
         if (move->fromIndex >= 0 && move->fromIndex < size && move->toIndex >= 0 && move->toIndex < size) {

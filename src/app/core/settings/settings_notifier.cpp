@@ -95,6 +95,18 @@ QCoro::Task<void> SettingsNotifier::setHideDeviceTypes(const QList<DeviceType>& 
         &SettingsState::hideDeviceTypes, mask);
 }
 
+QCoro::Task<void> SettingsNotifier::toggleHideDeviceType(DeviceType type)
+{
+    const qint64 bit = deviceTypeMask({ type });
+    auto write = [persistence = m_persistence](const SettingsState&, const SettingsState& next) {
+        return persistence->writeHideDeviceTypes(next.hideDeviceTypes);
+    };
+    auto change = [bit](const SettingsState& latest) {
+        return std::optional(latest.with(&SettingsState::hideDeviceTypes, latest.hideDeviceTypes ^ bit));
+    };
+    return m_changes.apply(std::move(change), std::move(write));
+}
+
 QCoro::Task<void> SettingsNotifier::changeSettings(SettingsChange change)
 {
     return m_changes.apply(std::move(change));

@@ -57,6 +57,9 @@ public:
     // Waits for `applyChoice` (the language switch and its store write), then replaces locale.
     QCoro::Task<void> setLocale(std::optional<AppLocale> locale, LocaleChoiceApplier applyChoice);
     QCoro::Task<void> setHideDeviceTypes(const QList<DeviceType>& types); // stored as the bit mask
+    // Flips the one type in the hidden types as they stand when its turn comes, so that a type
+    // flipped before (still being written, or elsewhere) keeps its bit.
+    QCoro::Task<void> toggleHideDeviceType(DeviceType type);
 
     // Stores the settings the change alters and replaces the state. The change is made of the
     // state as it stands when its turn comes, not when it was asked for. It does not check

@@ -12,6 +12,7 @@
 #include "screens/common/action_launcher.h"
 
 #include <QDesktopServices>
+#include <QScopeGuard>
 #include <QUrl>
 
 namespace wendaro {
@@ -51,8 +52,8 @@ BrowseTabState::BrowseTabState(ProviderContainer& container, SnackBarService& sn
     container.read(favoriteDevicesProvider).watch(this, rebuildOnChange);
     container.read(nearbyDevicesProvider).watch(this, rebuildOnChange);
     container.read(thisDeviceProvider).watch(this, rebuildOnChange);
-    container.read(settingsProvider).watch(this, [this](const SettingsState& settings) {
-        m_hiddenTypes = deviceTypesInMask(settings.hideDeviceTypes);
+    container.read(settingsProvider).watch(this, [this](const SettingsState&) {
+        refreshHiddenTypes();
         rebuild();
     });
     connect(&m_opener, &PairedDeviceOpener::busyKeysChanged, this, &BrowseTabState::refreshBusy);
@@ -97,13 +98,39 @@ bool BrowseTabState::isTypeHidden(int type) const
 void BrowseTabState::toggleHiddenType(int type)
 {
     const DeviceType flipped = DeviceType(type);
-    if (m_hiddenTypes.contains(flipped))
-        m_hiddenTypes.removeAll(flipped);
-    else
-        m_hiddenTypes.append(flipped);
+    PendingFlips& pending = m_pendingFlips[flipped];
+    pending.hidden = !isTypeHidden(type);
+    ++pending.count;
+    refreshHiddenTypes();
     rebuild();
-    launch(m_container.read(settingsProvider).setHideDeviceTypes(m_hiddenTypes),
-        QStringLiteral("Storing the hidden device types"));
+    launch(storeHiddenTypeFlip(flipped), QStringLiteral("Storing the hidden device types"));
+}
+
+QCoro::Task<void> BrowseTabState::storeHiddenTypeFlip(DeviceType type)
+{
+    const QPointer<BrowseTabState> self(this);
+    // Stored or refused, the filter shows the stored types again once no flip of this one waits.
+    const auto settled = qScopeGuard([self, type] {
+        if (!self)
+            return;
+        const auto pending = self->m_pendingFlips.find(type);
+        if (pending != self->m_pendingFlips.end() && --pending->second.count <= 0)
+            self->m_pendingFlips.erase(pending);
+        self->refreshHiddenTypes();
+        self->rebuild();
+    });
+    auto storing = m_container.read(settingsProvider).toggleHideDeviceType(type);
+    co_await storing;
+}
+
+void BrowseTabState::refreshHiddenTypes()
+{
+    qint64 mask = m_container.read(settingsProvider).state().hideDeviceTypes;
+    for (const auto& [type, pending] : m_pendingFlips) {
+        const qint64 bit = deviceTypeMask({ type });
+        mask = pending.hidden ? (mask | bit) : (mask & ~bit);
+    }
+    m_hiddenTypes = deviceTypesInMask(mask);
 }
 
 void BrowseTabState::toggleShowMore()

@@ -7,6 +7,7 @@
 #include "screens/home/paired_device_opener.h"
 
 #include <functional>
+#include <map>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -64,7 +65,8 @@ public:
     bool isBusy(const QString& key) const;
 
     Q_INVOKABLE bool isTypeHidden(int type) const;
-    // Flips the type in the filter and stores the whole filter.
+    // Flips the type in the filter at once and stores that one flip: the types flipped before,
+    // here or elsewhere, keep what they were given.
     Q_INVOKABLE void toggleHiddenType(int type);
     Q_INVOKABLE void toggleShowMore();
     Q_INVOKABLE void rescan();
@@ -85,6 +87,9 @@ private:
     void launch(QCoro::Task<void> task, const QString& action);
     QCoro::Task<void> refreshScan();
     void setRefreshing(bool refreshing);
+    QCoro::Task<void> storeHiddenTypeFlip(DeviceType type);
+    // The stored hidden types with the person's flips not stored yet.
+    void refreshHiddenTypes();
     void rebuild();
     void refreshBusy();
     const BrowseEntry* entryOf(const QString& key) const;
@@ -103,6 +108,12 @@ private:
     int m_visibleCount = 0;
     int m_lastVisibleCount = 0;
     QList<DeviceType> m_hiddenTypes;
+    // Per type with flips still being stored: how many, and whether the last one hides it.
+    struct PendingFlips {
+        int count = 0;
+        bool hidden = false;
+    };
+    std::map<DeviceType, PendingFlips> m_pendingFlips;
     QString m_helpUrl;
     std::function<void(const QString&)> m_openUrl;
     std::function<QCoro::Task<void>()> m_refreshScan;

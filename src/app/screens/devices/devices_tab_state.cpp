@@ -1,5 +1,6 @@
 #include "screens/devices/devices_tab_state.h"
 
+#include "core/paired/favorite_device_placement.h"
 #include "core/paired/favorite_devices_notifier.h"
 #include "discovery/pairing/client_this_device.h"
 #include "screens/common/action_launcher.h"
@@ -25,7 +26,7 @@ DevicesTabState::DevicesTabState(
 {
     FavoriteDevicesNotifier& paired = container.read(favoriteDevicesProvider);
     m_rows.reset(paired.state());
-    paired.watch(this, [this](const QList<FavoriteDevice>& devices) { m_rows.reset(devices); });
+    paired.watch(this, [this](const QList<FavoriteDevice>& devices) { showDevices(devices); });
     container.read(thisDeviceProvider).watch(this, [this](const Device&) { Q_EMIT thisDeviceChanged(); });
 }
 
@@ -60,16 +61,34 @@ void DevicesTabState::launch(QCoro::Task<void> task, const QString& action)
     launchAction(this, std::move(task), { kLog, action, m_snackBar });
 }
 
+void DevicesTabState::showDevices(const QList<FavoriteDevice>& devices)
+{
+    QList<FavoriteDevice> shown = devices;
+    for (const auto& [serial, move] : m_pendingMoves) {
+        if (std::optional<QList<FavoriteDevice>> placed = placedNextTo(shown, move))
+            shown = std::move(*placed);
+    }
+    m_rows.reset(std::move(shown));
+}
+
 QCoro::Task<void> DevicesTabState::movePairedDevice(int from, int to)
 {
+    const std::optional<MoveFavoriteDeviceNextToAction> move = moveNextToFor(m_rows.devices(), from, to);
+    if (!move)
+        co_return;
     m_rows.move(from, to);
-    const FavoriteDeviceAction move = MoveFavoriteDeviceAction { from, to };
+    const QPointer<DevicesTabState> self(this);
+    const quint64 serial = ++m_lastMove;
+    m_pendingMoves.append({ serial, *move });
+    FavoriteDevicesNotifier& paired = m_container.read(favoriteDevicesProvider);
     try {
-        auto stored = m_container.read(favoriteDevicesProvider).dispatch(move);
+        auto stored = paired.dispatch(*move);
         co_await stored;
     } catch (const std::exception&) {
         // The rows keep the dragged order until the next list arrives; the store is unchanged.
     }
+    if (self)
+        self->m_pendingMoves.removeIf([serial](const auto& pending) { return pending.first == serial; });
 }
 
 QCoro::Task<void> DevicesTabState::editPairedDevice(int row)
@@ -77,12 +96,15 @@ QCoro::Task<void> DevicesTabState::editPairedDevice(int row)
     if (!m_navigator || row < 0 || row >= m_rows.count())
         co_return;
     ProviderContainer& container = m_container;
-    auto asked = showPairedDeviceDialog(*m_navigator, m_rows.devices().at(row));
+    const FavoriteDevice shown = m_rows.devices().at(row);
+    auto asked = showPairedDeviceDialog(*m_navigator, shown);
     const std::optional<FavoriteDevice> edited = co_await asked;
     if (!edited)
         co_return;
-    // Only the user's choices: the rest of the entry may have changed while the dialog was open.
-    const FavoriteDeviceAction edit = EditFavoriteDeviceAction { edited->fingerprint, choicesOf(*edited) };
+    // Only the choices the person changed: the entry may have changed while the dialog was
+    // open, its other choices too.
+    const FavoriteDeviceAction edit
+        = EditFavoriteDeviceAction { edited->fingerprint, changedChoices(shown, *edited) };
     auto stored = container.read(favoriteDevicesProvider).dispatch(edit);
     co_await stored;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/paired/favorite_device_actions.h"
 #include "core/providers/provider_container.h"
 #include "screens/common/app_navigator.h"
 #include "screens/common/snack_bar_service.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <utility>
 
 namespace wendaro {
 
@@ -39,7 +41,9 @@ public:
     QCoro::Task<void> renameThisDevice();
     QCoro::Task<void> editPairedDevice(int row);
     QCoro::Task<void> removePairedDevice(int row);
-    // `to` is the device's final index.
+    // `to` is the row's final index. The device moves next to the devices it was dropped
+    // between, found by their ids when the move's turn comes: rows the list shows are not
+    // always the ones stored yet.
     QCoro::Task<void> movePairedDevice(int from, int to);
 
 Q_SIGNALS:
@@ -47,11 +51,16 @@ Q_SIGNALS:
 
 private:
     void launch(QCoro::Task<void> task, const QString& action);
+    // The stored list with the moves not stored yet made on it, so that the dragged rows keep
+    // their places while other changes of the list arrive.
+    void showDevices(const QList<FavoriteDevice>& devices);
 
     ProviderContainer& m_container;
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;
     PairedDevicesModel m_rows;
+    QList<std::pair<quint64, MoveFavoriteDeviceNextToAction>> m_pendingMoves;
+    quint64 m_lastMove = 0;
 };
 
 } // namespace wendaro

@@ -80,11 +80,13 @@ QCoro::Task<void> PairRequestDialogState::editPairRequestPermissions()
     if (!m_navigator)
         co_return;
     const QPointer<PairRequestDialogState> self(this);
-    auto asked = showPairedDeviceDialog(*m_navigator, device());
+    const FavoriteDevice shown = device();
+    auto asked = showPairedDeviceDialog(*m_navigator, shown);
     const std::optional<FavoriteDevice> edited = co_await asked;
     if (!self || !edited)
         co_return;
-    m_choices = choicesOf(*edited);
+    // Only what the person changed: what they left stays as the stored entry has it.
+    m_choices = mergedChoices(m_choices.value_or(FavoriteDeviceChoices {}), changedChoices(shown, *edited));
     Q_EMIT deviceChanged();
 }
 

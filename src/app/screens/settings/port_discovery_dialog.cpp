@@ -79,12 +79,34 @@ PortDiscoveryReading readPortDiscoveryFields(const PortDiscoveryFields& fields)
     return { choice, PortDiscoveryRefusal::none };
 }
 
+PortDiscoveryChanges portDiscoveryChanges(
+    const SettingsState& opened, const PortDiscoveryFields& fields, const PortDiscoveryChoice& choice)
+{
+    const PortDiscoveryFields shown = portDiscoveryFieldsOf(opened);
+    const auto ifChanged = [](bool changed, const auto& value) {
+        using Value = std::decay_t<decltype(value)>;
+        return changed ? std::optional<Value>(value) : std::nullopt;
+    };
+    // The group field holds both the group and the multicast port.
+    const bool groupChanged = fields.multicastGroup != shown.multicastGroup;
+    PortDiscoveryChanges changes;
+    changes.port = ifChanged(fields.port != shown.port, choice.port);
+    changes.multicastGroup = ifChanged(groupChanged, choice.multicastGroup);
+    changes.multicastPort = ifChanged(groupChanged, choice.multicastPort);
+    changes.multicastScan = ifChanged(fields.multicastScan != shown.multicastScan, choice.multicastScan);
+    changes.mdnsScan = ifChanged(fields.mdnsScan != shown.mdnsScan, choice.mdnsScan);
+    changes.fullNetScan = ifChanged(fields.fullNetScan != shown.fullNetScan, choice.fullNetScan);
+    changes.scanIpRange = ifChanged(fields.scanRange != shown.scanRange, choice.scanIpRange);
+    return changes;
+}
+
 PortDiscoveryDialogState::PortDiscoveryDialogState(
     SettingsNotifier& settings, SnackBarService* snackBar, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_snackBar(snackBar)
-    , m_fields(portDiscoveryFieldsOf(settings.state()))
+    , m_opened(settings.state())
+    , m_fields(portDiscoveryFieldsOf(m_opened))
 {
 }
 
@@ -172,7 +194,7 @@ QCoro::Task<void> PortDiscoveryDialogState::applyPortDiscovery()
         }
         co_return;
     }
-    const std::optional<PortDiscoveryChoice>& choice = reading.choice;
+    const PortDiscoveryChanges changes = portDiscoveryChanges(m_opened, m_fields, *reading.choice);
     setBusy(true);
     const QPointer<PortDiscoveryDialogState> self(this);
     SettingsNotifier& settings = m_settings;
@@ -180,36 +202,36 @@ QCoro::Task<void> PortDiscoveryDialogState::applyPortDiscovery()
     // the rest no more.
     const auto shown = [&self] { return self && isRouteShown(self); };
     try {
-        if (shown()) {
-            auto storing = settings.setPort(choice->port);
+        if (shown() && changes.port) {
+            auto storing = settings.setPort(*changes.port);
+            co_await storing;
+        }
+        if (shown() && changes.multicastGroup) {
+            auto storing = settings.setMulticastGroup(*changes.multicastGroup);
+            co_await storing;
+        }
+        if (shown() && changes.multicastPort) {
+            auto storing = settings.setMulticastPort(*changes.multicastPort);
+            co_await storing;
+        }
+        if (shown() && changes.multicastScan) {
+            auto storing = settings.setMulticastScan(*changes.multicastScan);
+            co_await storing;
+        }
+        if (shown() && changes.mdnsScan) {
+            auto storing = settings.setMdnsScan(*changes.mdnsScan);
+            co_await storing;
+        }
+        if (shown() && changes.fullNetScan) {
+            auto storing = settings.setFullNetScan(*changes.fullNetScan);
+            co_await storing;
+        }
+        if (shown() && changes.scanIpRange) {
+            auto storing = settings.setScanIpRange(*changes.scanIpRange);
             co_await storing;
         }
         if (shown()) {
-            auto storing = settings.setMulticastGroup(choice->multicastGroup);
-            co_await storing;
-        }
-        if (shown()) {
-            auto storing = settings.setMulticastPort(choice->multicastPort);
-            co_await storing;
-        }
-        if (shown()) {
-            auto storing = settings.setMulticastScan(choice->multicastScan);
-            co_await storing;
-        }
-        if (shown()) {
-            auto storing = settings.setMdnsScan(choice->mdnsScan);
-            co_await storing;
-        }
-        if (shown()) {
-            auto storing = settings.setFullNetScan(choice->fullNetScan);
-            co_await storing;
-        }
-        if (shown()) {
-            auto storing = settings.setScanIpRange(choice->scanIpRange);
-            co_await storing;
-        }
-        if (shown()) {
-            closeRoute(self, choice->port);
+            closeRoute(self, changes.port.value_or(settings.state().port));
         }
     } catch (const std::exception&) {
         // A store that failed ends the submit without a message; the dialog stays open for

@@ -52,8 +52,27 @@ struct PortDiscoveryReading {
 // reads as no port; a range that is not empty must be a valid address range.
 PortDiscoveryReading readPortDiscoveryFields(const PortDiscoveryFields& fields);
 
+// The settings OK stores: those whose field or switch the person changed from what the
+// dialog opened with (the group field holds the group and the multicast port); every other
+// setting is left as it stands then, changed elsewhere in the meantime or not.
+struct PortDiscoveryChanges {
+    std::optional<int> port;
+    std::optional<QString> multicastGroup;
+    std::optional<std::optional<int>> multicastPort;
+    std::optional<bool> multicastScan;
+    std::optional<bool> mdnsScan;
+    std::optional<bool> fullNetScan;
+    std::optional<std::optional<QString>> scanIpRange;
+
+    bool operator==(const PortDiscoveryChanges&) const = default;
+};
+
+PortDiscoveryChanges portDiscoveryChanges(
+    const SettingsState& opened, const PortDiscoveryFields& fields, const PortDiscoveryChoice& choice);
+
 // The port and the three discovery methods with their parameters. Nothing is stored before
-// OK; OK stores every value and closes with the port, an invalid port or range keeps it open.
+// OK; OK stores what the person changed and closes with the port, an invalid port or range
+// keeps it open.
 class PortDiscoveryDialogState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -98,12 +117,13 @@ private:
 
     SettingsNotifier& m_settings;
     QPointer<SnackBarService> m_snackBar;
+    SettingsState m_opened;
     PortDiscoveryFields m_fields;
     bool m_busy = false;
 };
 
-// Opens the dialog over the current settings; the stored port once OK stored everything,
-// none when it was cancelled or dismissed.
+// Opens the dialog over the current settings; the port once OK stored the changes (the
+// stored one when the person left it), none when it was cancelled or dismissed.
 QCoro::Task<std::optional<int>> showPortDiscoveryDialog(
     AppNavigator& navigator, SettingsNotifier& settings, SnackBarService* snackBar);
 
