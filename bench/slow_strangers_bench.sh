@@ -14,12 +14,17 @@
 # - large heads: one address sending heads of 2,900 fields (30 KB) pipelined on 4
 #   connections as fast as it can;
 # - refused requests: 4 strangers (each from an address of its own) sending requests that
-#   are refused, as fast as they can over kept-alive connections.
+#   are refused, as fast as they can over kept-alive connections;
+# - churn: 400 addresses with 32 connections each (12,800, many times what the server holds),
+#   each opening a new connection as soon as the last one was closed, so that every newcomer
+#   takes the place of another, for WENDARO_CHURN_SECONDS (default 90). Memory is sampled every
+#   second: its peak, and the peak of each 30 s, show whether it keeps climbing.
 # The paired device's figure without any attack is measured first, in the same run: the machine
 # is shared, so the ratios to it count, not the milliseconds.
 #
 # Usage: bench/slow_strangers_bench.sh [build-dir]   (default: $WENDARO_BUILD_DIR or ./build)
 # WENDARO_ATTACKS=2,3 runs only those attacks, counted from 1 in the order above.
+# WENDARO_CHURN_SECONDS sets the length of the churn.
 set -euo pipefail
 source "$(dirname "$0")/bench_host_setup.sh"
 bench_begin wendaro-strangers "$@" -- wendaro_transfer_bench
@@ -33,7 +38,7 @@ ulimit -n 8192 2>/dev/null || ulimit -n 4096 2>/dev/null || true
 bench_start_host "$(bench_fingerprint client.pem)" prefs.json
 
 PYTHONPATH=$here python3 - "$port" "$host_pid" <<'PY'
-import multiprocessing, os, ssl, statistics, sys, threading, time
+import asyncio, multiprocessing, os, ssl, statistics, sys, threading, time
 import tls_peer
 from tls_peer import client_context
 
@@ -144,10 +149,66 @@ def percentile(times, share):
     ordered = sorted(times)
     return ordered[min(len(ordered) - 1, int(len(ordered) * share))] if ordered else float("nan")
 
-# WENDARO_ATTACKS=1,3 runs only those (counted from 1).
+# --- The churn: asyncio peers, a few hundred addresses to a process, each connection opened
+# again at once when it ends (closed by the server, or refused its handshake in time).
+CHURN_ADDRESSES, CHURN_PER_ADDRESS, CHURN_PROCESSES = 400, 32, 8
+churn_seconds = int(os.environ.get("WENDARO_CHURN_SECONDS", "90"))
+
+def churn_process(sources):
+    context = client_context()
+    async def connection(source):
+        while True:
+            try:
+                reader, writer = await asyncio.wait_for(
+                    asyncio.open_connection("127.0.0.1", port, ssl=context, local_addr=(source, 0)), 10)
+                writer.write(b"G")
+                await reader.read()
+                writer.close()
+            except Exception:  # refused, reset, timed out: open the next one
+                pass
+    async def all_of_them():
+        await asyncio.gather(*(connection(source) for source in sources for _ in range(CHURN_PER_ADDRESS)))
+    asyncio.run(all_of_them())
+
+def churn():
+    sources = ["127.0.%d.%d" % (100 + a // 200, 1 + a % 200) for a in range(CHURN_ADDRESSES)]
+    processes = [multiprocessing.Process(target=churn_process, daemon=True, args=(sources[i::CHURN_PROCESSES],))
+                 for i in range(CHURN_PROCESSES)]
+    samples = []
+    done = threading.Event()
+    def sample():
+        start = time.monotonic()
+        while not done.wait(1.0):
+            samples.append((time.monotonic() - start, rss_kib()))
+    for process in processes:
+        process.start()
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    time.sleep(5)
+    times, tries = measure(churn_seconds - 5)
+    done.set()
+    sampler.join()
+    for process in processes:
+        process.terminate()
+    for process in processes:
+        process.join()
+    time.sleep(5)
+    after = rss_kib()
+    peak = max(kib for _, kib in samples)
+    windows = ", ".join("%d-%d s %d" % (w, w + 30, max([kib for t, kib in samples if w <= t < w + 30] or [0]))
+                        for w in range(0, churn_seconds, 30))
+    p50, p99 = (statistics.median(times), percentile(times, 0.99)) if times else (float("nan"),) * 2
+    print("churn, %d addresses x %d connections for %d s: paired device answered %d of %d, p50 %.1f ms (%.1fx), "
+          "p99 %.1f ms (%.1fx); resident memory peak %d KiB (%+d KiB over idle; target < 307200 KiB), "
+          "peak by window %s KiB, 5 s after %+d KiB over idle"
+          % (CHURN_ADDRESSES, CHURN_PER_ADDRESS, churn_seconds, len(times), tries, p50, p50 / base_p50, p99,
+             p99 / base_p99, peak, peak - idle, windows, after - idle))
+
+# WENDARO_ATTACKS=1,3 runs only those (counted from 1; the churn is 6).
 chosen = os.environ.get("WENDARO_ATTACKS")
+run_churn = not chosen or "6" in chosen.split(",")
 if chosen:
-    attacks = [attacks[int(n) - 1] for n in chosen.split(",")]
+    attacks = [attacks[int(n) - 1] for n in chosen.split(",") if int(n) <= len(attacks)]
 
 time.sleep(1)
 idle = rss_kib()
@@ -178,4 +239,7 @@ for block, (name, addresses, per_address, hold, context_name) in enumerate(attac
           "resident memory during %d KiB, 5 s after %d KiB (%+d KiB over idle), 20 s after %+d KiB"
           % (name, len(times), tries, p50, p50 / base_p50, p99, p99 / base_p99, during, after, after - idle,
              later - idle))
+
+if run_churn:
+    churn()
 PY

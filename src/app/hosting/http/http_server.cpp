@@ -7,11 +7,11 @@
 #include "core/startup/open_file_limit.h"
 #include "hosting/http/connection_budget.h"
 #include "hosting/http/http_connection.h"
+#include "hosting/http/paced_listener.h"
 #include "hosting/http/server_tls_configuration.h"
 
 #include <algorithm>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTimer>
 #include <utility>
 #if defined(__GLIBC__)
@@ -43,22 +43,6 @@ constexpr std::chrono::milliseconds kTrimPauseAfterLinger { 1'000 };
 constexpr std::chrono::milliseconds kTrimPauseAfterIdle { 250 };
 
 } // namespace
-
-// Hands every accepted descriptor to the server at once, so that no connection waits in a
-// queue of the listening socket: a queue that a handshake never leaves would stop accepting.
-class TlsListener : public QTcpServer {
-public:
-    explicit TlsListener(std::function<void(qintptr)> onIncoming)
-        : m_onIncoming(std::move(onIncoming))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_onIncoming(descriptor); }
-
-private:
-    std::function<void(qintptr)> m_onIncoming;
-};
 
 HttpServer::HttpServer(RequestHandler handler, HttpServerLimits limits, const ServerTlsContext& tls)
     : m_handler(std::move(handler))
@@ -102,7 +86,7 @@ std::shared_ptr<HttpServer> HttpServer::listen(const QHostAddress& address, quin
     std::shared_ptr<HttpServer> server(new HttpServer(std::move(handler), limits, tls));
     HttpServer* raw = server.get();
     server->m_listener
-        = std::make_unique<TlsListener>([raw](qintptr descriptor) { raw->incoming(descriptor); });
+        = std::make_unique<PacedListener>([raw](QSslSocket* socket) { raw->incoming(socket); });
     QObject::connect(server->m_listener.get(), &QTcpServer::acceptError, server->m_listener.get(),
         [raw] { raw->acceptFailed(); });
     if (!server->m_listener->listen(address, port)) {
@@ -309,13 +293,8 @@ void HttpServer::releasePlace(const QString& address, bool stranger)
     returnMemoryLater(m_limits.lingerTimeout + kTrimPauseAfterLinger);
 }
 
-void HttpServer::incoming(qintptr descriptor)
+void HttpServer::incoming(QSslSocket* socket)
 {
-    auto* socket = new QSslSocket;
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        return;
-    }
     const QString address = addressText(socket->peerAddress());
     if (!takePlace(address)) {
         socket->abort();

@@ -22,7 +22,7 @@ class QTimer;
 namespace wendaro {
 
 class HttpConnection;
-class TlsListener;
+class PacedListener;
 
 // The server socket could not be bound (port in use, no permission).
 class ServerBindError : public std::runtime_error {
@@ -36,7 +36,10 @@ public:
 //
 // It keeps accepting whatever peers do: a handshake that fails or times out frees its
 // place at once, and when accepting fails (no descriptor left) it tries again after a
-// pause. The cap in all is lowered to what the open-file limit leaves room for.
+// pause. It accepts a few connections at a time, and the event loop turns between two
+// batches, so that peers who connect again as soon as they are closed can neither hold the
+// server in its accepting nor pile up the connections it closed for them. The cap in all is
+// lowered to what the open-file limit leaves room for.
 //
 // A paired device is served whatever strangers hold. A stranger is a connection that has not
 // shown a paired device's certificate: every connection in its handshake, and one whose
@@ -104,7 +107,7 @@ private:
     };
 
     HttpServer(RequestHandler handler, HttpServerLimits limits, const ServerTlsContext& tls);
-    void incoming(qintptr descriptor);
+    void incoming(QSslSocket* socket);
     void handshakeDone(QSslSocket* socket);
     void dropHandshake(QSslSocket* socket);
     void acceptFailed();
@@ -128,7 +131,7 @@ private:
     RequestHandler m_handler;
     HttpServerLimits m_limits;
     SharedTlsContext m_tls;
-    std::unique_ptr<TlsListener> m_listener;
+    std::unique_ptr<PacedListener> m_listener;
     int m_strangerPlaces = 0; // strangerPlaces() of the cap in force
     QHash<QSslSocket*, Handshake> m_handshaking;
     std::function<bool(const QString&)> m_isPairedPeer;
