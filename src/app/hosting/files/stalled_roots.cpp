@@ -97,6 +97,20 @@ bool isRootStalled(const QString& rootId)
     return known.stalled.contains(rootId);
 }
 
+bool hasStuckReads(const QString& rootId)
+{
+    if (isRootStalled(rootId)) {
+        return true;
+    }
+    FileLane lane;
+    {
+        Roots& known = roots();
+        const std::lock_guard<std::mutex> lock(known.mutex);
+        lane = known.lanes.value(rootId).lock();
+    }
+    return lane && stalledJobsOf(lane) >= kMaxStalledJobsPerLane;
+}
+
 int stalledRootCount()
 {
     Roots& known = roots();

@@ -43,6 +43,8 @@ private:
 // Counts the root as stalled from now on; `what` names the read in the log.
 std::shared_ptr<StalledRootRead> markRootStalled(const QString& rootId, const QString& what);
 bool isRootStalled(const QString& rootId);
+// Stalled, or as many of its jobs stuck as its lane lets run: more work of it would wait.
+bool hasStuckReads(const QString& rootId);
 // Roots counted as stalled at this moment, for tests.
 int stalledRootCount();
 

@@ -75,6 +75,10 @@ QCoro::Task<std::optional<qint64>> readRootModifiedMs(FileHostService service, Q
 
 QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId)
 {
+    if (hasStuckReads(rootId)) {
+        // Its status would wait behind them: the root is told without a time at once.
+        co_return std::nullopt;
+    }
     QCoro::Task<std::optional<qint64>> reading = readRootModifiedMs(std::move(service), rootId);
     QCoro::Task<std::optional<std::optional<qint64>>> waiting = answerWithinReadBound(
         std::move(reading), kRootStatusLimit, rootId, QStringLiteral("the status of ") + rootId);
