@@ -415,6 +415,11 @@ TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListi
     EXPECT_EQ(stalling->reads(), readsBefore);
     EXPECT_EQ(host().accessesOpened, opened);
     EXPECT_EQ(stalling->stalledReads(), 1);
+    FileHostService unshared = stalled;
+    unshared.roots = [] { return QList<SharedRoot> {}; };
+    EXPECT_EQ(testing::failureCode(listDirectory(unshared, QStringLiteral("r1"), QStringLiteral("stuck"))),
+        QStringLiteral("root-unavailable"))
+        << "a root no longer shared is unavailable, stalled or not";
     const FileListDto other = runTask(listDirectory(stalled, QStringLiteral("r2"), QString()));
     EXPECT_EQ(namesOf(other), QStringList { QStringLiteral("d") });
     EXPECT_FALSE(other.truncated);

@@ -413,6 +413,8 @@ QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString
     progress->path = relativePath;
     std::optional<bool> read;
     if (isRootStalled(rootId)) {
+        // A root no longer shared is unavailable, stalled or not.
+        findRoot(service, rootId);
         progress->truncated = true;
         read = true;
     } else {
