@@ -122,5 +122,48 @@ TEST(FileWork, AStalledJobsPlaceGoesToTheNextJobOnASpareThread)
     EXPECT_TRUE(testing::spinUntil([] { return stalledFileJobs() == 0; }));
 }
 
+// Jobs of one lane (the reads of one shared folder) that block take the workers' places only
+// until the lane's cap of stalled jobs: the lane's further jobs wait, while jobs of the
+// common line and of other lanes queued after them run. The lane's waiting jobs start once
+// enough of its stalled jobs ended to bring it below its cap.
+TEST(FileWork, ALaneAtItsCapOfStalledJobsWaitsWhileOtherWorkGoesOn)
+{
+    startFileWorkers();
+    const FileLane stuckLane = makeFileLane();
+    const auto gate = std::make_shared<QSemaphore>();
+    const auto started = std::make_shared<std::atomic<int>>(0);
+    const int pool = fileWorkerCount() + kMaxStalledFileJobs;
+    QList<QFuture<void>> stuck;
+    for (int i = 0; i < pool; ++i) {
+        stuck.append(runFileWork(stuckLane, [gate, started] {
+            ++*started;
+            gate->acquire();
+        }));
+    }
+    // The lane's first jobs block every worker; once they count as stalled, the lane is past
+    // its cap and takes no place more.
+    EXPECT_TRUE(testing::spinUntil([&] { return stalledJobsOf(stuckLane) >= kMaxStalledJobsPerLane; }));
+    QFuture<int> common = runFileWork([] { return 7; });
+    QFuture<int> otherLane = runFileWork(makeFileLane(), [] { return 8; });
+    EXPECT_TRUE(testing::spinUntil([&] { return common.isFinished() && otherLane.isFinished(); }));
+    EXPECT_EQ(common.result() + otherLane.result(), 15);
+    const int blocked = *started;
+    EXPECT_TRUE(testing::spinUntil([&] { return stalledJobsOf(stuckLane) == blocked; }));
+    EXPECT_LE(blocked, fileWorkerCount() + kMaxStalledJobsPerLane);
+    EXPECT_LT(stalledFileJobs(), kMaxStalledFileJobs) << "spare threads are left for other stalls";
+
+    gate->release(blocked - kMaxStalledJobsPerLane);
+    EXPECT_FALSE(testing::spinUntil([&] { return *started > blocked; }, 2 * kFileJobStallTime))
+        << "still at its cap";
+    gate->release();
+    EXPECT_TRUE(testing::spinUntil([&] { return *started > blocked; })) << "a waiting job of the lane starts";
+    gate->release(pool);
+    for (QFuture<void>& job : stuck) {
+        job.waitForFinished();
+    }
+    EXPECT_EQ(*started, pool);
+    EXPECT_TRUE(testing::spinUntil([&] { return stalledFileJobs() == 0 && stalledJobsOf(stuckLane) == 0; }));
+}
+
 } // namespace
 } // namespace wendaro

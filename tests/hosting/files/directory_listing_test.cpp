@@ -6,6 +6,7 @@
 #include "hosting/files/directory_listing.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/host_folder.h"
+#include "hosting/files/stalled_roots.h"
 #include "stalling_file_system.h"
 #include "support/captured_log.h"
 #include "support/time_scale.h"
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <unistd.h>
 #include <vector>
@@ -375,13 +377,16 @@ TEST_F(DirectoryListing, AFolderThatLeavesItsPathWhileItsHiddenNamesAreAskedIsUn
 
 // A folder read that blocks for longer than the time budget (a volume that stopped
 // answering) does not hold the listing: it answers what it had, truncated, while the read is
-// still blocked. The worker stuck in it is made up for, so the pool's other work goes on even
-// when every worker is stuck, and the pool is its usual size again once the reads return.
+// still blocked. The root then counts as stalled: its further listings, of any of its folders,
+// answer at once, truncated, without reading, while another root lists as before; once the
+// read returns, the root answers again and the pool is its usual size.
 TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListingAnswersTruncated)
 {
     writeFile(QStringLiteral("stuck/a"));
     writeFile(QStringLiteral("stuck/b"));
     writeFile(QStringLiteral("free/c"));
+    QFile(addRoot(QStringLiteral("r2"), QStringLiteral("other")) + QStringLiteral("/d"))
+        .open(QIODevice::WriteOnly);
     auto stalling = std::make_shared<testing::StallingFileSystem>(
         QFileInfo(pathOf(QStringLiteral("stuck"))).canonicalFilePath());
     FileHostService stalled = service();
@@ -394,33 +399,85 @@ TEST_F(DirectoryListing, AReadThatBlocksPastTheTimeBudgetIsLeftBehindAndTheListi
     EXPECT_TRUE(listing.entries.isEmpty());
     EXPECT_EQ(stalling->stalledReads(), 1);
     EXPECT_EQ(host().openAccesses, 0);
+    EXPECT_TRUE(isRootStalled(QStringLiteral("r1")));
 
-    // As many stuck listings as there are workers, and a listing of another folder still runs.
-    const int workers = fileWorkerCount();
-    std::vector<std::shared_ptr<testing::TaskOutcome<FileListDto>>> stuck;
-    for (int i = 0; i < workers; ++i) {
-        stuck.push_back(std::make_shared<testing::TaskOutcome<FileListDto>>());
-        testing::collectTask(
-            listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("stuck"), {}, limits), stuck.back());
+    const int readsBefore = stalling->reads();
+    const int opened = host().accessesOpened;
+    for (const QString& folder : { QStringLiteral("stuck"), QStringLiteral("free") }) {
+        QElapsedTimer clock;
+        clock.start();
+        const FileListDto again = runTask(listDirectory(stalled, QStringLiteral("r1"), folder));
+        EXPECT_LT(clock.elapsed(), testing::scaled(std::chrono::milliseconds(1000)).count())
+            << folder.toStdString() << ": well within its 5 s";
+        EXPECT_TRUE(again.truncated) << folder.toStdString();
+        EXPECT_TRUE(again.entries.isEmpty()) << folder.toStdString();
     }
-    ASSERT_TRUE(testing::spinUntil([&] { return stalling->stalledReads() == workers + 1; }));
-    // With its usual time: the budget counts from the listing's start, the wait for a worker
-    // included.
-    const FileListDto free = runTask(listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("free")));
-    EXPECT_EQ(namesOf(free), QStringList { QStringLiteral("c") });
-    EXPECT_FALSE(free.truncated);
-    for (const auto& outcome : stuck) {
-        EXPECT_TRUE(testing::spinUntil([&] { return outcome->done; }));
-        EXPECT_TRUE(outcome->value && outcome->value->truncated);
-    }
-    EXPECT_EQ(stalling->stalledReads(), workers + 1);
-    EXPECT_EQ(AbandonableFileWork::lentThreads(), workers + 1);
+    EXPECT_EQ(stalling->reads(), readsBefore);
+    EXPECT_EQ(host().accessesOpened, opened);
+    EXPECT_EQ(stalling->stalledReads(), 1);
+    FileHostService unshared = stalled;
+    unshared.roots = [] { return QList<SharedRoot> {}; };
+    EXPECT_EQ(testing::failureCode(listDirectory(unshared, QStringLiteral("r1"), QStringLiteral("stuck"))),
+        QStringLiteral("root-unavailable"))
+        << "a root no longer shared is unavailable, stalled or not";
+    const FileListDto other = runTask(listDirectory(stalled, QStringLiteral("r2"), QString()));
+    EXPECT_EQ(namesOf(other), QStringList { QStringLiteral("d") });
+    EXPECT_FALSE(other.truncated);
 
     stalling->release();
+    EXPECT_TRUE(testing::spinUntil([] { return !isRootStalled(QStringLiteral("r1")); }));
     EXPECT_TRUE(testing::spinUntil([] { return AbandonableFileWork::lentThreads() == 0; }));
     waitForFileWork();
     EXPECT_EQ(
         namesOf(list(QStringLiteral("stuck"))), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(namesOf(list(QStringLiteral("free"))), QStringList { QStringLiteral("c") });
+}
+
+// Many listings of a stalled folder at once, before any of them is over its time (a person
+// pressing refresh, two devices retrying): the reads of that root hold a few of the file
+// workers, not all of them, and a listing of another root goes on in its usual time. Each of
+// the stuck listings still answers when its time is up.
+TEST_F(DirectoryListing, ManyListingsOfAStalledRootHoldAFewWorkersAndAnotherRootListsMeanwhile)
+{
+    writeFile(QStringLiteral("stuck/a"));
+    QFile(addRoot(QStringLiteral("r2"), QStringLiteral("other")) + QStringLiteral("/d"))
+        .open(QIODevice::WriteOnly);
+    auto stalling = std::make_shared<testing::StallingFileSystem>(
+        QFileInfo(pathOf(QStringLiteral("stuck"))).canonicalFilePath());
+    FileHostService stalled = service();
+    stalled.fileSystem = stalling;
+    // Long enough that none gives up while the other root is listed.
+    const ListingLimits limits { 2000, testing::scaled(std::chrono::milliseconds(3000)) };
+
+    const int pool = fileWorkerCount() + kMaxStalledFileJobs;
+    std::vector<std::shared_ptr<testing::TaskOutcome<FileListDto>>> stuck;
+    for (int i = 0; i < pool; ++i) {
+        stuck.push_back(std::make_shared<testing::TaskOutcome<FileListDto>>());
+        testing::collectTask(
+            listDirectory(stalled, QStringLiteral("r1"), QStringLiteral("stuck"), {}, limits), stuck.back());
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return stalling->stalledReads() >= fileWorkerCount(); }));
+    QElapsedTimer clock;
+    clock.start();
+    const FileListDto other = runTask(listDirectory(stalled, QStringLiteral("r2"), QString()));
+    EXPECT_EQ(namesOf(other), QStringList { QStringLiteral("d") });
+    EXPECT_FALSE(other.truncated);
+    EXPECT_LT(clock.elapsed(), limits.timeBudget.count()) << "well before the stuck listings' time";
+    EXPECT_TRUE(std::none_of(stuck.begin(), stuck.end(), [](const auto& outcome) { return outcome->done; }));
+    // A place for each worker it took before its jobs counted as stalled, and no more.
+    EXPECT_LE(stalling->stalledReads(), fileWorkerCount() + kMaxStalledJobsPerLane);
+    EXPECT_LT(stalling->stalledReads(), pool);
+
+    for (const auto& outcome : stuck) {
+        EXPECT_TRUE(testing::spinUntil([&] { return outcome->done; }));
+        EXPECT_TRUE(outcome->value && outcome->value->truncated);
+    }
+    EXPECT_LT(stalling->stalledReads(), pool);
+    stalling->release();
+    EXPECT_TRUE(testing::spinUntil([] { return !isRootStalled(QStringLiteral("r1")); }));
+    EXPECT_TRUE(testing::spinUntil([] { return AbandonableFileWork::lentThreads() == 0; }));
+    waitForFileWork();
+    EXPECT_EQ(namesOf(list(QStringLiteral("stuck"))), QStringList { QStringLiteral("a") });
 }
 
 // Every read of a listing falls under its time, not only those of its entries: the root's
@@ -471,7 +528,8 @@ TEST_F(DirectoryListing, EveryReadThatBlocksPastTheTimeBudgetIsLeftBehind)
 
         gate->release();
         EXPECT_TRUE(testing::spinUntil([&] {
-            return gate->stalled() == 0 && host().accessesOpened == opened + 1 && host().openAccesses == 0;
+            return gate->stalled() == 0 && host().accessesOpened == opened + 1 && host().openAccesses == 0
+                && !isRootStalled(QStringLiteral("r1"));
         })) << c.name;
         EXPECT_EQ(namesOf(list(QStringLiteral("stuck"))), QStringList { QStringLiteral("a") }) << c.name;
     }

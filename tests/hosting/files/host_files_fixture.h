@@ -85,11 +85,20 @@ protected:
     }
     FakeHost& host() { return *m_host; }
 
+    // Shares one more folder, "name" beside "share", as the root `id`; answers its path.
+    QString addRoot(const QString& id, const QString& name)
+    {
+        QDir(m_dir.path()).mkpath(name);
+        const QString path = m_dir.path() + QLatin1Char('/') + name;
+        m_otherRoots->append(SharedRoot { id, name, path, {}, std::nullopt });
+        return path;
+    }
+
     FileHostService service(bool showHiddenFiles = false) const
     {
         FileHostService result;
         const SharedRoot root { QStringLiteral("r1"), QStringLiteral("share"), rootPath(), {}, std::nullopt };
-        result.roots = [root] { return QList<SharedRoot> { root }; };
+        result.roots = [root, others = m_otherRoots] { return QList<SharedRoot> { root } + *others; };
         result.showHiddenFiles = showHiddenFiles;
         result.storeRoot = [](SharedRoot) { return readyTask(); };
         const std::shared_ptr<FakeHost> host = m_host;
@@ -161,6 +170,7 @@ protected:
 private:
     QTemporaryDir m_dir;
     std::shared_ptr<FakeHost> m_host;
+    std::shared_ptr<QList<SharedRoot>> m_otherRoots = std::make_shared<QList<SharedRoot>>();
 };
 
 } // namespace wendaro::testing

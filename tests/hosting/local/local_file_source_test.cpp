@@ -1,11 +1,17 @@
+#include "core/async/file_job_queue.h"
+#include "hosting/files/directory_listing.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/path_lock.h"
+#include "hosting/files/stalled_roots.h"
+#include "hosting/files/stalling_file_system.h"
 #include "hosting/local/local_browse_session.h"
 #include "hosting/local/local_file_source.h"
 #include "hosting/roots/shared_roots_fixture.h"
+#include "support/time_scale.h"
 #include "transfers/api/remote_api_exception.h"
 #include "transfers/history/recent_files_notifier.h"
 
+#include <QElapsedTimer>
 #include <QStandardPaths>
 
 namespace wendaro {
@@ -140,6 +146,63 @@ TEST_F(LocalFileSourceTest, RootsAnswerEverySharedRootInOrderWithTheSettings)
     ASSERT_TRUE(session.source);
     EXPECT_TRUE(session.source->isLocal());
     EXPECT_EQ(session.source->displayName(), QStringLiteral("This Device"));
+}
+
+// The server's listings of a shared folder whose reads are stuck, many at once: the host's own
+// browser lists, reads and tells the roots of its other folder in their usual time, not behind
+// them. Once a listing of the stuck folder gave up on its reads, the browser's work on that
+// folder answers at once, as a listing cut short or an unavailable folder.
+TEST_F(LocalFileSourceTest, TheBrowserIsNotQueuedBehindAStalledFolder)
+{
+    put(QStringLiteral("b.txt"), "bravo");
+    const SharedRoot stuck = share(folder(QStringLiteral("Stuck")));
+    writeFile(stuck.localPath + QStringLiteral("/s.txt"), "sierra");
+    auto stalling
+        = std::make_shared<testing::StallingFileSystem>(QFileInfo(stuck.localPath).canonicalFilePath());
+    FileHostService server = createSharedRootsAccess(container());
+    server.fileSystem = stalling;
+    const ListingLimits limits { 2000, testing::scaled(std::chrono::milliseconds(3000)) };
+    std::vector<std::shared_ptr<testing::TaskOutcome<FileListDto>>> listings;
+    for (int i = 0; i < fileWorkerCount() + kMaxStalledFileJobs; ++i) {
+        listings.push_back(std::make_shared<testing::TaskOutcome<FileListDto>>());
+        testing::collectTask(listDirectory(server, stuck.id, QString(), {}, limits), listings.back());
+    }
+    ASSERT_TRUE(testing::spinUntil([&] { return stalling->stalledReads() >= fileWorkerCount(); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    const FileListDto listing = runTask(source().list(m_root.id, QString(), nullptr));
+    ASSERT_EQ(listing.entries.size(), 1);
+    EXPECT_EQ(listing.entries[0].name, QStringLiteral("b.txt"));
+    FileContentStream content = runTask(source().readContent(
+        root(), fileEntry(m_root.id, QStringLiteral("b.txt")), FileContentPurpose::download, nullptr));
+    EXPECT_EQ(runTask(content.chunks->next()).value_or(QByteArray()), QByteArray("bravo"));
+    content.chunks.reset();
+    const FileRootsResult roots = runTask(source().roots());
+    ASSERT_EQ(roots.roots.size(), 2);
+    EXPECT_TRUE(roots.roots[0].modifiedMs.has_value());
+    EXPECT_LT(clock.elapsed(), limits.timeBudget.count()) << "well before the stuck listings' time";
+    EXPECT_TRUE(
+        std::none_of(listings.begin(), listings.end(), [](const auto& outcome) { return outcome->done; }));
+
+    for (const auto& outcome : listings) {
+        ASSERT_TRUE(testing::spinUntil([&] { return outcome->done; }));
+    }
+    clock.restart();
+    const FileListDto cut = runTask(source().list(stuck.id, QString(), nullptr));
+    EXPECT_TRUE(cut.truncated);
+    EXPECT_TRUE(cut.entries.isEmpty());
+    const FileRootDto stuckRoot { stuck.id, stuck.displayName, std::nullopt };
+    std::unique_ptr<FileEntryStream> walk = runTask(source().tree(stuckRoot,
+        FileEntryDto(stuck.id, QString(), QString(), FileEntryKind::directory, QString()), nullptr));
+    EXPECT_EQ(hostErrorCode(walk->next()), QStringLiteral("entry-unavailable"));
+    EXPECT_LT(clock.elapsed(), testing::scaled(std::chrono::milliseconds(1000)).count()) << "at once";
+
+    stalling->release();
+    ASSERT_TRUE(testing::spinUntil([&] { return !isRootStalled(stuck.id); }));
+    const FileListDto relisted = runTask(source().list(stuck.id, QString(), nullptr));
+    ASSERT_EQ(relisted.entries.size(), 1);
+    EXPECT_EQ(relisted.entries[0].name, QStringLiteral("s.txt"));
 }
 
 TEST_F(LocalFileSourceTest, ListingWalkingAndReadingWorkAndAreNotRecorded)

@@ -28,9 +28,16 @@ using Clock = std::chrono::steady_clock;
 
 } // namespace
 
+// Guarded by the queue's mutex.
+class FileLaneState {
+public:
+    int stalled = 0; // its jobs counted as stalled that did not end
+};
+
 // Guarded by the queue's mutex, apart from what the job's own thread reads of it.
 class FileJob {
 public:
+    FileLane lane;
     std::optional<Clock::time_point> started; // once its thread runs it
     bool stalled = false; // counted as stalled: its place is lent to the next job
     bool ended = false;
@@ -45,15 +52,20 @@ struct Admitted {
     std::function<void()> work;
 };
 
+struct Waiting {
+    std::function<void()> work;
+    FileLane lane;
+};
+
 // Kept for the life of the process, as the pool is: its watchdog thread never ends.
 class FileJobQueue {
 public:
-    void queue(std::function<void()> work)
+    void queue(std::function<void()> work, FileLane lane)
     {
         std::vector<Admitted> admitted;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            m_waiting.push_back(std::move(work));
+            m_waiting.push_back({ std::move(work), std::move(lane) });
             admitted = admitLocked();
         }
         start(std::move(admitted));
@@ -86,16 +98,35 @@ public:
         return m_stalled;
     }
 
+    int stalledJobsOf(const FileLane& lane)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return lane ? lane->stalled : 0;
+    }
+
 private:
-    // Starts as many waiting jobs as there are free places.
+    static bool isHeldBack(const Waiting& waiting)
+    {
+        return waiting.lane && waiting.lane->stalled >= kMaxStalledJobsPerLane;
+    }
+
+    // Starts as many waiting jobs as there are free places, in order, passing over those of
+    // a lane at its cap of stalled jobs.
     std::vector<Admitted> admitLocked()
     {
         std::vector<Admitted> admitted;
-        while (!m_waiting.empty() && int(m_running.size()) - m_stalled < kFileWorkers) {
-            Admitted next { std::make_shared<FileJob>(), std::move(m_waiting.front()) };
-            m_waiting.pop_front();
-            m_running.push_back(next.job);
-            admitted.push_back(std::move(next));
+        for (auto next = m_waiting.begin();
+             next != m_waiting.end() && int(m_running.size()) - m_stalled < kFileWorkers;) {
+            if (isHeldBack(*next)) {
+                ++next;
+                continue;
+            }
+            auto job = std::make_shared<FileJob>();
+            job->lane = std::move(next->lane);
+            Admitted started { job, std::move(next->work) };
+            next = m_waiting.erase(next);
+            m_running.push_back(started.job);
+            admitted.push_back(std::move(started));
         }
         return admitted;
     }
@@ -107,6 +138,9 @@ private:
         }
         job.stalled = true;
         ++m_stalled;
+        if (job.lane) {
+            ++job.lane->stalled;
+        }
         return true;
     }
 
@@ -140,6 +174,9 @@ private:
             m_running.erase(std::find(m_running.begin(), m_running.end(), job));
             if (job->stalled) {
                 --m_stalled;
+                if (job->lane) {
+                    --job->lane->stalled;
+                }
                 if (m_watchdogWantsSpare) {
                     m_changed.notify_one();
                 }
@@ -197,7 +234,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed; // what the watchdog waits for
-    std::deque<std::function<void()>> m_waiting;
+    std::deque<Waiting> m_waiting;
     std::vector<FileJobHandle> m_running; // each has a thread of the pool, or will in a moment
     int m_stalled = 0;
     bool m_watching = false;
@@ -233,11 +270,21 @@ int stalledFileJobs()
     return fileJobQueue().stalledJobs();
 }
 
+FileLane makeFileLane()
+{
+    return std::make_shared<FileLaneState>();
+}
+
+int stalledJobsOf(const FileLane& lane)
+{
+    return fileJobQueue().stalledJobsOf(lane);
+}
+
 namespace detail {
 
-void queueFileJob(std::function<void()> job)
+void queueFileJob(std::function<void()> job, FileLane lane)
 {
-    fileJobQueue().queue(std::move(job));
+    fileJobQueue().queue(std::move(job), std::move(lane));
 }
 
 } // namespace detail

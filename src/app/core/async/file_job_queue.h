@@ -23,6 +23,19 @@ inline constexpr std::chrono::milliseconds kFileJobStallTime { 500 };
 class FileJob;
 using FileJobHandle = std::shared_ptr<FileJob>;
 
+// A line of jobs that one cause may stall together, as the reads of one shared folder on a
+// volume that stopped answering do. While kMaxStalledJobsPerLane of its jobs count as
+// stalled, its further jobs are not started, and jobs queued after them go first: the line
+// holds at most a few of the pool's threads, however many of its jobs come. Its waiting jobs
+// start again as soon as one of its stalled jobs ends. Null is the pool's common line, which
+// has no such cap.
+class FileLaneState;
+using FileLane = std::shared_ptr<FileLaneState>;
+inline constexpr int kMaxStalledJobsPerLane = 2;
+FileLane makeFileLane();
+// Jobs of the lane counted as stalled at this moment.
+int stalledJobsOf(const FileLane& lane);
+
 // The job running on this thread; null on a thread that runs none.
 FileJobHandle currentFileJob();
 
@@ -35,7 +48,7 @@ int stalledFileJobs();
 namespace detail {
 // Starts the job once a place is free. The pool's waitForDone covers queued jobs too: each is
 // started by a job that ends, before that one's thread is done, or by a stall.
-void queueFileJob(std::function<void()> job);
+void queueFileJob(std::function<void()> job, FileLane lane = {});
 } // namespace detail
 
 } // namespace wendaro

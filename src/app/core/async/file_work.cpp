@@ -61,9 +61,9 @@ bool waitForFileWork(QDeadlineTimer deadline)
     return fileWorkPool().waitForDone(int(std::max<qint64>(0, deadline.remainingTime())));
 }
 
-void detail::startFileWork(std::function<void()> job)
+void detail::startFileWork(std::function<void()> job, FileLane lane)
 {
-    queueFileJob(std::move(job));
+    queueFileJob(std::move(job), std::move(lane));
 }
 
 } // namespace wendaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/file_job_queue.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,33 +23,42 @@ namespace wendaro {
 QThreadPool& fileWorkPool();
 
 namespace detail {
-void startFileWork(std::function<void()> job);
+void startFileWork(std::function<void()> job, FileLane lane = {});
 } // namespace detail
 
 // Runs `work` on the file-work pool; the future carries its result or the exception it
 // threw, unchanged, and is awaited with co_await. Whatever `work` touches must stay alive
 // and untouched by others until the future is finished: capture by value or through shared
-// ownership, never members of an object that may go away meanwhile.
-template <class Work> auto runFileWork(Work work) -> QFuture<std::invoke_result_t<Work&>>
+// ownership, never members of an object that may go away meanwhile. Work that may stall with
+// others of one cause (the reads of one shared folder) runs in their lane (file_job_queue.h).
+template <class Work> auto runFileWork(FileLane lane, Work work) -> QFuture<std::invoke_result_t<Work&>>
 {
     using Result = std::invoke_result_t<Work&>;
     // Shared, because the pool takes a copyable function while a promise (and some work) only moves.
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    detail::startFileWork([promise, work = std::make_shared<Work>(std::move(work))] {
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                (*work)();
-            } else {
-                promise->addResult((*work)());
+    detail::startFileWork(
+        [promise, work = std::make_shared<Work>(std::move(work))] {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    (*work)();
+                } else {
+                    promise->addResult((*work)());
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
             }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
+            promise->finish();
+        },
+        std::move(lane));
     return future;
+}
+
+// The same in the pool's common line.
+template <class Work> auto runFileWork(Work work) -> QFuture<std::invoke_result_t<Work&>>
+{
+    return runFileWork(FileLane(), std::move(work));
 }
 
 // Runs `step` on the event loop's thread, after what was queued there before; for what a

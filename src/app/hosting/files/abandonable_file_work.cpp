@@ -13,6 +13,12 @@ const Logger kLog(QStringLiteral("Server"));
 
 } // namespace
 
+AbandonableFileWork::AbandonableFileWork(FileLane lane, std::shared_ptr<StalledReadSlot> stall)
+    : m_lane(std::move(lane))
+    , m_stall(std::move(stall))
+{
+}
+
 bool AbandonableFileWork::begin()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -37,6 +43,9 @@ void AbandonableFileWork::end()
         }
     }
     if (!leftBehind.isNull()) {
+        if (m_stall) {
+            m_stall->settle();
+        }
         runOnEventLoop(
             [leftBehind] { kLog.info(QStringLiteral("A stalled file read ended: ") + leftBehind); });
     }

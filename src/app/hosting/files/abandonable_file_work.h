@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/file_job_queue.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <mutex>
 #include <QString>
@@ -15,6 +16,11 @@ namespace wendaro {
 // job that finds no spare thread and the end of a job left behind.
 class AbandonableFileWork {
 public:
+    // Its jobs run in `lane`; one that ends after the work was given up settles `stall`.
+    explicit AbandonableFileWork(FileLane lane = {}, std::shared_ptr<StalledReadSlot> stall = {});
+
+    const FileLane& lane() const { return m_lane; }
+
     // On the worker, as a job of this work begins: false when the work was given up already,
     // and the job is then to do nothing (and not call end()).
     bool begin();
@@ -32,6 +38,8 @@ public:
     static int lentThreads();
 
 private:
+    const FileLane m_lane;
+    const std::shared_ptr<StalledReadSlot> m_stall;
     mutable std::mutex m_mutex;
     bool m_givenUp = false;
     std::vector<FileJobHandle> m_running; // jobs of this work that began and did not end

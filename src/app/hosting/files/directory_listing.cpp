@@ -13,6 +13,7 @@
 #include "hosting/files/listed_entries_json.h"
 #include "hosting/files/listing_order.h"
 #include "hosting/files/root_access_scope.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <algorithm>
 #include <climits>
@@ -248,7 +249,15 @@ namespace {
 // listing stopped waiting for it (a read that blocks cannot be taken back): from then on the
 // reading changes none of it and only lets go of what it holds.
 struct ListingProgress {
-    const std::shared_ptr<AbandonableFileWork> work = std::make_shared<AbandonableFileWork>();
+    explicit ListingProgress(const QString& rootId)
+        : work(std::make_shared<AbandonableFileWork>(rootFileLane(rootId), stall))
+    {
+    }
+
+    // Holds the root's stall from the moment the listing gave up its reading until a read of
+    // it returns.
+    const std::shared_ptr<StalledReadSlot> stall = std::make_shared<StalledReadSlot>();
+    const std::shared_ptr<AbandonableFileWork> work;
     QElapsedTimer stopwatch; // from the start of the listing
     QString what; // the folder, for the log
     QString path; // normalised once the root is open
@@ -298,8 +307,8 @@ QCoro::Task<void> readFolderEntries(FileHostService service, QString realPath, Q
     const auto read = std::make_shared<FolderRead>(
         folder, service.showHiddenFiles, limits, service.fileSystem, progress->work, progress->stopwatch);
     progress->read = read;
-    QFuture<std::shared_ptr<FolderRead::Turn>> reading
-        = runFileWork([read, namesPerTurn] { return read->readTurn(read->limits.maxEntries, namesPerTurn); });
+    QFuture<std::shared_ptr<FolderRead::Turn>> reading = runFileWork(progress->work->lane(),
+        [read, namesPerTurn] { return read->readTurn(read->limits.maxEntries, namesPerTurn); });
     QSet<QString> hiddenNames;
     if (!service.showHiddenFiles) {
         std::exception_ptr failure;
@@ -356,8 +365,10 @@ QCoro::Task<void> readFolderEntries(FileHostService service, QString realPath, Q
             more = false;
         } else {
             // Hidden names took places the turn had filled: read on for what is missing.
-            reading = runFileWork([read, wanted = limits.maxEntries - qsizetype(listed.size()),
-                                      namesPerTurn] { return read->readTurn(wanted, namesPerTurn); });
+            reading = runFileWork(progress->work->lane(),
+                [read, wanted = limits.maxEntries - qsizetype(listed.size()), namesPerTurn] {
+                    return read->readTurn(wanted, namesPerTurn);
+                });
         }
     }
 }
@@ -390,20 +401,31 @@ struct ChosenEntries {
 // answer, in whichever form the caller wants it. The time budget bounds every read of the
 // listing, from the root's access to the last entry: one stuck past it is given up, and the
 // listing answers what was chosen before it, truncated, as when its time runs out between
-// reads.
+// reads. The root then counts as stalled until a read of it returns, and its listings answer
+// at once, empty and truncated, without reading (stalled_roots.h).
 template <class Result, class Finish>
 QCoro::Task<Result> readListing(FileHostService service, QString rootId, QString relativePath,
     std::function<bool()> cancelCheck, ListingLimits limits, Finish finish)
 {
-    const auto progress = std::make_shared<ListingProgress>();
+    const auto progress = std::make_shared<ListingProgress>(rootId);
     progress->stopwatch.start();
     progress->what = rootId + QLatin1Char('/') + relativePath;
     progress->path = relativePath;
-    QCoro::Task<bool> reading
-        = readListingEntries(std::move(service), rootId, relativePath, cancelCheck, limits, progress);
-    QCoro::Task<std::optional<bool>> waiting = answerWithin(
-        std::move(reading), std::chrono::milliseconds(limits.timeBudget.count() + kTurnGraceMs));
-    const std::optional<bool> read = co_await waiting;
+    std::optional<bool> read;
+    if (isRootStalled(rootId)) {
+        // A root no longer shared is unavailable, stalled or not.
+        findRoot(service, rootId);
+        progress->truncated = true;
+        read = true;
+    } else {
+        service.lane = progress->work->lane();
+        QCoro::Task<bool> reading
+            = readListingEntries(std::move(service), rootId, relativePath, cancelCheck, limits, progress);
+        QCoro::Task<std::optional<bool>> waiting = answerWithinReadBound(std::move(reading),
+            std::chrono::milliseconds(limits.timeBudget.count() + kTurnGraceMs), rootId, progress->what,
+            progress->stall);
+        read = co_await waiting;
+    }
     if (!read) {
         progress->work->giveUp(progress->what);
         progress->truncated = !(cancelCheck && cancelCheck());

@@ -6,6 +6,7 @@
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/root_access_scope.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <fcntl.h>
 #include <QCoro/QCoroFuture>
@@ -43,17 +44,19 @@ FileDescriptor openForReading(const HostEntry& file, EntryStatus& status)
 
 QCoro::Task<FileContent> openFileForRead(FileHostService service, QString rootId, QString relativePath)
 {
+    service.lane = rootFileLane(rootId);
     const SharedRoot root = findRoot(service, rootId);
     RootAccess access = co_await detail::openRootAccessOf(service, root);
     std::exception_ptr failure;
     try {
         const QString path = normalizeRelativePath(relativePath, false);
         const HostEntry file = co_await resolveEntry(service, ExpectedKind::file, path, access.realPath);
-        QFuture<std::pair<std::shared_ptr<FileDescriptor>, EntryStatus>> opening = runFileWork([file] {
-            EntryStatus status;
-            auto fd = std::make_shared<FileDescriptor>(openForReading(file, status));
-            return std::pair(fd, status);
-        });
+        QFuture<std::pair<std::shared_ptr<FileDescriptor>, EntryStatus>> opening
+            = runFileWork(service.lane, [file] {
+                  EntryStatus status;
+                  auto fd = std::make_shared<FileDescriptor>(openForReading(file, status));
+                  return std::pair(fd, status);
+              });
         auto [opened, status] = co_await opening;
         FileDescriptor fd = std::move(*opened);
         FileContent content;

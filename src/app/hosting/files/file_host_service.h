@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/file_job_queue.h"
 #include "core/platform/platform_channel_client.h"
 #include "core/settings/shared_root.h"
 #include "hosting/files/host_file_system.h"
@@ -38,6 +39,9 @@ struct FileHostService {
     std::function<QCoro::Task<void>(QString)> moveEntryToTrash = &wendaro::moveEntryToTrash;
 
     std::shared_ptr<HostFileSystem> fileSystem = HostFileSystem::standard();
+    // Where the reads of the root that an operation works on run (rootFileLane), once the
+    // operation has set it; the common line before.
+    FileLane lane;
 };
 
 } // namespace wendaro

@@ -124,27 +124,28 @@ void FolderNameBatch::readStatuses(
     const int helpers = int(std::min<qsizetype>(kMaxHelpers, (end - begin) / kReadsPerClaim - 1));
     for (int helper = 0; helper < helpers; ++helper) {
         // The future is not needed: the batch waits for its helpers through the shared state.
-        [[maybe_unused]] const QFuture<void> started = runFileWork([shared, work, listing = listingWork] {
-            if (listing && !listing->begin()) {
-                return;
-            }
-            const auto ended = qScopeGuard([&listing] {
-                if (listing) {
-                    listing->end();
-                }
-            });
-            {
-                const std::lock_guard<std::mutex> lock(shared->mutex);
-                if (shared->closed) {
+        [[maybe_unused]] const QFuture<void> started = runFileWork(
+            listingWork ? listingWork->lane() : FileLane(), [shared, work, listing = listingWork] {
+                if (listing && !listing->begin()) {
                     return;
                 }
-                ++shared->running;
-            }
-            work(*shared);
-            const std::lock_guard<std::mutex> lock(shared->mutex);
-            --shared->running;
-            shared->done.notify_all();
-        });
+                const auto ended = qScopeGuard([&listing] {
+                    if (listing) {
+                        listing->end();
+                    }
+                });
+                {
+                    const std::lock_guard<std::mutex> lock(shared->mutex);
+                    if (shared->closed) {
+                        return;
+                    }
+                    ++shared->running;
+                }
+                work(*shared);
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                --shared->running;
+                shared->done.notify_all();
+            });
     }
     work(*shared);
     std::unique_lock<std::mutex> lock(shared->mutex);

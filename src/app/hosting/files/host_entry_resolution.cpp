@@ -107,21 +107,22 @@ template <class Found, class Reach>
 QCoro::Task<Found> resolveChecked(
     FileHostService service, QString normalizedPath, QString rootRealPath, Reach reach)
 {
-    QFuture<FileSystemChecks<Found>> checking = runFileWork([rootRealPath, normalizedPath, reach] {
-        FileSystemChecks<Found> checks;
-        try {
-            rejectSymlinksAlongPath(rootRealPath, normalizedPath);
-        } catch (...) {
-            checks.linksFailure = std::current_exception();
-            return checks;
-        }
-        try {
-            checks.found.emplace(reach(rootRealPath, normalizedPath));
-        } catch (...) {
-            checks.entryFailure = std::current_exception();
-        }
-        return checks;
-    });
+    QFuture<FileSystemChecks<Found>> checking
+        = runFileWork(service.lane, [rootRealPath, normalizedPath, reach] {
+              FileSystemChecks<Found> checks;
+              try {
+                  rejectSymlinksAlongPath(rootRealPath, normalizedPath);
+              } catch (...) {
+                  checks.linksFailure = std::current_exception();
+                  return checks;
+              }
+              try {
+                  checks.found.emplace(reach(rootRealPath, normalizedPath));
+              } catch (...) {
+                  checks.entryFailure = std::current_exception();
+              }
+              return checks;
+          });
     std::exception_ptr hiddenFailure;
     try {
         QCoro::Task<void> hidden = rejectHiddenAlongPath(service, rootRealPath, normalizedPath);

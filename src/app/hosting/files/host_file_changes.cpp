@@ -8,6 +8,7 @@
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/os_error_map.h"
 #include "hosting/files/root_access_scope.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -67,28 +68,29 @@ void renameChangingCase(
 QCoro::Task<FileEntryDto> createFolderOnHost(
     FileHostService service, QString rootId, QString parentPath, QString name)
 {
+    service.lane = rootFileLane(rootId);
     // A malformed parent answers before a bad name, as a rename's path does.
     parentPath = normalizeRelativePath(parentPath);
     validateEntryName(name, service.showHiddenFiles);
     co_return co_await withFolderChange(service, rootId, parentPath,
         [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
             const HostFolder folder = co_await resolveFolder(service, realPath, parentPath);
-            QFuture<FileEntryDto> making
-                = runFileWork([folder, root, parentPath, name, fileSystem = service.fileSystem] {
-                      if (folder.statusOf(name)) {
-                          throw FileHostError(FileErrorCode::nameConflict);
-                      }
-                      const int error = fileSystem->makeFolder(folder.fd(), HostFolder::encodeName(name));
-                      if (error == EEXIST) {
-                          throw FileHostError(FileErrorCode::nameConflict);
-                      }
-                      try {
-                          throwIfFailed(error, QStringLiteral("Creation failed"), folder.childPath(name));
-                      } catch (const FileSystemError& failure) {
-                          throw mapOsError(failure);
-                      }
-                      return entryDtoFor(root, parentPath, folder, name);
-                  });
+            QFuture<FileEntryDto> making = runFileWork(
+                service.lane, [folder, root, parentPath, name, fileSystem = service.fileSystem] {
+                    if (folder.statusOf(name)) {
+                        throw FileHostError(FileErrorCode::nameConflict);
+                    }
+                    const int error = fileSystem->makeFolder(folder.fd(), HostFolder::encodeName(name));
+                    if (error == EEXIST) {
+                        throw FileHostError(FileErrorCode::nameConflict);
+                    }
+                    try {
+                        throwIfFailed(error, QStringLiteral("Creation failed"), folder.childPath(name));
+                    } catch (const FileSystemError& failure) {
+                        throw mapOsError(failure);
+                    }
+                    return entryDtoFor(root, parentPath, folder, name);
+                });
             co_return co_await making;
         });
 }
@@ -96,6 +98,7 @@ QCoro::Task<FileEntryDto> createFolderOnHost(
 QCoro::Task<FileEntryDto> renameEntryOnHost(
     FileHostService service, QString rootId, QString relativePath, QString newName)
 {
+    service.lane = rootFileLane(rootId);
     const QString path = normalizeRelativePath(relativePath, false);
     const QString parent = parentRelativePath(path);
     validateEntryName(newName, service.showHiddenFiles);
@@ -104,7 +107,7 @@ QCoro::Task<FileEntryDto> renameEntryOnHost(
             const HostEntry source
                 = co_await resolveEntry(service, ExpectedKind::fileOrDirectory, path, realPath);
             QFuture<FileEntryDto> renaming
-                = runFileWork([source, root, parent, newName, fileSystem = service.fileSystem] {
+                = runFileWork(service.lane, [source, root, parent, newName, fileSystem = service.fileSystem] {
                       const HostFolder& folder = source.parent;
                       if (newName == source.name) {
                           return entryDtoFor(root, parent, folder, source.name);
@@ -130,6 +133,7 @@ QCoro::Task<FileEntryDto> renameEntryOnHost(
 QCoro::Task<DeleteResult> deleteEntryOnHost(
     FileHostService service, QString rootId, QString relativePath, DeleteMode mode)
 {
+    service.lane = rootFileLane(rootId);
     // The root folder itself can never be deleted.
     const QString path = normalizeRelativePath(relativePath, false);
     co_return co_await withFolderChange(service, rootId, parentRelativePath(path),
@@ -140,15 +144,16 @@ QCoro::Task<DeleteResult> deleteEntryOnHost(
                 if (mode == DeleteMode::trash) {
                     co_await service.moveEntryToTrash(entry.path);
                 } else {
-                    QFuture<void> removing = runFileWork([entry, fileSystem = service.fileSystem] {
-                        if (entry.isFolder()) {
-                            removeFolderTree(*fileSystem, entry.parent, entry.name);
-                        } else {
-                            throwIfFailed(fileSystem->remove(
-                                              entry.parent.fd(), HostFolder::encodeName(entry.name), false),
-                                QStringLiteral("Deletion failed"), entry.path);
-                        }
-                    });
+                    QFuture<void> removing
+                        = runFileWork(service.lane, [entry, fileSystem = service.fileSystem] {
+                              if (entry.isFolder()) {
+                                  removeFolderTree(*fileSystem, entry.parent, entry.name);
+                              } else {
+                                  throwIfFailed(fileSystem->remove(entry.parent.fd(),
+                                                    HostFolder::encodeName(entry.name), false),
+                                      QStringLiteral("Deletion failed"), entry.path);
+                              }
+                          });
                     co_await removing;
                 }
             } catch (const TrashUnavailableError&) {

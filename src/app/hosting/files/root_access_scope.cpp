@@ -2,6 +2,7 @@
 
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
+#include "hosting/files/stalled_roots.h"
 
 namespace wendaro {
 
@@ -23,6 +24,10 @@ QCoro::Task<RootAccess> openRootAccessOf(FileHostService service, SharedRoot roo
 {
     if (!service.openRootAccess) {
         throw FileHostError(FileErrorCode::rootUnavailable);
+    }
+    if (isRootStalled(root.id)) {
+        // Its reads are stuck: more work would only wait behind them.
+        throw FileHostError(FileErrorCode::entryUnavailable);
     }
     co_return co_await service.openRootAccess(root);
 }

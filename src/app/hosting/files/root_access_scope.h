@@ -6,6 +6,7 @@
 #include "hosting/files/host_entry_resolution.h"
 #include "hosting/files/host_paths.h"
 #include "hosting/files/path_lock.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <exception>
 #include <optional>
@@ -79,10 +80,11 @@ template <class Action>
 auto withRootFolder(FileHostService service, QString rootId, Action action)
     -> std::invoke_result_t<Action&, const HostFolder&, const SharedRoot&>
 {
+    service.lane = rootFileLane(rootId);
     co_return co_await withRootAccess(service, rootId,
-        [&action](const SharedRoot& root,
+        [&action, &service](const SharedRoot& root,
             const QString& realPath) -> std::invoke_result_t<Action&, const HostFolder&, const SharedRoot&> {
-            QFuture<HostFolder> opening = runFileWork([realPath] {
+            QFuture<HostFolder> opening = runFileWork(service.lane, [realPath] {
                 return checkEntryTypeAndContainment(realPath, QString(), ExpectedKind::directory).parent;
             });
             const HostFolder folder = co_await opening;

@@ -4,6 +4,7 @@
 #include "hosting/files/file_host_service.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,11 +17,17 @@ namespace wendaro {
 // time: folder by folder, each folder's files in the order the file system reports them.
 // The root access is opened by the first next() and held until the walk ends, fails, is
 // closed or destroyed. Failures: FileHostError as raised, a file-system error as
-// "entry-unavailable", anything else unchanged; files already given stay given.
+// "entry-unavailable", anything else unchanged; files already given stay given. A read that
+// does not return within `readBound` (a volume that stopped answering) is left behind, the
+// root counts as stalled until it returns (stalled_roots.h), and the walk ends with
+// "entry-unavailable".
 class TreeWalk {
 public:
+    // As long as a listing waits for its reads.
+    static constexpr std::chrono::milliseconds kReadBound { 5500 };
+
     TreeWalk(FileHostService service, QString rootId, QString relativePath,
-        std::function<bool()> cancelCheck = {});
+        std::function<bool()> cancelCheck = {}, std::chrono::milliseconds readBound = kReadBound);
     TreeWalk(const TreeWalk&) = delete;
     TreeWalk& operator=(const TreeWalk&) = delete;
     ~TreeWalk();
@@ -55,6 +62,11 @@ private:
     QCoro::Task<void> start();
     QCoro::Task<std::optional<FileEntryDto>> advance();
     QCoro::Task<void> openNextFolder();
+    // The read's answer, waited for at most the walk's read bound.
+    template <class T> QCoro::Task<T> withinBound(QCoro::Task<T> read, QString what);
+    // The next folder to read, opened and ready; runs on by itself once the walk left it behind.
+    static QCoro::Task<std::shared_ptr<OpenFolder>> openFolder(FileHostService service, QString rootRealPath,
+        QString rootId, PendingFolder next, std::shared_ptr<std::atomic<qint64>> opens);
     bool canceled() const { return m_stopped || (m_cancelCheck && m_cancelCheck()); }
     std::shared_ptr<HeldParent> holdCurrentFolder();
 
@@ -62,6 +74,7 @@ private:
     QString m_rootId;
     QString m_startPath;
     std::function<bool()> m_cancelCheck;
+    std::chrono::milliseconds m_readBound;
 
     bool m_started = false;
     bool m_finished = false;
@@ -81,7 +94,7 @@ private:
 };
 
 // A walk that starts when it is first pulled.
-std::unique_ptr<TreeWalk> walkTree(
-    FileHostService service, QString rootId, QString relativePath, std::function<bool()> cancelCheck = {});
+std::unique_ptr<TreeWalk> walkTree(FileHostService service, QString rootId, QString relativePath,
+    std::function<bool()> cancelCheck = {}, std::chrono::milliseconds readBound = TreeWalk::kReadBound);
 
 } // namespace wendaro

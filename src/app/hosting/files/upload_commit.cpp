@@ -7,6 +7,7 @@
 #include "hosting/files/host_entry_dto.h"
 #include "hosting/files/os_error_map.h"
 #include "hosting/files/root_access_scope.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,22 +135,25 @@ void moveIntoPlace(HostFileSystem& fileSystem, const HostFolder& folder, const Q
 
 QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget target)
 {
+    service.lane = rootFileLane(target.rootId);
     co_return co_await withFolderChange(service, target.rootId, target.parentPath,
         [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<FileEntryDto> {
             const HostFolder folder = co_await resolveFolder(service, realPath, target.parentPath);
             const std::shared_ptr<HostFileSystem> fileSystem = service.fileSystem;
-            QFuture<std::pair<QString, bool>> checking = runFileWork([folder, target, fileSystem] {
-                const std::optional<QString> tempName = tempNameIn(folder, target);
-                const std::optional<EntryStatus> temp = tempName ? folder.statusOf(*tempName) : std::nullopt;
-                if (!temp || temp->type != EntryType::file) {
-                    throw FileHostError(FileErrorCode::sessionInvalid);
-                }
-                if (temp->sizeBytes != target.expectedSize) {
-                    removeTempFile(*fileSystem, folder, *tempName);
-                    throw FileHostError(FileErrorCode::sizeMismatch);
-                }
-                return std::pair(*tempName, folder.statusOf(target.targetName).has_value());
-            });
+            QFuture<std::pair<QString, bool>> checking
+                = runFileWork(service.lane, [folder, target, fileSystem] {
+                      const std::optional<QString> tempName = tempNameIn(folder, target);
+                      const std::optional<EntryStatus> temp
+                          = tempName ? folder.statusOf(*tempName) : std::nullopt;
+                      if (!temp || temp->type != EntryType::file) {
+                          throw FileHostError(FileErrorCode::sessionInvalid);
+                      }
+                      if (temp->sizeBytes != target.expectedSize) {
+                          removeTempFile(*fileSystem, folder, *tempName);
+                          throw FileHostError(FileErrorCode::sizeMismatch);
+                      }
+                      return std::pair(*tempName, folder.statusOf(target.targetName).has_value());
+                  });
             const auto [tempName, targetExists] = co_await checking;
             if (targetExists && !service.showHiddenFiles) {
                 const bool hidden = co_await service.isHiddenFile(folder.childPath(target.targetName));
@@ -160,24 +164,25 @@ QCoro::Task<FileEntryDto> commitUpload(FileHostService service, UploadTarget tar
                     throw FileHostError(FileErrorCode::entryUnavailable);
                 }
             }
-            QFuture<FileEntryDto> moving = runFileWork([folder, target, fileSystem, tempName, root] {
-                const std::optional<EntryStatus> destination = folder.statusOf(target.targetName);
-                if (destination && (destination->type != EntryType::file || !target.replaceExisting)) {
-                    removeTempFile(*fileSystem, folder, tempName);
-                    throw FileHostError(FileErrorCode::nameConflict);
-                }
-                try {
-                    moveIntoPlace(*fileSystem, folder, tempName, target, destination.has_value());
-                } catch (const FileHostError& failure) {
-                    if (failure.errorCode() == FileErrorCode::nameConflict) {
-                        removeTempFile(*fileSystem, folder, tempName);
-                    }
-                    throw;
-                } catch (const FileSystemError& failure) {
-                    throw mapOsError(failure);
-                }
-                return entryDtoFor(root, target.parentPath, folder, target.targetName);
-            });
+            QFuture<FileEntryDto> moving
+                = runFileWork(service.lane, [folder, target, fileSystem, tempName, root] {
+                      const std::optional<EntryStatus> destination = folder.statusOf(target.targetName);
+                      if (destination && (destination->type != EntryType::file || !target.replaceExisting)) {
+                          removeTempFile(*fileSystem, folder, tempName);
+                          throw FileHostError(FileErrorCode::nameConflict);
+                      }
+                      try {
+                          moveIntoPlace(*fileSystem, folder, tempName, target, destination.has_value());
+                      } catch (const FileHostError& failure) {
+                          if (failure.errorCode() == FileErrorCode::nameConflict) {
+                              removeTempFile(*fileSystem, folder, tempName);
+                          }
+                          throw;
+                      } catch (const FileSystemError& failure) {
+                          throw mapOsError(failure);
+                      }
+                      return entryDtoFor(root, target.parentPath, folder, target.targetName);
+                  });
             co_return co_await moving;
         });
 }

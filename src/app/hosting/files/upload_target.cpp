@@ -4,6 +4,7 @@
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/os_error_map.h"
 #include "hosting/files/root_access_scope.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <QCoro/QCoroFuture>
 #include <unistd.h>
@@ -27,6 +28,7 @@ QString keepBothName(const HostFolder& folder, const QString& name)
 QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString rootId, QString parentPath,
     QString name, std::optional<UploadConflictPolicy> policy, qint64 declaredSize)
 {
+    service.lane = rootFileLane(rootId);
     validateEntryName(name, service.showHiddenFiles);
     if (declaredSize < 0) {
         throw FileHostError(FileErrorCode::invalidName);
@@ -34,7 +36,8 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
     co_return co_await withRootAccess(
         service, rootId, [&](const SharedRoot& root, const QString& realPath) -> QCoro::Task<UploadTarget> {
             const HostFolder folder = co_await resolveFolder(service, realPath, parentPath);
-            QFuture<bool> looking = runFileWork([folder, name] { return folder.statusOf(name).has_value(); });
+            QFuture<bool> looking
+                = runFileWork(service.lane, [folder, name] { return folder.statusOf(name).has_value(); });
             if (co_await looking && !service.showHiddenFiles) {
                 const bool hidden = co_await service.isHiddenFile(folder.childPath(name));
                 if (hidden) {
@@ -44,7 +47,7 @@ QCoro::Task<UploadTarget> prepareUploadTarget(FileHostService service, QString r
             UploadTarget target { root.id, normalizeRelativePath(parentPath), name, QString(), declaredSize,
                 false };
             QFuture<UploadTarget> creating = runFileWork(
-                [folder, name, policy, target, fileSystem = service.fileSystem]() mutable {
+                service.lane, [folder, name, policy, target, fileSystem = service.fileSystem]() mutable {
                     if (const std::optional<EntryStatus> existing = folder.statusOf(name)) {
                         if (existing->type != EntryType::file || !policy) {
                             throw FileHostError(FileErrorCode::nameConflict);

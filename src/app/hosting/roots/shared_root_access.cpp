@@ -3,6 +3,7 @@
 #include "core/async/file_work.h"
 #include "core/platform/platform_channel_client.h"
 #include "hosting/files/file_host_error.h"
+#include "hosting/files/stalled_roots.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -53,7 +54,7 @@ QCoro::Task<std::optional<QString>> usableRealPath(
         }
         co_await storeRoot(std::move(renewed));
     }
-    QFuture<QString> resolving = runFileWork([path = resolved.path] {
+    QFuture<QString> resolving = runFileWork(rootFileLane(root.id), [path = resolved.path] {
         return isFolderWithoutLink(path) ? QFileInfo(path).canonicalFilePath() : QString();
     });
     const QString realPath = co_await resolving;

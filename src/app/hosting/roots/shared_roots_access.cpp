@@ -5,6 +5,7 @@
 #include "core/settings/settings_notifier.h"
 #include "hosting/files/file_host_error.h"
 #include "hosting/files/file_system_error.h"
+#include "hosting/files/stalled_roots.h"
 #include "hosting/roots/shared_root_access.h"
 
 #include <algorithm>
@@ -52,9 +53,11 @@ namespace {
 QCoro::Task<std::optional<qint64>> readRootModifiedMs(FileHostService service, QString rootId)
 {
     try {
+        const FileLane lane = rootFileLane(rootId);
         co_return co_await withRootFolder(std::move(service), std::move(rootId),
-            [](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<std::optional<qint64>> {
-                QFuture<std::optional<qint64>> reading = runFileWork([path = folder.path()] {
+            // By reference: a closure made inside the co_await expression must own nothing.
+            [&lane](const HostFolder& folder, const SharedRoot&) -> QCoro::Task<std::optional<qint64>> {
+                QFuture<std::optional<qint64>> reading = runFileWork(lane, [path = folder.path()] {
                     struct stat status { };
                     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
                         throw FileSystemError::fromErrno(QStringLiteral("Cannot read folder status"), path);
@@ -72,9 +75,13 @@ QCoro::Task<std::optional<qint64>> readRootModifiedMs(FileHostService service, Q
 
 QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId)
 {
-    QCoro::Task<std::optional<qint64>> reading = readRootModifiedMs(std::move(service), std::move(rootId));
-    QCoro::Task<std::optional<std::optional<qint64>>> waiting
-        = answerWithin(std::move(reading), kRootStatusLimit);
+    if (hasStuckReads(rootId)) {
+        // Its status would wait behind them: the root is told without a time at once.
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<qint64>> reading = readRootModifiedMs(std::move(service), rootId);
+    QCoro::Task<std::optional<std::optional<qint64>>> waiting = answerWithinReadBound(
+        std::move(reading), kRootStatusLimit, rootId, QStringLiteral("the status of ") + rootId);
     const std::optional<std::optional<qint64>> answered = co_await waiting;
     co_return answered.value_or(std::nullopt);
 }

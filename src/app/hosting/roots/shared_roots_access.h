@@ -27,8 +27,9 @@ QList<SharedRoot> listRoots(const FileHostService& service);
 
 // The root folder's modification time in whole milliseconds (following a link), or nothing
 // when the root is unknown or cannot be reached, also when it does not answer within
-// kRootStatusLimit (a volume that stopped answering; its reads run on and are dropped).
-// Failures other than FileHostError pass on.
+// kRootStatusLimit (a volume that stopped answering; its reads run on and are dropped, and
+// the root counts as stalled until one returns), and at once while reads of the root are stuck
+// (stalled_roots.h). Failures other than FileHostError pass on.
 inline constexpr std::chrono::seconds kRootStatusLimit { 5 };
 QCoro::Task<std::optional<qint64>> rootModifiedMs(FileHostService service, QString rootId);
 
