@@ -29,16 +29,22 @@ public:
         QByteArray rest; // one byte of it per tick, from its start again once it is all sent
         std::chrono::milliseconds tick { 500 };
         std::chrono::milliseconds reopenPause { 300 };
+        // Each peer opens again after the pause on a timer of its own instead of at the first
+        // tick after it: a steady stream of newcomers rather than waves.
+        bool reopenOnItsOwn = false;
         const TestTlsIdentity* identity = nullptr; // presented in the handshake
     };
 
-    // `count` peers spread over `addresses` source addresses 127.0.<block>.1 and up.
+    // `count` peers spread over `addresses` source addresses 127.0.<block>.1 and up, 250 of
+    // them in a block, the next ones in the blocks after it.
     TricklingPeers(Options options, int addresses, int count, int block = 1)
         : m_options(std::move(options))
     {
         for (int i = 0; i < count; ++i) {
             Peer peer;
-            peer.source = QHostAddress(QStringLiteral("127.0.%1.%2").arg(block).arg(1 + i % addresses));
+            const int address = i % addresses;
+            peer.source = QHostAddress(
+                QStringLiteral("127.0.%1.%2").arg(block + address / 250).arg(1 + address % 250));
             m_peers.push_back(std::move(peer));
         }
         m_tick.setInterval(m_options.tick);
@@ -152,6 +158,14 @@ private:
             // Not from inside its own signal.
             peer.socket.release()->deleteLater();
             peer.reopenAt = Clock::now() + m_options.reopenPause;
+            if (m_options.reopenOnItsOwn) {
+                // Gone with the peers, and after a stop() the tick is stopped too.
+                QTimer::singleShot(m_options.reopenPause, &m_tick, [this, &peer] {
+                    if (m_tick.isActive() && !peer.socket) {
+                        open(peer);
+                    }
+                });
+            }
         };
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, closed);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, closed);
