@@ -147,7 +147,7 @@ protected:
     // Once the strangers hold what they may and a while more: ten tries of the paired device
     // over a slow link, each on a new connection of its own, of which at least nine are
     // answered.
-    void expectThePairedDeviceAnsweredNineOfTen(TricklingPeers& strangers, int strangerPlacesHeld)
+    void expectThePairedDeviceAnsweredNineOfTen(TricklingPeersThread& strangers, int strangerPlacesHeld)
     {
         const std::shared_ptr<HttpServer> server = m_fixture.server().state()->httpServer;
         SlowLink link(m_port, 100ms);
@@ -227,11 +227,11 @@ TEST_F(ServerUnderStrangers, OneSlowHeadFromEachOfManyAddressesLeavesThePairedDe
     slowHeads.rest
         = "ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(20000, 'a');
     slowHeads.tick = 1s;
-    // A steady stream of newcomers, a few hundred a second; at once, they would fill all of
-    // this process's one thread with the handshakes of both sides.
+    // A steady stream of newcomers, about a hundred a second; at once, they would take all the
+    // time of the server's thread, which is not what this shows.
     slowHeads.reopenOnItsOwn = true;
     slowHeads.reopenPause = 2s;
-    TricklingPeers strangers(slowHeads, 640, 640);
+    TricklingPeersThread strangers(slowHeads, 640, 640);
     const std::shared_ptr<HttpServer> server = m_fixture.server().state()->httpServer;
     expectThePairedDeviceAnsweredNineOfTen(strangers, strangerPlaces(server->maxConnections()));
 }
@@ -248,6 +248,6 @@ TEST_F(ServerUnderStrangers, AStrangerHoldingMoreThanItsAddressMayLeavesRoomForA
     slowHeads.tick = 1s;
     slowHeads.reopenOnItsOwn = true; // at once
     slowHeads.reopenPause = 0ms;
-    TricklingPeers strangers(slowHeads, 1, 40, 0);
+    TricklingPeersThread strangers(slowHeads, 1, 40, 0);
     expectThePairedDeviceAnsweredNineOfTen(strangers, HttpServerLimits {}.maxStrangerConnectionsPerAddress);
 }
