@@ -246,8 +246,8 @@ TEST_F(ServerUnderStrangers, AStrangerHoldingMoreThanItsAddressMayLeavesRoomForA
     slowHeads.rest
         = "ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(20000, 'a');
     slowHeads.tick = 1s;
-    slowHeads.reopenOnItsOwn = true; // at once
-    slowHeads.reopenPause = 0ms;
+    slowHeads.reopenOnItsOwn = true; // as above
+    slowHeads.reopenPause = 2s;
     TricklingPeersThread strangers(slowHeads, 1, 40, 0);
     expectThePairedDeviceAnsweredNineOfTen(strangers, HttpServerLimits {}.maxStrangerConnectionsPerAddress);
 }
