@@ -15,10 +15,16 @@
 #   connections as fast as it can;
 # - refused requests: 4 strangers (each from an address of its own) sending requests that
 #   are refused, as fast as they can over kept-alive connections;
+# - one slow head each from 640 addresses (a subnet of IPv6 ones, or a few hundred IPv4 ones),
+#   a byte every 5 s, each opening again at once when closed: more than the strangers' share,
+#   every address holding the most;
+# - 40 slow heads from the paired device's own address (devices behind one router), a byte
+#   every 5 s, each opening again at once when closed: more than one address may hold;
 # - churn: 400 addresses with 32 connections each (12,800, many times what the server holds),
 #   each opening a new connection as soon as the last one was closed, so that every newcomer
 #   takes the place of another, for WENDARO_CHURN_SECONDS (default 90). Memory is sampled every
 #   second: its peak, and the peak of each 30 s, show whether it keeps climbing.
+# The attackers of the first five open again 0.3 s after the server closed them.
 # The paired device's figure without any attack is measured first, in the same run: the machine
 # is shared, so the ratios to it count, not the milliseconds.
 #
@@ -54,9 +60,10 @@ def read_answer(connection):
 def rss_kib():
     return tls_peer.rss_kib(host_pid)
 
-# --- The attackers, one process per address, a thread per connection; each opens a new
-# connection a moment after the server closed its last one, until the process is ended.
-def keep_connecting(source, hold, context_name):
+# --- The attackers, a process for every few addresses, a thread per connection; each opens
+# a new connection a moment after the server closed its last one (or at once), until the
+# process is ended.
+def keep_connecting(source, hold, context_name, reopen_pause):
     context = client_context(context_name) if context_name != "tcp" else None
     while True:
         try:
@@ -64,7 +71,7 @@ def keep_connecting(source, hold, context_name):
             hold(connection)
         except (OSError, ssl.SSLError, RuntimeError, ValueError):
             pass
-        time.sleep(0.3)
+        time.sleep(reopen_pause)
 
 def trickle(opening, rest, pause):
     def hold(connection):
@@ -81,9 +88,11 @@ def handshake_begun(connection):
     while connection.recv(4096):
         pass
 
-def address_process(source, threads, hold, context_name):
-    for _ in range(threads):
-        threading.Thread(target=keep_connecting, args=(source, hold, context_name), daemon=True).start()
+def address_process(sources, threads, hold, context_name, reopen_pause):
+    for source in sources:
+        for _ in range(threads):
+            threading.Thread(target=keep_connecting, args=(source, hold, context_name, reopen_pause),
+                             daemon=True).start()
     while True:
         time.sleep(60)
 
@@ -110,12 +119,17 @@ def refused_requests(connection):
 slow_head = b"ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + b"a" * 20000
 hello_head = (b"POST /zelcor/remote/hello HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
               b"Content-Length: 65536\r\n\r\n{\"alias\":\"")
+# (name, addresses: a count of new ones or the one address given, connections per address,
+# what each connection does, its client identity, the pause before it opens again)
 attacks = [
-    ("slow heads, 640 from 20 addresses", 20, 32, trickle(b"G", slow_head, 0.5), None),
-    ("slow hello bodies, 512 from 20 addresses", 20, 26, trickle(hello_head, b"a" * 65536, 1.0), "stranger"),
-    ("handshakes held, 640 from 20 addresses", 20, 32, handshake_begun, "tcp"),
-    ("large heads pipelined, 4 from one address", 1, 4, pipelined_large_heads, None),
-    ("refused requests, 4 strangers as fast as they can", 4, 1, refused_requests, None),
+    ("slow heads, 640 from 20 addresses", 20, 32, trickle(b"G", slow_head, 0.5), None, 0.3),
+    ("slow hello bodies, 512 from 20 addresses", 20, 26, trickle(hello_head, b"a" * 65536, 1.0), "stranger", 0.3),
+    ("handshakes held, 640 from 20 addresses", 20, 32, handshake_begun, "tcp", 0.3),
+    ("large heads pipelined, 4 from one address", 1, 4, pipelined_large_heads, None, 0.3),
+    ("refused requests, 4 strangers as fast as they can", 4, 1, refused_requests, None, 0.3),
+    ("one slow head each from 640 addresses, opening again at once", 640, 1, trickle(b"G", slow_head, 5.0), None, 0),
+    ("40 slow heads from the paired device's address, opening again at once", "127.0.0.1", 40,
+     trickle(b"G", slow_head, 5.0), None, 0),
 ]
 
 # --- The paired device: a new connection for each request, as after a roam or a restart.
@@ -204,9 +218,9 @@ def churn():
           % (CHURN_ADDRESSES, CHURN_PER_ADDRESS, churn_seconds, len(times), tries, p50, p50 / base_p50, p99,
              p99 / base_p99, peak, peak - idle, windows, after - idle))
 
-# WENDARO_ATTACKS=1,3 runs only those (counted from 1; the churn is 6).
+# WENDARO_ATTACKS=1,3 runs only those (counted from 1; the churn is 8).
 chosen = os.environ.get("WENDARO_ATTACKS")
-run_churn = not chosen or "6" in chosen.split(",")
+run_churn = not chosen or "8" in chosen.split(",")
 if chosen:
     attacks = [attacks[int(n) - 1] for n in chosen.split(",") if int(n) <= len(attacks)]
 
@@ -217,10 +231,17 @@ base_p50, base_p99 = statistics.median(times), percentile(times, 0.99)
 print("no attack: paired device answered %d of %d, p50 %.1f ms, p99 %.1f ms; resident memory %d KiB"
       % (len(times), tries, base_p50, base_p99, idle))
 
-for block, (name, addresses, per_address, hold, context_name) in enumerate(attacks, start=10):
+for block, (name, addresses, per_address, hold, context_name, reopen_pause) in enumerate(attacks, start=10):
+    if isinstance(addresses, str):
+        sources = [addresses]
+    else:
+        sources = ["127.%d.%d.%d" % (block, a // 250, 1 + a % 250) for a in range(addresses)]
+    # About 32 connections a process.
+    per_process = max(1, 32 // per_address)
     processes = [multiprocessing.Process(target=address_process, daemon=True,
-                                         args=("127.0.%d.%d" % (block, 1 + a), per_address, hold, context_name))
-                 for a in range(addresses)]
+                                         args=(sources[i:i + per_process], per_address, hold, context_name,
+                                               reopen_pause))
+                 for i in range(0, len(sources), per_process)]
     for process in processes:
         process.start()
     time.sleep(8)  # the attack holds what it can

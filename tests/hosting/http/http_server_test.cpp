@@ -623,15 +623,19 @@ TEST_F(HttpServerTest, ConnectionsPerAddressAreLimited)
     auto first = connectedClient();
     auto second = connectedClient();
     ASSERT_TRUE(spinUntil([this] { return m_server->openConnections() == 2; }));
-    RawTlsClient third(m_server->port());
-    third.connect(2s);
-    EXPECT_TRUE(third.waitClosed());
-    first->send(get("/echo"));
-    EXPECT_TRUE(first->readResponse());
+    // A newcomer beyond the limit takes the place of the address's connection waiting longest.
+    auto third = connectedClient();
+    EXPECT_TRUE(first->waitClosed());
+    third->send(get("/echo"));
+    EXPECT_TRUE(third->readResponse());
+    second->send(get("/echo"));
+    EXPECT_TRUE(second->readResponse());
+    EXPECT_EQ(m_server->openConnections(), 2);
 
-    first->socket().abort();
+    second->socket().abort();
     ASSERT_TRUE(spinUntil([this] { return m_server->openConnections() == 1; }));
     auto fourth = connectedClient();
     fourth->send(get("/echo"));
     EXPECT_TRUE(fourth->readResponse()) << "a freed place can be taken again";
+    EXPECT_FALSE(third->isClosed()) << "without anyone giving way";
 }

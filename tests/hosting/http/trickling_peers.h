@@ -14,9 +14,12 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
+#include <utility>
 #include <vector>
 
 namespace wendaro::testing {
@@ -29,16 +32,23 @@ public:
         QByteArray rest; // one byte of it per tick, from its start again once it is all sent
         std::chrono::milliseconds tick { 500 };
         std::chrono::milliseconds reopenPause { 300 };
+        // Each peer opens again on a timer of its own, after half to one and a half times the
+        // pause, instead of at the first tick after the pause: a steady stream of newcomers
+        // rather than waves.
+        bool reopenOnItsOwn = false;
         const TestTlsIdentity* identity = nullptr; // presented in the handshake
     };
 
-    // `count` peers spread over `addresses` source addresses 127.0.<block>.1 and up.
+    // `count` peers spread over `addresses` source addresses 127.0.<block>.1 and up, 250 of
+    // them in a block, the next ones in the blocks after it.
     TricklingPeers(Options options, int addresses, int count, int block = 1)
         : m_options(std::move(options))
     {
         for (int i = 0; i < count; ++i) {
             Peer peer;
-            peer.source = QHostAddress(QStringLiteral("127.0.%1.%2").arg(block).arg(1 + i % addresses));
+            const int address = i % addresses;
+            peer.source = QHostAddress(
+                QStringLiteral("127.0.%1.%2").arg(block + address / 250).arg(1 + address % 250));
             m_peers.push_back(std::move(peer));
         }
         m_tick.setInterval(m_options.tick);
@@ -152,6 +162,17 @@ private:
             // Not from inside its own signal.
             peer.socket.release()->deleteLater();
             peer.reopenAt = Clock::now() + m_options.reopenPause;
+            if (m_options.reopenOnItsOwn) {
+                // Gone with the peers, and after a stop() the tick is stopped too.
+                const auto pause = m_options.reopenPause / 2
+                    + std::chrono::milliseconds(
+                        QRandomGenerator::global()->bounded(qint64(m_options.reopenPause.count()) + 1));
+                QTimer::singleShot(pause, &m_tick, [this, &peer] {
+                    if (m_tick.isActive() && !peer.socket) {
+                        open(peer);
+                    }
+                });
+            }
         };
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, closed);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, closed);
@@ -164,6 +185,46 @@ private:
     QTimer m_tick;
     int m_closed = 0;
     std::chrono::milliseconds m_longestClosed { 0 };
+};
+
+// The same peers on a thread of their own, so that their half of each handshake does not take
+// the time of the server's half in this process: a hostile device does its own on its own CPU.
+class TricklingPeersThread {
+public:
+    TricklingPeersThread(TricklingPeers::Options options, int addresses, int count, int block = 1)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        onThread(
+            [&] { m_peers = std::make_unique<TricklingPeers>(std::move(options), addresses, count, block); });
+    }
+    ~TricklingPeersThread()
+    {
+        onThread([this] { m_peers.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    TricklingPeersThread(const TricklingPeersThread&) = delete;
+    TricklingPeersThread& operator=(const TricklingPeersThread&) = delete;
+
+    void start()
+    {
+        onThread([this] { m_peers->start(); });
+    }
+    void stop()
+    {
+        onThread([this] { m_peers->stop(); });
+    }
+
+private:
+    template <typename Step> void onThread(Step step)
+    {
+        QMetaObject::invokeMethod(&m_context, step, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<TricklingPeers> m_peers;
 };
 
 } // namespace wendaro::testing

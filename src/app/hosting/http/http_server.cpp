@@ -124,12 +124,13 @@ void HttpServer::setPairedPeerCheck(std::function<bool(const QString& fingerprin
 
 bool HttpServer::takePlace(const QString& address)
 {
-    if (m_strangersByAddress.value(address) >= m_limits.maxStrangerConnectionsPerAddress) {
+    if (m_strangersByAddress.value(address) >= m_limits.maxStrangerConnectionsPerAddress
+        && !makeRoomForStranger(address, GiveWayFor::AddressLimit)) {
         serverLogger().fine(
             QStringLiteral("Refused a connection from ") + address + QStringLiteral(": too many open"));
         return false;
     }
-    if (m_strangers >= m_strangerPlaces && !makeRoomForStranger(address)) {
+    if (m_strangers >= m_strangerPlaces && !makeRoomForStranger(address, GiveWayFor::Room)) {
         return false; // not reached: a stranger can always give way
     }
     if (m_places >= m_limits.maxConnections && !makeRoom(address)) {
@@ -142,10 +143,12 @@ bool HttpServer::takePlace(const QString& address)
     return true;
 }
 
-bool HttpServer::makeRoomForStranger(const QString& newcomer)
+bool HttpServer::makeRoomForStranger(const QString& newcomer, GiveWayFor reason)
 {
-    const std::optional<Place> stranger = strangerToGiveWay(newcomer);
-    if (m_strangers < m_strangerPlaces) {
+    const std::optional<Place> stranger = strangerToGiveWay(newcomer, reason);
+    if (reason == GiveWayFor::Room
+            ? m_strangers < m_strangerPlaces
+            : m_strangersByAddress.value(newcomer) < m_limits.maxStrangerConnectionsPerAddress) {
         return true; // some of them turned out to be paired devices'
     }
     if (!stranger) {
@@ -157,7 +160,7 @@ bool HttpServer::makeRoomForStranger(const QString& newcomer)
 
 bool HttpServer::makeRoom(const QString& newcomer)
 {
-    std::optional<Place> stranger = strangerToGiveWay(newcomer);
+    std::optional<Place> stranger = strangerToGiveWay(newcomer, GiveWayFor::Room);
     if (!stranger) {
         // A device removed since its handshake is a stranger now.
         for (OpenConnection& open : m_connections) {
@@ -165,7 +168,7 @@ bool HttpServer::makeRoom(const QString& newcomer)
                 setPaired(open, false);
             }
         }
-        stranger = strangerToGiveWay(newcomer);
+        stranger = strangerToGiveWay(newcomer, GiveWayFor::Room);
     }
     if (stranger) {
         giveWay(*stranger);
@@ -185,42 +188,24 @@ bool HttpServer::makeRoom(const QString& newcomer)
     return true;
 }
 
-std::optional<HttpServer::Place> HttpServer::strangerToGiveWay(const QString& newcomer)
+std::optional<HttpServer::Place> HttpServer::strangerToGiveWay(const QString& newcomer, GiveWayFor reason)
 {
     for (;;) {
-        int most = 0;
-        for (const int count : std::as_const(m_strangersByAddress)) {
-            most = std::max(most, count);
-        }
-        // Of the address that holds the most; of the newcomer's own when it holds nearly as
-        // many, so that no address pushes another below its own share.
-        const int own = m_strangersByAddress.value(newcomer);
-        const bool ownGoes = own > 0 && own + 1 >= most;
-        const auto mayGo = [&](const QString& address) {
-            return ownGoes ? address == newcomer : m_strangersByAddress.value(address) == most;
-        };
-        // Nothing under way before a request, then the one waiting longest.
+        GiveWayChoice choice(m_strangersByAddress, newcomer, reason, Clock::now());
         std::optional<Place> chosen;
-        bool chosenUnderWay = false;
-        Clock::time_point chosenSince;
-        const auto consider = [&](Place place, bool underWay, Clock::time_point since) {
-            if (!mayGo(place.address)) {
-                return;
-            }
-            if (!chosen || (underWay != chosenUnderWay ? !underWay : since < chosenSince)) {
-                chosen = std::move(place);
-                chosenUnderWay = underWay;
-                chosenSince = since;
-            }
-        };
         for (auto it = m_handshaking.cbegin(); it != m_handshaking.cend(); ++it) {
-            consider(Place { it.key(), nullptr, it.value().address }, false, it.value().started);
+            if (choice.consider(
+                    { it.value().address, StrangerStanding::Doing::Handshake, it.value().started })) {
+                chosen = Place { it.key(), nullptr, it.value().address };
+            }
         }
         for (const OpenConnection& open : std::as_const(m_connections)) {
-            if (!open.paired) {
-                const bool idle = open.connection->isAwaitingRequest();
-                consider(Place { nullptr, open.connection, open.address }, !idle,
-                    idle ? open.connection->awaitingSince() : open.opened);
+            const bool idle = open.connection->isAwaitingRequest();
+            if (!open.paired
+                && choice.consider({ open.address,
+                    idle ? StrangerStanding::Doing::Waiting : StrangerStanding::Doing::Request,
+                    idle ? open.connection->awaitingSince() : open.opened })) {
+                chosen = Place { nullptr, open.connection, open.address };
             }
         }
         if (!chosen || !chosen->connection || !isPairedPeer(*chosen->connection)) {

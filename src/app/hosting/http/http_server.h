@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/lifetime_guard.h"
+#include "hosting/http/give_way_choice.h"
 #include "hosting/http/http_server_limits.h"
 #include "hosting/http/request_handler.h"
 #include "hosting/http/server_tls_context.h"
@@ -44,15 +45,18 @@ public:
 // A paired device is served whatever strangers hold. A stranger is a connection that has not
 // shown a paired device's certificate: every connection in its handshake, and one whose
 // client presented no certificate or one of no paired device. Strangers are bounded per
-// remote address and hold at most strangerPlaces() of the cap together. Once they hold
-// that many, a new connection takes the place of a stranger of the address that holds the
-// most, or of its own address when that holds nearly as many: a new address always gets
-// in, and no address pushes another below its own share. At the cap in all a stranger gives
-// way the same way, whatever it is doing; only with no stranger left does the idle
-// connection of a paired device waiting longest, and with none of those either the new
-// connection is closed. Of one address, a stranger with nothing under way (a handshake, a
-// connection between requests) goes before one with a request under way, and the one
-// waiting longest first.
+// remote address and hold at most strangerPlaces() of the cap together. A new connection
+// from an address at its limit takes the place of one of that address's strangers, so that a
+// paired device behind a busy address still gets in; it is closed only when all of them are
+// handshakes in their first second. Once strangers hold their share, a new connection takes
+// the place of a stranger of the address that holds the most, or of its own address when
+// that holds nearly as many: a new address always gets in, and no address pushes another
+// below its own share. At the cap in all a stranger gives way the same way, whatever it is
+// doing; only with no stranger left does the idle connection of a paired device waiting
+// longest, and with none of those either the new connection is closed. Of one address, a
+// handshake in its first second goes last, a stranger with nothing under way (an older
+// handshake, a connection between requests) before one with a request under way, and the
+// one waiting longest first (GiveWayChoice).
 class HttpServer {
 public:
     ~HttpServer();
@@ -112,12 +116,13 @@ private:
     void dropHandshake(QSslSocket* socket);
     void acceptFailed();
     bool takePlace(const QString& address);
-    // At the strangers' share: whether a stranger gave way to a newcomer from this address.
-    bool makeRoomForStranger(const QString& newcomer);
+    // At the strangers' share or at the address's limit: whether a stranger gave way to a
+    // newcomer from this address, or none has to any more.
+    bool makeRoomForStranger(const QString& newcomer, GiveWayFor reason);
     // At the cap in all: whether anyone gave way.
     bool makeRoom(const QString& newcomer);
     // The stranger that gives way to a newcomer from this address, if any.
-    std::optional<Place> strangerToGiveWay(const QString& newcomer);
+    std::optional<Place> strangerToGiveWay(const QString& newcomer, GiveWayFor reason);
     bool isPairedPeer(const HttpConnection& connection) const;
     void setPaired(OpenConnection& open, bool paired);
     void addStranger(const QString& address);
