@@ -14,9 +14,10 @@ namespace wendaro::testing {
 // The application's own view, its keys included, over a home shell whose start-up starts
 // nothing and whose welcome flow was finished (or, when asked, is still to come).
 struct ShownApplication {
-    explicit ShownApplication(bool welcomeCompleted = true)
+    explicit ShownApplication(
+        bool welcomeCompleted = true, const StoredSecurityContext& identity = hostSideIdentity())
         : welcomeCompleted(welcomeCompleted)
-        , persistence(persistenceWithIdentity(hostSideIdentity()))
+        , persistence(persistenceWithIdentity(identity))
         , container({ persistenceProvider.overrideWithValue(persistence),
               deviceRawInfoProvider.overrideWithValue(
                   std::make_shared<DeviceInfo>(DeviceInfo { DeviceType::linux, QStringLiteral("Box") })) })

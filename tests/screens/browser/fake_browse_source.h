@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace wendaro::testing {
 
@@ -97,6 +98,15 @@ public:
     // `contentFailure` when that is set.
     std::optional<QByteArray> content;
     std::exception_ptr contentFailure;
+    // When above 1, `content` comes in this many pieces, each once the test lets one more
+    // through (letPieceThrough): a download that moves as the test says.
+    int contentPieces = 1;
+    void letPieceThrough()
+    {
+        const std::shared_ptr<CompletionSignal> passed
+            = std::exchange(m_pieceGate->next, std::make_shared<CompletionSignal>());
+        passed->complete();
+    }
 
     QCoro::Task<FileContentStream> readContent(
         FileRootDto, FileEntryDto, FileContentPurpose, CancelTokenPtr) override
@@ -105,6 +115,9 @@ public:
             std::rethrow_exception(contentFailure);
         if (!content)
             throw std::logic_error("unused");
+        if (contentPieces > 1)
+            co_return FileContentStream { std::make_unique<GatedPieces>(*content, contentPieces, m_pieceGate),
+                content->size() };
         co_return FileContentStream { std::make_unique<OnePiece>(*content), content->size() };
     }
     // Renames and deletes succeed at once when set; they fail as unused otherwise.
@@ -178,6 +191,37 @@ private:
         std::optional<QByteArray> m_bytes;
     };
 
+    struct PieceGate {
+        std::shared_ptr<CompletionSignal> next = std::make_shared<CompletionSignal>();
+    };
+    class GatedPieces : public ByteStream {
+    public:
+        GatedPieces(QByteArray bytes, int pieces, std::shared_ptr<PieceGate> gate)
+            : m_bytes(std::move(bytes))
+            , m_pieceSize(std::max<qsizetype>(1, m_bytes.size() / pieces))
+            , m_gate(std::move(gate))
+        {
+        }
+        QCoro::Task<std::optional<QByteArray>> next() override
+        {
+            if (m_at >= m_bytes.size())
+                co_return std::nullopt;
+            const std::shared_ptr<CompletionSignal> passed = m_gate->next;
+            co_await *passed;
+            const QByteArray piece = m_bytes.mid(m_at, m_pieceSize);
+            m_at += piece.size();
+            co_return piece;
+        }
+        QCoro::Task<void> close() override { co_return; }
+
+    private:
+        QByteArray m_bytes;
+        qsizetype m_pieceSize;
+        std::shared_ptr<PieceGate> m_gate;
+        qsizetype m_at = 0;
+    };
+
+    std::shared_ptr<PieceGate> m_pieceGate = std::make_shared<PieceGate>();
     bool m_local;
     QString m_name;
 };

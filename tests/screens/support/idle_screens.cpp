@@ -116,7 +116,119 @@ void openUploadPage(ShownApplication& app)
     app.keptAlive.push_back(fixture);
 }
 
+// The upload page sending three files whose progress the test reports; they end with the
+// page.
+struct MovingUploads {
+    std::shared_ptr<UploadPageFixture> fixture;
+    QList<std::pair<qint64, UploadProgressCallback>> reports;
+};
+
+void openMovingUploads(ShownApplication& app, bool grid)
+{
+    auto moving = std::make_shared<MovingUploads>();
+    moving->fixture = std::make_shared<UploadPageFixture>(&app.harness.navigator(), &app.harness.snackBar());
+    UploadPageFixture& fixture = *moving->fixture;
+    fixture.uploadGate = std::make_shared<Gate>();
+    MovingUploads* self = moving.get();
+    fixture.source->behaviour = [self](const QString& fileId, UploadProgressCallback progress,
+                                    CancelTokenPtr cancel) -> QCoro::Task<FileEntryDto> {
+        qint64 size = 0;
+        for (const auto& file : self->fixture->files)
+            if (file->id() == fileId)
+                size = file->size();
+        self->reports.append({ size, progress });
+        const std::shared_ptr<Gate> gate = self->fixture->uploadGate;
+        auto either = std::make_shared<Gate>();
+        QObject::connect(gate.get(), &CancelToken::canceled, either.get(), [either] { either->cancel(); });
+        QObject::connect(cancel.get(), &CancelToken::canceled, either.get(), [either] { either->cancel(); });
+        co_await qCoro(either.get(), &CancelToken::canceled);
+        throw RemoteApiException(QStringLiteral("network-error"), QStringLiteral("Canceled"),
+            JsonValue::object(), PeerFailure::canceled);
+    };
+    if (grid)
+        runVoidTask(fixture.settings->setGridView(true));
+    fixture.open({ 64 << 20, 64 << 20, 64 << 20 });
+    app.keptAlive.push_back(moving);
+}
+
+// The upload page's screen keeps nothing else alive.
+void stepUploads(ShownApplication& app, int step)
+{
+    for (const std::shared_ptr<void>& kept : app.keptAlive) {
+        auto* moving = static_cast<MovingUploads*>(kept.get());
+        for (const auto& [size, progress] : std::as_const(moving->reports))
+            if (progress)
+                progress(std::min<qint64>(size - 1, qint64(step) * 256 * 1024), size);
+    }
+}
+
+// The browser on a paired computer's folder downloading two of its files, a piece of each
+// at every step; the second starts a few steps after the first, so that their reports do not
+// come together.
+struct MovingDownloads {
+    std::shared_ptr<BrowserFixture> fixture;
+    FileBrowserPageState* page = nullptr;
+    QList<FileEntryDto> files;
+};
+
+void openMovingDownloads(ShownApplication& app, bool grid)
+{
+    auto moving = std::make_shared<MovingDownloads>();
+    moving->fixture
+        = std::make_shared<BrowserFixture>(false, &app.harness.navigator(), &app.harness.snackBar());
+    BrowserFixture& fixture = *moving->fixture;
+    if (grid)
+        runVoidTask(fixture.settings().setGridView(true));
+    const QByteArray bytes(4 << 20, 'x');
+    fixture.source->content = bytes;
+    fixture.source->contentPieces = 400;
+    moving->page = &fixture.open({ root("docs", "Documents") });
+    moving->files = { fileEntry("docs", "film.mkv", bytes.size()),
+        fileEntry("docs", "song.flac", bytes.size()), fileEntry("docs", "notes.txt") };
+    fixture.source->last()->answer(listing(moving->files));
+    spinUntil([&] { return !moving->page->loading(); });
+    moving->page->downloads().enqueueDownload(root("docs", "Documents"), moving->files[0]);
+    app.keptAlive.push_back(moving);
+}
+
+// The browser's screen keeps nothing else alive.
+void stepDownloads(ShownApplication& app, int step)
+{
+    for (const std::shared_ptr<void>& kept : app.keptAlive) {
+        auto* moving = static_cast<MovingDownloads*>(kept.get());
+        if (step == 4)
+            moving->page->downloads().enqueueDownload(root("docs", "Documents"), moving->files[1]);
+        moving->fixture->source->letPieceThrough();
+    }
+}
+
 } // namespace
+
+const std::vector<MovingScreen>& movingScreens()
+{
+    static const std::vector<MovingScreen> screens {
+        { "UploadPageList", [](ShownApplication& app) { openMovingUploads(app, false); }, "progressCard",
+            stepUploads },
+        { "UploadPageGrid", [](ShownApplication& app) { openMovingUploads(app, true); }, "progressCard",
+            stepUploads },
+        { "RecentTabIncomingUpload",
+            [](ShownApplication& app) {
+                recordThreeDevicesHistory(app.container);
+                receiveLaptopUpload(app.container, QDateTime::currentMSecsSinceEpoch() - 60'000);
+                showTab(app, HomeTab::recent);
+            },
+            "uploadCard_0",
+            [](ShownApplication& app, int step) {
+                app.container.read(activeUploadsProvider)
+                    .setUploadProgress(QStringLiteral("s1"), QStringLiteral("f1"), qint64(step) * 256 * 1024);
+            } },
+        { "BrowserDownloadRows", [](ShownApplication& app) { openMovingDownloads(app, false); },
+            "entryRow_film.mkv", stepDownloads },
+        { "BrowserDownloadTiles", [](ShownApplication& app) { openMovingDownloads(app, true); },
+            "entryTile_film.mkv", stepDownloads },
+    };
+    return screens;
+}
 
 const std::vector<IdleScreen>& idleScreens()
 {

@@ -31,6 +31,23 @@ inline void PrintTo(const IdleScreen& screen, std::ostream* out)
 // by itself: a listing answered, a history and an upload that receives nothing.
 const std::vector<IdleScreen>& idleScreens();
 
+// A page or tab on which a transfer moves: `open` shows it with the transfer started, and
+// `step` reports the transfer's next progress (the test calls it every 50 ms).
+struct MovingScreen {
+    const char* name;
+    std::function<void(ShownApplication&)> open;
+    const char* shownItem;
+    std::function<void(ShownApplication&, int step)> step;
+};
+inline void PrintTo(const MovingScreen& screen, std::ostream* out)
+{
+    *out << screen.name;
+}
+
+// Every view that shows a transfer's progress: the upload page's card and rings, the Recent
+// tab's card of an upload a paired device sends here, the browser's download rows and tiles.
+const std::vector<MovingScreen>& movingScreens();
+
 // Waits until a quarter of a second passes without a frame: entrances and fades are over.
 // At most 10 s, so that a screen that never stops drawing is measured all the same.
 void waitUntilStill(QQuickWindow& window);

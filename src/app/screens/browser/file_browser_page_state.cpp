@@ -45,16 +45,17 @@ FileBrowserPageState::FileBrowserPageState(ProviderContainer& container, AppNavi
     , m_snackBar(&snackBar)
     , m_container(container)
     , m_page(std::move(page))
+    , m_downloadPacer([this] {
+        if (isMounted())
+            m_entryModel->refreshRowStates();
+    })
     , m_levels(BrowserLocation {})
 {
     m_downloads
         = std::make_shared<DownloadManager>(m_page.session.source, container.share(keepAwakeProvider));
     m_entryModel = new FileBrowserEntryModel(*this, this);
     m_actions = std::make_unique<FileBrowserPageActions>(*this, container);
-    connect(m_downloads.get(), &DownloadManager::changed, this, [this] {
-        if (isMounted())
-            m_entryModel->refreshRowStates();
-    });
+    connect(m_downloads.get(), &DownloadManager::changed, this, &FileBrowserPageState::downloadsChanged);
     container.read(settingsProvider)
         .watchPart(
             this, [](const SettingsState& settings) { return settings.gridView; },
@@ -103,6 +104,35 @@ bool FileBrowserPageState::isMounted() const
         return false;
     // A state that was never placed in a route (tests drive it bare) counts as shown.
     return !qobject_cast<const AppRoute*>(parent()) || isRouteShown(this);
+}
+
+QByteArray FileBrowserPageState::downloadLook() const
+{
+    QByteArray look;
+    for (const FileEntryDto& entry : m_entryModel->entries()) {
+        if (entry.kind == FileEntryKind::directory) {
+            look.append(m_downloads->findDownloadBatch(entry) ? 'b' : '-');
+            continue;
+        }
+        const std::shared_ptr<const DownloadTask> task = m_downloads->findDownloadTask(entry);
+        look.append(task ? char('0' + int(task->status)) : '-');
+        // An unknown size turns the ring into a spinner; a known one fills it.
+        look.append(task && task->totalBytes.value_or(0) > 0 ? 's' : '-');
+    }
+    return look;
+}
+
+void FileBrowserPageState::downloadsChanged()
+{
+    if (!isMounted())
+        return;
+    QByteArray look = downloadLook();
+    if (look == m_shownDownloadLook) {
+        m_downloadPacer.offer();
+        return;
+    }
+    m_shownDownloadLook = std::move(look);
+    m_downloadPacer.showNow();
 }
 
 QString FileBrowserPageState::displayName() const

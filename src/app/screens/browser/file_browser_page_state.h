@@ -11,6 +11,7 @@
 #include "screens/browser/entry_viewport.h"
 #include "screens/browser/file_browser_page_actions.h"
 #include "screens/common/app_navigator.h"
+#include "screens/common/figure_pacer.h"
 #include "screens/common/snack_bar_service.h"
 
 #include <memory>
@@ -302,6 +303,9 @@ private:
     void moveFocusTo(int index, bool extend);
     int pageSize() const;
     void applyFilterText();
+    // What the visible rows show of their downloads, their moving figures aside.
+    QByteArray downloadLook() const;
+    void downloadsChanged();
 
     QPointer<AppNavigator> m_navigator;
     QPointer<SnackBarService> m_snackBar;
@@ -309,6 +313,9 @@ private:
     FileBrowserPage m_page;
     std::shared_ptr<DownloadManager> m_downloads;
     FileBrowserEntryModel* m_entryModel = nullptr;
+    // A download's progress reaches the rows a few times a second, any other change of it at once.
+    FigurePacer m_downloadPacer;
+    QByteArray m_shownDownloadLook;
 
     BrowserNavigation m_levels;
     QList<FileRootDto> m_roots;

@@ -66,19 +66,47 @@ TransferProgressTexts transferProgressTexts(const TransferSummary& summary, qint
 
 TransferProgressCardState::TransferProgressCardState(QObject* parent)
     : QObject(parent)
+    , m_pacer([this] { showTexts(); })
 {
+}
+
+void TransferProgressCardState::showTexts()
+{
+    if (m_nextTexts == m_texts)
+        return;
+    m_texts = m_nextTexts;
+    Q_EMIT changed();
+}
+
+bool TransferProgressCardState::isFinal(const TransferSummary& summary, const TransferProgressTexts& texts)
+{
+    return summary.activeCount == 0 || summary.finishedCount >= summary.fileCount || texts.progress >= 1.0;
 }
 
 void TransferProgressCardState::update(
     const QString& title, DeviceType deviceType, const TransferSummary& summary, qint64 nowMs)
 {
-    const TransferProgressTexts texts = transferProgressTexts(summary, nowMs);
-    if (title == m_title && deviceType == m_deviceType && summary == m_summary && texts == m_texts)
+    m_summary = summary;
+    m_nextTexts = transferProgressTexts(summary, nowMs);
+    const bool upload = summary.direction == TransferDirection::upload;
+    const bool otherTransfer
+        = !m_shownOnce || title != m_title || deviceType != m_deviceType || upload != m_upload;
+    if (!otherTransfer && !isFinal(summary, m_nextTexts)) {
+        if (m_nextTexts != m_texts)
+            m_pacer.offer();
         return;
+    }
+    // The end of this transfer, or another one on the card: nothing of it waits.
+    if (!otherTransfer) {
+        m_pacer.showNow();
+        return;
+    }
+    m_shownOnce = true;
     m_title = title;
     m_deviceType = deviceType;
-    m_summary = summary;
-    m_texts = texts;
+    m_upload = upload;
+    m_texts = m_nextTexts;
+    m_pacer.showNow();
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/enums/device_type.h"
+#include "screens/common/figure_pacer.h"
 
 #include <optional>
 #include <QObject>
@@ -40,7 +41,8 @@ struct TransferProgressTexts {
 TransferProgressTexts transferProgressTexts(const TransferSummary& summary, qint64 nowMs);
 
 // One card over a running batch: the peer's kind of device for its icon, a title and the
-// texts of the summary; pressing it runs the cancel action of its owner.
+// texts of the summary; pressing it runs the cancel action of its owner. The texts follow the
+// summary a few times a second (a final one at once); summary() is always the latest.
 class TransferProgressCardState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -60,7 +62,7 @@ public:
     DeviceType deviceType() const { return m_deviceType; }
     // The icon-font code point of the peer's kind of device.
     int deviceIcon() const;
-    bool upload() const { return m_summary.direction == TransferDirection::upload; }
+    bool upload() const { return m_upload; }
     const TransferSummary& summary() const { return m_summary; }
     double progress() const { return m_texts.progress; }
     const QString& fileLine() const { return m_texts.fileLine; }
@@ -72,15 +74,24 @@ public:
 
     Q_INVOKABLE void cancel();
 
+    // A summary whose texts may not wait: nothing moves any more, or all of it arrived.
+    static bool isFinal(const TransferSummary& summary, const TransferProgressTexts& texts);
+
 Q_SIGNALS:
     void changed();
     void cancelRequested();
 
 private:
+    void showTexts();
+
     QString m_title;
     DeviceType m_deviceType = DeviceType::unknown;
+    bool m_upload = true;
     TransferSummary m_summary;
     TransferProgressTexts m_texts;
+    TransferProgressTexts m_nextTexts;
+    bool m_shownOnce = false;
+    FigurePacer m_pacer;
 };
 
 } // namespace wendaro

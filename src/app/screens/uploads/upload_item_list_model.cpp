@@ -41,34 +41,79 @@ UploadItemListModel::UploadItemListModel(QString rootId, QString targetPath, QOb
     : QAbstractListModel(parent)
     , m_rootId(std::move(rootId))
     , m_targetPath(std::move(targetPath))
+    , m_pacer([this] { tellChangedRows(); })
 {
+}
+
+UploadItemListModel::RowLook UploadItemListModel::lookOf(const UploadItem& item)
+{
+    return { item.status, item.targetName, item.uploadedEntry, item.error };
 }
 
 void UploadItemListModel::sync(const QList<UploadItemPtr>& items, bool anyActive)
 {
+    // Retry is offered on failed rows only while nothing is active.
+    m_tellAll = m_tellAll || m_anyActive != anyActive;
     m_anyActive = anyActive;
     for (int row = int(m_items.size()) - 1; row >= 0; --row) {
         if (items.contains(m_items[row]))
             continue;
         beginRemoveRows({}, row, row);
         m_items.removeAt(row);
+        m_looks.removeAt(row);
+        m_shownSent.removeAt(row);
         endRemoveRows();
     }
+    const auto lookAll = [this] {
+        m_looks.clear();
+        m_shownSent.clear();
+        for (const UploadItemPtr& item : std::as_const(m_items)) {
+            m_looks.append(lookOf(*item));
+            m_shownSent.append(item->sentBytes);
+        }
+    };
     const bool prefix
         = m_items.size() <= items.size() && std::equal(m_items.cbegin(), m_items.cend(), items.cbegin());
     if (!prefix) {
         beginResetModel();
         m_items = items;
+        lookAll();
         endResetModel();
         return;
     }
     if (items.size() > m_items.size()) {
         beginInsertRows({}, int(m_items.size()), int(items.size()) - 1);
+        for (qsizetype row = m_items.size(); row < items.size(); ++row) {
+            m_looks.append(lookOf(*items[row]));
+            m_shownSent.append(items[row]->sentBytes);
+        }
         m_items = items;
         endInsertRows();
     }
-    if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1));
+    bool otherLook = m_tellAll;
+    bool moved = false;
+    for (qsizetype row = 0; row < m_items.size(); ++row) {
+        otherLook = otherLook || lookOf(*m_items[row]) != m_looks[row];
+        moved = moved || m_items[row]->sentBytes != m_shownSent[row];
+    }
+    if (otherLook)
+        m_pacer.showNow();
+    else if (moved)
+        m_pacer.offer();
+}
+
+void UploadItemListModel::tellChangedRows()
+{
+    for (qsizetype row = 0; row < m_items.size(); ++row) {
+        const RowLook look = lookOf(*m_items[row]);
+        const qint64 sent = m_items[row]->sentBytes;
+        if (!m_tellAll && look == m_looks[row] && sent == m_shownSent[row])
+            continue;
+        m_looks[row] = look;
+        m_shownSent[row] = sent;
+        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+    m_tellAll = false;
 }
 
 UploadItemPtr UploadItemListModel::itemAt(int row) const

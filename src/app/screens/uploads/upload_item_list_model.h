@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/files_api/file_entry_dto.h"
+#include "screens/common/figure_pacer.h"
 #include "transfers/uploads/upload_item.h"
 
 #include <QAbstractListModel>
@@ -16,7 +17,8 @@ FileEntryDto uploadDisplayEntry(const UploadItem& item, const QString& rootId, c
 // Sent bytes over the size, 0..1; an empty file counts as done only once uploaded.
 double uploadFraction(const UploadItem& item);
 
-// The upload page's files, one row per item in the order they were added.
+// The upload page's files, one row per item in the order they were added. A row whose only
+// change is the bytes sent is told a few times a second; any other change at once.
 class UploadItemListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -51,10 +53,26 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // What a row shows besides its moving figures.
+    struct RowLook {
+        UploadItemStatus status;
+        std::optional<QString> targetName;
+        std::optional<FileEntryDto> uploadedEntry;
+        std::optional<QString> error;
+        bool operator==(const RowLook&) const = default;
+    };
+    static RowLook lookOf(const UploadItem& item);
+    void tellChangedRows();
+
     QString m_rootId;
     QString m_targetPath;
     QList<UploadItemPtr> m_items;
     bool m_anyActive = false;
+    // Per row, as last told to the views.
+    QList<RowLook> m_looks;
+    QList<qint64> m_shownSent;
+    bool m_tellAll = false;
+    FigurePacer m_pacer;
 };
 
 } // namespace wendaro

@@ -17,26 +17,13 @@ Item {
         visible: ring.progress < 0
         running: visible
     }
-    Canvas {
-        id: canvas
+    ProgressArc {
         anchors.fill: parent
         visible: ring.progress >= 0
-        property real shown: Math.max(0, Math.min(1, ring.progress))
-        onShownChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const r = width / 2 - 3
-            ctx.lineWidth = 3
-            ctx.strokeStyle = App.theme.outlineVariant
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
-            ctx.stroke()
-            ctx.strokeStyle = App.theme.primary
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * shown)
-            ctx.stroke()
-        }
+        value: ring.progress
+        stroke: 3
+        color: App.theme.primary
+        trackColor: App.theme.outlineVariant
     }
     Text {
         anchors.centerIn: parent

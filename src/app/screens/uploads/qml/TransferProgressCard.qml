@@ -94,12 +94,13 @@ ItemDelegate {
             implicitHeight: 10
             radius: 10
             color: App.theme.onPrimary
+            // Steps with each figure shown: the figures come a few times a second, and an
+            // animation between them would keep the window drawing for the whole transfer.
             Rectangle {
                 width: parent.width * card.cardState.progress
                 height: parent.height
                 radius: 10
                 color: App.theme.primary
-                Behavior on width { NumberAnimation { duration: 250 } }
             }
         }
         RowLayout {

@@ -53,24 +53,12 @@ Page {
         property int labelSize: 11
         implicitWidth: 40
         implicitHeight: 40
-        onValueChanged: canvas.requestPaint()
-        Canvas {
-            id: canvas
+        ProgressArc {
             anchors.fill: parent
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const r = Math.min(width, height) / 2 - ring.stroke / 2
-                ctx.lineWidth = ring.stroke
-                ctx.strokeStyle = Qt.alpha(App.theme.primary, 0.2)
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, r, 0, 2 * Math.PI)
-                ctx.stroke()
-                ctx.strokeStyle = App.theme.primary
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, r, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * ring.value)
-                ctx.stroke()
-            }
+            value: ring.value
+            stroke: ring.stroke
+            color: App.theme.primary
+            trackColor: Qt.alpha(App.theme.primary, 0.2)
         }
         Label {
             anchors.centerIn: parent
