@@ -97,6 +97,25 @@ void FileBrowserPageState::reportListScroll(double offset, double minExtent, dou
     setBarsVisible(visible);
 }
 
+void FileBrowserPageState::backToTop()
+{
+    m_revealKey.reset();
+    showBars();
+    launch(runBackToTop(), QStringLiteral("Scrolling back to the top"));
+}
+
+QCoro::Task<void> FileBrowserPageState::runBackToTop()
+{
+    const QPointer<FileBrowserPageState> self(this);
+    if (!m_viewport || !m_viewport->isLaidOut())
+        co_return;
+    const CompletionSignal scrolled = m_viewport->animateTo(0, 500);
+    co_await scrolled;
+    // At the top the bars stand shown, whatever the list reported on its way there.
+    if (self && !self->m_revealKey)
+        self->showBars();
+}
+
 void FileBrowserPageState::revealEntry(const QString& key, bool showBars)
 {
     m_revealKey = key;
