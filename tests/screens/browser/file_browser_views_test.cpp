@@ -262,8 +262,10 @@ TEST(FileBrowserViews, BackToTopReachesTheTopAndBringsTheBarsBack)
         QElapsedTimer clock;
         clock.start();
         const ulong start = 100000;
-        // Down into the middle of the folder, well clear of its end, where the bars hide.
-        for (int notch = 0; notch < 15 && offsetFromTop(list) < 400; ++notch) {
+        // Down into the middle of the folder, well clear of its end, where the bars hide. How far
+        // a notch goes follows the wheel's speed, which a busy machine slows: a few more may be
+        // needed then.
+        for (int notch = 0; notch < 100 && offsetFromTop(list) < 400; ++notch) {
             QWheelEvent wheel(centre, window.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
                 Qt::NoModifier, Qt::NoScrollPhase, false);
             wheel.setTimestamp(start + ulong(clock.elapsed()));
@@ -279,17 +281,16 @@ TEST(FileBrowserViews, BackToTopReachesTheTopAndBringsTheBarsBack)
         ASSERT_TRUE(spinUntil([&] { return backToTop->opacity() >= 0.8; }));
 
         view.harness.click(QStringLiteral("backToTop"));
-        // Well past the scroll's half second and the bars' slide.
-        QTest::qWait(1200);
-        EXPECT_NEAR(offsetFromTop(list), 0, 0.5);
-        EXPECT_TRUE(page.barsVisible());
+        EXPECT_TRUE(spinUntil([&] { return std::abs(offsetFromTop(list)) < 0.5 && page.barsVisible(); }))
+            << offsetFromTop(list) << (page.barsVisible() ? " with the bars" : " without the bars");
         EXPECT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("backToTop")); }))
             << "the round arrow goes with the hidden bars";
         QQuickItem* bar = view.harness.find(QStringLiteral("browserBottomBar"));
         ASSERT_TRUE(bar);
-        EXPECT_GE(bar->height(), 56);
+        EXPECT_TRUE(spinUntil([&] { return bar->height() >= 56; })) << bar->height();
         EXPECT_TRUE(view.harness.find(QStringLiteral("selectButton")));
         EXPECT_NEAR(offsetFromTop(list), 0, 0.5) << "the bar's slide moves the list no more";
+        EXPECT_TRUE(page.barsVisible());
     }
 }
 
