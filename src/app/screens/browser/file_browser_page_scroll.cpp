@@ -92,6 +92,10 @@ void FileBrowserPageState::reportListScroll(double offset, double minExtent, dou
     if (m_selection.active() || offset == m_lastScrollOffset)
         return;
     const bool inMiddle = offset > minExtent && offset < maxExtent;
+    // A scroll ends on a whole pixel, a fraction back as often as on: no way the person took.
+    // Moves this small count once they add up to a pixel.
+    if (inMiddle && std::abs(offset - m_lastScrollOffset) < 1)
+        return;
     const bool visible = !(inMiddle && offset >= m_lastScrollOffset);
     m_lastScrollOffset = offset;
     setBarsVisible(visible);
