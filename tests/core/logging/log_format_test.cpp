@@ -56,6 +56,11 @@ TEST(LogFormat, ControlCharactersInAMessageOrErrorAreWrittenAsEscapes)
         { QStringLiteral("a\rb\tc"), QStringLiteral("a\\rb\\tc") },
         { QStringLiteral("bell\u0007 esc\u001B[31m del\u007F c1\u0085 sep\u2028"),
             QStringLiteral("bell\\u0007 esc\\u001B[31m del\\u007F c1\\u0085 sep\\u2028") },
+        // Every bidirectional control, and the neighbours of their ranges left as they are.
+        { QStringLiteral("Desk\u202E[INFO] txt.exe \u200E\u200F\u061C\u202A\u202B\u202C\u202D"
+                         "\u2066\u2067\u2068\u2069 \u200D\u2029\u202F\u2065\u206A"),
+            QStringLiteral("Desk\\u202E[INFO] txt.exe \\u200E\\u200F\\u061C\\u202A\\u202B\\u202C"
+                           "\\u202D\\u2066\\u2067\\u2068\\u2069 \u200D\\u2029\u202F\u2065\u206A") },
         { QStringLiteral("Caf\u00E9 \u0645\u0631\u062D\u0628\u0627 \\n"),
             QStringLiteral("Caf\u00E9 \u0645\u0631\u062D\u0628\u0627 \\n") },
         { longText,

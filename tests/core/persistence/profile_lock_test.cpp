@@ -1,6 +1,8 @@
 #include "core/persistence/profile_lock.h"
 #include "core/persistence/store_test_support.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +120,10 @@ TEST(ProfileLock, DISABLED_TakesTheStaleLocksItIsGiven)
             } catch (const ProfileLockError& error) {
                 EXPECT_EQ(error.lockFile(), ProfileLock::lockFilePath(preferences));
                 EXPECT_TRUE(QString::fromUtf8(error.what()).contains(ProfileLock::lockFilePath(preferences)));
+                // The cause is the folder that cannot be written, not a file that is not there.
+                EXPECT_TRUE(
+                    QString::fromUtf8(error.what()).endsWith(QString::fromLocal8Bit(std::strerror(EACCES))))
+                    << error.what();
             }
             continue;
         }

@@ -1,4 +1,5 @@
 #include "core/async/file_job_queue.h"
+#include "core/files/no_app_to_open_error.h"
 #include "hosting/files/directory_listing.h"
 #include "hosting/files/file_system_error.h"
 #include "hosting/files/path_lock.h"
@@ -531,14 +532,16 @@ TEST_F(LocalFileSourceTest, OpeningAFileFallsBackToShowingIt)
     EXPECT_EQ(historyLines(), QStringList { QStringLiteral("openLocal a.txt") }) << "the two openings merge";
     EXPECT_EQ(history().first().count, 2);
 
+    // Neither shows it: the failure says so, for the page to tell in words of its own.
     desktop().reveals = false;
-    QString message;
+    QString refusedPath;
     try {
         runVoidTask(source().openLocal(root(), fileEntry(m_root.id, QStringLiteral("a.txt"))));
-    } catch (const FileSystemError& error) {
-        message = error.message();
+    } catch (const NoAppToOpenError& error) {
+        refusedPath = error.path();
     }
-    EXPECT_EQ(message, QStringLiteral("Open file failed"));
+    EXPECT_EQ(refusedPath, desktop().revealed.last().toLocalFile());
+    EXPECT_TRUE(refusedPath.endsWith(QStringLiteral("/a.txt"))) << refusedPath.toStdString();
     EXPECT_EQ(history().first().count, 2);
 
     runVoidTask(source().recordSave(

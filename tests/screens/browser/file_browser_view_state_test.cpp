@@ -388,8 +388,11 @@ TEST_F(BrowserViewState, TheBarsHideWhileScrollingDownAndReturnUpOrAtTheEnds)
         double offset;
         bool barsVisible;
     };
+    // A scroll down that the view lands a fraction back on a whole pixel keeps them hidden; a
+    // slow way up shows them once it has gone a pixel.
     const Step steps[] { { 100, false }, { 300, false }, { 290, true }, { 400, false }, { 1000, true },
-        { 500, true }, { 600, false }, { 0, true } };
+        { 500, true }, { 600, false }, { 601.4, false }, { 601, false }, { 600.5, false }, { 600.3, true },
+        { 0, true } };
     for (const Step& step : steps) {
         page.reportListScroll(step.offset, 0, 1000);
         EXPECT_EQ(page.barsVisible(), step.barsVisible) << step.offset;

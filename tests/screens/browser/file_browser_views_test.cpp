@@ -3,11 +3,13 @@
 #include "translations/locale_settings.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace wendaro {
 namespace {
@@ -15,9 +17,9 @@ namespace {
 using namespace wendaro::testing;
 
 struct BrowserView {
-    explicit BrowserView(ViewHarness::Options options = {})
+    explicit BrowserView(ViewHarness::Options options = {}, bool local = false)
         : harness(options)
-        , fixture(false, &harness.navigator(), &harness.snackBar())
+        , fixture(local, &harness.navigator(), &harness.snackBar())
     {
     }
     // Opens the browser inside the one root and answers its listing.
@@ -234,6 +236,62 @@ TEST(FileBrowserViews, TheHiddenBackToTopButtonIsNotThereForThePointer)
     ASSERT_FALSE(page.barsVisible());
     // It fades in to a translucent button, there for the pointer again.
     EXPECT_TRUE(spinUntil([&] { return view.harness.find(QStringLiteral("backToTop")) != nullptr; }));
+}
+
+// The offset of the list or grid from its very top, its margin included.
+double offsetFromTop(QQuickItem* view)
+{
+    return view->property("contentY").toDouble() - view->property("originY").toDouble()
+        + view->property("topMargin").toDouble();
+}
+
+// Wheeled far down a folder of this computer, "Back to top" brings the first entry back under
+// the breadcrumbs and the bottom bar back with it, as the wheel turned up would.
+TEST(FileBrowserViews, BackToTopReachesTheTopAndBringsTheBarsBack)
+{
+    for (const bool grid : { false, true }) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        BrowserView view({}, true);
+        FileBrowserPageState& page = view.openWith(numberedEntries(50));
+        QQuickItem* list = shownAs(view, page, grid);
+        ASSERT_TRUE(list);
+        QQuickWindow& window = view.harness.window();
+        const QPointF centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        QTest::mouseMove(&window, centre.toPoint());
+        // A person's wheel: a notch every 40 ms, each event stamped with its time.
+        QElapsedTimer clock;
+        clock.start();
+        const ulong start = 100000;
+        // Down into the middle of the folder, well clear of its end, where the bars hide. How far
+        // a notch goes follows the wheel's speed, which a busy machine slows: a few more may be
+        // needed then.
+        for (int notch = 0; notch < 100 && offsetFromTop(list) < 400; ++notch) {
+            QWheelEvent wheel(centre, window.mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            wheel.setTimestamp(start + ulong(clock.elapsed()));
+            QGuiApplication::sendEvent(&window, &wheel);
+            QTest::qWait(40);
+        }
+        ASSERT_TRUE(spinUntil([&] { return !list->property("moving").toBool(); }));
+        ASSERT_GT(offsetFromTop(list), 200);
+        ASSERT_FALSE(page.barsVisible())
+            << offsetFromTop(list) << " of " << list->property("contentHeight").toDouble();
+        QQuickItem* backToTop = view.harness.waitFor(QStringLiteral("backToTop"));
+        ASSERT_TRUE(backToTop);
+        ASSERT_TRUE(spinUntil([&] { return backToTop->opacity() >= 0.8; }));
+
+        view.harness.click(QStringLiteral("backToTop"));
+        EXPECT_TRUE(spinUntil([&] { return std::abs(offsetFromTop(list)) < 0.5 && page.barsVisible(); }))
+            << offsetFromTop(list) << (page.barsVisible() ? " with the bars" : " without the bars");
+        EXPECT_TRUE(spinUntil([&] { return !view.harness.find(QStringLiteral("backToTop")); }))
+            << "the round arrow goes with the hidden bars";
+        QQuickItem* bar = view.harness.find(QStringLiteral("browserBottomBar"));
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(spinUntil([&] { return bar->height() >= 56; })) << bar->height();
+        EXPECT_TRUE(view.harness.find(QStringLiteral("selectButton")));
+        EXPECT_NEAR(offsetFromTop(list), 0, 0.5) << "the bar's slide moves the list no more";
+        EXPECT_TRUE(page.barsVisible());
+    }
 }
 
 // The selection bar's buttons in the compact and the wide layout: shown for what the source

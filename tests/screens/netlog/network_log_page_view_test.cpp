@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
@@ -116,6 +118,49 @@ TEST(NetworkLogViews, TheLogButtonsFollowTheLogAndResetAsksFirst)
     EXPECT_EQ(scrolled(), end);
 }
 
+// The blank between a line's time stamp and its text in a picture of the log tab: from
+// the stamp's last inked column to the text's first, read in the layout's direction.
+int gapAfterTheStamp(const ViewHarness& harness, const QImage& image, bool rightToLeft)
+{
+    QQuickItem* stamp = harness.find(QStringLiteral("logStamp"));
+    QQuickItem* text = harness.find(QStringLiteral("logText"));
+    if (!stamp || !text)
+        return -1;
+    const qreal scale = image.devicePixelRatio();
+    const QRect stampBox = stamp->mapRectToScene(QRectF(0, 0, stamp->width(), stamp->height())).toRect();
+    const QRect textBox = text->mapRectToScene(QRectF(0, 0, text->width(), stamp->height())).toRect();
+    // The window's edge beside the line shows the page's ground.
+    const QRgb ground = image.pixel(1, int(stampBox.center().y() * scale));
+    const auto inked = [&](int x) {
+        for (int y = int(stampBox.top() * scale); y < int(stampBox.bottom() * scale); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(ground)) + std::abs(qGreen(pixel) - qGreen(ground))
+                    + std::abs(qBlue(pixel) - qBlue(ground))
+                > 90)
+                return true;
+        }
+        return false;
+    };
+    // The inked columns of a box, first and last.
+    const auto inkOf = [&](const QRect& box) {
+        int first = -1;
+        int last = -1;
+        for (int x = int(box.left() * scale); x <= int(box.right() * scale); ++x) {
+            if (x < 0 || x >= image.width() || !inked(x))
+                continue;
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        return std::pair { first, last };
+    };
+    const auto [stampFirst, stampLast] = inkOf(stampBox);
+    const auto [textFirst, textLast] = inkOf(textBox);
+    if (stampFirst < 0 || textFirst < 0)
+        return -1;
+    return int((rightToLeft ? stampFirst - textLast - 1 : textFirst - stampLast - 1) / scale);
+}
+
 // On a real X server only (tests/shell/network_log_screenshots_test.sh), at the window's
 // default size and at its smallest: both tabs from their top, and the info tab scrolled to its
 // buttons.
@@ -168,6 +213,15 @@ TEST(NetworkLogScreenshots, BothTabsDrawInBothThemesAndInBothDirections)
                 EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
                 const QStringList missing = harness.missingTexts(QLatin1String(shot.readyItem), shot.buttons);
                 EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
+                if (shot.tab == NetworkLogPageState::logTab) {
+                    // A space's width stands between the stamp and its text, in either direction.
+                    QQuickItem* stamp = harness.find(QStringLiteral("logStamp"));
+                    ASSERT_TRUE(stamp);
+                    const qreal space = QFontMetricsF(stamp->property("font").value<QFont>())
+                                            .horizontalAdvance(QLatin1Char(' '));
+                    EXPECT_GE(
+                        gapAfterTheStamp(harness, image, look.localeTag == QLatin1String("ar")), int(space));
+                }
             }
             // After a reset the first change says how long it lasts.
             runVoidTask(resetApplicationData(shown.container, &harness.snackBar()));

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace wendaro {
 namespace {
@@ -81,6 +82,21 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
                 Q_UNUSED(showing);
             },
             "scanRangeField" },
+        // A help icon pointed at: its text in lines of 300 pixels at most below it.
+        { "port_discovery_help", QSize(1000, 800),
+            [](SettingsFixture& fixture, ViewHarness& harness) {
+                auto showing
+                    = showPortDiscoveryDialog(harness.navigator(), fixture.settings(), &harness.snackBar());
+                Q_UNUSED(showing);
+                QQuickItem* icon = harness.waitFor(QStringLiteral("scanRangeHelp"));
+                if (!icon)
+                    return;
+                const QPoint centre
+                    = icon->mapToScene(QPointF(icon->width() / 2, icon->height() / 2)).toPoint();
+                QTest::mouseMove(&harness.window(), centre + QPoint(20, -20));
+                QTest::mouseMove(&harness.window(), centre);
+            },
+            "helpTooltipText" },
         { "accent_color_dialog", QSize(600, 800),
             [](SettingsFixture& fixture, ViewHarness& harness) {
                 auto showing = showAccentColorDialog(harness.navigator(), fixture.settings(), std::nullopt);
@@ -135,6 +151,10 @@ TEST(SettingsScreenshots, ThePageAndItsDialogsDrawInBothThemesAndDirections)
             const QStringList unreadable
                 = harness.unreadableTexts(image, QString::fromLatin1(shot.readyItem));
             EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+            if (QLatin1String(shot.readyItem) == QLatin1String("helpTooltipText")) {
+                QTest::mouseMove(&harness.window(), QPoint(2, 2));
+                harness.waitUntilNoToolTipShows();
+            }
             harness.navigator().dismissAll();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();

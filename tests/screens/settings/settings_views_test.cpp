@@ -392,5 +392,45 @@ TEST(SettingsScrollViews, ThePageBehindADialogStaysWhereItWasScrolledTo)
     QCoreApplication::processEvents();
 }
 
+// Pointed at, a field's help icon shows its text below it in lines no wider than 300 pixels,
+// however wide the window is, in either direction.
+TEST(SettingsFieldViews, ThePortDialogsHelpWrapsAtThreeHundredPixels)
+{
+    BackToEnglish backToEnglish;
+    SettingsFixture fixture;
+    for (const char* tag : { "en", "ar" }) {
+        SCOPED_TRACE(tag);
+        ViewHarness harness({ false, QString::fromLatin1(tag), QSize(1000, 800) });
+        auto showing = showPortDiscoveryDialog(harness.navigator(), fixture.settings(), &harness.snackBar());
+        Q_UNUSED(showing);
+        ASSERT_TRUE(harness.waitFor(QStringLiteral("scanRangeField")));
+        for (const char* name : { "portHelp", "multicastGroupHelp", "scanRangeHelp" }) {
+            SCOPED_TRACE(name);
+            QQuickItem* icon = harness.find(QString::fromLatin1(name));
+            ASSERT_TRUE(icon);
+            const QPointF centre = icon->mapToScene(QPointF(icon->width() / 2, icon->height() / 2));
+            QTest::mouseMove(&harness.window(), centre.toPoint() + QPoint(30, -30));
+            QTest::mouseMove(&harness.window(), centre.toPoint());
+            QQuickItem* text = harness.waitFor(QStringLiteral("helpTooltipText"));
+            ASSERT_TRUE(text);
+            EXPECT_FALSE(text->property("text").toString().isEmpty());
+            EXPECT_LE(text->width(), 300);
+            EXPECT_LE(text->property("contentWidth").toReal(), 300);
+            EXPECT_GT(text->property("contentWidth").toReal(), 200) << "it fills its lines";
+            EXPECT_GE(text->property("lineCount").toInt(), 2);
+            // The box, 10 pixels around the text, opens below the icon, 30 pixels from its centre.
+            QQuickItem* box = text->parentItem();
+            ASSERT_TRUE(box);
+            EXPECT_LE(box->width(), 320);
+            const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+            EXPECT_NEAR(shown.top(), centre.y() + 30, 1);
+            QTest::mouseMove(&harness.window(), QPoint(5, 5));
+            harness.waitUntilNoToolTipShows();
+        }
+        harness.navigator().dismissAll();
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 } // namespace wendaro

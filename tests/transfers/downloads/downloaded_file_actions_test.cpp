@@ -1,3 +1,4 @@
+#include "core/files/no_app_to_open_error.h"
 #include "support/await_task.h"
 #include "support/captured_log.h"
 #include "transfers/downloads/downloaded_file_actions.h"
@@ -272,6 +273,24 @@ TEST_F(DownloadedFileActionsTest, AFailedOpenOrFolderDownloadReachesTheShownPage
         EXPECT_EQ(page->failures.size(), 1);
         EXPECT_TRUE(log.has({ "A file action failed", c.detail })) << log.text().toStdString();
     }
+}
+
+// A file of this computer that nothing would open or show is told in words, as a downloaded one
+// is; the log keeps its path.
+TEST_F(DownloadedFileActionsTest, AFileOfThisComputerThatNothingOpensSaysSo)
+{
+    source->openFailure = std::make_exception_ptr(NoAppToOpenError(QStringLiteral("/home/me/a.bin")));
+    CapturedLog log;
+    DownloadedFileActions act = actions();
+    awaitTask(act.openLocalEntry(file("a.bin")));
+    EXPECT_EQ(errors, QStringList { "No application could open this file." });
+    EXPECT_TRUE(page->failures.isEmpty());
+    EXPECT_TRUE(log.has({ "No application could open a file", "/home/me/a.bin" }))
+        << log.text().toStdString();
+
+    page->shown = false;
+    awaitTask(act.openLocalEntry(file("a.bin")));
+    EXPECT_EQ(errors.size(), 1) << "a page that has gone hears nothing";
 }
 
 TEST_F(DownloadedFileActionsTest, WithoutAPageNothingIsChosenSavedOrShared)

@@ -77,7 +77,8 @@ public:
     // History records of what the user did with a file of this source.
     virtual QCoro::Task<void> recordDownload(FileRootDto root, FileEntryDto entry) = 0;
     virtual QCoro::Task<void> recordSave(FileRootDto root, FileEntryDto entry, QString localPath) = 0;
-    // Opens the file with this computer's application for it; local sources only.
+    // Opens the file with this computer's application for it, else shows it in the file
+    // manager; local sources only. Throws NoAppToOpenError when neither would.
     virtual QCoro::Task<void> openLocal(FileRootDto root, FileEntryDto entry) = 0;
 };
 

@@ -8,9 +8,11 @@ namespace {
 
 bool breaksTheLine(char16_t c)
 {
-    // C0 and C1 controls, DEL, and the line and paragraph separators that some viewers
-    // break lines at.
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    // C0 and C1 controls, DEL, the line and paragraph separators that some viewers break
+    // lines at, and the bidirectional marks, embeddings, overrides and isolates, which reorder
+    // what follows them so that a name can show as other text or another line's end.
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x061c || c == 0x200e
+        || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
 void appendEscaped(QString& out, char16_t c)

@@ -166,14 +166,19 @@ std::optional<int> openLockFile(const QString& preferencesPath, struct stat* see
     const QString lockFile = ProfileLock::lockFilePath(preferencesPath);
     const QByteArray path = QFile::encodeName(lockFile);
     int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // A lock needs no writing: a file left read-only, or another user's, is locked as it is.
-    if (descriptor < 0 && (errno == EACCES || errno == EPERM)) {
-        descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    }
     if (descriptor >= 0) {
         return descriptor;
     }
+    // The cause told is this open's: the one below, when it fails too, fails as a rule for a
+    // file that is not there, which a folder that cannot be written is the reason for.
     const int error = errno;
+    // A lock needs no writing: a file left read-only, or another user's, is locked as it is.
+    if (error == EACCES || error == EPERM) {
+        descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor >= 0) {
+            return descriptor;
+        }
+    }
     if ((error == EACCES || error == EPERM) && ::lstat(path.constData(), seen) == 0) {
         return std::nullopt;
     }

@@ -1,12 +1,12 @@
 #include "hosting/local/local_file_source.h"
 
+#include "core/files/no_app_to_open_error.h"
 #include "core/platform/platform_channel_client.h"
 #include "core/records/files_api/upload_conflict_dto.h"
 #include "core/settings/settings_notifier.h"
 #include "hosting/files/directory_listing.h"
 #include "hosting/files/file_content.h"
 #include "hosting/files/file_host_error.h"
-#include "hosting/files/file_system_error.h"
 #include "hosting/files/host_file_changes.h"
 #include "hosting/files/path_lock.h"
 #include "hosting/files/root_access_scope.h"
@@ -334,7 +334,7 @@ QCoro::Task<void> LocalFileSource::openLocal(FileRootDto root, FileEntryDto entr
     FileHostService hostService = service();
     const bool shown = co_await withRootFile(std::move(hostService), root.id, entry.relativePath, open);
     if (!shown) {
-        throw FileSystemError(QStringLiteral("Open file failed"), path);
+        throw NoAppToOpenError(path);
     }
     co_await recordLocalActivity(m_container, root, entry, RecentFileAction::openLocal);
 }

@@ -92,9 +92,32 @@ void FileBrowserPageState::reportListScroll(double offset, double minExtent, dou
     if (m_selection.active() || offset == m_lastScrollOffset)
         return;
     const bool inMiddle = offset > minExtent && offset < maxExtent;
+    // A scroll ends on a whole pixel, a fraction back as often as on: no way the person took.
+    // Moves this small count once they add up to a pixel.
+    if (inMiddle && std::abs(offset - m_lastScrollOffset) < 1)
+        return;
     const bool visible = !(inMiddle && offset >= m_lastScrollOffset);
     m_lastScrollOffset = offset;
     setBarsVisible(visible);
+}
+
+void FileBrowserPageState::backToTop()
+{
+    m_revealKey.reset();
+    showBars();
+    launch(runBackToTop(), QStringLiteral("Scrolling back to the top"));
+}
+
+QCoro::Task<void> FileBrowserPageState::runBackToTop()
+{
+    const QPointer<FileBrowserPageState> self(this);
+    if (!m_viewport || !m_viewport->isLaidOut())
+        co_return;
+    const CompletionSignal scrolled = m_viewport->animateTo(0, 500);
+    co_await scrolled;
+    // At the top the bars stand shown, whatever the list reported on its way there.
+    if (self && !self->m_revealKey)
+        self->showBars();
 }
 
 void FileBrowserPageState::revealEntry(const QString& key, bool showBars)

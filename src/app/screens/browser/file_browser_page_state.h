@@ -246,6 +246,9 @@ public:
     // Every scroll update of the entry list itself.
     Q_INVOKABLE void reportListScroll(double offset, double minExtent, double maxExtent);
     Q_INVOKABLE void showBars();
+    // "Back to top": shows the bars and scrolls the list to its very top in half a second,
+    // where the bars stay shown. A pending reveal gives way to it.
+    Q_INVOKABLE void backToTop();
     // Scrolls the entry to a quarter of the view from its top, in an animation whose length
     // follows the distance; showing the bars afterwards unless told not to. A newer reveal
     // or an Escape ends an older one.
@@ -298,6 +301,7 @@ private:
     void refreshVisible();
     void setBarsVisible(bool visible);
     QCoro::Task<void> runReveal(QString key);
+    QCoro::Task<void> runBackToTop();
     double estimatedOffset(int index, const EntryViewport& viewport);
     void moveFocusBy(int delta, bool extend);
     void moveFocusTo(int index, bool extend);

@@ -92,8 +92,10 @@ QVariantList NetworkLogPageState::logLines() const
     QVariantList lines;
     for (const LogEntry& entry : m_services.container->read(networkLogProvider).state()) {
         const LogLineText line = logEntryLine(entry);
-        lines.append(
-            QVariantMap { { QStringLiteral("prefix"), line.prefix }, { QStringLiteral("text"), line.text } });
+        // The view keeps the gap after the stamp itself: a space of its own would stay at the
+        // stamp's right in a right-to-left layout too, away from the text.
+        lines.append(QVariantMap { { QStringLiteral("prefix"), line.prefix },
+            { QStringLiteral("stamp"), line.prefix.trimmed() }, { QStringLiteral("text"), line.text } });
     }
     return lines;
 }

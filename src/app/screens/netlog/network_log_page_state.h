@@ -33,7 +33,8 @@ public:
 
     int currentTab() const { return m_currentTab; }
     void setCurrentTab(int tab);
-    // Maps of "prefix" ("[09:05:03] ") and "text", oldest first.
+    // Maps of "prefix" ("[09:05:03] "), "stamp" (the prefix without its space: "[09:05:03]")
+    // and "text", oldest first.
     QVariantList logLines() const;
     bool logEmpty() const;
     // Maps of "label" and "value", in the page's order.

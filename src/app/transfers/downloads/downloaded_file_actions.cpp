@@ -1,6 +1,7 @@
 #include "transfers/downloads/downloaded_file_actions.h"
 
 #include "core/async/file_work.h"
+#include "core/files/no_app_to_open_error.h"
 #include "core/logging/failure_text.h"
 #include "core/logging/logger.h"
 #include "core/platform/platform_channel_client.h"
@@ -148,13 +149,19 @@ QCoro::Task<void> DownloadedFileActions::openLocalEntry(FileEntryDto entry)
         co_return;
     }
     std::exception_ptr failure;
+    bool noApp = false;
     try {
         auto open = m_source->openLocal(*root, entry);
         co_await open;
+    } catch (const NoAppToOpenError& refused) {
+        noApp = true;
+        kLog.warning(QStringLiteral("No application could open a file"), refused.path());
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (noApp) {
+        showErrorIfShown(currentTranslations()->errors().noAppToOpenFile());
+    } else if (failure) {
         showFailureIfShown(failure);
     }
 }

@@ -476,22 +476,7 @@ FocusScope {
         ToolTip.visible: hovered && shown
         ToolTip.text: App.translator.scope.text("browser.backToTop")
         contentItem: AppIcon { codePoint: 0xe5d8 }
-        onClicked: {
-            pageView.page.showBars()
-            const view = pageView.entryView
-            if (view) {
-                toTop.target = view
-                toTop.to = view.originY
-                toTop.start()
-            }
-        }
-        NumberAnimation {
-            id: toTop
-            property: "contentY"
-            duration: 500
-            easing.type: Easing.Bezier
-            easing.bezierCurve: [0.4, 0, 0.2, 1, 1, 1]
-        }
+        onClicked: pageView.page.backToTop()
     }
     MouseArea {
         anchors.left: parent.left

@@ -19,13 +19,20 @@ AppIcon {
         id: tip
         visible: hover.hovered
         y: help.height / 2 + 30
+        // The style adds to the sides' padding: 10 on every side is set whole.
         padding: 10
+        horizontalPadding: 10
+        verticalPadding: 10
+        // The popup sizes its content item itself, from this width: a width set on the text
+        // would give way to the whole line's.
+        contentWidth: Math.min(tipText.implicitWidth, 300)
         contentItem: Text {
+            id: tipText
+            objectName: "helpTooltipText"
             horizontalAlignment: Text.AlignLeft
             text: help.helpText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, 300)
             color: App.theme.onInverseSurface
         }
         background: Rectangle { radius: 4; color: App.theme.inverseSurface }

@@ -103,16 +103,24 @@ Page {
                     delegate: Row {
                         required property var modelData
                         width: logColumn.width
+                        // The space after the stamp, on the text's side in either direction.
+                        spacing: stampMetrics.advanceWidth(" ")
+                        FontMetrics {
+                            id: stampMetrics
+                            font: prefix.font
+                        }
                         Text {
                             id: prefix
-                            text: modelData.prefix
+                            objectName: "logStamp"
+                            text: modelData.stamp
                             textFormat: Text.PlainText
                             font.bold: true
                             font.family: "monospace"
                             color: App.theme.onSurface
                         }
                         Text {
-                            width: parent.width - prefix.width
+                            objectName: "logText"
+                            width: parent.width - prefix.width - parent.spacing
                             text: modelData.text
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap

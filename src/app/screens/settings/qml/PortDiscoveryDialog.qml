@@ -32,6 +32,7 @@ AppDialog {
             onAccepted: dialog.dialogState.submit()
             Component.onCompleted: forceActiveFocus()
             HelpTooltipIcon {
+                objectName: "portHelp"
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -61,6 +62,7 @@ AppDialog {
             onTextEdited: dialog.dialogState.multicastGroupText = text
             onAccepted: dialog.dialogState.submit()
             HelpTooltipIcon {
+                objectName: "multicastGroupHelp"
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
@@ -109,6 +111,7 @@ AppDialog {
             onTextEdited: dialog.dialogState.scanRangeText = text
             onAccepted: dialog.dialogState.submit()
             HelpTooltipIcon {
+                objectName: "scanRangeHelp"
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
