@@ -182,6 +182,22 @@ protected:
         })) << "every place comes back once the strangers have gone";
     }
 
+    // One slow request head on each connection, opened again a while after the server
+    // closed it: a steady stream of newcomers, about a hundred a second. Opened again at once,
+    // they would take all the time of the server's thread, which is not what these show.
+    TricklingPeers::Options slowHeadsOpeningAgain() const
+    {
+        TricklingPeers::Options slowHeads;
+        slowHeads.port = m_port;
+        slowHeads.opening = "G";
+        slowHeads.rest = "ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "
+            + QByteArray(20000, 'a');
+        slowHeads.tick = 1s;
+        slowHeads.reopenOnItsOwn = true;
+        slowHeads.reopenPause = 2s;
+        return slowHeads;
+    }
+
     ServerFixture m_fixture;
     quint16 m_port = 0;
 };
@@ -221,17 +237,7 @@ TEST_F(ServerUnderStrangers, OneSlowHeadFromEachOfManyAddressesLeavesThePairedDe
     // 640 addresses (one subnet of IPv6 ones, or a few hundred IPv4 ones), one connection
     // each: every address holds the most, and more come than the strangers' share, so a
     // newcomer always pushes one out; the paired device's handshake, begun last, is not it.
-    TricklingPeers::Options slowHeads;
-    slowHeads.port = m_port;
-    slowHeads.opening = "G";
-    slowHeads.rest
-        = "ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(20000, 'a');
-    slowHeads.tick = 1s;
-    // A steady stream of newcomers, about a hundred a second; at once, they would take all the
-    // time of the server's thread, which is not what this shows.
-    slowHeads.reopenOnItsOwn = true;
-    slowHeads.reopenPause = 2s;
-    TricklingPeersThread strangers(slowHeads, 640, 640);
+    TricklingPeersThread strangers(slowHeadsOpeningAgain(), 640, 640);
     const std::shared_ptr<HttpServer> server = m_fixture.server().state()->httpServer;
     expectThePairedDeviceAnsweredNineOfTen(strangers, strangerPlaces(server->maxConnections()));
 }
@@ -240,14 +246,6 @@ TEST_F(ServerUnderStrangers, AStrangerHoldingMoreThanItsAddressMayLeavesRoomForA
 {
     // 40 connections from the paired device's own address (devices behind one router, or a
     // guest machine sharing the host's address), where one address may hold 32 strangers.
-    TricklingPeers::Options slowHeads;
-    slowHeads.port = m_port;
-    slowHeads.opening = "G";
-    slowHeads.rest
-        = "ET /zelcor/remote/wendaro/roots HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + QByteArray(20000, 'a');
-    slowHeads.tick = 1s;
-    slowHeads.reopenOnItsOwn = true; // as above
-    slowHeads.reopenPause = 2s;
-    TricklingPeersThread strangers(slowHeads, 1, 40, 0);
+    TricklingPeersThread strangers(slowHeadsOpeningAgain(), 1, 40, 0);
     expectThePairedDeviceAnsweredNineOfTen(strangers, HttpServerLimits {}.maxStrangerConnectionsPerAddress);
 }
