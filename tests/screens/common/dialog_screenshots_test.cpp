@@ -282,6 +282,11 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
         collectTask(pickFolder(picker), std::make_shared<TaskOutcome<std::optional<QString>>>());
         return picker;
     };
+    const auto openSaveDialog = [](AppNavigator& navigator) -> std::shared_ptr<void> {
+        collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
+            std::make_shared<TaskOutcome<std::optional<QString>>>());
+        return {};
+    };
     const auto texts = [] { return currentTranslations(); };
     const std::vector<PathDialogShot> dialogs {
         { "folder_dialog", openFolderDialog, "pickerEntries", [=] { return texts()->common().open(); },
@@ -340,26 +345,14 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
                 QTest::keyClick(&harness.window(), Qt::Key_Down);
                 QTest::keyClick(&harness.window(), Qt::Key_Down);
             } },
-        { "save_file_dialog",
-            [](AppNavigator& navigator) {
-                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
-                    std::make_shared<TaskOutcome<std::optional<QString>>>());
-                return std::shared_ptr<void>();
-            },
-            "pickerEntries", [=] { return texts()->common().save(); },
+        { "save_file_dialog", openSaveDialog, "pickerEntries", [=] { return texts()->common().save(); },
             [=] {
                 return QStringList { texts()->pickers().fileName(), QStringLiteral("Documents") };
             },
             QStringLiteral("holiday-report.pdf") },
         // The list has the keys, from the name field back one: the row of a file puts its name
         // in the field.
-        { "save_file_dialog_keys",
-            [](AppNavigator& navigator) {
-                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
-                    std::make_shared<TaskOutcome<std::optional<QString>>>());
-                return std::shared_ptr<void>();
-            },
-            "pickerEntries", [=] { return texts()->common().save(); },
+        { "save_file_dialog_keys", openSaveDialog, "pickerEntries", [=] { return texts()->common().save(); },
             [=] {
                 return QStringList { texts()->pickers().fileName(), QStringLiteral("notes.txt") };
             },
@@ -375,13 +368,8 @@ TEST(DialogScreenshots, TheFileAndFolderDialogsTakeTheWindowsThemeLanguageAndDir
                     QTest::keyClick(&harness.window(), Qt::Key_Down);
             } },
         // A wrong path typed: the problem shows, and SAVE is greyed.
-        { "save_file_dialog_no_such_folder",
-            [](AppNavigator& navigator) {
-                collectTask(chooseSaveFileLocation(&navigator, QStringLiteral("holiday-report.pdf")),
-                    std::make_shared<TaskOutcome<std::optional<QString>>>());
-                return std::shared_ptr<void>();
-            },
-            "pathField", [=] { return texts()->common().save(); },
+        { "save_file_dialog_no_such_folder", openSaveDialog, "pathField",
+            [=] { return texts()->common().save(); },
             [=] { return QStringList { texts()->pickers().noSuchFolder() }; },
             QStringLiteral("holiday-report.pdf"),
             [](ViewHarness& harness) {
