@@ -137,9 +137,13 @@ protected:
         const std::shared_ptr<HttpServer> server = m_fixture.server().state()->httpServer;
         EXPECT_LE(server->openConnections() + server->handshakingConnections(), server->maxConnections());
         strangers.stop();
+        expectEveryPlaceBack(*server);
+    }
+
+    static void expectEveryPlaceBack(const HttpServer& server)
+    {
         EXPECT_TRUE(spinUntil([&] {
-            return server->openConnections() + server->handshakingConnections()
-                + server->strangerConnections()
+            return server.openConnections() + server.handshakingConnections() + server.strangerConnections()
                 == 0;
         })) << "every place comes back once the strangers have gone";
     }
@@ -175,11 +179,7 @@ protected:
         }
         EXPECT_GE(answered, 9) << missed;
         strangers.stop();
-        EXPECT_TRUE(spinUntil([&] {
-            return server->openConnections() + server->handshakingConnections()
-                + server->strangerConnections()
-                == 0;
-        })) << "every place comes back once the strangers have gone";
+        expectEveryPlaceBack(*server);
     }
 
     // One slow request head on each connection, opened again a while after the server
